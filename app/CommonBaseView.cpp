@@ -1,0 +1,93 @@
+#include "app/CommonBaseView.h"
+
+#include "app/TessarinApp.h"
+#include "app/UserMessages.h"
+#include "ui/DlgTopServer.h"
+
+#include <QResizeEvent>
+
+CCommonBaseView::CCommonBaseView(QWidget* parent) : CView(parent)
+{
+    m_wndTabs = new CMorvikTabClass(this);
+    m_pServerBar = new CDlgTopServer(this);
+    m_pServerBar->hide();
+    // The forwarded messages: each goes to the active tab with that tab's tag.
+    for (UINT m : {UWM_LOAD_TRAFFIC_SUMMARY, UWM_FILTER_CHANGED, UWM_TOGGLE_GROUP_BY_BOX, UWM_RELOAD_REPORT,
+                   UWM_SAVE_REPORT, UWM_PRINT_REPORT, UWM_PRINT_PREVIEW, UWM_REFRESH_VIEW}) {
+        OnMessage(m, [this, m](WPARAM w, LPARAM) { return ForwardToActiveTab(m, w); });
+    }
+}
+
+CCommonBaseView::~CCommonBaseView()
+{
+    m_lstViews.clear();
+}
+
+int CCommonBaseView::OnCreate()
+{
+    m_bCreated = true;
+    m_wndTabs->HideScrollButtons();
+    m_wndTabs->EnableTabSwap(false);
+    m_wndTabs->EnableAutoColor(false);
+    return m_wndTabs->Create();
+}
+
+BOOL CCommonBaseView::AddView(ViewFactory viewClass, const QString& caption, int image, int tag)
+{
+    if (viewClass == nullptr)
+        return FALSE;
+    CView* view = viewClass();
+    if (view == nullptr)
+        return FALSE;
+    view->setParent(m_wndTabs);
+    if (auto* host = dynamic_cast<CCommonBaseView*>(view)) {
+        if (!host->m_bCreated && host->OnCreate() != 0) {
+            delete view;
+            return FALSE;
+        }
+    }
+    m_wndTabs->AddTab(view, caption, image, true);
+    m_wndTabs->m_lstTags.append(tag);
+    m_lstViews.append(view);
+    SendMessage(view, WM_INITIALUPDATE, 0, 0);
+    theApp.RegisterView(view, tag);
+    return TRUE;
+}
+
+LRESULT CCommonBaseView::ForwardToActiveTab(UINT message, WPARAM wParam)
+{
+    auto* active = dynamic_cast<CMsgWnd*>(m_wndTabs->GetActiveWnd());
+    if (active == nullptr)
+        return 1;
+    const int tag = m_wndTabs->GetTabTag(m_wndTabs->GetActiveTab());
+    const UINT down = message == UWM_FILTER_CHANGED ? UWM_LOAD_TRAFFIC_SUMMARY : message;
+    SendMessage(active, down, wParam, static_cast<LPARAM>(tag));
+    return 1;
+}
+
+void CCommonBaseView::LayoutChildren()
+{
+    const int cx = width();
+    const int cy = height();
+    if (m_bServerBar) {
+        if (m_pServerBar) {
+            m_pServerBar->setGeometry(0, 0, cx + 7, 35);
+            m_pServerBar->show();
+        }
+        m_wndTabs->setGeometry(-3, 35, cx + 7, cy - 30);
+    } else {
+        m_wndTabs->setGeometry(-3, -1, cx + 7, cy + 5);
+    }
+}
+
+void CCommonBaseView::resizeEvent(QResizeEvent* e)
+{
+    CView::resizeEvent(e);
+    LayoutChildren();
+}
+
+void CCommonBaseView::showEvent(QShowEvent* e)
+{
+    CView::showEvent(e);
+    LayoutChildren();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The program's one top-level window: menu bar, status bar and the main view, and the hub of
+// the program's state (current view and tag, server settings, connection, filter, header).
+
+#include "platform/ui/FrameWnd.h"
+
+#include <QString>
+#include <memory>
+
+class CInstanceWindowServer;
+class CMorvikTessarinView;
+class CView;
+class QLabel;
+
+class CMainFrame : public CFrameWnd
+{
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Window creation: look, menu bar, status bar, main view. 0, or -1 on failure.
+    int Create();
+
+    // Commands.
+    void OnAddExchangeServer();
+    void OnScanNow();
+    void OnSave();
+    void OnPrint();
+    void OnPrintPreview();
+    void OnRefresh();
+    void OnGroupByBox();
+    void OnFilter();
+    void OnSchedule();
+    void OnDeleteRecords();
+    void OnMailServerSettings();
+    void OnHelp();
+    void OnVisitHomepage();
+    void OnApplicationLook(UINT id);
+
+    // UWM_TAB_CHANGED: 1, or 0 when the settings check failed.
+    LRESULT OnTabChanged(int tag);
+    // Sends UWM_RELOAD_REPORT (1, current tag) to the current tag's view.
+    void ReloadCurrentView();
+
+    QString GetLastScanText() const { return m_strLastScan; }
+    CMorvikTessarinView* MainView() const { return m_pMainView; }
+    QLabel* StatusLink() const { return m_pStatusLink; }
+
+    // Brings the window to the front (restoring it when minimised); a hidden frame stays hidden.
+    void BringToFront();
+
+    int m_bGroupByBox = 1;
+    int m_bScheduledRun = 0;
+    QString m_strLastScan;
+    QString m_strServerDomain;
+    CView* m_pCurrentView = nullptr;
+    int m_nCurrentTag = 57;
+    int m_nLoadTag = 0;
+    int m_nLastTag = 0;
+    int m_bBuiltinReportSelected = 0;
+    QString m_strRunningSchedule;
+    int m_bEmailFlowLoaded = 0;
+    int m_bGeneralReportsLoaded = 0;
+    int m_bOwaLoaded = 0;
+    int m_bFoldersLoaded = 0;
+    int m_bDashboardChanged = 0;
+    int m_nSelectedBuiltinReport = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    void RefreshServerBar();
+    // Sends to the view of a tag and makes it current; false when the tag has no view.
+    bool SendToTagView(int tag, UINT message, WPARAM wParam, LPARAM lParam);
+    CMsgWnd* CommandTarget() const;
+    bool NoCurrentServer();
+
+    CMorvikTessarinView* m_pMainView = nullptr;
+    QLabel* m_pStatusLink = nullptr;
+    std::unique_ptr<CInstanceWindowServer> m_instanceServer;
+};

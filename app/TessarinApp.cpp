@@ -1,0 +1,247 @@
+#include "app/TessarinApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/DiskSpace.h"
+#include "platform/win/InstanceProbe.h"
+#include "platform/win/ModuleFolder.h"
+#include "platform/win/NamedMutex.h"
+#include "setupwizard/Volmira.h"
+#include "ui/DlgTopServer.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+// The two fixed tags of the program; the same in every process of the system.
+const char* const kAreYouMeTag = "{6F3A2C1E-8B4D-4E7A-9C52-1D0B7E9A3F64}";
+const char* const kIsScheduleTag = "{A1D4E7F2-5C3B-4A98-B6E1-07C9D2F84E35}";
+} // namespace
+
+QString AreYouMeMessageName()
+{
+    return QStringLiteral("UWM_ARE_YOU_ME-") + QLatin1String(kAreYouMeTag);
+}
+
+QString IsScheduleMessageName()
+{
+    return QStringLiteral("UWM_IS_SCHDULE-") + QLatin1String(kIsScheduleTag);
+}
+
+const UINT UWM_ARE_YOU_ME = RegisterWindowMessage(AreYouMeMessageName());
+const UINT UWM_IS_SCHDULE = RegisterWindowMessage(IsScheduleMessageName());
+
+QString g_strExchangeServer;
+QString g_strPreviousServer;
+QString g_strDomainName;
+
+CMorvikTessarinApp theApp;
+
+CMainFrame* GetMainFrame()
+{
+    return theApp.m_pMainWnd;
+}
+
+RunMode DecideRunMode(const QStringList& args)
+{
+    if (args.size() < 2)
+        return RunMode::Interactive;
+    const QString& first = args.at(1);
+    if (first.startsWith(QLatin1Char('^')))
+        return RunMode::ScheduledScan;
+    if (first.compare(QLatin1String("\\s"), Qt::CaseInsensitive) == 0)
+        return RunMode::ScheduledReport;
+    return RunMode::Interactive;
+}
+
+bool IsEnoughFreeSpace(std::uint64_t freeBytes)
+{
+    return freeBytes / 1048576u >= 50u;
+}
+
+CMorvikTessarinApp::CMorvikTessarinApp() = default;
+CMorvikTessarinApp::~CMorvikTessarinApp() = default;
+
+bool CMorvikTessarinApp::IsScheduledRun() const
+{
+    return DecideRunMode(m_argv) != RunMode::Interactive;
+}
+
+BOOL CMorvikTessarinApp::HasEnoughDiskSpace()
+{
+    const auto freeBytes = GetDiskFreeBytes(GetModuleFolder());
+    // When the file system cannot tell, nothing speaks against starting.
+    if (!freeBytes)
+        return TRUE;
+    return IsEnoughFreeSpace(*freeBytes) ? TRUE : FALSE;
+}
+
+void CMorvikTessarinApp::RegisterView(CView* view, int tag)
+{
+    m_views.append(view);
+    m_tags.append(tag);
+}
+
+CView* CMorvikTessarinApp::FindView(int tag) const
+{
+    for (qsizetype i = 0; i < m_tags.size(); ++i)
+        if (m_tags.at(i) == tag)
+            return m_views.at(i);
+    return nullptr;
+}
+
+void CMorvikTessarinApp::ClearViewRegistry()
+{
+    m_views.clear();
+    m_tags.clear();
+    m_pMainView = nullptr;
+}
+
+void CMorvikTessarinApp::OnAppAbout()
+{
+    if (m_pMainView != nullptr && m_pMainView->GetServerBar() != nullptr)
+        m_pMainView->GetServerBar()->ShowCurrentServer();
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
+}
+
+void CMorvikTessarinApp::RouteMessagesToScheduleLog()
+{
+    // Nobody is there to answer a box in a scheduled run: the text goes to standard error
+    // and the question counts as answered "no".
+    SetMessageSink([](const MessageRequest& r) {
+        std::fprintf(stderr, "%s\n", r.text.toLocal8Bit().constData());
+        return UnattendedAnswer(r.style);
+    });
+}
+
+BOOL CMorvikTessarinApp::RunSingleInstanceRule()
+{
+    if (!IsScheduledRun()) {
+        m_instanceMutex = std::make_unique<CNamedMutex>(AreYouMeMessageName());
+        const DWORD err = m_instanceMutex->LastError();
+        if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+            // Another interactive instance runs: bring its window forward and end.
+            for (const QString& window : EnumInstanceWindows()) {
+                LRESULT reply = 0;
+                if (SendInstanceMessage(window, UWM_ARE_YOU_ME, 0, 0, 200, &reply) &&
+                    reply == static_cast<LRESULT>(UWM_ARE_YOU_ME)) {
+                    ActivateInstanceWindow(window);
+                    break;
+                }
+            }
+            return FALSE;
+        }
+        return TRUE;
+    }
+    m_instanceMutex = std::make_unique<CNamedMutex>(IsScheduleMessageName());
+    const DWORD err = m_instanceMutex->LastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED)
+        QThread::msleep(7000);
+    return TRUE;
+}
+
+BOOL CMorvikTessarinApp::CreateMainFrame()
+{
+    auto* frame = new CMainFrame();
+    m_pMainWnd = frame;
+    if (frame->Create() != 0) {
+        m_pMainWnd = nullptr;
+        delete frame;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMorvikTessarinApp::InitInstance()
+{
+    const bool scheduled = IsScheduledRun();
+    if (scheduled)
+        RouteMessagesToScheduleLog();
+
+    if (!HasEnoughDiskSpace()) {
+        ShowProductMessage(QStringLiteral("There is not enough free disk space. Delete one or more files to free disk space and then try again."),
+                           MB_ICONINFORMATION);
+        m_nExitCode = scheduled ? 1 : 0;
+        return FALSE;
+    }
+    if (!SetCompatibilityLayer()) {
+        ShowProductMessage(QStringLiteral("The software is unable to set compatibility. Please set compatibility manually and then try again."),
+                           MB_ICONINFORMATION);
+        m_nExitCode = scheduled ? 1 : 0;
+        return FALSE;
+    }
+    if (!RunSingleInstanceRule()) {
+        m_nExitCode = 0;
+        return FALSE;
+    }
+    if (!CreateMainFrame()) {
+        m_nExitCode = scheduled ? 1 : 0;
+        return FALSE;
+    }
+
+    switch (DecideRunMode(m_argv)) {
+    case RunMode::ScheduledReport:
+    case RunMode::ScheduledScan:
+        // The unattended runs arrive with the scan and report subsystems; until then a
+        // scheduled start says so and fails.
+        ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
+        EndScheduledRun(1);
+        return FALSE;
+    case RunMode::Interactive:
+        return InitInteractive();
+    }
+    return FALSE;
+}
+
+BOOL CMorvikTessarinApp::InitInteractive()
+{
+    CMainFrame* frame = GetMainFrame();
+    // No server settings can be read before a server is registered: run the set-up wizard,
+    // which lets the user choose the server.
+    {
+        CVolmira wizard;
+        wizard.SetFromAdd();
+        wizard.SetExchangeSrvr(L"abc");
+        wizard.Scan();
+    }
+    frame->show();
+    frame->UpdateCommandUI();
+    return TRUE;
+}
+
+void CMorvikTessarinApp::EndScheduledRun(int exitCode)
+{
+    m_nExitCode = exitCode;
+    m_bEnded = true;
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::exit(exitCode);
+}
+
+int CMorvikTessarinApp::ExitInstance()
+{
+    if (m_pMainWnd != nullptr) {
+        CMainFrame* frame = m_pMainWnd;
+        m_pMainWnd = nullptr;
+        ClearViewRegistry();
+        delete frame;
+    }
+    m_instanceMutex.reset();
+    return m_nExitCode;
+}
+
+int CMorvikTessarinApp::Run()
+{
+    if (InitInstance() && !m_bEnded) {
+        const int code = QApplication::exec();
+        if (!IsScheduledRun())
+            m_nExitCode = 0;
+        else
+            m_nExitCode = code;
+    }
+    return ExitInstance();
+}

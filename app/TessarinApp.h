@@ -1,0 +1,91 @@
+#pragma once
+// The application object: decides at start whether the process runs interactively, as a
+// scheduled scan or as a scheduled report, keeps one interactive instance per user, creates
+// the main frame and keeps the view registry.
+
+#include "platform/win/WindowMessages.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CMainFrame;
+class CMorvikTessarinView;
+class CNamedMutex;
+class CView;
+class QThread;
+
+// Names of the two registered messages; they also name the two single-instance mutexes.
+QString AreYouMeMessageName();   // "UWM_ARE_YOU_ME-{...}"
+QString IsScheduleMessageName(); // "UWM_IS_SCHDULE-{...}"
+extern const UINT UWM_ARE_YOU_ME;
+extern const UINT UWM_IS_SCHDULE;
+
+// The program-wide current server, the one before it and the current server's domain.
+extern QString g_strExchangeServer;
+extern QString g_strPreviousServer;
+extern QString g_strDomainName;
+
+// How a start was asked to run, from its arguments (argument 0 is the program).
+enum class RunMode { Interactive, ScheduledScan, ScheduledReport };
+RunMode DecideRunMode(const QStringList& args);
+
+// The free-space rule: less than 50 whole MiB stops the start.
+bool IsEnoughFreeSpace(std::uint64_t freeBytes);
+
+class CMorvikTessarinApp
+{
+public:
+    CMorvikTessarinApp();
+    ~CMorvikTessarinApp();
+
+    // The process's own arguments, argument 0 the program path.
+    void SetCommandLine(const QStringList& args) { m_argv = args; }
+    const QStringList& Arguments() const { return m_argv; }
+
+    // Start-up; FALSE ends the process (exit code from ExitCode()).
+    BOOL InitInstance();
+    int ExitInstance();
+    // InitInstance, the message loop when it returned TRUE, ExitInstance; the exit code.
+    int Run();
+
+    bool IsScheduledRun() const;
+    BOOL HasEnoughDiskSpace();
+    // The compatibility-layer value has no meaning on Linux: it succeeds and writes nothing.
+    BOOL SetCompatibilityLayer() { return TRUE; }
+
+    void OnAppAbout();
+
+    // The view registry: views by tag, first registration wins, entries are never removed.
+    void RegisterView(CView* view, int tag);
+    CView* FindView(int tag) const;
+    void ClearViewRegistry(); // when the main frame goes
+
+    // Ends a scheduled run: the exit code is 0 when it did its job, 1 otherwise.
+    void EndScheduledRun(int exitCode);
+    int ExitCode() const { return m_nExitCode; }
+
+    CMainFrame* m_pMainWnd = nullptr;
+    CMorvikTessarinView* m_pMainView = nullptr;
+    int m_nAppLook = 214;
+    QThread* m_pReportThread = nullptr;
+
+private:
+    BOOL InitInteractive();
+    BOOL RunSingleInstanceRule();
+    BOOL CreateMainFrame();
+    void RouteMessagesToScheduleLog();
+
+    QStringList m_argv;
+    QList<CView*> m_views;
+    QList<int> m_tags;
+    std::unique_ptr<CNamedMutex> m_instanceMutex;
+    int m_nExitCode = 0;
+    bool m_bEnded = false;
+};
+
+extern CMorvikTessarinApp theApp;
+
+// The main frame, or null while there is none.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,290 @@
+#include "data/IniFile.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/win/UncPath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsWide(QChar c)
+{
+    // The wide white-space class of the C runtime: the ASCII controls and every Unicode space.
+    const ushort u = c.unicode();
+    return u == 0x20 || (u >= 0x09 && u <= 0x0D) || c.isSpace();
+}
+
+ushort FoldAscii(ushort u)
+{
+    return (u >= 'A' && u <= 'Z') ? static_cast<ushort>(u + 32) : u;
+}
+
+void AppendUtf16(QByteArray& out, const QString& s)
+{
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        out.append(static_cast<char>(u & 0xFF));
+        out.append(static_cast<char>(u >> 8));
+    }
+}
+
+} // namespace
+
+QString CIniFile::TrimWhite(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && IsWide(s[end - 1]))
+        --end;
+    qsizetype start = 0;
+    while (start < end && IsWide(s[start]))
+        ++start;
+    return s.mid(start, end - start);
+}
+
+bool CIniFile::NamesEqual(const QString& a, const QString& b)
+{
+    const QString x = TrimWhite(a);
+    const QString y = TrimWhite(b);
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        if (FoldAscii(x[i].unicode()) != FoldAscii(y[i].unicode()))
+            return false;
+    return true;
+}
+
+bool CIniFile::CIniKey::SetKey(const QString& name)
+{
+    if (m_pSection != nullptr && m_pSection->GetKey(name) != nullptr)
+        return false;
+    m_strKey = TrimWhite(name);
+    return true;
+}
+
+bool CIniFile::CIniSection::SetName(const QString& name)
+{
+    if (m_pFile != nullptr && m_pFile->GetSection(name) != nullptr)
+        return false;
+    m_strName = TrimWhite(name);
+    return true;
+}
+
+CIniFile::CIniKey* CIniFile::CIniSection::GetKey(const QString& name) const
+{
+    for (const auto& k : m_keys)
+        if (NamesEqual(k->GetKey(), name))
+            return k.get();
+    return nullptr;
+}
+
+CIniFile::CIniKey* CIniFile::CIniSection::AddKey(const QString& name)
+{
+    if (CIniKey* k = GetKey(name))
+        return k;
+    m_keys.push_back(std::make_unique<CIniKey>(this, TrimWhite(name)));
+    return m_keys.back().get();
+}
+
+void CIniFile::CIniSection::GetKeyList(QList<CIniKey*>& list) const
+{
+    list.clear();
+    for (const auto& k : m_keys)
+        list.append(k.get());
+}
+
+QString CIniFile::CIniSection::GetKeyValue(const QString& name) const
+{
+    const CIniKey* k = GetKey(name);
+    return k ? k->GetValue() : QString();
+}
+
+void CIniFile::CIniSection::SetKeyValue(const QString& name, const QString& value)
+{
+    AddKey(name)->SetValue(value);
+}
+
+void CIniFile::CIniSection::RemoveKey(const QString& name)
+{
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
+        if (NamesEqual((*it)->GetKey(), name)) {
+            m_keys.erase(it);
+            return;
+        }
+    }
+}
+
+CIniFile::CIniFile(const QString& path, int readOnly) : m_bReadOnly(readOnly)
+{
+    OpenIni(path);
+}
+
+CIniFile::~CIniFile() = default;
+
+bool CIniFile::OpenIni(const QString& path)
+{
+    m_strPath = ToLocalPath(path);
+    m_bOpen = false;
+    QFile file(m_strPath);
+    bool opened = false;
+    if (m_bReadOnly) {
+        opened = file.open(QIODevice::ReadOnly);
+    } else {
+        // A file that holds settings is created private; an existing one keeps its mode.
+        const bool existed = file.exists();
+        opened = file.open(QIODevice::ReadWrite);
+        if (opened && !existed)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!opened) {
+        m_strError = file.errorString();
+        m_sections.clear();
+        ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
+        return false;
+    }
+    m_bOpen = true;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_strError = file.errorString();
+        m_sections.clear();
+        return false;
+    }
+    return ParseBytes(bytes);
+}
+
+bool CIniFile::ReadIni()
+{
+    if (!m_bOpen)
+        return false;
+    QFile file(m_strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_strError = file.errorString();
+        m_sections.clear();
+        return false;
+    }
+    return ParseBytes(file.readAll());
+}
+
+bool CIniFile::ParseBytes(const QByteArray& bytes)
+{
+    m_sections.clear();
+    const qsizetype units = bytes.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(static_cast<ushort>(in[2 * i] | (in[2 * i + 1] << 8)));
+
+    qsizetype pos = 0;
+    // A byte-order mark written by another tool is not part of the first line.
+    if (!text.isEmpty() && text[0].unicode() == 0xFEFF)
+        pos = 1;
+
+    CIniSection* current = nullptr;
+    while (pos < text.size()) {
+        qsizetype lf = text.indexOf(QChar(0x0A), pos);
+        if (lf < 0)
+            lf = text.size();
+        const QString line = TrimWhite(text.mid(pos, lf - pos));
+        pos = lf + 1;
+        if (line.isEmpty())
+            continue;
+        if (line.size() >= 2 && line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']')) {
+            current = AddSection(line.mid(1, line.size() - 2));
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        // A key before any section joins the unnamed section instead of losing the file.
+        if (current == nullptr)
+            current = AddSection(QString());
+        current->AddKey(line.left(eq))->SetValue(line.mid(eq + 1));
+    }
+    return true;
+}
+
+QByteArray CIniFile::SerializeBytes() const
+{
+    QByteArray out;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        const CIniSection* s = m_sections[i].get();
+        // The unnamed section of keys that stood before any section line stays headerless
+        // at the top of the file, as it was read.
+        const bool headerless = (i == 0 && s->GetName().isEmpty());
+        if (!headerless)
+            AppendUtf16(out, QStringLiteral("[") + s->GetName() + QStringLiteral("]\n"));
+        QList<CIniKey*> keys;
+        s->GetKeyList(keys);
+        for (const CIniKey* k : keys)
+            AppendUtf16(out, k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('\n'));
+    }
+    return out;
+}
+
+bool CIniFile::WriteIni()
+{
+    if (!m_bOpen || m_bReadOnly) {
+        m_strError = QStringLiteral("The file was not opened for writing.");
+        return false;
+    }
+    QSaveFile out(m_strPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        m_strError = out.errorString();
+        return false;
+    }
+    const QByteArray bytes = SerializeBytes();
+    if (out.write(bytes) != bytes.size()) {
+        m_strError = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (m_bPrivate)
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!out.commit()) {
+        m_strError = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CIniFile::Close()
+{
+    m_sections.clear();
+}
+
+CIniFile::CIniSection* CIniFile::GetSection(const QString& name) const
+{
+    for (const auto& s : m_sections)
+        if (NamesEqual(s->GetName(), name))
+            return s.get();
+    return nullptr;
+}
+
+void CIniFile::GetSectionList(QList<CIniSection*>& list) const
+{
+    list.clear();
+    for (const auto& s : m_sections)
+        list.append(s.get());
+}
+
+CIniFile::CIniSection* CIniFile::AddSection(const QString& name)
+{
+    if (CIniSection* s = GetSection(name))
+        return s;
+    m_sections.push_back(std::make_unique<CIniSection>(this, TrimWhite(name)));
+    return m_sections.back().get();
+}
+
+void CIniFile::RemoveSection(const QString& name)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        if (NamesEqual((*it)->GetName(), name)) {
+            m_sections.erase(it);
+            return;
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#include "platform/win/ModuleFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString WithSeparator(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString ExecutableFolder()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return QDir::currentPath();
+    buf[n] = '\0';
+    return QFileInfo(QString::fromLocal8Bit(buf)).absolutePath();
+}
+
+// A private folder is ours and closed to others; an existing one that is not is refused.
+bool MakePrivate(const QString& folder)
+{
+    QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700)
+        return ::chmod(path.constData(), 0700) == 0;
+    return true;
+}
+
+} // namespace
+
+QString GetModuleFolder()
+{
+    const QByteArray home = qgetenv("TESSARIN_HOME");
+    if (!home.isEmpty())
+        return WithSeparator(QFileInfo(QString::fromLocal8Bit(home)).absoluteFilePath());
+    static const QString exeFolder = WithSeparator(ExecutableFolder());
+    return exeFolder;
+}
+
+void SetModuleFolderOverride(const QString& folder)
+{
+    // Through the environment, so that the wizard library's copy of this code agrees.
+    if (folder.isEmpty())
+        qunsetenv("TESSARIN_HOME");
+    else
+        qputenv("TESSARIN_HOME", QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
+}
+
+bool EnsureFolder(const QString& folder, bool privateMode)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    return !privateMode || MakePrivate(folder);
+}
+
+QString GetUserRuntimeFolder()
+{
+    QString base;
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(QString::fromLocal8Bit(xdg)).isDir())
+        base = QString::fromLocal8Bit(xdg) + QStringLiteral("/tolvane-tessarin");
+    else
+        base = QDir::homePath() + QStringLiteral("/.cache/tolvane-tessarin/run");
+    EnsureFolder(base, true);
+    return WithSeparator(base);
+}
+
+QString GetPrivateTempFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/tolvane-tessarin-") + QString::number(::getuid());
+    // A folder of that name that belongs to someone else is never used: fall back to a
+    // folder below the user's own cache.
+    if (!EnsureFolder(folder, true)) {
+        const QString own = QDir::homePath() + QStringLiteral("/.cache/tolvane-tessarin/tmp");
+        EnsureFolder(own, true);
+        return WithSeparator(own);
+    }
+    return WithSeparator(folder);
+}

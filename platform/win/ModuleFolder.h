@@ -1,0 +1,23 @@
+#pragma once
+// The program folder: the base of every file the program keeps beside itself.
+
+#include <QString>
+
+// The folder of the running program with a trailing separator. The environment variable
+// TESSARIN_HOME, when set and not empty, names the folder instead (tests use a private one).
+QString GetModuleFolder();
+
+// Changes the folder that GetModuleFolder returns for the rest of the process (tests, and
+// programs that are not the executable in its own folder). An empty path restores the default.
+void SetModuleFolderOverride(const QString& folder);
+
+// The per-user private folder for lock files and instance sockets (mode 0700, not in a
+// world-writable folder): $XDG_RUNTIME_DIR/tolvane-tessarin, else ~/.cache/tolvane-tessarin/run.
+QString GetUserRuntimeFolder();
+
+// The per-user private folder below the system's temporary folder (mode 0700), for the
+// temporary files of the program. Created on demand; ends with a separator.
+QString GetPrivateTempFolder();
+
+// Creates the folder and its parents; false when it cannot be created.
+bool EnsureFolder(const QString& folder, bool privateMode = false);

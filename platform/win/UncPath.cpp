@@ -1,0 +1,96 @@
+#include "platform/win/UncPath.h"
+
+#include "platform/win/ModuleFolder.h"
+#include "platform/win/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Appends the components to base, taking for each the existing entry whose name matches
+// without regard to case (the exact name when it exists, else the first match by name order).
+QString JoinCaseInsensitive(QString base, const QStringList& parts)
+{
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            base = QFileInfo(base).path();
+            continue;
+        }
+        QString next = base + QLatin1Char('/') + part;
+        if (!QFileInfo::exists(next)) {
+            const QStringList entries = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+            for (const QString& e : entries) {
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    next = base + QLatin1Char('/') + e;
+                    break;
+                }
+            }
+        }
+        base = next;
+    }
+    return base;
+}
+
+QStringList SplitParts(const QString& rest)
+{
+    QString r = rest;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return r.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool IsDrivePath(const QString& p)
+{
+    return p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter() &&
+           (p.size() == 2 || p[2] == QLatin1Char('\\') || p[2] == QLatin1Char('/'));
+}
+
+} // namespace
+
+QString GetSharesRoot()
+{
+    QString root = GetRegistryString(SettingsRegistryKey(), QStringLiteral("SharesRoot"));
+    if (root.isEmpty())
+        root = GetModuleFolder() + QStringLiteral("Shares");
+    else if (QDir::isRelativePath(root))
+        root = GetModuleFolder() + root;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+bool IsUncPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
+}
+
+QString UncHost(const QString& path)
+{
+    if (!IsUncPath(path))
+        return QString();
+    return SplitParts(path.mid(2)).value(0);
+}
+
+QString ToLocalPath(const QString& path, const QString& host)
+{
+    if (path.isEmpty())
+        return path;
+    if (IsUncPath(path)) {
+        const QStringList parts = SplitParts(path.mid(2));
+        return JoinCaseInsensitive(GetSharesRoot(), parts);
+    }
+    if (IsDrivePath(path)) {
+        QStringList parts;
+        parts << (host.isEmpty() ? QStringLiteral("localhost") : host) << path.left(1) + QStringLiteral("$");
+        parts << SplitParts(path.mid(2));
+        return JoinCaseInsensitive(GetSharesRoot(), parts);
+    }
+    QString local = path;
+    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(local))
+        local = GetModuleFolder() + local;
+    return local;
+}

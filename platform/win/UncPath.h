@@ -1,0 +1,22 @@
+#pragma once
+// Windows paths as the settings store them, mapped to local files only when a file is touched.
+//   \\host\share\rest   ->  <shares root>/host/share/rest
+//   D:\rest on a host   ->  <shares root>/host/D$/rest
+// Path components below the shares root are matched without regard to case, since the
+// servers' file systems ignore it. Relative paths with backslashes are taken relative to the
+// program folder.
+
+#include <QString>
+
+// The folder where an administrator mounts the servers' shares: the setting "SharesRoot",
+// by default <program folder>/Shares.
+QString GetSharesRoot();
+
+// The local path of a stored path. A drive path names a file on the given host; without a
+// host it is a local file below the shares root's "localhost" folder.
+QString ToLocalPath(const QString& path, const QString& host = QString());
+
+// True for "\\host\..." and "//host/..." paths.
+bool IsUncPath(const QString& path);
+// The host part of a UNC path, empty for others.
+QString UncHost(const QString& path);

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts the servers the tests need (loopback only) and
+# runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+exec tests/servers/with-servers.sh ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"

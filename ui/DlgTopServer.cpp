@@ -1,0 +1,96 @@
+#include "ui/DlgTopServer.h"
+
+#include "app/TessarinApp.h"
+#include "data/IniFile.h"
+#include "platform/win/ModuleFolder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+// The list refills itself from add.bin whenever it opens.
+class CServerCombo : public QComboBox
+{
+public:
+    CServerCombo(CDlgTopServer* bar, QWidget* parent) : QComboBox(parent), m_pBar(bar) {}
+    void showPopup() override
+    {
+        m_pBar->OnServerDropDown();
+        QComboBox::showPopup();
+    }
+
+private:
+    CDlgTopServer* m_pBar;
+};
+} // namespace
+
+int ReadRegisteredServers(QStringList& names, QString& defaultName)
+{
+    CIniFile ini(GetModuleFolder() + QStringLiteral("add.bin"), 1);
+    if (!ini.IsOpen())
+        return 1;
+    QList<CIniSection*> sections;
+    ini.GetSectionList(sections);
+    for (CIniSection* s : sections) {
+        if (s->GetName() == QLatin1String("Default"))
+            defaultName = s->GetKeyValue(QStringLiteral("Name"));
+        else
+            names.append(s->GetName());
+    }
+    return 1;
+}
+
+CDlgTopServer::CDlgTopServer(QWidget* parent) : CDialog(parent)
+{
+    setWindowFlags(Qt::Widget);
+    setObjectName(QStringLiteral("ServerBar"));
+    m_pIcon = new QLabel(this);
+    m_pIcon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(24, 24));
+    m_pCurrent = new QLabel(QStringLiteral("Static"), this);
+    QFont bold(QStringLiteral("Tahoma"));
+    bold.setPixelSize(17);
+    bold.setWeight(QFont::DemiBold);
+    m_pCurrent->setFont(bold);
+    m_pChangeLabel = new QLabel(QStringLiteral("Change Server : "), this);
+    m_pList = new CServerCombo(this, this);
+    m_pList->setObjectName(QStringLiteral("ServerList"));
+    m_pApply = new QToolButton(this);
+    m_pApply->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    m_pApply->setToolTip(QStringLiteral("Apply"));
+    m_pApply->setAutoRaise(true);
+    ShowCurrentServer();
+}
+
+void CDlgTopServer::ShowCurrentServer()
+{
+    m_pList->clear();
+    m_pList->addItem(g_strExchangeServer);
+    m_pList->setCurrentIndex(0);
+    m_pCurrent->setText(g_strExchangeServer);
+}
+
+void CDlgTopServer::OnServerDropDown()
+{
+    QStringList names;
+    QString def;
+    ReadRegisteredServers(names, def);
+    names.sort(Qt::CaseInsensitive);
+    m_pList->clear();
+    m_pList->addItems(names);
+    m_pList->setCurrentIndex(m_pList->findText(g_strExchangeServer, Qt::MatchFixedString));
+}
+
+void CDlgTopServer::resizeEvent(QResizeEvent* e)
+{
+    CDialog::resizeEvent(e);
+    const int cx = width();
+    const int cy = height();
+    m_pApply->setGeometry(cx - 55, 7, 22, 21);
+    m_pList->setGeometry(cx - 285, 7, 225, 23);
+    m_pChangeLabel->setGeometry(cx - 370, 9, 80, 21);
+    m_pCurrent->setGeometry(40, 4, std::max(0, cx - 417), std::max(0, cy - 4));
+    m_pIcon->setGeometry(5, 7, 24, 24);
+}

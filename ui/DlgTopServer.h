@@ -1,0 +1,40 @@
+#pragma once
+// The server bar across the top of the main view: the current server's name in bold at the
+// left, "Change Server : ", the list of registered servers and the Apply button at the right.
+
+#include "platform/ui/Dialog.h"
+
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+class CDlgTopServer : public CDialog
+{
+public:
+    explicit CDlgTopServer(QWidget* parent = nullptr);
+
+    // Empties the list, adds and selects the current server, shows its name in the label.
+    void ShowCurrentServer();
+    // Refills the list from add.bin when it drops down.
+    void OnServerDropDown();
+
+    QComboBox* ServerList() const { return m_pList; }
+    QLabel* CurrentServerLabel() const { return m_pCurrent; }
+    QToolButton* ApplyButton() const { return m_pApply; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QComboBox* m_pList;
+    QToolButton* m_pApply;
+    QLabel* m_pChangeLabel;
+    QLabel* m_pCurrent;
+    QLabel* m_pIcon;
+};
+
+// The registered servers of add.bin in file order and the default server's name; returns 1.
+// When the file cannot be opened both stay as they were.
+int ReadRegisteredServers(QStringList& names, QString& defaultName);

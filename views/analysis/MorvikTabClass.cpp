@@ -1,0 +1,119 @@
+#include "views/analysis/MorvikTabClass.h"
+
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/TessarinApp.h"
+#include "app/UserMessages.h"
+#include "platform/ui/MessageBox.h"
+#include "views/analysis/DashView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+
+CMorvikTabClass::CMorvikTabClass(QWidget* parent) : CTabWnd(parent)
+{
+}
+
+int CMorvikTabClass::Create()
+{
+    if (!m_bButtons)
+        return 0;
+    auto make = [this](UINT id, QStyle::StandardPixmap icon, const QString& tip, auto handler) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("ReportButton"));
+        b->setAutoRaise(true);
+        b->setIcon(style()->standardIcon(icon));
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(20, 20);
+        b->setToolTip(tip);
+        b->setProperty("commandId", id);
+        QObject::connect(b, &QToolButton::clicked, this, [handler]() {
+            if (CMainFrame* frame = GetMainFrame())
+                (frame->*handler)();
+        });
+        StripLayout()->addWidget(b);
+        return b;
+    };
+    m_pSave = make(ID_TAB_SAVE_REPORT, QStyle::SP_DialogSaveButton, QStringLiteral("Save Report"), &CMainFrame::OnSave);
+    m_pPrint = make(ID_TAB_PRINT_REPORT, QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Report"), &CMainFrame::OnPrint);
+    m_pFilter = make(ID_TAB_CHANGE_FILTER, QStyle::SP_FileDialogContentsView, QStringLiteral("Change Filter"), &CMainFrame::OnFilter);
+    ShowButtons(true, true, false);
+    return 0;
+}
+
+int CMorvikTabClass::GetTabTag(int index) const
+{
+    if (index < 0 || index >= m_lstTags.size())
+        return -1;
+    return m_lstTags.at(index);
+}
+
+void CMorvikTabClass::ShowButtons(bool save, bool print, bool filter)
+{
+    if (m_pSave)
+        m_pSave->setVisible(save);
+    if (m_pPrint)
+        m_pPrint->setVisible(print);
+    if (m_pFilter)
+        m_pFilter->setVisible(filter);
+}
+
+bool CMorvikTabClass::SetActiveTab(int index)
+{
+    if (index != m_nCurrentTab) {
+        SetActiveTabBoldFont(true);
+        if (CMainFrame* frame = GetMainFrame()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            auto* host = dynamic_cast<CMsgWnd*>(parentWidget());
+            PostMessage(frame, UWM_TAB_CHANGED, static_cast<WPARAM>(static_cast<LPARAM>(GetTabTag(index))), ToLParam(host));
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    const int tag = GetTabTag(index);
+    if (tag != -1) {
+        if (tag == TAG_SCHEDULE || tag == TAG_SETTINGS) {
+            ShowButtons(false, false, false);
+            if (tag == TAG_SCHEDULE)
+                SendMessage(theApp.FindView(TAG_SCHEDULE), UWM_REFRESH_VIEW, 0, TAG_SCHEDULE);
+        } else {
+            ShowButtons(true, true, tag != TAG_DASH_VIEW);
+        }
+    }
+    m_nCurrentTab = index;
+    return CTabWnd::SetActiveTab(index);
+}
+
+bool CMorvikTabClass::IsOnMainView() const
+{
+    return dynamic_cast<const CMorvikTessarinView*>(parentWidget()) != nullptr;
+}
+
+void CMorvikTabClass::OnTabClick(int h)
+{
+    if (!IsOnMainView()) {
+        CTabWnd::OnTabClick(h);
+        return;
+    }
+    if (g_strExchangeServer.isEmpty() && h != 0 && h != 1) {
+        ShowProductMessage(QStringLiteral("Please register exchange server."), MB_ICONINFORMATION);
+        if (CMainFrame* frame = GetMainFrame())
+            frame->OnAddExchangeServer();
+        return;
+    }
+    if (h == 0 && m_nCurrentTab != 0 && GetTabTag(0) == TAG_DASH_VIEW) {
+        if (auto* dash = dynamic_cast<CExchDashView*>(theApp.FindView(TAG_DASH_VIEW)))
+            dash->ResetScrollSize();
+    }
+    if (CMainFrame* frame = GetMainFrame()) {
+        const QString lastScan = frame->GetLastScanText();
+        if ((lastScan == QLatin1String("Never") || lastScan.isEmpty()) && (h == 2 || h == 4 || h == 5)) {
+            ShowProductMessage(QStringLiteral("Please scan exchange server and try again."), MB_ICONINFORMATION);
+            return;
+        }
+    }
+    if (h == 5 && m_nCurrentTab != 5)
+        SendMessage(theApp.FindView(GetTabTag(5)), UWM_REFRESH_VIEW, 0, GetTabTag(5));
+    CTabWnd::OnTabClick(h);
+}
