@@ -90,7 +90,9 @@ void CDlgTopServer::resizeEvent(QResizeEvent* e)
     const int cy = height();
     m_pApply->setGeometry(cx - 55, 7, 22, 21);
     m_pList->setGeometry(cx - 285, 7, 225, 23);
-    m_pChangeLabel->setGeometry(cx - 370, 9, 80, 21);
+    // The label is wider than the dialog-unit layout gives, so the text is not clipped in
+    // fonts wider than the original dialog font.
+    m_pChangeLabel->setGeometry(cx - 395, 9, 105, 21);
     m_pCurrent->setGeometry(40, 4, std::max(0, cx - 417), std::max(0, cy - 4));
     m_pIcon->setGeometry(5, 7, 24, 24);
 }

@@ -15,7 +15,7 @@ CTabWnd::CTabWnd(QWidget* parent) : CWndT<QWidget>(parent)
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("TabStrip"));
     m_pStripLayout = new QHBoxLayout(strip);
-    m_pStripLayout->setContentsMargins(0, 0, 4, 0);
+    m_pStripLayout->setContentsMargins(0, 0, 10, 0);
     m_pStripLayout->setSpacing(6);
     m_pBar = new QTabBar(strip);
     m_pBar->setDrawBase(false);

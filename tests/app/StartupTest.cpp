@@ -1,0 +1,107 @@
+#include "app/MainFrame.h"
+#include "app/TessarinApp.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+TEST(Startup, ModeFollowsTheFirstArgument)
+{
+    struct Case { QStringList args; RunMode mode; };
+    const Case cases[] = {
+        {{"tessarin"}, RunMode::Interactive},
+        {{"tessarin", "^nightly scan"}, RunMode::ScheduledScan},
+        {{"tessarin", "^"}, RunMode::ScheduledScan},
+        {{"tessarin", "\\s", "\\Weekly"}, RunMode::ScheduledReport},
+        {{"tessarin", "\\S", "\\Weekly"}, RunMode::ScheduledReport},
+        {{"tessarin", "/s"}, RunMode::Interactive},
+        {{"tessarin", "\\sx"}, RunMode::Interactive},
+        {{"tessarin", "report.doc"}, RunMode::Interactive},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideRunMode(c.args), c.mode) << c.args.join(' ').toStdString();
+}
+
+TEST(Startup, FiftyWholeMebibytesAreEnough)
+{
+    const std::uint64_t mib = 1048576;
+    EXPECT_FALSE(IsEnoughFreeSpace(49 * mib + 1023 * 1024));
+    EXPECT_TRUE(IsEnoughFreeSpace(50 * mib));
+    EXPECT_FALSE(IsEnoughFreeSpace(0));
+}
+
+TEST(Startup, AScheduledStartShowsNoWindowAndEndsByItself)
+{
+    TestHome home;
+    theApp.SetCommandLine({QStringLiteral("tessarin"), QStringLiteral("^nightly")});
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_NE(GetMainFrame(), nullptr);
+    EXPECT_FALSE(GetMainFrame()->isVisible());
+    EXPECT_EQ(theApp.ExitInstance(), 1);
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    theApp.SetCommandLine({QStringLiteral("tessarin")});
+}
+
+namespace {
+// A run of the real program, with its own program folder and runtime folder.
+struct ProgramRun
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QProcessEnvironment Env() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESSARIN_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    void Start(QProcess& p, const QStringList& args) const
+    {
+        p.setProcessEnvironment(Env());
+        p.start(QStringLiteral(TESSARIN_BIN), args);
+    }
+    bool WaitForFrame(int ms) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (!QDir(runtime.path() + QStringLiteral("/tolvane-tessarin")).entryList({QStringLiteral("frame-*.sock")}, QDir::System).isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST(Startup, ASecondInteractiveStartHandsOverAndEnds)
+{
+    ProgramRun run;
+    QProcess first;
+    run.Start(first, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(run.WaitForFrame(15000)) << "the first instance never opened its frame";
+
+    QProcess second;
+    run.Start(second, {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A scheduled start holds the other mutex: it runs beside the interactive one, ends by
+    // itself and says why it failed.
+    QProcess scheduled;
+    run.Start(scheduled, {QStringLiteral("^nightly")});
+    ASSERT_TRUE(scheduled.waitForFinished(15000));
+    EXPECT_EQ(scheduled.exitCode(), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+}
