@@ -2,6 +2,7 @@
 // The program's one top-level window: menu bar, status bar and the main view, and the hub of
 // the program's state (current view and tag, server settings, connection, filter, header).
 
+#include "app/ServerSettings.h"
 #include "platform/ui/FrameWnd.h"
 
 #include <QString>
@@ -65,6 +66,7 @@ public:
     int m_bFoldersLoaded = 0;
     int m_bDashboardChanged = 0;
     int m_nSelectedBuiltinReport = 0;
+    ServerSettings m_serverSettings;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -9,24 +9,7 @@
 #include "views/analysis/TrafficAnalysisView.h"
 #include "views/builtin/BuiltinReportsView.h"
 
-#include <QPainter>
-#include <QStyle>
-
-namespace {
-// Eight pictures for the main tabs (index 0 unused).
-QPixmap MainTabImages(QStyle* style)
-{
-    const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_FileIcon, QStyle::SP_ArrowRight, QStyle::SP_DirIcon, QStyle::SP_DriveNetIcon,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload, QStyle::SP_ComputerIcon, QStyle::SP_FileDialogInfoView};
-    QPixmap strip(16 * 8, 16);
-    strip.fill(Qt::white);
-    QPainter p(&strip);
-    for (int i = 0; i < 8; ++i)
-        p.drawPixmap(i * 16, 0, style->standardIcon(icons[i]).pixmap(16, 16));
-    return strip;
-}
-} // namespace
+#include "platform/ui/ImageList.h"
 
 CMorvikTessarinView::CMorvikTessarinView()
 {
@@ -39,7 +22,7 @@ int CMorvikTessarinView::OnCreate()
         return -1;
     m_pServerBar->show();
     m_bServerBar = 1;
-    m_wndTabs->SetImageList(MainTabImages(style()), 16, Qt::white);
+    m_wndTabs->SetImageList(LoadBitmapResource(453), 16, Qt::white);
     AddView(RUNTIME_VIEW(CExchDashView), QStringLiteral("Dash View"), 6, 57);
     AddView(RUNTIME_VIEW(CHomeView), QStringLiteral("Settings"), 7, 54);
     AddView(RUNTIME_VIEW(CTrafficAnalysisView), QStringLiteral("E-Mail Flow"), 1, 50);

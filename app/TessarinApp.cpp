@@ -8,6 +8,7 @@
 #include "platform/win/InstanceProbe.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/NamedMutex.h"
+#include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
 
@@ -111,10 +112,11 @@ void CMorvikTessarinApp::OnAppAbout()
 
 void CMorvikTessarinApp::RouteMessagesToScheduleLog()
 {
-    // Nobody is there to answer a box in a scheduled run: the text goes to standard error
-    // and the question counts as answered "no".
-    SetMessageSink([](const MessageRequest& r) {
+    // Nobody is there to answer a box in a scheduled run: the text goes to the schedule log
+    // (and standard error) and a question counts as answered "no".
+    SetMessageSink([this](const MessageRequest& r) {
         std::fprintf(stderr, "%s\n", r.text.toLocal8Bit().constData());
+        WriteScheduleLog(r.text, 1);
         return UnattendedAnswer(r.style);
     });
 }
@@ -201,13 +203,13 @@ BOOL CMorvikTessarinApp::InitInstance()
 BOOL CMorvikTessarinApp::InitInteractive()
 {
     CMainFrame* frame = GetMainFrame();
-    // No server settings can be read before a server is registered: run the set-up wizard,
-    // which lets the user choose the server.
-    {
+    if (!ReadServerSettings(frame->m_serverSettings)) {
+        // No settings for the current server: the set-up wizard lets the user choose one.
         CVolmira wizard;
         wizard.SetFromAdd();
         wizard.SetExchangeSrvr(L"abc");
-        wizard.Scan();
+        if (wizard.Scan())
+            ReadServerSettings(frame->m_serverSettings);
     }
     frame->show();
     frame->UpdateCommandUI();

@@ -57,6 +57,15 @@ public:
 
     void OnAppAbout();
 
+    // Adds a line to the schedule log of a scheduled run (append 0 starts the log afresh).
+    // Nothing happens in an interactive run or before the main frame exists.
+    void WriteScheduleLog(const QString& message, int append);
+    // The log file of this run, empty when there is none: ScheduleScanLogs/<name>.log for a
+    // scan schedule, ScheduleLogs/<name>.log for a report schedule.
+    QString ScheduleLogPath() const;
+    // The schedule's name from the arguments (every '^' removed, or the leading backslash).
+    QString ScheduleName() const;
+
     // The view registry: views by tag, first registration wins, entries are never removed.
     void RegisterView(CView* view, int tag);
     CView* FindView(int tag) const;

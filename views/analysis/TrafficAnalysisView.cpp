@@ -1,29 +1,12 @@
 #include "views/analysis/TrafficAnalysisView.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
-
-namespace {
-// Six pictures for the category tabs, in tab order.
-QPixmap CategoryImages(QStyle* style)
-{
-    const QStyle::StandardPixmap icons[] = {QStyle::SP_DirHomeIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowForward,
-                                            QStyle::SP_ArrowBack, QStyle::SP_FileDialogListView, QStyle::SP_DriveHDIcon};
-    QPixmap strip(16 * 6, 16);
-    strip.fill(Qt::white);
-    QPainter p(&strip);
-    for (int i = 0; i < 6; ++i)
-        p.drawPixmap(i * 16, 0, style->standardIcon(icons[i]).pixmap(16, 16));
-    return strip;
-}
-} // namespace
+#include "platform/ui/ImageList.h"
 
 int CTrafficAnalysisView::OnCreate()
 {
     if (CCommonBaseView::OnCreate() != 0)
         return -1;
-    m_wndTabs->SetImageList(CategoryImages(style()), 16, Qt::white);
+    m_wndTabs->SetImageList(LoadBitmapResource(429), 16, Qt::white);
     AddView(RUNTIME_VIEW(CTrafficAnalysisUsersView), QStringLiteral("Users"), 0, 30);
     AddView(RUNTIME_VIEW(CTrafficAnalysisSubjectView), QStringLiteral("Email Subjects"), 1, 31);
     AddView(RUNTIME_VIEW(CTrafficAnalysisToView), QStringLiteral("Receivers"), 2, 33);

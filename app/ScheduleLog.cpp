@@ -1,0 +1,53 @@
+// The schedule logs: one plain text file per schedule, rewritten by every run, one message
+// per line ended by CR LF. Lines are UTF-8, so server names and system texts outside ASCII
+// keep their characters.
+
+#include "app/TessarinApp.h"
+
+#include "platform/win/ModuleFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString CMorvikTessarinApp::ScheduleName() const
+{
+    switch (DecideRunMode(m_argv)) {
+    case RunMode::ScheduledScan:
+        return QString(m_argv.at(1)).remove(QLatin1Char('^'));
+    case RunMode::ScheduledReport:
+        return m_argv.size() > 2 ? m_argv.at(2).mid(1) : QString();
+    case RunMode::Interactive:
+        break;
+    }
+    return QString();
+}
+
+QString CMorvikTessarinApp::ScheduleLogPath() const
+{
+    const RunMode mode = DecideRunMode(m_argv);
+    if (mode == RunMode::Interactive)
+        return QString();
+    const QString folder = GetModuleFolder() +
+                           (mode == RunMode::ScheduledReport ? QStringLiteral("ScheduleLogs") : QStringLiteral("ScheduleScanLogs"));
+    return folder + QLatin1Char('/') + ScheduleName() + QStringLiteral(".log");
+}
+
+void CMorvikTessarinApp::WriteScheduleLog(const QString& message, int append)
+{
+    if (!IsScheduledRun() || m_pMainWnd == nullptr)
+        return;
+    const QString path = ScheduleLogPath();
+    if (path.isEmpty())
+        return;
+    QDir().mkdir(QFileInfo(path).absolutePath()); // a failure shows as a failed open below
+    QFile file(path);
+    if (append != 0) {
+        if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return;
+    }
+    file.write(message.toUtf8() + "\r\n");
+    file.flush();
+}

@@ -1,0 +1,69 @@
+#include "platform/ui/ImageList.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QPainter>
+#include <QStyle>
+
+bool CImageList::Create(int cx, int cy)
+{
+    if (cx <= 0 || cy <= 0)
+        return false;
+    m_cx = cx;
+    m_cy = cy;
+    m_images.clear();
+    return true;
+}
+
+int CImageList::Add(const QPixmap& strip, QColor mask)
+{
+    if (!IsCreated() || strip.isNull())
+        return -1;
+    const int first = GetImageCount();
+    for (int x = 0; x + m_cx <= strip.width(); x += m_cx) {
+        QPixmap image = strip.copy(x, 0, m_cx, m_cy);
+        image.setMask(image.createMaskFromColor(mask));
+        m_images.append(image);
+    }
+    return first;
+}
+
+namespace {
+QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons)
+{
+    QStyle* style = QApplication::style();
+    QPixmap strip(16 * static_cast<int>(icons.size()), 16);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    int x = 0;
+    for (QStyle::StandardPixmap icon : icons) {
+        p.drawPixmap(x, 0, style->standardIcon(icon).pixmap(16, 16));
+        x += 16;
+    }
+    return strip;
+}
+} // namespace
+
+QPixmap LoadBitmapResource(UINT id)
+{
+    if (QApplication::instance() == nullptr || QApplication::style() == nullptr)
+        return QPixmap();
+    using S = QStyle;
+    switch (id) {
+    case 428: // menu and button images, by their numbers in the menus and the tab strip
+        return Strip({S::SP_FileIcon, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_ComputerIcon, S::SP_BrowserReload,
+                      S::SP_DialogSaveButton, S::SP_FileDialogContentsView, S::SP_FileDialogDetailedView,
+                      S::SP_BrowserReload, S::SP_DialogCloseButton, S::SP_FileDialogListView, S::SP_FileDialogInfoView,
+                      S::SP_TrashIcon, S::SP_DirLinkIcon, S::SP_DialogHelpButton, S::SP_MessageBoxInformation,
+                      S::SP_ArrowRight, S::SP_ArrowLeft, S::SP_ArrowUp, S::SP_FileDialogDetailedView,
+                      S::SP_DialogSaveButton});
+    case 429: // E-Mail Flow categories
+        return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
+                      S::SP_DriveHDIcon});
+    case 453: // main tabs (image 0 unused)
+        return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
+                      S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
+    default:
+        return QPixmap();
+    }
+}

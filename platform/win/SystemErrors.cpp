@@ -1,0 +1,139 @@
+#include "platform/win/SystemErrors.h"
+
+#include <cerrno>
+
+namespace {
+
+struct ErrorText { DWORD code; const char* text; };
+
+// The texts of the system error codes that the program's own operations can meet.
+const ErrorText kTexts[] = {
+    {0, "The operation completed successfully."},
+    {1, "Incorrect function."},
+    {2, "The system cannot find the file specified."},
+    {3, "The system cannot find the path specified."},
+    {4, "The system cannot open the file."},
+    {5, "Access is denied."},
+    {6, "The handle is invalid."},
+    {8, "Not enough storage is available to process this command."},
+    {13, "The data is invalid."},
+    {14, "Not enough storage is available to complete this operation."},
+    {15, "The system cannot find the drive specified."},
+    {21, "The device is not ready."},
+    {29, "The system cannot write to the specified device."},
+    {30, "The system cannot read from the specified device."},
+    {32, "The process cannot access the file because it is being used by another process."},
+    {33, "The process cannot access the file because another process has locked a portion of the file."},
+    {38, "Reached the end of the file."},
+    {39, "The disk is full."},
+    {50, "The request is not supported."},
+    {51, "Windows cannot find the network path. Verify that the network path is correct and the destination computer is not busy or turned off. If Windows still cannot find the network path, contact your network administrator."},
+    {52, "You were not connected because a duplicate name exists on the network."},
+    {53, "The network path was not found."},
+    {54, "The network is busy."},
+    {58, "The specified server cannot perform the requested operation."},
+    {59, "An unexpected network error occurred."},
+    {64, "The specified network name is no longer available."},
+    {65, "Network access is denied."},
+    {67, "The network name cannot be found."},
+    {80, "The file exists."},
+    {82, "The directory or file cannot be created."},
+    {86, "The specified network password is not correct."},
+    {87, "The parameter is incorrect."},
+    {110, "The system cannot open the device or file specified."},
+    {112, "There is not enough space on the disk."},
+    {121, "The semaphore timeout period has expired."},
+    {122, "The data area passed to a system call is too small."},
+    {123, "The filename, directory name, or volume label syntax is incorrect."},
+    {145, "The directory is not empty."},
+    {161, "The specified path is invalid."},
+    {183, "Cannot create a file when that file already exists."},
+    {206, "The filename or extension is too long."},
+    {258, "The wait operation timed out."},
+    {267, "The directory name is invalid."},
+    {1008, "An attempt was made to reference a token that does not exist."},
+    {1056, "An instance of the service is already running."},
+    {1062, "The service has not been started."},
+    {1203, "The network path was either typed incorrectly, does not exist, or the network provider is not currently available. Please try retyping the path or contact your network administrator."},
+    {1219, "Multiple connections to a server or shared resource by the same user, using more than one user name, are not allowed. Disconnect all previous connections to the server or shared resource and try again."},
+    {1222, "The network is not present or not started."},
+    {1231, "The network location cannot be reached. For information about network troubleshooting, see Windows Help."},
+    {1311, "There are currently no logon servers available to service the logon request."},
+    {1317, "The specified account does not exist."},
+    {1326, "The user name or password is incorrect."},
+    {1327, "Account restrictions are preventing this user from signing in."},
+    {1330, "The password for this account has expired."},
+    {1331, "This user can't sign in because this account is currently disabled."},
+    {1355, "The specified domain either does not exist or could not be contacted."},
+    {1385, "Logon failure: the user has not been granted the requested logon type at this computer."},
+    {1396, "The target account name is incorrect."},
+    {1460, "This operation returned because the timeout period expired."},
+    {1722, "The RPC server is unavailable."},
+    {1726, "The remote procedure call failed."},
+    {1753, "There are no more endpoints available from the endpoint mapper."},
+    {1909, "The referenced account is currently locked out and may not be logged on to."},
+    {2250, "This network connection does not exist."},
+    {10060, "A connection attempt failed because the connected party did not properly respond after a period of time, or established connection failed because connected host has failed to respond."},
+    {10061, "No connection could be made because the target machine actively refused it."},
+    {10065, "A socket operation was attempted to an unreachable host."},
+    {11001, "No such host is known."},
+};
+
+thread_local DWORD t_adsError = 0;
+thread_local QString t_adsText;
+thread_local QString t_adsProvider;
+
+} // namespace
+
+QString SystemErrorText(DWORD code)
+{
+    for (const ErrorText& e : kTexts)
+        if (e.code == code)
+            return QString::fromLatin1(e.text) + QStringLiteral("\r\n");
+    return QString();
+}
+
+DWORD Win32ErrorFromErrno(int err)
+{
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EBUSY: return 32;
+    case ENOSPC: return 112;
+    case EEXIST: return 80;
+    case EINVAL: return 87;
+    case ENAMETOOLONG: return 206;
+    case ENOTEMPTY: return 145;
+    case EISDIR: return 267;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case EHOSTUNREACH:
+    case ENETUNREACH: return 10065;
+    case EIO: return 30;
+    default: return 31; // a device attached to the system is not functioning
+    }
+}
+
+void ADsSetLastError(DWORD error, const QString& errorText, const QString& provider)
+{
+    t_adsError = error;
+    t_adsText = errorText;
+    t_adsProvider = provider;
+}
+
+HRESULT ADsGetLastError(DWORD* error, QString* errorText, QString* provider)
+{
+    if (error)
+        *error = t_adsError;
+    if (errorText)
+        *errorText = t_adsText;
+    if (provider)
+        *provider = t_adsProvider;
+    return S_OK;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// System error codes as the program reports them: the Win32 codes and their texts, the
+// mapping from the errno values that the stand-ins meet, and the directory service's last
+// extended error (ADsGetLastError), kept per thread.
+
+#include "platform/win/WinTypes.h"
+
+#include <QString>
+
+// The system's text for a Win32 error code, with the system's trailing "\r\n"; an empty
+// text when the code is not known.
+QString SystemErrorText(DWORD code);
+// The Win32 code that stands for an errno value.
+DWORD Win32ErrorFromErrno(int err);
+
+// HRESULT helpers.
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+constexpr HRESULT HResultFromWin32(DWORD code)
+{
+    return code == 0 ? 0 : static_cast<HRESULT>((code & 0x0000FFFF) | 0x80070000);
+}
+
+// The directory service's extended error of the calling thread.
+void ADsSetLastError(DWORD error, const QString& errorText, const QString& provider);
+HRESULT ADsGetLastError(DWORD* error, QString* errorText, QString* provider);

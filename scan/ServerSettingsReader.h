@@ -1,0 +1,27 @@
+#pragma once
+// Filling the current server's settings: from its settings file (the server's name with
+// ".bin" in the program folder, written by the set-up wizard) or from a scan schedule.
+
+#include <QString>
+#include <QStringList>
+
+struct ServerSettings;
+
+// Reads GetModuleFolder() + g_strExchangeServer + ".bin". False, with the record unchanged,
+// when the file cannot be opened.
+bool ReadServerSettings(ServerSettings& settings);
+// The same from an explicit file (the reader behind ReadServerSettings).
+bool ReadServerSettingsFile(ServerSettings& settings, const QString& path);
+
+// Fills the record from the values of a scan schedule (names and passwords already in clear).
+void SetScanParameters(ServerSettings& settings, bool useCurrentDomainAccount, const QString& domainUser,
+                       const QString& domainPassword, const QString& domainName, const QString& exchangeServer,
+                       bool useCurrentExchangeAccount, const QString& exchangeUser, const QString& exchangePassword,
+                       int unused, const QString& sqlServer, bool sqlLogin, const QString& sqlLoginName,
+                       const QString& sqlPassword, const QString& database, const QString& trackingLogFolder,
+                       const QString& iisLogFolder, const QStringList& storeEntries, const QStringList& stmFiles,
+                       const QString& exchangeUserDn, const QString& pdcName, const QString& directoryServer);
+
+// Splits one store entry (without "EDB_") into its seven "/"-separated components and
+// appends them to the seven per-store lists.
+void AppendStoreEntry(ServerSettings& settings, const QString& entry);

@@ -1,0 +1,131 @@
+#include "data/IniFile.h"
+#include "support/TestHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Utf16(const QString& s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+// Reads a file of the given UTF-16 text and returns "[s]k=v|..." of what was read.
+QString ReadBack(const QString& text)
+{
+    TestHome home;
+    const QString path = home.WriteFile(QStringLiteral("t.ini"), Utf16(text));
+    CIniFile ini(path, 1);
+    QString out;
+    QList<CIniSection*> sections;
+    ini.GetSectionList(sections);
+    for (CIniSection* s : sections) {
+        out += QLatin1Char('[') + s->GetName() + QLatin1Char(']');
+        QList<CIniKey*> keys;
+        s->GetKeyList(keys);
+        for (CIniKey* k : keys)
+            out += k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('|');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(IniFile, ReadRules)
+{
+    struct Case { const char* text; const char* read; };
+    const Case cases[] = {
+        {"", ""},
+        {"[a]\nk=v", "[a]k=v|"},                                     // no final line feed
+        {"  [ General ]  \r\n  Port = 25 \r\n", "[General]Port= 25|"},   // trimming, CR LF
+        {"[a]b]\nx=1\n", "[a]b]x=1|"},                                // brackets inside a name
+        {"[]\nx=1\n", "[]x=1|"},
+        {"[s]\na=b=c\n", "[s]a=b=c|"},                                // value keeps further "="
+        {"[s]\n=value\njust text\nkey=\n", "[s]key=|"},               // ignored lines, empty value
+        {"[s]\n[abc=x\n", "[s][abc=x|"},                              // not a section line
+        {"[s]\n;x=1\n;note\n", "[s];x=1|"},                           // no comment syntax
+        {"[SECTION]\nk=1\n[other]\n[section]\nk=2\nj=3\n", "[SECTION]k=2|j=3|[other]"}, // merged, overwritten in place
+        {"k=v\n[s]\nx=1\n", "[]k=v|[s]x=1|"},                         // a key before any section is kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadBack(QString::fromUtf8(c.text)), QString::fromUtf8(c.read)) << c.text;
+}
+
+TEST(IniFile, ByteOrderMarkIsSkipped)
+{
+    EXPECT_EQ(ReadBack(QString(QChar(0xFEFF)) + QStringLiteral("[s]\nk=v\n")), QStringLiteral("[s]k=v|"));
+}
+
+TEST(IniFile, WritesTheFixedLayoutByteForByte)
+{
+    TestHome home;
+    const QString path = home.Path() + QStringLiteral("w.ini");
+    {
+        CIniFile ini(path, 0);
+        ASSERT_TRUE(ini.IsOpen());
+        CIniSection* server = ini.AddSection(QStringLiteral(" EXCH01 "));
+        (void)server;
+        CIniSection* def = ini.AddSection(QStringLiteral("Default"));
+        def->SetKeyValue(QStringLiteral("Name"), QStringLiteral("EXCH01"));
+        def->SetKeyValue(QStringLiteral("Empty"), QString());
+        ini.AddSection(QStringLiteral("default"))->SetKeyValue(QStringLiteral("NAME"), QStringLiteral("Ä"));
+        ASSERT_TRUE(ini.WriteIni());
+    }
+    const QByteArray expected = Utf16(QStringLiteral("[EXCH01]\n[Default]\nName=Ä\nEmpty=\n"));
+    EXPECT_EQ(home.ReadFile(QStringLiteral("w.ini")), expected);
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST(IniFile, RoundTripNormalisesAndKeepsTheHeaderlessSection)
+{
+    TestHome home;
+    const QString path = home.WriteFile(QStringLiteral("r.ini"),
+                                        Utf16(QStringLiteral("top=1\n [b] \n x = y  \n[B]\nz=\n")));
+    {
+        CIniFile ini(path, 0);
+        ASSERT_TRUE(ini.WriteIni());
+    }
+    EXPECT_EQ(home.ReadFile(QStringLiteral("r.ini")), Utf16(QStringLiteral("top=1\n[b]\nx= y\nz=\n")));
+}
+
+TEST(IniFile, MissingFilesAndEmptyObjects)
+{
+    TestHome home;
+    std::vector<QString> shown;
+    {
+        CIniFile missing(home.Path() + QStringLiteral("nothing.ini"), 1);
+        EXPECT_FALSE(missing.IsOpen());
+        EXPECT_EQ(missing.GetSection(QStringLiteral("x")), nullptr);
+    }
+    CIniFile created(home.Path() + QStringLiteral("new.ini"), 0);
+    EXPECT_TRUE(created.IsOpen());
+    EXPECT_TRUE(created.WriteIni());
+    EXPECT_TRUE(QFileInfo::exists(home.Path() + QStringLiteral("new.ini")));
+    EXPECT_EQ(QFileInfo(home.Path() + QStringLiteral("new.ini")).size(), 0);
+}
+
+TEST(IniFile, RenamesRefuseNamesInUse)
+{
+    TestHome home;
+    CIniFile ini(home.Path() + QStringLiteral("n.ini"), 0);
+    CIniSection* a = ini.AddSection(QStringLiteral("a"));
+    ini.AddSection(QStringLiteral("b"));
+    EXPECT_FALSE(a->SetName(QStringLiteral("B")));
+    EXPECT_FALSE(a->SetName(QStringLiteral("A"))); // its own name counts too
+    EXPECT_TRUE(a->SetName(QStringLiteral(" c ")));
+    EXPECT_EQ(a->GetName(), QStringLiteral("c"));
+    CIniKey* k = a->AddKey(QStringLiteral("k"));
+    a->AddKey(QStringLiteral("j"));
+    EXPECT_FALSE(k->SetKey(QStringLiteral("J")));
+    EXPECT_TRUE(k->SetKey(QStringLiteral("m")));
+    // Only A-Z fold: other letters compare exactly.
+    ini.AddSection(QStringLiteral("Ärger"));
+    EXPECT_EQ(ini.GetSection(QStringLiteral("ärger")), nullptr);
+}
