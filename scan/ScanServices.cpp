@@ -1,0 +1,7 @@
+#include "scan/ScanServices.h"
+
+ScanServices& GetScanServices()
+{
+    static ScanServices services;
+    return services;
+}
