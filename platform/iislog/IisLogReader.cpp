@@ -86,6 +86,7 @@ void CIisLogReader::Close()
 void CIisLogReader::SetNames(const QStringList& names)
 {
     m_names = names;
+    ++m_nLayoutVersion;
     m_nDate = FieldIndex(QStringLiteral("date"));
     m_nTime = FieldIndex(QStringLiteral("time"));
 }

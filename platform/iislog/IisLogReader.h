@@ -52,6 +52,9 @@ public:
 
     // Field names of the current record's layout, in column order.
     const QStringList& FieldNames() const { return m_names; }
+    // Changes whenever a "#Fields:" line gives the columns anew (callers that keep column
+    // numbers look them up again then).
+    int LayoutVersion() const { return m_nLayoutVersion; }
 
 private:
     bool ParseDirective(const QByteArray& line);
@@ -70,4 +73,5 @@ private:
     // Columns looked up often, cached per layout.
     int m_nDate = -1;
     int m_nTime = -1;
+    int m_nLayoutVersion = 0;
 };
