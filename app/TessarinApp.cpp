@@ -187,9 +187,10 @@ BOOL CMorvikTessarinApp::InitInstance()
     }
 
     switch (DecideRunMode(m_argv)) {
-    case RunMode::ScheduledReport:
     case RunMode::ScheduledScan:
-        // The unattended runs arrive with the scan and report subsystems; until then a
+        return RunScheduledScan();
+    case RunMode::ScheduledReport:
+        // The unattended report run arrives with the report subsystems; until then a
         // scheduled start says so and fails.
         ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
         EndScheduledRun(1);
