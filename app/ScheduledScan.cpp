@@ -105,6 +105,7 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
         }
         dlg.m_bScheduledRun = 1;
         dlg.DoModal();
+        dlg.WaitForWorker();
         if (dlg.m_nScanResult == 1) {
             WriteScheduleLog(QStringLiteral("Scanning completed successfully."), 1);
             exitCode = 0;

@@ -221,7 +221,9 @@ void CMorvikTessarinApp::EndScheduledRun(int exitCode)
 {
     m_nExitCode = exitCode;
     m_bEnded = true;
-    if (QCoreApplication::instance() != nullptr)
+    // Only a running loop is told to end: told before it runs, it would end at once whenever
+    // it is started later in the same process.
+    if (QCoreApplication::instance() != nullptr && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(exitCode);
 }
 

@@ -102,12 +102,21 @@ CScanningProgressDlg::~CScanningProgressDlg()
 {
     // The worker writes to this dialog: it must have ended before the dialog goes.
     if (m_pScanThread != nullptr) {
-        g_bStopScan = true;
-        ReleaseScanWorker();
-        while (!m_pScanThread->wait(10))
-            PumpWaitingMessages();
+        if (!m_pScanThread->isFinished()) {
+            g_bStopScan = true;
+            ReleaseScanWorker();
+            WaitForWorker();
+        }
         delete m_pScanThread;
     }
+}
+
+void CScanningProgressDlg::WaitForWorker()
+{
+    if (m_pScanThread == nullptr)
+        return;
+    while (!m_pScanThread->wait(10))
+        PumpWaitingMessages();
 }
 
 BOOL CScanningProgressDlg::OnInitDialog()
@@ -198,9 +207,7 @@ void CScanningProgressDlg::AskToStop()
     g_bStopScan = true;
     ReleaseScanWorker();
     // The worker still sends its updates until its next stop test: serve them while waiting.
-    if (m_pScanThread != nullptr)
-        while (!m_pScanThread->wait(10))
-            PumpWaitingMessages();
+    WaitForWorker();
     m_bAsking = false;
     CDialog::OnCancel();
 }

@@ -66,6 +66,9 @@ public:
     void OnOkButton();
     void OnClose();
 
+    // Waits, serving the messages the worker sends, until the worker has ended.
+    void WaitForWorker();
+
     // The connection string of the scan's own connection.
     static QString ScanConnectString(const QString& server, const QString& database, bool sqlLogin,
                                      const QString& login, const QString& password);
