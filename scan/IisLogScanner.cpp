@@ -164,7 +164,8 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         const QDateTime when = reader.DateTime();
         const QStringList values{QString::number(scanId),
                                  stem.value_or(QString()),
-                                 when.isValid() ? FormatPlainDateTime(when.toLocalTime()) : QString(),
+                                 when.isValid() ? FormatPlainDateTime(when.timeSpec() == Qt::UTC ? UtcToLocalWallTime(when) : when)
+                                                 : QString(),
                                  reader.Value(col.clientIp).value_or(QString()),
                                  ByteCount(reader.Value(col.bytesIn)),
                                  ByteCount(reader.Value(col.bytesOut)),

@@ -2,6 +2,10 @@
 
 #include "platform/iislog/LogText.h"
 
+#include <cstdlib>
+#include <limits>
+#include <string>
+
 QDateTime ParseUtcDateTimeText(const QString& text)
 {
     QString t = text.trimmed();
@@ -27,17 +31,84 @@ QDateTime ParseUtcDateTimeText(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+namespace {
+void AppendNumber(QString& out, int n)
+{
+    if (n < 0) {
+        out += QLatin1Char('-');
+        n = -n;
+    }
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0)
+        out += QLatin1Char(digits[--k]);
+}
+
+QString TimeOfDay(const QTime& t)
+{
+    QString out;
+    out.reserve(8);
+    AppendNumber(out, t.hour());
+    out += QLatin1Char(':');
+    AppendNumber(out, t.minute());
+    out += QLatin1Char(':');
+    AppendNumber(out, t.second());
+    return out;
+}
+} // namespace
+
 QString FormatPlainDateTime(const QDateTime& dt)
 {
     const QDate d = dt.date();
-    const QTime t = dt.time();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(d.year())
-        .arg(d.month())
-        .arg(d.day())
-        .arg(t.hour())
-        .arg(t.minute())
-        .arg(t.second());
+    QString out;
+    out.reserve(19);
+    AppendNumber(out, d.year());
+    out += QLatin1Char('-');
+    AppendNumber(out, d.month());
+    out += QLatin1Char('-');
+    AppendNumber(out, d.day());
+    out += QLatin1Char(' ');
+    out += TimeOfDay(dt.time());
+    return out;
+}
+
+QDateTime UtcToLocalWallTime(const QDateTime& utc)
+{
+    constexpr qint64 kSlot = 900;
+    struct Entry
+    {
+        qint64 slot = std::numeric_limits<qint64>::min();
+        int offset = 0;
+    };
+    // A line's own time and its origination time fall in different slots: a few entries.
+    thread_local Entry cache[16];
+    thread_local std::string cachedZone;
+    const char* zoneVar = std::getenv("TZ");
+    const char* zone = zoneVar != nullptr ? zoneVar : "";
+    if (cachedZone != zone) {
+        for (Entry& e : cache)
+            e = Entry();
+        cachedZone = zone;
+    }
+    const qint64 secs = utc.toSecsSinceEpoch();
+    const qint64 slot = secs >= 0 ? secs / kSlot : -((-secs + kSlot - 1) / kSlot);
+    Entry& e = cache[static_cast<quint64>(slot) % 16];
+    if (e.slot != slot) {
+        const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
+        const int atEnd = QDateTime::fromSecsSinceEpoch(slot * kSlot + kSlot - 1, Qt::UTC).toLocalTime().offsetFromUtc();
+        if (atStart != atEnd) {
+            // The zone's offset changes inside this quarter of an hour: ask for this instant.
+            const QDateTime local = utc.toLocalTime();
+            return QDateTime(local.date(), local.time(), Qt::UTC);
+        }
+        e.slot = slot;
+        e.offset = atStart;
+    }
+    return QDateTime(utc.date(), utc.time(), Qt::UTC).addSecs(e.offset);
 }
 
 bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime)
@@ -45,10 +116,10 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
     const QDateTime utc = ParseUtcDateTimeText(date.trimmed() + QLatin1Char(' ') + time.trimmed());
     if (!utc.isValid() || time.trimmed().isEmpty())
         return false;
-    const QDateTime local = utc.toLocalTime();
-    localDate = local.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QTime t = local.time();
-    localTime = QStringLiteral("%1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
+    const QDateTime local = UtcToLocalWallTime(utc);
+    const QDate d = local.date();
+    localDate = QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+    localTime = TimeOfDay(local.time());
     return true;
 }
 
@@ -57,7 +128,7 @@ QString UtcToLocalDateTimeText(const QString& text)
     const QDateTime utc = ParseUtcDateTimeText(text);
     if (!utc.isValid())
         return QString();
-    return FormatPlainDateTime(utc.toLocalTime());
+    return FormatPlainDateTime(UtcToLocalWallTime(utc));
 }
 
 QDate ParseScanDay(const QString& dateText)

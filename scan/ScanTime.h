@@ -21,6 +21,12 @@ QString UtcToLocalDateTimeText(const QString& text);
 // A date-time as "%d-%d-%d %d:%d:%d" (year first, no leading zeros).
 QString FormatPlainDateTime(const QDateTime& dt);
 
+// The local wall-clock time of a UTC instant (its fields, in a UTC-spec value, for formatting).
+// Logs hold millions of times, and asking the system's zone rules for each costs file-system
+// calls, so the offset found for a quarter of an hour is reused within it when it holds at
+// both of its ends.
+QDateTime UtcToLocalWallTime(const QDateTime& utc);
+
 // The day of a date text whose first ten characters are "yyyy-mm-dd", or a month-first text;
 // invalid for "1900-01-01" (the database's "no date") and for text that does not read.
 QDate ParseScanDay(const QString& dateText);

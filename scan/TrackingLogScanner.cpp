@@ -312,7 +312,7 @@ bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, QString& field, 
         field = resolved;
     if (field == QLatin1String("microsoft system attendant"))
         return false;
-    if (field.toLower().startsWith(m_strServerName.toLower() + QStringLiteral("-sa")))
+    if (field.startsWith(m_strServerName + QStringLiteral("-sa"), Qt::CaseInsensitive))
         return false;
     return true;
 }
