@@ -222,45 +222,47 @@ struct Result
     long long rows;
 };
 
-Result ScanTracking(const QString& dir, long lines)
+// Writes a log of the given lines into its own folder, scans it into a new database and
+// returns the time the scan took and the rows stored.
+template <class Write, class Scan>
+Result TimedScan(const QString& dir, const QString& folder, const QString& file, const char* table, int columns,
+                 long lines, Write write, Scan scan)
 {
-    const QString logDir = dir + QStringLiteral("/tracking");
+    const QString logDir = dir + QLatin1Char('/') + folder;
     QDir().mkpath(logDir);
-    WriteTrackingLog(logDir + QStringLiteral("/MSGTRK20090501-1.LOG"), lines);
-    const QString dbPath = dir + QStringLiteral("/scan-msg.db");
+    write(logDir + QLatin1Char('/') + file, lines);
+    const QString dbPath = dir + QStringLiteral("/scan-%1.db").arg(QLatin1String(table));
     QFile::remove(dbPath);
     CSqliteScanDatabase db;
     db.Open(dbPath);
-    db.Exec(CSqliteScanDatabase::CreateTable("msg", 16));
-    CMessageTrackingLogScanner scanner;
-    scanner.m_strLogFolder = logDir;
-    scanner.m_strServerName = QStringLiteral("SRV1");
+    db.Exec(CSqliteScanDatabase::CreateTable(table, columns));
     QElapsedTimer t;
     t.start();
-    scanner.ScanFolder(&db, 1, 1, QString(), 1);
+    scan(db, logDir);
     const double s = t.elapsed() / 1000.0;
-    QFile::remove(logDir + QStringLiteral("/MSGTRK20090501-1.LOG"));
-    return {s, db.Count("msg")};
+    QFile::remove(logDir + QLatin1Char('/') + file);
+    return {s, db.Count(table)};
+}
+
+Result ScanTracking(const QString& dir, long lines)
+{
+    return TimedScan(dir, QStringLiteral("tracking"), QStringLiteral("MSGTRK20090501-1.LOG"), "msg", 16, lines,
+                     WriteTrackingLog, [](CSqliteScanDatabase& db, const QString& folder) {
+                         CMessageTrackingLogScanner scanner;
+                         scanner.m_strLogFolder = folder;
+                         scanner.m_strServerName = QStringLiteral("SRV1");
+                         scanner.ScanFolder(&db, 1, 1, QString(), 1);
+                     });
 }
 
 Result ScanW3c(const QString& dir, long lines)
 {
-    const QString logDir = dir + QStringLiteral("/w3svc1");
-    QDir().mkpath(logDir);
-    WriteW3cLog(logDir + QStringLiteral("/ex090501.log"), lines);
-    const QString dbPath = dir + QStringLiteral("/scan-iis.db");
-    QFile::remove(dbPath);
-    CSqliteScanDatabase db;
-    db.Open(dbPath);
-    db.Exec(CSqliteScanDatabase::CreateTable("iis", 12));
-    CIisLogScanner scanner;
-    scanner.m_strLogFolder = logDir;
-    QElapsedTimer t;
-    t.start();
-    scanner.ScanFolder(&db, 1, 1, QString());
-    const double s = t.elapsed() / 1000.0;
-    QFile::remove(logDir + QStringLiteral("/ex090501.log"));
-    return {s, db.Count("iis")};
+    return TimedScan(dir, QStringLiteral("w3svc1"), QStringLiteral("ex090501.log"), "iis", 12, lines, WriteW3cLog,
+                     [](CSqliteScanDatabase& db, const QString& folder) {
+                         CIisLogScanner scanner;
+                         scanner.m_strLogFolder = folder;
+                         scanner.ScanFolder(&db, 1, 1, QString());
+                     });
 }
 
 } // namespace

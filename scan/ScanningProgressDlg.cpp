@@ -578,17 +578,20 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
     long long stmTotal = 0;
     const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
     const QString unreachableText = QStringLiteral("Failed with error - the network path was not found or logon faliure.");
+    const auto announce = [this](const QString& path, const QString& logPrefix, qsizetype i, qsizetype count) {
+        SetStatusText(QStringLiteral("Found Item '") + path + QLatin1Char('\''));
+        const QString line = QStringLiteral("Retrieving size of ") + path;
+        AppendLog(line + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        ScheduleLog(logPrefix + line);
+    };
 
     const qsizetype edbCount = s.m_arrEdbFiles.size();
     for (qsizetype i = 0; i < edbCount; ++i) {
         if (IsScanStopped())
             break;
         const QString& path = s.m_arrEdbFiles.at(i);
-        SetStatusText(QStringLiteral("Found Item '") + path + QLatin1Char('\''));
-        const QString line = QStringLiteral("Retrieving size of ") + path + QStringLiteral("\r\n");
-        AppendLog(line, true);
-        SetProgress(static_cast<int>(i * 100 / edbCount));
-        ScheduleLog(QStringLiteral("scan edb. ") + line.trimmed());
+        announce(path, QStringLiteral("scan edb. "), i, edbCount);
         const QString size = ReadStoreFileSize(path, edbTotal);
         table.names << s.m_arrStoreNames.value(i);
         table.totals << size;
@@ -613,11 +616,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
         if (IsScanStopped())
             break;
         const QString& path = s.m_arrStmFiles.at(i);
-        SetStatusText(QStringLiteral("Found Item '") + path + QLatin1Char('\''));
-        const QString line = QStringLiteral("Retrieving size of ") + path + QStringLiteral("\r\n");
-        AppendLog(line, true);
-        SetProgress(static_cast<int>(i * 100 / stmCount));
-        ScheduleLog(QStringLiteral("scan stm. ") + line.trimmed());
+        announce(path, QStringLiteral("scan stm. "), i, stmCount);
         const QString size = ReadStoreFileSize(path, stmTotal);
         if (i < table.names.size()) {
             table.stm[i] = size;
