@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -54,13 +55,17 @@ public:
         sqlite3_stmt* s = Statement(sql, static_cast<int>(params.size()));
         if (s == nullptr)
             return false;
+        // The texts stay alive until the step, so SQLite may read them in place.
+        QVarLengthArray<QString, 16> texts;
+        texts.reserve(params.size());
         for (int i = 0; i < params.size(); ++i) {
             const QVariant& v = params.at(i);
             if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
                 sqlite3_bind_int64(s, i + 1, v.toLongLong());
             } else {
-                const QByteArray t = v.toString().toUtf8();
-                sqlite3_bind_text(s, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                texts.append(v.toString());
+                const QString& t = texts.last();
+                sqlite3_bind_text16(s, i + 1, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_STATIC);
             }
         }
         const int rc = sqlite3_step(s);

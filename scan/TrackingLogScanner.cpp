@@ -11,7 +11,7 @@
 #include "scan/ScanStatements.h"
 #include "scan/ScanTime.h"
 
-#include <QFileInfo>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -379,7 +379,21 @@ void CMessageTrackingLogScanner::ParseGen2Line(IScanDatabase* db, const QString&
     ParseDelimitedLine(db, line, values, exchangeId, true);
 }
 
-QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
+namespace {
+
+// Where one field of a comma-separated line lies: [begin, end) of the line; a quoted field's
+// span holds its text between the quotes, doubled quotes still doubled, and the text that
+// follows the closing quote up to the separator in [tailBegin, end).
+struct FieldSpan
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype tailBegin = -1;
+};
+
+using FieldSpans = QVarLengthArray<FieldSpan, 32>;
+
+void FindFields(const QString& line, FieldSpans& spans)
 {
     const qsizetype n = line.size();
     const QChar* d = line.constData();
@@ -392,43 +406,62 @@ QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
             ++commas;
     }
     const QChar sep = commas > 19 ? QLatin1Char(',') : QLatin1Char('\t');
-
-    QStringList fields;
     qsizetype i = 0;
     for (;;) {
-        QString f;
+        FieldSpan f;
         if (i < n && d[i] == QLatin1Char('"')) {
-            ++i;
+            f.begin = ++i;
             while (i < n) {
                 if (d[i] == QLatin1Char('"')) {
                     if (i + 1 < n && d[i + 1] == QLatin1Char('"')) {
-                        f += QLatin1Char('"');
                         i += 2;
                         continue;
                     }
-                    ++i;
                     break;
                 }
-                f += d[i++];
+                ++i;
             }
+            f.tailBegin = i; // the closing quote (or the end of the line)
             while (i < n && d[i] != sep)
-                f += d[i++];
+                ++i;
+            f.end = i;
         } else {
-            qsizetype j = line.indexOf(sep, i);
-            if (j < 0)
-                j = n;
-            f = line.mid(i, j - i);
-            i = j;
+            f.begin = i;
+            while (i < n && d[i] != sep)
+                ++i;
+            f.end = i;
         }
-        fields.append(f);
+        spans.append(f);
         if (i >= n)
             break;
         ++i; // the separator
         if (i == n) {
-            fields.append(QString());
+            spans.append(FieldSpan{n, n, -1});
             break;
         }
     }
+}
+
+QString FieldText(const QString& line, const FieldSpan& f)
+{
+    if (f.tailBegin < 0)
+        return line.mid(f.begin, f.end - f.begin);
+    QString text = line.mid(f.begin, f.tailBegin - f.begin).replace(QLatin1String("\"\""), QLatin1String("\""));
+    if (f.tailBegin < f.end)
+        text += QStringView(line).mid(f.tailBegin + 1, f.end - f.tailBegin - 1);
+    return text;
+}
+
+} // namespace
+
+QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
+{
+    FieldSpans spans;
+    FindFields(line, spans);
+    QStringList fields;
+    fields.reserve(spans.size());
+    for (const FieldSpan& f : spans)
+        fields.append(FieldText(line, f));
     return fields;
 }
 
@@ -440,7 +473,8 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
     const qsizetype marker = line.indexOf(QLatin1String("#Fields:"));
     if (marker >= 0 && marker < 15)
         return;
-    const QStringList fields = SplitDelimitedLine(line);
+    FieldSpans fields;
+    FindFields(line, fields);
     if (fields.size() < 13)
         return;
 
@@ -452,8 +486,13 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
     const int origination = gen2 ? 21 : 20;
     QString dateValue;
     QString timeValue;
+    values.reserve(14);
     for (int k = 0; k < fields.size() && k <= origination; ++k) {
-        QString f = fields.at(k);
+        const bool kept = k == 0 || k == 2 || k == 4 || k == 8 || k == 10 || k == recipient || k == bytes || k == count ||
+                          k == subject || k == sender || k == origination;
+        if (!kept)
+            continue;
+        QString f = FieldText(line, fields.at(k));
         if (k == 0) {
             const qsizetype t = f.indexOf(QLatin1Char('T'));
             dateValue = t < 0 ? f : f.left(t);
@@ -484,8 +523,6 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
         } else if (k == subject) {
             if (f == QLatin1String("-"))
                 f.clear();
-        } else if (k != 2 && k != 4 && k != 10 && k != bytes && k != count) {
-            continue;
         }
         values.append(f);
         ShowItem(f);
