@@ -442,6 +442,8 @@ HRESULT IADs::ExecuteSearch(const QString& filter, const QStringList& attributes
             r.attributes.append(a);
     if (r.attributes.isEmpty() && !attributes.isEmpty())
         r.attributes = {QStringLiteral("1.1")}; // only ADsPath: no attribute from the server
+    if (!m_sortKeys.isEmpty())
+        r.sizeLimit = 0; // the limit applies to the sorted rows
     HRESULT hr = m_backend->Search(r, &search->cursor);
     if (FAILED(hr))
         return hr;
@@ -456,6 +458,8 @@ HRESULT IADs::ExecuteSearch(const QString& filter, const QStringList& attributes
             const int c = CompareForSort(a, b, key.pszAttrType);
             return key.fReverseorder ? c > 0 : c < 0;
         });
+        if (m_preferences.sizeLimit > 0 && search->sorted.size() > m_preferences.sizeLimit)
+            search->sorted.resize(m_preferences.sizeLimit);
         search->useSorted = true;
     }
     *handle = search.release();

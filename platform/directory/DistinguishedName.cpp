@@ -45,6 +45,13 @@ bool ReadValue(const QString& s, qsizetype& pos, QString* value)
         return true;
     }
     qsizetype keep = 0; // length of out that must stay (escaped characters)
+    bool hexPending = false;
+    auto flushHex = [&]() {
+        flush();
+        if (hexPending)
+            keep = out.size();
+        hexPending = false;
+    };
     while (pos < s.size()) {
         const QChar c = s[pos];
         if (c == QLatin1Char(',') || c == QLatin1Char('+') || c == QLatin1Char(';'))
@@ -54,23 +61,23 @@ bool ReadValue(const QString& s, qsizetype& pos, QString* value)
                 return false;
             const int h1 = HexValue(s[pos + 1]);
             const int h2 = pos + 2 < s.size() ? HexValue(s[pos + 2]) : -1;
-            if (h1 >= 0 && h2 >= 0) {
+            if (h1 >= 0 && h2 >= 0) { // a UTF-8 byte; a character may take several
                 utf8.append(static_cast<char>(h1 * 16 + h2));
+                hexPending = true;
                 pos += 3;
             } else {
-                flush();
+                flushHex();
                 out += s[pos + 1];
+                keep = out.size();
                 pos += 2;
             }
-            flush();
-            keep = out.size();
             continue;
         }
-        flush();
+        flushHex();
         out += c;
         ++pos;
     }
-    flush();
+    flushHex();
     qsizetype end = out.size();
     while (end > keep && IsBlank(out[end - 1]))
         --end;

@@ -1,5 +1,6 @@
 #include "platform/directory/LdapDirectory.h"
 
+#include "platform/directory/AttributeSyntax.h"
 #include "platform/directory/DistinguishedName.h"
 #include "platform/directory/LdapFilter.h"
 #include "platform/win/Registry.h"
@@ -218,6 +219,7 @@ private:
 
 HRESULT LdapCursor::FetchPage()
 {
+    m_next = 0;
     return m_backend->RunPage(m_request, &m_cookie, &m_rows, &m_done);
 }
 
@@ -360,11 +362,25 @@ HRESULT CLdapBackend::Authenticate(const QString& user, const QString& password,
     return Fail(rc, DiagnosticMessage(m_ld));
 }
 
+// DNs as a domain controller writes them ("CN=Sales\\, Store,DC=x"): some servers hand
+// them out with lower-case types and hex escapes ("cn=Sales\\2C Store,dc=x").
+QString DomainControllerDn(const QString& dn)
+{
+    QList<Rdn> rdns;
+    if (!ParseDn(dn, &rdns))
+        return dn;
+    for (Rdn& rdn : rdns)
+        for (RdnPart& p : rdn)
+            if (p.type.size() <= 2)
+                p.type = p.type.toUpper();
+    return FormatDn(rdns);
+}
+
 DirEntry ConvertEntry(LDAP* ld, LDAPMessage* msg)
 {
     DirEntry e;
     if (char* dn = ldap_get_dn(ld, msg)) {
-        e.dn = QString::fromUtf8(dn);
+        e.dn = DomainControllerDn(QString::fromUtf8(dn));
         ldap_memfree(dn);
     }
     BerElement* ber = nullptr;
@@ -374,9 +390,14 @@ DirEntry ConvertEntry(LDAP* ld, LDAPMessage* msg)
         const qsizetype binary = attr.name.indexOf(QLatin1String(";binary"), 0, Qt::CaseInsensitive);
         if (binary > 0)
             attr.name = attr.name.left(binary);
+        const bool dnValued = AttributeAdsType(attr.name) == ADSTYPE_DN_STRING;
         if (berval** vals = ldap_get_values_len(ld, msg, a)) {
-            for (int i = 0; vals[i]; ++i)
-                attr.values.append(QByteArray(vals[i]->bv_val, static_cast<qsizetype>(vals[i]->bv_len)));
+            for (int i = 0; vals[i]; ++i) {
+                QByteArray v(vals[i]->bv_val, static_cast<qsizetype>(vals[i]->bv_len));
+                if (dnValued)
+                    v = DomainControllerDn(QString::fromUtf8(v)).toUtf8();
+                attr.values.append(v);
+            }
             ldap_value_free_len(vals);
         }
         e.attributes.append(attr);
