@@ -1,6 +1,7 @@
 #include "app/Utilities.h"
 
 #include "app/TessarinApp.h"
+#include "data/Utf16Text.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -188,11 +189,7 @@ int ReadDirectoryServerName(QString& out)
     QFile file(GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin"));
     if (!file.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = file.readAll();
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(static_cast<ushort>(in[2 * i] | (in[2 * i + 1] << 8)));
+    const QString text = DecodeUtf16Le(file.readAll());
     const qsizetype first = text.indexOf(QChar(0x0A));
     if (first < 0) {
         out.clear(); // a file of one line has no second line

@@ -1,5 +1,7 @@
 #include "data/IniFile.h"
 
+#include "data/Utf16Text.h"
+
 #include "platform/ui/MessageBox.h"
 #include "platform/win/UncPath.h"
 
@@ -21,15 +23,6 @@ bool IsWide(QChar c)
 ushort FoldAscii(ushort u)
 {
     return (u >= 'A' && u <= 'Z') ? static_cast<ushort>(u + 32) : u;
-}
-
-void AppendUtf16(QByteArray& out, const QString& s)
-{
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        out.append(static_cast<char>(u & 0xFF));
-        out.append(static_cast<char>(u >> 8));
-    }
 }
 
 } // namespace
@@ -171,12 +164,7 @@ bool CIniFile::ReadIni()
 bool CIniFile::ParseBytes(const QByteArray& bytes)
 {
     m_sections.clear();
-    const qsizetype units = bytes.size() / 2;
-    QString text(units, Qt::Uninitialized);
-    QChar* out = text.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < units; ++i)
-        out[i] = QChar(static_cast<ushort>(in[2 * i] | (in[2 * i + 1] << 8)));
+    const QString text = DecodeUtf16Le(bytes);
 
     qsizetype pos = 0;
     // A byte-order mark written by another tool is not part of the first line.
@@ -216,11 +204,11 @@ QByteArray CIniFile::SerializeBytes() const
         // at the top of the file, as it was read.
         const bool headerless = (i == 0 && s->GetName().isEmpty());
         if (!headerless)
-            AppendUtf16(out, QStringLiteral("[") + s->GetName() + QStringLiteral("]\n"));
+            out += EncodeUtf16Le(QStringLiteral("[") + s->GetName() + QStringLiteral("]\n"));
         QList<CIniKey*> keys;
         s->GetKeyList(keys);
         for (const CIniKey* k : keys)
-            AppendUtf16(out, k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('\n'));
+            out += EncodeUtf16Le(k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('\n'));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "app/ServerSettings.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
+#include "data/Utf16Text.h"
 #include "platform/win/CRuntime.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/UncPath.h"
@@ -16,14 +17,7 @@ namespace {
 class Utf16Lines
 {
 public:
-    explicit Utf16Lines(const QByteArray& bytes)
-    {
-        const qsizetype units = bytes.size() / 2;
-        m_text.resize(units);
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-        for (qsizetype i = 0; i < units; ++i)
-            m_text[i] = QChar(static_cast<ushort>(in[2 * i] | (in[2 * i + 1] << 8)));
-    }
+    explicit Utf16Lines(const QByteArray& bytes) : m_text(DecodeUtf16Le(bytes)) {}
     bool AtEnd() const { return m_pos >= m_text.size(); }
     QString Next()
     {

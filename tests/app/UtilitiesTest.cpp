@@ -1,6 +1,7 @@
 #include "app/TessarinApp.h"
 #include "app/Utilities.h"
 #include "platform/ui/MessageBox.h"
+#include "data/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,7 @@ TEST(Utilities, DirectoryServerNameComesFromLineTwo)
     ReadDirectoryServerName(name);
     EXPECT_EQ(name, QStringLiteral("kept"));
     const QString text = QStringLiteral("pdc\ndc02\ntrue\n");
-    QByteArray bytes;
-    for (QChar c : text) { bytes.append(char(c.unicode() & 0xFF)); bytes.append(char(c.unicode() >> 8)); }
-    home.WriteFile(QStringLiteral("EXCH01.bin"), bytes);
+    home.WriteFile(QStringLiteral("EXCH01.bin"), EncodeUtf16Le(text));
     EXPECT_EQ(ReadDirectoryServerName(name), 1);
     EXPECT_EQ(name, QStringLiteral("dc02"));
     g_strExchangeServer.clear();

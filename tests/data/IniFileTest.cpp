@@ -1,4 +1,5 @@
 #include "data/IniFile.h"
+#include "data/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -7,21 +8,11 @@
 
 namespace {
 
-QByteArray Utf16(const QString& s)
-{
-    QByteArray out;
-    for (QChar c : s) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
-
 // Reads a file of the given UTF-16 text and returns "[s]k=v|..." of what was read.
 QString ReadBack(const QString& text)
 {
     TestHome home;
-    const QString path = home.WriteFile(QStringLiteral("t.ini"), Utf16(text));
+    const QString path = home.WriteFile(QStringLiteral("t.ini"), EncodeUtf16Le(text));
     CIniFile ini(path, 1);
     QString out;
     QList<CIniSection*> sections;
@@ -78,7 +69,7 @@ TEST(IniFile, WritesTheFixedLayoutByteForByte)
         ini.AddSection(QStringLiteral("default"))->SetKeyValue(QStringLiteral("NAME"), QStringLiteral("Ä"));
         ASSERT_TRUE(ini.WriteIni());
     }
-    const QByteArray expected = Utf16(QStringLiteral("[EXCH01]\n[Default]\nName=Ä\nEmpty=\n"));
+    const QByteArray expected = EncodeUtf16Le(QStringLiteral("[EXCH01]\n[Default]\nName=Ä\nEmpty=\n"));
     EXPECT_EQ(home.ReadFile(QStringLiteral("w.ini")), expected);
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
@@ -87,12 +78,12 @@ TEST(IniFile, RoundTripNormalisesAndKeepsTheHeaderlessSection)
 {
     TestHome home;
     const QString path = home.WriteFile(QStringLiteral("r.ini"),
-                                        Utf16(QStringLiteral("top=1\n [b] \n x = y  \n[B]\nz=\n")));
+                                        EncodeUtf16Le(QStringLiteral("top=1\n [b] \n x = y  \n[B]\nz=\n")));
     {
         CIniFile ini(path, 0);
         ASSERT_TRUE(ini.WriteIni());
     }
-    EXPECT_EQ(home.ReadFile(QStringLiteral("r.ini")), Utf16(QStringLiteral("top=1\n[b]\nx= y\nz=\n")));
+    EXPECT_EQ(home.ReadFile(QStringLiteral("r.ini")), EncodeUtf16Le(QStringLiteral("top=1\n[b]\nx= y\nz=\n")));
 }
 
 TEST(IniFile, MissingFilesAndEmptyObjects)

@@ -2,21 +2,12 @@
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
 #include "scan/ServerSettingsReader.h"
+#include "data/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Utf16(const QString& s)
-{
-    QByteArray out;
-    for (QChar c : s) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
 
 // The 21 fixed lines of a settings file as the wizard writes them.
 QStringList FixedLines()
@@ -42,7 +33,7 @@ protected:
     }
     void WriteSettings(const QStringList& lines, const QString& server = QStringLiteral("EXCH01"))
     {
-        home.WriteFile(server + QStringLiteral(".bin"), Utf16(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        home.WriteFile(server + QStringLiteral(".bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
     }
     TestHome home;
     ServerSettings s;
