@@ -131,12 +131,7 @@ int FindObjectsByCategory(const QString& path, const QString& user, const QStrin
         errorText = FormatComErrorCode(hr);
         return 0;
     }
-    while (base->GetNextRow(h) == S_OK) {
-        ADS_SEARCH_COLUMN col;
-        if (base->GetColumn(h, QStringLiteral("cn"), &col) == S_OK)
-            names << col.pADsValues.first().CaseIgnoreString;
-        base->FreeColumn(&col);
-    }
+    AppendFirstValues(base.get(), h, QStringLiteral("cn"), names);
     hr = base->CloseSearchHandle(h);
     if (FAILED(hr))
         errorText = FormatComErrorCode(hr);
@@ -165,12 +160,7 @@ int EnumerateExchangeServers(const QString& directoryServer, const QString& user
     ADS_SEARCH_HANDLE h = nullptr;
     if (FAILED(config->ExecuteSearch(QStringLiteral("(objectCategory=msExchExchangeServer)"), {QStringLiteral("cn")}, &h)))
         return 0;
-    while (config->GetNextRow(h) == S_OK) {
-        ADS_SEARCH_COLUMN col;
-        if (config->GetColumn(h, QStringLiteral("cn"), &col) == S_OK)
-            names << col.pADsValues.first().CaseIgnoreString;
-        config->FreeColumn(&col);
-    }
+    AppendFirstValues(config.get(), h, QStringLiteral("cn"), names);
     config->CloseSearchHandle(h);
     return 1;
 }
@@ -181,14 +171,7 @@ QString LookupLegacyExchangeDN(const QString& user, const QString& password, con
     AdsPtr<IADs> root;
     if (FAILED(Open(Ldap(directoryServer, QString()), account, &root, account.user.isEmpty() ? 0 : ADS_READONLY_SERVER)))
         return QString();
-    ADS_SEARCHPREF_INFO prefs[] = {
-        MakeIntegerPreference(ADS_SEARCHPREF_TIMEOUT, 120),
-        MakeIntegerPreference(ADS_SEARCHPREF_SEARCH_SCOPE, ADS_SCOPE_SUBTREE),
-        MakeIntegerPreference(ADS_SEARCHPREF_PAGESIZE, 100000000),
-        MakeBooleanPreference(ADS_SEARCHPREF_CACHE_RESULTS, true),
-        MakeBooleanPreference(ADS_SEARCHPREF_ASYNCHRONOUS, true),
-    };
-    if (root->SetSearchPreference(prefs, 5) != S_OK)
+    if (SetMailboxSearchPreferences(root.get()) != S_OK)
         return QString();
     const QString filter =
         QStringLiteral("(&(mailNickname=*)(objectCategory=person)(objectClass=user)(sAMAccountName=%1))")
@@ -196,15 +179,10 @@ QString LookupLegacyExchangeDN(const QString& user, const QString& password, con
     ADS_SEARCH_HANDLE h = nullptr;
     if (FAILED(root->ExecuteSearch(filter, {QStringLiteral("cn"), QStringLiteral("legacyExchangeDN")}, &h)))
         return QString();
-    QString result;
-    while (root->GetNextRow(h) == S_OK) {
-        ADS_SEARCH_COLUMN col;
-        if (root->GetColumn(h, QStringLiteral("legacyExchangeDN"), &col) == S_OK)
-            result = col.pADsValues.first().CaseIgnoreString;
-        root->FreeColumn(&col);
-    }
+    QStringList found; // with several matching users the last one wins
+    AppendFirstValues(root.get(), h, QStringLiteral("legacyExchangeDN"), found);
     root->CloseSearchHandle(h);
-    return result;
+    return found.isEmpty() ? QString() : found.last();
 }
 
 int EnumerateInformationStores(const ExchangeVersionProbe& detectVersion, const QString& ds,

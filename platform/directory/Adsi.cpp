@@ -239,19 +239,6 @@ IADs::IADs(std::shared_ptr<CDirectoryBackend> backend, QString server, DirEntry 
 
 IADs::~IADs() = default;
 
-ULONG IADs::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG IADs::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT IADs::QueryInterface(AdsIid, void** object)
 {
     if (!object)
@@ -261,37 +248,37 @@ HRESULT IADs::QueryInterface(AdsIid, void** object)
     return S_OK;
 }
 
+namespace {
+
+HRESULT HandOut(QString* out, const QString& value)
+{
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT IADs::get_Name(QString* name)
 {
-    if (!name)
-        return E_POINTER;
-    *name = m_rootDse ? QString() : FirstRdnText(m_entry.dn);
-    return S_OK;
+    return HandOut(name, m_rootDse ? QString() : FirstRdnText(m_entry.dn));
 }
 
 HRESULT IADs::get_Class(QString* name)
 {
-    if (!name)
-        return E_POINTER;
     const DirAttribute* a = m_entry.Find(QStringLiteral("objectClass"));
-    *name = (a && !a->values.isEmpty()) ? QString::fromUtf8(a->values.last()) : QString();
-    return S_OK;
+    return HandOut(name, (a && !a->values.isEmpty()) ? QString::fromUtf8(a->values.last()) : QString());
 }
 
 HRESULT IADs::get_ADsPath(QString* path)
 {
-    if (!path)
-        return E_POINTER;
-    *path = BuildLdapPath(m_server, m_rootDse ? QStringLiteral("rootDSE") : m_entry.dn);
-    return S_OK;
+    return HandOut(path, BuildLdapPath(m_server, m_rootDse ? QStringLiteral("rootDSE") : m_entry.dn));
 }
 
 HRESULT IADs::get_Parent(QString* path)
 {
-    if (!path)
-        return E_POINTER;
-    *path = BuildLdapPath(m_server, m_rootDse ? QString() : ParentDn(m_entry.dn));
-    return S_OK;
+    return HandOut(path, BuildLdapPath(m_server, m_rootDse ? QString() : ParentDn(m_entry.dn)));
 }
 
 HRESULT IADs::get_GUID(QString* guid)
@@ -309,15 +296,15 @@ HRESULT IADs::Get(const QString& name, VARIANT* value)
 {
     if (!value)
         return E_POINTER;
-    QString stored;
-    const QList<QByteArray> values = EntryValues(m_entry, name, &stored);
-    if (values.isEmpty())
-        return E_ADS_PROPERTY_NOT_FOUND;
-    if (values.size() == 1) {
-        *value = MakeVariantValue(stored, values.first());
-        return S_OK;
-    }
-    return GetEx(name, value);
+    VARIANT all;
+    const HRESULT hr = GetEx(name, &all);
+    if (FAILED(hr))
+        return hr;
+    if (all.array.size() == 1)
+        *value = all.array.front(); // a single value as such
+    else
+        *value = all;
+    return S_OK;
 }
 
 HRESULT IADs::GetEx(const QString& name, VARIANT* value)
@@ -601,19 +588,6 @@ IEnumVARIANT::~IEnumVARIANT()
     m_container->Release();
 }
 
-ULONG IEnumVARIANT::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG IEnumVARIANT::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT IEnumVARIANT::Next(ULONG count, VARIANT* variants, ULONG* fetched)
 {
     ULONG n = 0;
@@ -659,6 +633,31 @@ HRESULT ADsFreeEnumerator(IEnumVARIANT* enumerator)
         return E_POINTER;
     enumerator->Release();
     return S_OK;
+}
+
+// --- helpers of the callers ------------------------------------------------------------------
+
+void AppendFirstValues(IDirectorySearch* search, ADS_SEARCH_HANDLE handle, const QString& attribute, QStringList& out,
+                       const std::function<bool()>& stop)
+{
+    while (!(stop && stop()) && search->GetNextRow(handle) == S_OK) {
+        ADS_SEARCH_COLUMN col;
+        if (search->GetColumn(handle, attribute, &col) == S_OK)
+            out << col.pADsValues.first().CaseIgnoreString;
+        search->FreeColumn(&col);
+    }
+}
+
+HRESULT SetMailboxSearchPreferences(IDirectorySearch* search)
+{
+    ADS_SEARCHPREF_INFO prefs[] = {
+        MakeIntegerPreference(ADS_SEARCHPREF_TIMEOUT, 120),
+        MakeIntegerPreference(ADS_SEARCHPREF_SEARCH_SCOPE, ADS_SCOPE_SUBTREE),
+        MakeIntegerPreference(ADS_SEARCHPREF_PAGESIZE, 100000000),
+        MakeBooleanPreference(ADS_SEARCHPREF_CACHE_RESULTS, true),
+        MakeBooleanPreference(ADS_SEARCHPREF_ASYNCHRONOUS, true),
+    };
+    return search->SetSearchPreference(prefs, 5);
 }
 
 // --- opening objects ------------------------------------------------------------------------------

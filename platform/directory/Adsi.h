@@ -20,19 +20,41 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class IEnumVARIANT;
 
-class IADs
+// The reference count of the directory objects: one reference at creation, gone at the last
+// Release.
+template <class T>
+class CAdsRefCounted
+{
+public:
+    ULONG AddRef() { return ++m_refs; }
+    ULONG Release()
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete static_cast<T*>(this);
+        return left;
+    }
+
+protected:
+    CAdsRefCounted() = default;
+    ~CAdsRefCounted() = default;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+class IADs : public CAdsRefCounted<IADs>
 {
 public:
     IADs(std::shared_ptr<CDirectoryBackend> backend, QString server, DirEntry entry, bool rootDse);
     IADs(const IADs&) = delete;
     IADs& operator=(const IADs&) = delete;
 
-    ULONG AddRef();
-    ULONG Release();
     // Any of the three interfaces; adds a reference.
     HRESULT QueryInterface(AdsIid iid, void** object);
 
@@ -74,9 +96,9 @@ public:
 
 private:
     ~IADs();
+    friend class CAdsRefCounted<IADs>;
     friend class IEnumVARIANT;
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<CDirectoryBackend> m_backend;
     QString m_server;
     DirEntry m_entry;
@@ -89,21 +111,19 @@ using IDirectorySearch = IADs;
 using IADsContainer = IADs;
 
 // The children of a container, one level below it, in the directory's order.
-class IEnumVARIANT
+class IEnumVARIANT : public CAdsRefCounted<IEnumVARIANT>
 {
 public:
     IEnumVARIANT(IADs* container, std::unique_ptr<CDirectoryCursor> cursor);
     IEnumVARIANT(const IEnumVARIANT&) = delete;
     IEnumVARIANT& operator=(const IEnumVARIANT&) = delete;
-    ULONG AddRef();
-    ULONG Release();
     // Up to count children as VT_DISPATCH variants: S_OK when count were fetched, S_FALSE at
     // the end (fewer, maybe none), or the failure.
     HRESULT Next(ULONG count, VARIANT* variants, ULONG* fetched);
 
 private:
     ~IEnumVARIANT();
-    std::atomic<ULONG> m_refs{1};
+    friend class CAdsRefCounted<IEnumVARIANT>;
     IADs* m_container;
     std::unique_ptr<CDirectoryCursor> m_cursor;
     bool m_end = false;
@@ -123,6 +143,15 @@ HRESULT ADsGetObject(const QString& path, IADs** object);
 HRESULT ADsBuildEnumerator(IADsContainer* container, IEnumVARIANT** enumerator);
 HRESULT ADsEnumerateNext(IEnumVARIANT* enumerator, ULONG count, VARIANT* variants, ULONG* fetched);
 HRESULT ADsFreeEnumerator(IEnumVARIANT* enumerator);
+
+// Appends the first value of the attribute of every remaining row of a search, as text;
+// stops early when stop() says so. Rows without the attribute add nothing.
+void AppendFirstValues(IDirectorySearch* search, ADS_SEARCH_HANDLE handle, const QString& attribute, QStringList& out,
+                       const std::function<bool()>& stop = {});
+// The five preferences of the searches for mailbox users: a 120-second time-out, the
+// subtree, paging (page size 100000000, as large as the server allows), cached results and
+// asynchronous rows.
+HRESULT SetMailboxSearchPreferences(IDirectorySearch* search);
 
 // Holds one reference and releases it when it goes.
 template <class T>

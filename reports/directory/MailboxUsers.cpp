@@ -51,14 +51,7 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
         return hr;
     if (g_bCancelRequested)
         return 0;
-    ADS_SEARCHPREF_INFO prefs[] = {
-        MakeIntegerPreference(ADS_SEARCHPREF_TIMEOUT, 120),
-        MakeIntegerPreference(ADS_SEARCHPREF_SEARCH_SCOPE, ADS_SCOPE_SUBTREE),
-        MakeIntegerPreference(ADS_SEARCHPREF_PAGESIZE, 100000000),
-        MakeBooleanPreference(ADS_SEARCHPREF_CACHE_RESULTS, true),
-        MakeBooleanPreference(ADS_SEARCHPREF_ASYNCHRONOUS, true),
-    };
-    hr = root->SetSearchPreference(prefs, 5);
+    hr = SetMailboxSearchPreferences(root.get());
     if (hr != S_OK)
         return hr;
     ADS_SEARCH_HANDLE h = nullptr;

@@ -126,12 +126,7 @@ bool SearchObjectsByCategory(CErrorInfo& error, const QString& basePath, const Q
     if (FAILED(base->ExecuteSearch(QStringLiteral("(objectCategory=%1)").arg(EscapeFilterValue(category)),
                                    {QStringLiteral("cn")}, &h)))
         return false;
-    while (!g_bCancelRequested && base->GetNextRow(h) == S_OK) {
-        ADS_SEARCH_COLUMN col;
-        if (base->GetColumn(h, QStringLiteral("cn"), &col) == S_OK)
-            names << col.pADsValues.first().CaseIgnoreString;
-        base->FreeColumn(&col);
-    }
+    AppendFirstValues(base.get(), h, QStringLiteral("cn"), names, [] { return g_bCancelRequested != 0; });
     base->CloseSearchHandle(h);
     return true;
 }
