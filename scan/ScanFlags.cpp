@@ -4,7 +4,6 @@
 #include <mutex>
 
 std::atomic<bool> g_bStopScan{false};
-std::atomic<bool> g_bCancelRequested{false};
 std::atomic<int> g_bStopCredentialPrompt{0};
 
 namespace {

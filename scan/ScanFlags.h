@@ -6,12 +6,11 @@
 // inside IsScanStopped() until the question is answered, so a "No" loses nothing and a "Yes"
 // takes effect at the very test where the worker stood.
 
+#include "app/CancelFlag.h"
+
 #include <atomic>
 
 extern std::atomic<bool> g_bStopScan;
-// The program-wide cancel flag of queries; the scan dialog clears it when it opens, the group
-// listing ends when it is set.
-extern std::atomic<bool> g_bCancelRequested;
 // Ends the credential-prompt filler (there is none on this platform; kept for the callers).
 extern std::atomic<int> g_bStopCredentialPrompt;
 

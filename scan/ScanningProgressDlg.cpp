@@ -373,7 +373,7 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 
     if (ScanStoreSizes(db.get(), s, scanId) == 0)
         return 0;
-    if (ScanMailboxes(db.get(), scanId) == 0)
+    if (ScanMailboxes(db.get(), s, scanId) == 0)
         return 0;
 
     if (result != 0 && !m_arrFailures.isEmpty() && !IsScanStopped()) {
@@ -655,13 +655,13 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
     return 1;
 }
 
-int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, int scanId)
+int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
     if (services.enumerateMailboxUsers) {
         ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
         QStringList names, mails, dns;
-        const int code = services.enumerateMailboxUsers(names, mails, dns);
+        const int code = services.enumerateMailboxUsers(settings, names, mails, dns);
         if (code != 0) {
             QString text;
             GetAdsErrorName(text, code);

@@ -52,7 +52,7 @@ public:
     // Store files and their rows; 0 when the scan must end.
     int ScanStoreSizes(IScanDatabase* db, const ServerSettings& settings, int scanId);
     // Mail-enabled users and their sizes; 0 when the scan must end.
-    int ScanMailboxes(IScanDatabase* db, int scanId);
+    int ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId);
 
     // The controls, from any thread.
     void AppendLog(const QString& text, bool scroll = false) { AppendLogLine(m_ctlLog, text, scroll); }

@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        GetScanServices() = ScanServices();
+        GetScanServices() = DefaultScanServices();
         g_strExchangeServer.clear();
     }
     void Log(const QString& name, const QByteArray& bytes) { home.WriteFile(QStringLiteral("w3svc1/") + name, bytes); }

@@ -48,12 +48,17 @@ protected:
             names << "Sales" << "O'Neil Team";
             return true;
         };
+        services.enumerateMailboxUsers = [](const ServerSettings&, QStringList& names, QStringList& mails, QStringList&) {
+            names << "Anna Berg";
+            mails << "anna@corp.example";
+            return 0;
+        };
         SetScanDatabaseFactory([this] { return std::make_unique<Db>(this); });
     }
     void TearDown() override
     {
         SetScanDatabaseFactory({});
-        GetScanServices() = ScanServices();
+        GetScanServices() = DefaultScanServices();
         g_strExchangeServer.clear();
         g_bStopScan = false;
     }
@@ -112,9 +117,11 @@ TEST_F(ScanRunTest, AFullScanWritesEveryStep)
     EXPECT_EQ(db.scanInfo[0].server, "SRV1");
     EXPECT_EQ(groupQuery, "dc|CORP|CORP\\scan");
 
-    const QList<QVariantList> groups = db.Rows(ScanSql::kInsertUserAddress);
-    ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[1], (QVariantList{"o'neil-team@corp.example", "O'Neil Team", 1, "SRV1"}));
+    // Groups carry the mail address first, users their name.
+    const QList<QVariantList> addresses = db.Rows(ScanSql::kInsertUserAddress);
+    ASSERT_EQ(addresses.size(), 3);
+    EXPECT_EQ(addresses[1], (QVariantList{"o'neil-team@corp.example", "O'Neil Team", 1, "SRV1"}));
+    EXPECT_EQ(addresses[2], (QVariantList{"Anna Berg", "anna@corp.example", 0, "SRV1"}));
     ASSERT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1);
     EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo)[0].at(0).toInt(), 1); // the scan id
     ASSERT_EQ(db.Rows(ScanSql::kInsertIisLog).size(), 1);

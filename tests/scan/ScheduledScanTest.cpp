@@ -103,6 +103,9 @@ protected:
         GetScanServices().getExchangeGeneration = [](int&) { return 0; };
         GetScanServices().enumerateGroups = [](const QString&, const QString&, const QString&, const QString&,
                                                QStringList&, QStringList&) { return true; };
+        GetScanServices().enumerateMailboxUsers = [](const ServerSettings&, QStringList&, QStringList&, QStringList&) {
+            return 0;
+        };
         SetScanDatabaseFactory([this]() -> std::unique_ptr<IScanDatabase> {
             auto db = std::make_unique<CFakeScanDatabase>();
             db->openError = openError;
@@ -114,7 +117,7 @@ protected:
     void TearDown() override
     {
         SetScanDatabaseFactory({});
-        GetScanServices() = ScanServices();
+        GetScanServices() = DefaultScanServices();
         theApp.SetCommandLine({QStringLiteral("tessarin")});
         g_strExchangeServer.clear();
     }

@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        GetScanServices() = ScanServices();
+        GetScanServices() = DefaultScanServices();
         g_bStopScan = false;
         g_strExchangeServer.clear();
     }

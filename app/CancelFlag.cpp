@@ -1,0 +1,3 @@
+#include "app/CancelFlag.h"
+
+std::atomic<BYTE> g_bCancelRequested{0};
