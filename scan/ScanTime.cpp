@@ -2,6 +2,8 @@
 
 #include "platform/iislog/LogText.h"
 
+#include <QHash>
+
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -79,25 +81,20 @@ QString FormatPlainDateTime(const QDateTime& dt)
 QDateTime UtcToLocalWallTime(const QDateTime& utc)
 {
     constexpr qint64 kSlot = 900;
-    struct Entry
-    {
-        qint64 slot = std::numeric_limits<qint64>::min();
-        int offset = 0;
-    };
-    // A line's own time and its origination time fall in different slots: a few entries.
-    thread_local Entry cache[16];
+    // Offsets by quarter of an hour; a log's lines and their origination times visit a few
+    // of them, over and over.
+    thread_local QHash<qint64, int> offsets;
     thread_local std::string cachedZone;
     const char* zoneVar = std::getenv("TZ");
     const char* zone = zoneVar != nullptr ? zoneVar : "";
-    if (cachedZone != zone) {
-        for (Entry& e : cache)
-            e = Entry();
+    if (cachedZone != zone || offsets.size() > 100000) {
+        offsets.clear();
         cachedZone = zone;
     }
     const qint64 secs = utc.toSecsSinceEpoch();
     const qint64 slot = secs >= 0 ? secs / kSlot : -((-secs + kSlot - 1) / kSlot);
-    Entry& e = cache[static_cast<quint64>(slot) % 16];
-    if (e.slot != slot) {
+    auto it = offsets.constFind(slot);
+    if (it == offsets.constEnd()) {
         const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
         const int atEnd = QDateTime::fromSecsSinceEpoch(slot * kSlot + kSlot - 1, Qt::UTC).toLocalTime().offsetFromUtc();
         if (atStart != atEnd) {
@@ -105,10 +102,9 @@ QDateTime UtcToLocalWallTime(const QDateTime& utc)
             const QDateTime local = utc.toLocalTime();
             return QDateTime(local.date(), local.time(), Qt::UTC);
         }
-        e.slot = slot;
-        e.offset = atStart;
+        it = offsets.insert(slot, atStart);
     }
-    return QDateTime(utc.date(), utc.time(), Qt::UTC).addSecs(e.offset);
+    return QDateTime(utc.date(), utc.time(), Qt::UTC).addSecs(*it);
 }
 
 bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime)
