@@ -504,7 +504,6 @@ protected:
     int m_nPageHeight = 0;
     int m_nPageWidth = 0;
     int m_nNumPages = 0;
-    int m_nPageMultiplier = 0;
     int m_nCurrPrintRow = 0;
     int m_nCurrPrintCol = 0;
     int m_nMaxWidthCap = 0;
