@@ -166,7 +166,6 @@ void CGridCtrl::EnableSelection(BOOL bEnable)
 {
     ResetSelectedRange();
     m_bEnableSelection = bEnable;
-    ResetSelectedRange();
 }
 
 // ---- cells -------------------------------------------------------------------------------------
@@ -297,7 +296,7 @@ BOOL CGridCtrl::SetRowCount(int nRows)
         if (addedRows > 0) {
             const int startRow = m_nRows;
             for (int row = startRow; row < nRows; ++row) {
-                m_arRowHeights[static_cast<size_t>(row)] = static_cast<UINT>(m_cellDefault.GetHeight());
+                m_arRowHeights.set(static_cast<size_t>(row), static_cast<UINT>(m_cellDefault.GetHeight()));
                 auto* rowData = new GRID_ROW(static_cast<size_t>(m_nCols), nullptr);
                 m_RowData[static_cast<size_t>(row)] = rowData;
                 for (int col = 0; col < m_nCols; ++col)
@@ -360,7 +359,7 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
         m_nCols = nCols;
         if (addedCols > 0) {
             for (int col = oldCols; col < nCols; ++col)
-                m_arColWidths[static_cast<size_t>(col)] = static_cast<UINT>(m_cellFixedColDef.GetWidth());
+                m_arColWidths.set(static_cast<size_t>(col), static_cast<UINT>(m_cellFixedColDef.GetWidth()));
             for (int row = 0; row < m_nRows; ++row)
                 for (int col = oldCols; col < nCols; ++col)
                     (*m_RowData[static_cast<size_t>(row)])[static_cast<size_t>(col)] = CreateCell(row, col);
@@ -473,7 +472,7 @@ BOOL CGridCtrl::SetRowHeight(int nRow, int height)
 {
     if (nRow < 0 || nRow >= m_nRows || height < 0 || static_cast<size_t>(nRow) >= m_arRowHeights.size())
         return FALSE;
-    m_arRowHeights[static_cast<size_t>(nRow)] = static_cast<UINT>(height);
+    m_arRowHeights.set(static_cast<size_t>(nRow), static_cast<UINT>(height));
     ResetScrollBars();
     return TRUE;
 }
@@ -482,7 +481,7 @@ BOOL CGridCtrl::SetColumnWidth(int nCol, int width)
 {
     if (nCol < 0 || nCol >= m_nCols || width < 0 || static_cast<size_t>(nCol) >= m_arColWidths.size())
         return FALSE;
-    m_arColWidths[static_cast<size_t>(nCol)] = static_cast<UINT>(width);
+    m_arColWidths.set(static_cast<size_t>(nCol), static_cast<UINT>(width));
     ResetScrollBars();
     return TRUE;
 }
@@ -505,18 +504,12 @@ int CGridCtrl::GetFixedColumnWidth() const
 
 int CGridCtrl::GetVirtualHeight() const
 {
-    long long h = 0;
-    for (UINT v : m_arRowHeights)
-        h += v;
-    return static_cast<int>(std::min<long long>(h, INT32_MAX));
+    return static_cast<int>(std::min<long long>(m_arRowHeights.total(), INT32_MAX));
 }
 
 int CGridCtrl::GetVirtualWidth() const
 {
-    long long w = 0;
-    for (UINT v : m_arColWidths)
-        w += v;
-    return static_cast<int>(std::min<long long>(w, INT32_MAX));
+    return static_cast<int>(std::min<long long>(m_arColWidths.total(), INT32_MAX));
 }
 
 // ---- items -------------------------------------------------------------------------------------
@@ -701,7 +694,7 @@ BOOL CGridCtrl::DeleteRow(int nRow)
         DestroyCell(nRow, col);
     delete m_RowData[static_cast<size_t>(nRow)];
     m_RowData.erase(m_RowData.begin() + nRow);
-    m_arRowHeights.erase(m_arRowHeights.begin() + nRow);
+    m_arRowHeights.erase(static_cast<size_t>(nRow));
 
     m_nRows--;
     if (nRow < m_nFixedRows)
@@ -890,7 +883,7 @@ int CGridCtrl::FitRowHeightToText(int nRow, int /*nCol*/, int nTextLength, int n
     const int lines = nTextLength / nCharsPerLine + 1;
     const int height = lines * nLineHeight;
     if (nRow >= 0 && nRow < m_nRows && GetRowHeight(nRow) <= height) {
-        m_arRowHeights[static_cast<size_t>(nRow)] = static_cast<UINT>(std::max(0, height));
+        m_arRowHeights.set(static_cast<size_t>(nRow), static_cast<UINT>(std::max(0, height)));
         ResetScrollBars();
     }
     return lines;
@@ -904,7 +897,7 @@ int CGridCtrl::EnsureTwoLineRowHeight(int nRow, int /*nCol*/, int nTextLength, i
     if (nTextLength <= kCharsPerLine)
         return 1;
     if (nRow >= 0 && nRow < m_nRows && GetRowHeight(nRow) < 2 * kLineHeight) {
-        m_arRowHeights[static_cast<size_t>(nRow)] = 2 * kLineHeight;
+        m_arRowHeights.set(static_cast<size_t>(nRow), 2 * kLineHeight);
         ResetScrollBars();
     }
     return 2;

@@ -24,7 +24,9 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CGridDropTarget;
@@ -43,6 +45,49 @@ int CompareCellText(const CGridCellBase* a, const CGridCellBase* b, LPARAM userV
 // The text with "\r\n" inserted after every n characters for a text laid out on that many
 // lines (counted in the text as it grows, so later lines hold fewer characters).
 QString InsertLineBreaks(const QString& text, int charsPerLine, int lines);
+
+// Row heights or column widths with their running total, so that the grid's size is known
+// without adding up every row each time a row is added.
+class GridSizeArray
+{
+public:
+    size_t size() const { return m_sizes.size(); }
+    UINT operator[](size_t i) const { return m_sizes[i]; }
+    void set(size_t i, UINT v)
+    {
+        m_total += static_cast<long long>(v) - m_sizes[i];
+        m_sizes[i] = v;
+    }
+    void resize(size_t n, UINT fill = 0)
+    {
+        for (size_t i = n; i < m_sizes.size(); ++i)
+            m_total -= m_sizes[i];
+        if (n > m_sizes.size())
+            m_total += static_cast<long long>(n - m_sizes.size()) * fill;
+        m_sizes.resize(n, fill);
+    }
+    void assign(size_t n, UINT v)
+    {
+        m_sizes.assign(n, v);
+        m_total = static_cast<long long>(n) * v;
+    }
+    void erase(size_t i)
+    {
+        m_total -= m_sizes[i];
+        m_sizes.erase(m_sizes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    void swap(size_t a, size_t b) { std::swap(m_sizes[a], m_sizes[b]); }
+    void clear()
+    {
+        m_sizes.clear();
+        m_total = 0;
+    }
+    long long total() const { return m_total; }
+
+private:
+    std::vector<UINT> m_sizes;
+    long long m_total = 0;
+};
 
 // The mouse-mode state machine behind every button press.
 enum GridMouseMode : int {
@@ -442,8 +487,8 @@ protected:
     int m_nFixedRows = 0;
     int m_nCols = 0;
     int m_nFixedCols = 0;
-    std::vector<UINT> m_arRowHeights;
-    std::vector<UINT> m_arColWidths;
+    GridSizeArray m_arRowHeights;
+    GridSizeArray m_arColWidths;
     int m_nVScrollMax = 0;
     int m_nHScrollMax = 0;
 

@@ -569,7 +569,7 @@ void CGridCtrl::SortItems(PFNGRIDCOMPARE pfnCompare, int nCol, BOOL bAscending, 
 void CGridCtrl::SwapRows(int a, int b)
 {
     std::swap(m_RowData[static_cast<size_t>(a)], m_RowData[static_cast<size_t>(b)]);
-    std::swap(m_arRowHeights[static_cast<size_t>(a)], m_arRowHeights[static_cast<size_t>(b)]);
+    m_arRowHeights.swap(static_cast<size_t>(a), static_cast<size_t>(b));
     for (int col = 0; col < m_nCols; ++col) {
         if (CGridCellBase* cell = GetCell(a, col))
             cell->SetCoords(a, col);
@@ -625,7 +625,7 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol, UINT nAutoSizeStyle)
     for (int row = startRow; row <= endRow; ++row)
         if (CGridCellBase* pCell = GetCell(row, nCol))
             width = std::max(width, pCell->GetCellExtent(&dc).width());
-    m_arColWidths[static_cast<size_t>(nCol)] = static_cast<UINT>(width);
+    m_arColWidths.set(static_cast<size_t>(nCol), static_cast<UINT>(width));
     ResetScrollBars();
     return TRUE;
 }
@@ -639,7 +639,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow)
     for (int col = 0; col < m_nCols; ++col)
         if (CGridCellBase* pCell = GetCell(nRow, col))
             height = std::max(height, pCell->GetCellExtent(&dc).height());
-    m_arRowHeights[static_cast<size_t>(nRow)] = static_cast<UINT>(height);
+    m_arRowHeights.set(static_cast<size_t>(nRow), static_cast<UINT>(height));
     ResetScrollBars();
     return TRUE;
 }

@@ -326,6 +326,9 @@ void CGridCtrl::OnMouseMove(UINT nFlags, const QPoint& point)
                 SetCursorShape(Qt::ArrowCursor);
             }
         }
+        // The tip does not hold the pointer: leaving its cell over the grid hides it here.
+        if (m_pTitleTip && m_pTitleTip->IsShown() && !m_pTitleTip->HoverContains(point))
+            m_pTitleTip->Hide();
         if (m_bTitleTips && pCell)
             ShowTitleTipFor(idCurrent);
     }

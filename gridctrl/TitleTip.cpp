@@ -16,6 +16,11 @@ CTitleTip::CTitleTip() : CWndT<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWind
     setMouseTracking(true);
     m_dwDblClickMsecs = QApplication::doubleClickInterval();
     m_clock.start();
+    // Shown only while the program has the focus.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            Hide();
+    });
 }
 
 BOOL CTitleTip::Create(CGridCtrl* pParent)

@@ -304,6 +304,12 @@ TEST(GridTitleTips, ShowOnlyForTheWideTableAndOnlyWhenTheTextIsCut)
     ASSERT_TRUE(tip->IsShown());
     EXPECT_EQ(tip->GetShownText(), QStringLiteral(" a text far too long for its narrow cell "));
 
+    // Moving on to another cell hides it; coming back shows it again.
+    QTest::mouseMove(grid.viewport(), CentreOf(grid, 4, 2));
+    EXPECT_FALSE(tip->IsShown());
+    QTest::mouseMove(grid.viewport(), CentreOf(grid, 2, 1));
+    ASSERT_TRUE(tip->IsShown());
+
     // A key press hides the tip and reaches the grid.
     grid.SetFocusCell(2, 1);
     QTest::keyClick(tip, Qt::Key_Down);
