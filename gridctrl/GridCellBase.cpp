@@ -14,6 +14,25 @@ namespace {
 
 constexpr COLORREF kSelectedBack = RGB(182, 202, 234);
 
+// The grid's image-list picture for an index, or null.
+const QPixmap* ListImage(const CGridCtrl* pGrid, int image)
+{
+    if (image < 0 || pGrid == nullptr || pGrid->GetImageList() == nullptr || image >= pGrid->GetImageList()->size())
+        return nullptr;
+    return &pGrid->GetImageList()->at(image);
+}
+
+// A fixed cell's flat edge: light along the top and left, dark along the right and bottom.
+void DrawFixedEdgeLines(CGridDC* pDC, const CGridRect& rect)
+{
+    const COLORREF light = GetGridSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF dark = GetGridSysColor(COLOR_3DDKSHADOW);
+    pDC->Line(rect.right, rect.top, rect.left, rect.top, light);
+    pDC->Line(rect.left, rect.top, rect.left, rect.bottom, light);
+    pDC->Line(rect.right, rect.top, rect.right, rect.bottom, dark);
+    pDC->Line(rect.right, rect.bottom, rect.left, rect.bottom, dark);
+}
+
 } // namespace
 
 CGridCellBase::CGridCellBase() = default;
@@ -85,12 +104,8 @@ BOOL CGridCellBase::OnSetCursor(QWidget* window)
 
 BOOL CGridCellBase::GetTextRect(CGridRect& rect)
 {
-    CGridCtrl* pGrid = GetGrid();
-    const int image = GetImage();
-    if (image >= 0 && pGrid && pGrid->GetImageList() && image < pGrid->GetImageList()->size()) {
-        const QPixmap& pm = pGrid->GetImageList()->at(image);
-        rect.left += pm.width() + static_cast<int>(GetMargin()) + 1;
-    }
+    if (const QPixmap* pm = ListImage(GetGrid(), GetImage()))
+        rect.left += pm->width() + static_cast<int>(GetMargin()) + 1;
     return TRUE;
 }
 
@@ -135,12 +150,9 @@ QSize CGridCellBase::GetTextExtent(const QString& text, CGridDC* pDC)
 QSize CGridCellBase::GetCellExtent(CGridDC* pDC)
 {
     QSize size = GetTextExtent(GetText(), pDC);
-    CGridCtrl* pGrid = GetGrid();
-    const int image = GetImage();
-    if (image >= 0 && pGrid && pGrid->GetImageList() && image < pGrid->GetImageList()->size()) {
-        const QPixmap& pm = pGrid->GetImageList()->at(image);
-        size.rwidth() += pm.width() + 1;
-        size.setHeight(std::max(size.height(), pm.height() + 1));
+    if (const QPixmap* pm = ListImage(GetGrid(), GetImage())) {
+        size.rwidth() += pm->width() + 1;
+        size.setHeight(std::max(size.height(), pm->height() + 1));
     }
     return size;
 }
@@ -221,12 +233,7 @@ BOOL CGridCellBase::Draw(CGridDC* pDC, int nRow, int nCol, CGridRect rect, BOOL 
             edge.bottom++;
             pDC->DrawEdgeRaised(edge);
         } else {
-            const COLORREF light = GetGridSysColor(COLOR_BTNHIGHLIGHT);
-            const COLORREF dark = GetGridSysColor(COLOR_3DDKSHADOW);
-            pDC->Line(rect.right, rect.top, rect.left, rect.top, light);
-            pDC->Line(rect.left, rect.top, rect.left, rect.bottom, light);
-            pDC->Line(rect.right, rect.top, rect.right, rect.bottom, dark);
-            pDC->Line(rect.right, rect.bottom, rect.left, rect.bottom, dark);
+            DrawFixedEdgeLines(pDC, rect);
         }
         rect.DeflateRect(1, 1);
     }
@@ -237,13 +244,9 @@ BOOL CGridCellBase::Draw(CGridDC* pDC, int nRow, int nCol, CGridRect rect, BOOL 
     const int margin = static_cast<int>(GetMargin());
     rect.DeflateRect(margin, 0);
 
-    const int image = GetImage();
-    if (image >= 0 && pGrid->GetImageList() && image < pGrid->GetImageList()->size()) {
-        const QPixmap& pm = pGrid->GetImageList()->at(image);
-        if (rect.left + pm.width() + 1 <= rect.right + 2 * margin &&
-            rect.top + pm.height() + 1 <= rect.bottom + 2 * margin) {
-            pDC->DrawPixmap(CGridRect(rect.right - 10, rect.top, rect.right - 10 + pm.width(), rect.top + pm.height()), pm);
-        }
+    if (const QPixmap* pm = ListImage(pGrid, GetImage())) {
+        if (rect.left + pm->width() + 1 <= rect.right + 2 * margin && rect.top + pm->height() + 1 <= rect.bottom + 2 * margin)
+            pDC->DrawPixmap(CGridRect(rect.right - 10, rect.top, rect.right - 10 + pm->width(), rect.top + pm->height()), *pm);
     }
 
     const QString pictureFile = GetImageFile();
@@ -355,22 +358,15 @@ BOOL CGridCellBase::PrintCell(CGridDC* pDC, int nRow, int nCol, CGridRect rect)
     pDC->SelectFont(GetFontObject());
 
     if (IsFixed() && pGrid->GetGridLines() != GVL_NONE) {
-        const COLORREF light = GetGridSysColor(COLOR_BTNHIGHLIGHT);
-        const COLORREF dark = GetGridSysColor(COLOR_3DDKSHADOW);
-        pDC->Line(rect.right, rect.top, rect.left, rect.top, light);
-        pDC->Line(rect.left, rect.top, rect.left, rect.bottom, light);
-        pDC->Line(rect.right, rect.top, rect.right, rect.bottom, dark);
-        pDC->Line(rect.right, rect.bottom, rect.left, rect.bottom, dark);
+        DrawFixedEdgeLines(pDC, rect);
         rect.DeflateRect(1, 1);
     }
 
     const int margin = static_cast<int>(GetMargin());
     rect.DeflateRect(margin, 0);
-    const int image = GetImage();
-    if (image >= 0 && pGrid->GetImageList() && image < pGrid->GetImageList()->size()) {
-        const QPixmap& pm = pGrid->GetImageList()->at(image);
-        pDC->DrawPixmap(CGridRect(rect.left, rect.top, rect.left + pm.width(), rect.top + pm.height()), pm);
-        rect.left += pm.width() + margin;
+    if (const QPixmap* pm = ListImage(pGrid, GetImage())) {
+        pDC->DrawPixmap(CGridRect(rect.left, rect.top, rect.left + pm->width(), rect.top + pm->height()), *pm);
+        rect.left += pm->width() + margin;
     }
 
     CGridRect needed = rect;

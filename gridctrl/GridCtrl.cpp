@@ -390,59 +390,43 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
 
 BOOL CGridCtrl::SetFixedRowCount(int nFixedRows)
 {
-    if (nFixedRows < 0)
-        return FALSE;
-    if (nFixedRows == m_nFixedRows)
-        return TRUE;
-    if (nFixedRows > m_nRows && !SetRowCount(nFixedRows))
-        return FALSE;
-    if (m_idCurrentCell.row < nFixedRows)
-        SetFocusCell(CCellID());
-    const int from = std::min(nFixedRows, m_nFixedRows);
-    const int to = std::max(nFixedRows, m_nFixedRows);
-    m_nFixedRows = nFixedRows;
-    for (int row = from; row < to && row < m_nRows; ++row) {
-        for (int col = 0; col < m_nCols; ++col) {
-            CGridCellBase* cell = GetCell(row, col);
-            if (!cell)
-                continue;
-            DWORD state = cell->GetState() & ~(GVIS_FIXED | GVIS_FIXEDROW);
-            if (row < nFixedRows)
-                state |= GVIS_FIXED | GVIS_FIXEDROW;
-            if (col < m_nFixedCols)
-                state |= GVIS_FIXED | GVIS_FIXEDCOL;
-            SetItemState(row, col, state);
-        }
-    }
-    m_idTopLeftCell = CCellID();
-    ResetScrollBars();
-    Refresh();
-    return TRUE;
+    return SetFixedCount(true, nFixedRows);
 }
 
 BOOL CGridCtrl::SetFixedColumnCount(int nFixedCols)
 {
-    if (nFixedCols < 0)
+    return SetFixedCount(false, nFixedCols);
+}
+
+BOOL CGridCtrl::SetFixedCount(bool rows, int nFixed)
+{
+    int& fixed = rows ? m_nFixedRows : m_nFixedCols;
+    if (nFixed < 0)
         return FALSE;
-    if (nFixedCols == m_nFixedCols)
+    if (nFixed == fixed)
         return TRUE;
-    if (nFixedCols > m_nCols && !SetColumnCount(nFixedCols))
+    if (nFixed > (rows ? m_nRows : m_nCols) && !(rows ? SetRowCount(nFixed) : SetColumnCount(nFixed)))
         return FALSE;
-    if (m_idCurrentCell.col < nFixedCols)
+    if ((rows ? m_idCurrentCell.row : m_idCurrentCell.col) < nFixed)
         SetFocusCell(CCellID());
-    const int from = std::min(nFixedCols, m_nFixedCols);
-    const int to = std::max(nFixedCols, m_nFixedCols);
-    m_nFixedCols = nFixedCols;
-    for (int row = 0; row < m_nRows; ++row) {
-        for (int col = from; col < to && col < m_nCols; ++col) {
+    const int from = std::min(nFixed, fixed);
+    const int to = std::max(nFixed, fixed);
+    fixed = nFixed;
+    // The cells that changed sides get their fixed bits anew.
+    const int rowFrom = rows ? from : 0;
+    const int rowTo = rows ? std::min(to, m_nRows) : m_nRows;
+    const int colFrom = rows ? 0 : from;
+    const int colTo = rows ? m_nCols : std::min(to, m_nCols);
+    for (int row = rowFrom; row < rowTo; ++row) {
+        for (int col = colFrom; col < colTo; ++col) {
             CGridCellBase* cell = GetCell(row, col);
             if (!cell)
                 continue;
-            DWORD state = cell->GetState() & ~(GVIS_FIXED | GVIS_FIXEDCOL);
-            if (col < nFixedCols)
-                state |= GVIS_FIXED | GVIS_FIXEDCOL;
+            DWORD state = cell->GetState() & ~(GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL);
             if (row < m_nFixedRows)
                 state |= GVIS_FIXED | GVIS_FIXEDROW;
+            if (col < m_nFixedCols)
+                state |= GVIS_FIXED | GVIS_FIXEDCOL;
             SetItemState(row, col, state);
         }
     }
@@ -591,22 +575,6 @@ QString CGridCtrl::GetItemText(int nRow, int nCol) const
     return pCell ? pCell->GetText() : QString();
 }
 
-BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM lParam)
-{
-    CGridCellBase* pCell = GetCell(nRow, nCol);
-    if (pCell == nullptr)
-        return FALSE;
-    pCell->SetData(lParam);
-    SetModified(nRow, nCol);
-    return TRUE;
-}
-
-LPARAM CGridCtrl::GetItemData(int nRow, int nCol) const
-{
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
-    return pCell ? pCell->GetData() : 0;
-}
-
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
 {
     CGridCellBase* pCell = GetCell(nRow, nCol);
@@ -635,42 +603,6 @@ BOOL CGridCtrl::SetItemFormat(int nRow, int nCol, UINT nFormat)
         return FALSE;
     pCell->SetFormat(nFormat);
     return TRUE;
-}
-
-UINT CGridCtrl::GetItemFormat(int nRow, int nCol) const
-{
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
-    return pCell ? pCell->GetFormat() : 0;
-}
-
-BOOL CGridCtrl::SetItemBkColour(int nRow, int nCol, COLORREF cr)
-{
-    CGridCellBase* pCell = GetCell(nRow, nCol);
-    if (pCell == nullptr)
-        return FALSE;
-    pCell->SetBackClr(cr);
-    return TRUE;
-}
-
-COLORREF CGridCtrl::GetItemBkColour(int nRow, int nCol) const
-{
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
-    return pCell ? pCell->GetBackClr() : CLR_DEFAULT;
-}
-
-BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr)
-{
-    CGridCellBase* pCell = GetCell(nRow, nCol);
-    if (pCell == nullptr)
-        return FALSE;
-    pCell->SetTextClr(cr);
-    return TRUE;
-}
-
-COLORREF CGridCtrl::GetItemFgColour(int nRow, int nCol) const
-{
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
-    return pCell ? pCell->GetTextClr() : CLR_DEFAULT;
 }
 
 void CGridCtrl::SetModified(int nRow, int nCol)
@@ -813,21 +745,15 @@ void CGridCtrl::MergeCells(int nStartRow, int /*nStartCol*/, int nEndRow, int nE
 
 int CGridCtrl::GetMergedCellWidth(const CCellID& cell) const
 {
-    const CGridCellBase* pCell = GetCell(cell.row, cell.col);
-    const CCellID topLeft = (pCell && pCell->HasMergeParent()) ? pCell->GetMergeParent() : cell;
-    const CGridCellBase* pTopLeft = GetCell(topLeft.row, topLeft.col);
-    if (pCell == nullptr && pTopLeft == nullptr)
-        return -1;
-    if (pTopLeft == nullptr || pTopLeft->GetMergeRange().Count() <= 1)
-        return GetColumnWidth(cell.col);
-    const CellRange range = pTopLeft->GetMergeRange();
-    int width = 0;
-    for (int col = range.maxCol; col >= range.minCol; --col)
-        width += GetColumnWidth(col);
-    return width;
+    return GetMergedCellExtent(cell, true);
 }
 
 int CGridCtrl::GetMergedCellHeight(const CCellID& cell) const
+{
+    return GetMergedCellExtent(cell, false);
+}
+
+int CGridCtrl::GetMergedCellExtent(const CCellID& cell, bool widths) const
 {
     const CGridCellBase* pCell = GetCell(cell.row, cell.col);
     const CCellID topLeft = (pCell && pCell->HasMergeParent()) ? pCell->GetMergeParent() : cell;
@@ -835,12 +761,16 @@ int CGridCtrl::GetMergedCellHeight(const CCellID& cell) const
     if (pCell == nullptr && pTopLeft == nullptr)
         return -1;
     if (pTopLeft == nullptr || pTopLeft->GetMergeRange().Count() <= 1)
-        return GetRowHeight(cell.row);
+        return widths ? GetColumnWidth(cell.col) : GetRowHeight(cell.row);
     const CellRange range = pTopLeft->GetMergeRange();
-    int height = 0;
-    for (int row = range.maxRow; row >= range.minRow; --row)
-        height += GetRowHeight(row);
-    return height;
+    int extent = 0;
+    if (widths)
+        for (int col = range.maxCol; col >= range.minCol; --col)
+            extent += GetColumnWidth(col);
+    else
+        for (int row = range.maxRow; row >= range.minRow; --row)
+            extent += GetRowHeight(row);
+    return extent;
 }
 
 void CGridCtrl::SetTitleText(int nRow, int /*nCol*/, const QString& text)

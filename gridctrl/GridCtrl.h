@@ -217,16 +217,9 @@ public:
     BOOL GetItem(GV_ITEM* pItem) const;
     BOOL SetItemText(int nRow, int nCol, const QString& text);
     QString GetItemText(int nRow, int nCol) const;
-    BOOL SetItemData(int nRow, int nCol, LPARAM lParam);
-    LPARAM GetItemData(int nRow, int nCol) const;
     BOOL SetItemState(int nRow, int nCol, UINT state);
     UINT GetItemState(int nRow, int nCol) const;
     BOOL SetItemFormat(int nRow, int nCol, UINT nFormat);
-    UINT GetItemFormat(int nRow, int nCol) const;
-    BOOL SetItemBkColour(int nRow, int nCol, COLORREF cr);
-    COLORREF GetItemBkColour(int nRow, int nCol) const;
-    BOOL SetItemFgColour(int nRow, int nCol, COLORREF cr);
-    COLORREF GetItemFgColour(int nRow, int nCol) const;
     void SetModified(int nRow = -1, int nCol = -1);
 
     BOOL DeleteRow(int nRow);
@@ -424,6 +417,9 @@ protected:
     void InitDefaultCells();
     HWND GetNotifyTarget();
     void OnScrollBarAction(int nBar, int action);
+    void ScrollBar(int nBar, UINT nSBCode);
+    int CellOriginOnAxis(bool columns, int index, int topLeft) const;
+    int CellIndexOnAxis(bool columns, int pos, bool allowFixed, int topLeft) const;
     void SetCursorShape(Qt::CursorShape shape);
     bool IsShiftDown() const;
     bool IsCtrlDown() const;
@@ -434,6 +430,9 @@ protected:
     void ShowTitleTipFor(const CCellID& cell);
     LRESULT OnEditorNotify(LPARAM lParam);
     void FinishResize(const QPoint& point);
+    BOOL MouseOverResizeArea(const QPoint& point, bool columns);
+    BOOL SetFixedCount(bool rows, int nFixed);
+    int GetMergedCellExtent(const CCellID& cell, bool widths) const;
 
     // Pagination shared by the page count and the row pages: a row starts a new page when the
     // running height passes the page body height.
@@ -542,7 +541,6 @@ protected:
     QFont m_PrinterFont;
     bool m_bHasPrinterFont = false;
     QSize m_CharSize;
-    QSize m_LogicalPageSize; // paper width and height
     QSize m_PaperSize;       // the printer's page in device pixels
     int m_nPaperWidth = 0;
     int m_nPaperHeight = 0;

@@ -82,6 +82,28 @@ CellRange CGridCtrl::GetVisibleNonFixedCellRange(CGridRect* pRect)
     return CellRange(idTopLeft.row, idTopLeft.col, maxVisibleRow, maxVisibleCol);
 }
 
+// The leading edge of a row (or column): fixed ones from 0, the others from the end of the
+// fixed area, counted from the top-left non-fixed one (negative for those scrolled out).
+int CGridCtrl::CellOriginOnAxis(bool columns, int index, int topLeft) const
+{
+    auto size = [&](int i) { return columns ? GetColumnWidth(i) : GetRowHeight(i); };
+    int pos = 0;
+    if (index < (columns ? m_nFixedCols : m_nFixedRows)) {
+        for (int i = 0; i < index; ++i)
+            pos += size(i);
+        return pos;
+    }
+    pos = columns ? GetFixedColumnWidth() : GetFixedRowHeight();
+    if (index >= topLeft) {
+        for (int i = topLeft; i < index; ++i)
+            pos += size(i);
+    } else {
+        for (int i = index; i < topLeft; ++i)
+            pos -= size(i);
+    }
+    return pos;
+}
+
 BOOL CGridCtrl::GetCellOrigin(int nRow, int nCol, QPoint* p)
 {
     if (!IsValid(nRow, nCol) || p == nullptr)
@@ -89,36 +111,7 @@ BOOL CGridCtrl::GetCellOrigin(int nRow, int nCol, QPoint* p)
     CCellID idTopLeft;
     if (nCol >= m_nFixedCols || nRow >= m_nFixedRows)
         idTopLeft = GetTopLeftNonFixedCell();
-
-    int x = 0;
-    if (nCol < m_nFixedCols) {
-        for (int i = 0; i < nCol; ++i)
-            x += GetColumnWidth(i);
-    } else {
-        x = GetFixedColumnWidth();
-        if (nCol >= idTopLeft.col) {
-            for (int i = idTopLeft.col; i < nCol; ++i)
-                x += GetColumnWidth(i);
-        } else {
-            for (int i = nCol; i < idTopLeft.col; ++i)
-                x -= GetColumnWidth(i);
-        }
-    }
-    int y = 0;
-    if (nRow < m_nFixedRows) {
-        for (int i = 0; i < nRow; ++i)
-            y += GetRowHeight(i);
-    } else {
-        y = GetFixedRowHeight();
-        if (nRow >= idTopLeft.row) {
-            for (int i = idTopLeft.row; i < nRow; ++i)
-                y += GetRowHeight(i);
-        } else {
-            for (int i = nRow; i < idTopLeft.row; ++i)
-                y -= GetRowHeight(i);
-        }
-    }
-    *p = QPoint(x, y);
+    *p = QPoint(CellOriginOnAxis(true, nCol, idTopLeft.col), CellOriginOnAxis(false, nRow, idTopLeft.row));
     return TRUE;
 }
 
@@ -205,63 +198,48 @@ BOOL CGridCtrl::IsCellVisible(int nRow, int nCol)
     return y < rect.bottom;
 }
 
+// The column (or row) under a coordinate: within the fixed ones only when they may be hit,
+// else from the top-left non-fixed one on; -1 outside them all.
+int CGridCtrl::CellIndexOnAxis(bool columns, int pos, bool allowFixed, int topLeft) const
+{
+    auto size = [&](int i) { return columns ? GetColumnWidth(i) : GetRowHeight(i); };
+    const int fixedCount = columns ? m_nFixedCols : m_nFixedRows;
+    const int count = columns ? m_nCols : m_nRows;
+    const int fixedExtent = columns ? GetFixedColumnWidth() : GetFixedRowHeight();
+    if (pos < 0 || (!allowFixed && pos < fixedExtent))
+        return -1;
+    if (pos < fixedExtent) {
+        int end = 0;
+        int i = 0;
+        while (i < fixedCount) {
+            end += size(i);
+            if (end > pos)
+                break;
+            ++i;
+        }
+        return i;
+    }
+    int end = fixedExtent;
+    int i = topLeft;
+    while (i < count) {
+        end += size(i);
+        if (end > pos)
+            break;
+        ++i;
+    }
+    return i >= count ? -1 : i;
+}
+
 CCellID CGridCtrl::GetCellFromPt(const QPoint& point, BOOL bAllowFixedCellCheck)
 {
     CCellID cellID;
     const CCellID idTopLeft = GetTopLeftNonFixedCell();
     if (!bAllowFixedCellCheck && !IsValid(idTopLeft))
         return cellID;
+    cellID.col = CellIndexOnAxis(true, point.x(), bAllowFixedCellCheck, idTopLeft.col);
+    cellID.row = CellIndexOnAxis(false, point.y(), bAllowFixedCellCheck, idTopLeft.row);
 
-    const int fixedColWidth = GetFixedColumnWidth();
-    if (point.x() < 0 || (!bAllowFixedCellCheck && point.x() < fixedColWidth)) {
-        cellID.col = -1;
-    } else if (point.x() < fixedColWidth) {
-        int xpos = 0;
-        int col = 0;
-        while (col < m_nFixedCols) {
-            xpos += GetColumnWidth(col);
-            if (xpos > point.x())
-                break;
-            ++col;
-        }
-        cellID.col = col;
-    } else {
-        int xpos = fixedColWidth;
-        int col = idTopLeft.col;
-        while (col < m_nCols) {
-            xpos += GetColumnWidth(col);
-            if (xpos > point.x())
-                break;
-            ++col;
-        }
-        cellID.col = col >= m_nCols ? -1 : col;
-    }
-
-    const int fixedRowHeight = GetFixedRowHeight();
-    if (point.y() < 0 || (!bAllowFixedCellCheck && point.y() < fixedRowHeight)) {
-        cellID.row = -1;
-    } else if (point.y() < fixedRowHeight) {
-        int ypos = 0;
-        int row = 0;
-        while (row < m_nFixedRows) {
-            ypos += GetRowHeight(row);
-            if (ypos > point.y())
-                break;
-            ++row;
-        }
-        cellID.row = row;
-    } else {
-        int ypos = fixedRowHeight;
-        int row = idTopLeft.row;
-        while (row < m_nRows) {
-            ypos += GetRowHeight(row);
-            if (ypos > point.y())
-                break;
-            ++row;
-        }
-        cellID.row = row >= m_nRows ? -1 : row;
-    }
-
+    // A point over any cell of a merged range hits the range's top-left cell.
     if (const CGridCellBase* pCell = GetCell(cellID.row, cellID.col)) {
         if (pCell->HasMergeParent())
             cellID = pCell->GetMergeParent();
@@ -432,138 +410,88 @@ void CGridCtrl::OnScrollBarAction(int nBar, int action)
 
 void CGridCtrl::OnVScroll(UINT nSBCode)
 {
-    EndEditing();
-    if (m_pTitleTip)
-        m_pTitleTip->Hide();
-
-    const int scrollPos = GetScrollPos32(SB_VERT);
-    const CCellID idTopLeft = GetTopLeftNonFixedCell();
-    const CGridRect rect = GetClientRect();
-    const int fixedH = GetFixedRowHeight();
-    if (nSBCode > SB_BOTTOM)
-        return;
-
-    switch (nSBCode) {
-    case SB_LINEDOWN:
-        if (scrollPos < m_nVScrollMax) {
-            int row = std::max(idTopLeft.row, 0);
-            int step = GetRowHeight(row);
-            while (step <= 0 && row < m_nRows - 1)
-                step = GetRowHeight(++row);
-            SetScrollPos32(SB_VERT, scrollPos + std::max(step, 0));
-            if (GetScrollPos32(SB_VERT) == scrollPos)
-                break; // clamped at the end: nothing moves, nothing is repainted
-            viewport()->update(QRect(0, fixedH, rect.Width(), rect.Height() - fixedH));
-        }
-        break;
-    case SB_LINEUP:
-        if (scrollPos > 0 && idTopLeft.row > m_nFixedRows) {
-            int row = idTopLeft.row - 1;
-            int step = GetRowHeight(row);
-            while (step <= 0 && row > m_nFixedRows)
-                step = GetRowHeight(--row);
-            SetScrollPos32(SB_VERT, std::max(0, scrollPos - std::max(step, 0)));
-            viewport()->update(QRect(0, fixedH, rect.Width(), rect.Height() - fixedH));
-        }
-        break;
-    case SB_PAGEDOWN:
-        if (scrollPos < m_nVScrollMax) {
-            SetScrollPos32(SB_VERT, std::min(m_nVScrollMax, scrollPos + rect.bottom - fixedH));
-            viewport()->update(QRect(0, fixedH, rect.Width(), rect.Height() - fixedH));
-        }
-        break;
-    case SB_PAGEUP:
-        if (scrollPos > 0) {
-            SetScrollPos32(SB_VERT, std::max(0, scrollPos - (rect.bottom - fixedH)));
-            viewport()->update(QRect(0, fixedH, rect.Width(), rect.Height() - fixedH));
-        }
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-        SetScrollPos32(SB_VERT, verticalScrollBar()->sliderPosition());
-        if (GetTopLeftNonFixedCell() != idTopLeft)
-            viewport()->update(QRect(0, fixedH, rect.Width(), rect.Height() - fixedH));
-        break;
-    }
-    case SB_TOP:
-        if (scrollPos > 0) {
-            SetScrollPos32(SB_VERT, 0);
-            viewport()->update();
-        }
-        break;
-    case SB_BOTTOM:
-        if (scrollPos < m_nVScrollMax) {
-            SetScrollPos32(SB_VERT, m_nVScrollMax);
-            viewport()->update();
-        }
-        break;
-    default: break;
-    }
+    ScrollBar(SB_VERT, nSBCode);
 }
 
 void CGridCtrl::OnHScroll(UINT nSBCode)
 {
+    ScrollBar(SB_HORZ, nSBCode);
+}
+
+// Both bars scroll the same way: rows, heights and the fixed rows' height vertically;
+// columns, widths and the fixed columns' width horizontally.
+void CGridCtrl::ScrollBar(int nBar, UINT nSBCode)
+{
     EndEditing();
     if (m_pTitleTip)
         m_pTitleTip->Hide();
-
-    const int scrollPos = GetScrollPos32(SB_HORZ);
-    const CCellID idTopLeft = GetTopLeftNonFixedCell();
-    const CGridRect rect = GetClientRect();
-    const int fixedW = GetFixedColumnWidth();
-    if (nSBCode > SB_RIGHT)
+    if (nSBCode > SB_BOTTOM)
         return;
 
+    const bool vertical = nBar == SB_VERT;
+    auto size = [&](int i) { return vertical ? GetRowHeight(i) : GetColumnWidth(i); };
+    const int count = vertical ? m_nRows : m_nCols;
+    const int fixedCount = vertical ? m_nFixedRows : m_nFixedCols;
+    const int fixedExtent = vertical ? GetFixedRowHeight() : GetFixedColumnWidth();
+    const int scrollMax = vertical ? m_nVScrollMax : m_nHScrollMax;
+    const CGridRect client = GetClientRect();
+    const int clientEnd = vertical ? client.bottom : client.right;
+    const QRect scrollingArea = vertical ? QRect(0, fixedExtent, client.Width(), client.Height() - fixedExtent)
+                                         : QRect(fixedExtent, 0, client.Width() - fixedExtent, client.Height());
+    const int scrollPos = GetScrollPos32(nBar);
+    const CCellID idTopLeft = GetTopLeftNonFixedCell();
+    const int topLeft = vertical ? idTopLeft.row : idTopLeft.col;
+
     switch (nSBCode) {
-    case SB_LINERIGHT:
-        if (scrollPos < m_nHScrollMax) {
-            int col = std::max(idTopLeft.col, 0);
-            int step = GetColumnWidth(col);
-            while (step <= 0 && col < m_nCols - 1)
-                step = GetColumnWidth(++col);
-            SetScrollPos32(SB_HORZ, scrollPos + std::max(step, 0));
-            if (GetScrollPos32(SB_HORZ) == scrollPos)
-                break;
-            viewport()->update(QRect(fixedW, 0, rect.Width() - fixedW, rect.Height()));
+    case SB_LINEDOWN:
+        if (scrollPos < scrollMax) {
+            int i = std::max(topLeft, 0);
+            int step = size(i);
+            while (step <= 0 && i < count - 1)
+                step = size(++i);
+            SetScrollPos32(nBar, scrollPos + std::max(step, 0));
+            if (GetScrollPos32(nBar) == scrollPos)
+                break; // clamped at the end: nothing moves, nothing is repainted
+            viewport()->update(scrollingArea);
         }
         break;
-    case SB_LINELEFT:
-        if (scrollPos > 0 && idTopLeft.col > m_nFixedCols) {
-            int col = idTopLeft.col - 1;
-            int step = GetColumnWidth(col);
-            while (step <= 0 && col > m_nFixedCols)
-                step = GetColumnWidth(--col);
-            SetScrollPos32(SB_HORZ, std::max(0, scrollPos - std::max(step, 0)));
-            viewport()->update(QRect(fixedW, 0, rect.Width() - fixedW, rect.Height()));
+    case SB_LINEUP:
+        if (scrollPos > 0 && topLeft > fixedCount) {
+            int i = topLeft - 1;
+            int step = size(i);
+            while (step <= 0 && i > fixedCount)
+                step = size(--i);
+            SetScrollPos32(nBar, std::max(0, scrollPos - std::max(step, 0)));
+            viewport()->update(scrollingArea);
         }
         break;
-    case SB_PAGERIGHT:
-        if (scrollPos < m_nHScrollMax) {
-            SetScrollPos32(SB_HORZ, std::min(m_nHScrollMax, scrollPos + rect.right - fixedW));
-            viewport()->update(QRect(fixedW, 0, rect.Width() - fixedW, rect.Height()));
+    case SB_PAGEDOWN:
+        if (scrollPos < scrollMax) {
+            SetScrollPos32(nBar, std::min(scrollMax, scrollPos + clientEnd - fixedExtent));
+            viewport()->update(scrollingArea);
         }
         break;
-    case SB_PAGELEFT:
+    case SB_PAGEUP:
         if (scrollPos > 0) {
-            SetScrollPos32(SB_HORZ, std::max(0, scrollPos - (rect.right - fixedW)));
-            viewport()->update(QRect(fixedW, 0, rect.Width() - fixedW, rect.Height()));
+            SetScrollPos32(nBar, std::max(0, scrollPos - (clientEnd - fixedExtent)));
+            viewport()->update(scrollingArea);
         }
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-        SetScrollPos32(SB_HORZ, horizontalScrollBar()->sliderPosition());
+        SetScrollPos32(nBar, (vertical ? verticalScrollBar() : horizontalScrollBar())->sliderPosition());
         if (GetTopLeftNonFixedCell() != idTopLeft)
-            viewport()->update(QRect(fixedW, 0, rect.Width() - fixedW, rect.Height()));
+            viewport()->update(scrollingArea);
         break;
-    case SB_LEFT:
+    case SB_TOP:
         if (scrollPos > 0) {
-            SetScrollPos32(SB_HORZ, 0);
+            SetScrollPos32(nBar, 0);
             viewport()->update();
         }
         break;
-    case SB_RIGHT:
-        if (scrollPos < m_nHScrollMax) {
-            SetScrollPos32(SB_HORZ, m_nHScrollMax);
+    case SB_BOTTOM:
+        if (scrollPos < scrollMax) {
+            SetScrollPos32(nBar, scrollMax);
             viewport()->update();
         }
         break;
@@ -794,98 +722,41 @@ void CGridCtrl::OnDraw(CGridDC* pDC)
         pCell->Draw(pDC, row, col, rect, FALSE);
     };
 
-    // (a) the non-fixed cells of the visible range
-    CGridRect rect;
-    rect.bottom = fixedRowHeight - 1;
-    for (int row = visCells.minRow; row <= visCells.maxRow; ++row) {
-        if (row < 0 || GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top >= clip.bottom)
-            break;
-        if (rect.bottom < clip.top)
-            continue;
-        rect.right = fixedColWidth - 1;
-        for (int col = visCells.minCol; col <= visCells.maxCol; ++col) {
-            if (col < 0 || GetColumnWidth(col) <= 0)
+    // Draws the cells of a block of rows and columns, the first row's top at y0 and the first
+    // column's left at x0; rows and columns of size 0 are passed over, and with clipping on
+    // so is whatever lies outside the clip box.
+    auto drawBlock = [&](int rowFrom, int rowTo, int y0, int colFrom, int colTo, int x0, bool clipped) {
+        CGridRect rect;
+        rect.bottom = y0 - 1;
+        for (int row = rowFrom; row <= rowTo; ++row) {
+            if (row < 0 || GetRowHeight(row) <= 0)
                 continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left >= clip.right)
+            rect.top = rect.bottom + 1;
+            rect.bottom = rect.top + GetRowHeight(row) - 1;
+            if (clipped && rect.top >= clip.bottom)
                 break;
-            if (rect.right < clip.left)
+            if (clipped && rect.bottom < clip.top)
                 continue;
-            drawCell(row, col, rect);
+            rect.right = x0 - 1;
+            for (int col = colFrom; col <= colTo; ++col) {
+                if (col < 0 || GetColumnWidth(col) <= 0)
+                    continue;
+                rect.left = rect.right + 1;
+                rect.right = rect.left + GetColumnWidth(col) - 1;
+                if (clipped && rect.left >= clip.right)
+                    break;
+                if (clipped && rect.right < clip.left)
+                    continue;
+                drawCell(row, col, rect);
+            }
         }
-    }
-
-    // (b) the fixed columns of the visible rows
-    rect.bottom = fixedRowHeight - 1;
-    for (int row = visCells.minRow; row <= visCells.maxRow; ++row) {
-        if (row < 0 || GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top >= clip.bottom)
-            break;
-        if (rect.bottom < clip.top)
-            continue;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedCols; ++col) {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left >= clip.right)
-                break;
-            if (rect.right < clip.left)
-                continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // (c) the fixed rows across the visible columns
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRows; ++row) {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top >= clip.bottom)
-            break;
-        if (rect.bottom < clip.top)
-            continue;
-        rect.right = fixedColWidth - 1;
-        for (int col = visCells.minCol; col <= visCells.maxCol; ++col) {
-            if (col < 0 || GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left >= clip.right)
-                break;
-            if (rect.right < clip.left)
-                continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // (d) the cells in a fixed row and a fixed column
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRows; ++row) {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedCols; ++col) {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            drawCell(row, col, rect);
-        }
-    }
+    };
+    // The non-fixed cells, the fixed columns of the visible rows, the fixed rows across the
+    // visible columns, and the cells that are in both a fixed row and a fixed column.
+    drawBlock(visCells.minRow, visCells.maxRow, fixedRowHeight, visCells.minCol, visCells.maxCol, fixedColWidth, true);
+    drawBlock(visCells.minRow, visCells.maxRow, fixedRowHeight, 0, m_nFixedCols - 1, 0, true);
+    drawBlock(0, m_nFixedRows - 1, 0, visCells.minCol, visCells.maxCol, fixedColWidth, true);
+    drawBlock(0, m_nFixedRows - 1, 0, 0, m_nFixedCols - 1, 0, false);
 }
 
 BOOL CGridCtrl::DrawCellNow(int nRow, int nCol, CGridDC* pDC)

@@ -646,26 +646,29 @@ BOOL CGridCtrl::AutoSizeRow(int nRow)
 
 BOOL CGridCtrl::MouseOverColumnResizeArea(const QPoint& point)
 {
-    if (point.y() >= GetFixedRowHeight())
-        return FALSE;
-    const CCellID cell = GetCellFromPt(point);
-    CGridRect start;
-    if (!GetCellRect(cell.row, cell.col, &start))
-        return FALSE;
-    const int endx = start.left + GetMergedCellWidth(cell);
-    return (point.x() - start.left < m_nResizeCaptureRange && cell.col != 0) || endx - point.x() < m_nResizeCaptureRange;
+    return MouseOverResizeArea(point, true);
 }
 
 BOOL CGridCtrl::MouseOverRowResizeArea(const QPoint& point)
 {
-    if (point.x() >= GetFixedColumnWidth())
+    return MouseOverResizeArea(point, false);
+}
+
+// Near a divider in the fixed area: a column edge in the fixed rows, a row edge in the fixed
+// columns, measured with the merged size of the cell under the point.
+BOOL CGridCtrl::MouseOverResizeArea(const QPoint& point, bool columns)
+{
+    if (columns ? point.y() >= GetFixedRowHeight() : point.x() >= GetFixedColumnWidth())
         return FALSE;
     const CCellID cell = GetCellFromPt(point);
     CGridRect start;
     if (!GetCellRect(cell.row, cell.col, &start))
         return FALSE;
-    const int endy = start.top + GetMergedCellHeight(cell);
-    return (point.y() - start.top < m_nResizeCaptureRange && cell.row != 0) || endy - point.y() < m_nResizeCaptureRange;
+    const int pos = columns ? point.x() : point.y();
+    const int begin = columns ? start.left : start.top;
+    const int end = begin + (columns ? GetMergedCellWidth(cell) : GetMergedCellHeight(cell));
+    const int index = columns ? cell.col : cell.row;
+    return (pos - begin < m_nResizeCaptureRange && index != 0) || end - pos < m_nResizeCaptureRange;
 }
 
 void CGridCtrl::FinishResize(const QPoint& point)
@@ -678,17 +681,16 @@ void CGridCtrl::FinishResize(const QPoint& point)
     QPoint origin;
     if (!GetCellOrigin(m_LeftClickDownCell.row, m_LeftClickDownCell.col, &origin))
         return;
-    if (columns) {
-        const int minimum = m_bAllowColHide ? 0 : 1;
-        int width = std::max(point.x() - origin.x(), minimum);
-        width += GetColumnWidth(m_LeftClickDownCell.col) - GetMergedCellWidth(m_LeftClickDownCell);
-        SetColumnWidth(m_LeftClickDownCell.col, std::max(width, minimum));
-    } else {
-        const int minimum = m_bAllowRowHide ? 0 : 1;
-        int height = std::max(point.y() - origin.y(), minimum);
-        height += GetRowHeight(m_LeftClickDownCell.row) - GetMergedCellHeight(m_LeftClickDownCell);
-        SetRowHeight(m_LeftClickDownCell.row, std::max(height, minimum));
-    }
+    // From the cell's leading edge to the pointer, with what the merged size adds.
+    const int minimum = (columns ? m_bAllowColHide : m_bAllowRowHide) ? 0 : 1;
+    const int dragged = columns ? point.x() - origin.x() : point.y() - origin.y();
+    const int own = columns ? GetColumnWidth(m_LeftClickDownCell.col) : GetRowHeight(m_LeftClickDownCell.row);
+    const int merged = columns ? GetMergedCellWidth(m_LeftClickDownCell) : GetMergedCellHeight(m_LeftClickDownCell);
+    const int size = std::max(std::max(dragged, minimum) + own - merged, minimum);
+    if (columns)
+        SetColumnWidth(m_LeftClickDownCell.col, size);
+    else
+        SetRowHeight(m_LeftClickDownCell.row, size);
     ResetScrollBars();
     Refresh();
 }

@@ -120,7 +120,6 @@ void CGridCtrl::OnBeginPrinting(CGridDC* pDC, CPrintInfo* pInfo)
         m_nPaperWidth = 956;
         m_nPaperHeight = 1147;
     }
-    m_LogicalPageSize = QSize(m_nPaperWidth, m_nPaperHeight);
 
     m_nPageHeight = m_nPaperHeight - (m_nHeaderHeight + 2 * m_nGap + m_nFooterHeight) * m_CharSize.height() -
         GetFixedRowHeight();

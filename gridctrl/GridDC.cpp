@@ -226,26 +226,23 @@ void CGridDC::Line(int x1, int y1, int x2, int y2, COLORREF c)
 {
     if (!m_painter)
         return;
-    // Axis-aligned lines are filled pixel runs so that they look the same with any transform.
     const QColor col = ToQColor(c);
-    if (y1 == y2) {
-        const int a = std::min(x1, x2), b = std::max(x1, x2);
-        const int from = x1 <= x2 ? a : a + 1;
-        const int to = x1 <= x2 ? b - 1 : b;
-        if (to >= from)
-            m_painter->fillRect(QRect(from, y1, to - from + 1, 1), col);
-    } else if (x1 == x2) {
-        const int a = std::min(y1, y2), b = std::max(y1, y2);
-        const int from = y1 <= y2 ? a : a + 1;
-        const int to = y1 <= y2 ? b - 1 : b;
-        if (to >= from)
-            m_painter->fillRect(QRect(x1, from, 1, to - from + 1), col);
-    } else {
-        m_painter->save();
-        m_painter->setPen(QPen(col, 0));
-        m_painter->drawLine(x1, y1, x2, y2);
-        m_painter->restore();
+    if (x1 == x2 || y1 == y2) {
+        // Axis-aligned lines are filled pixel runs so that they look the same under any
+        // transform; like a line to a point, they leave the end point out.
+        const int dx = (x2 > x1) - (x2 < x1);
+        const int dy = (y2 > y1) - (y2 < y1);
+        if (dx == 0 && dy == 0)
+            return;
+        const int ex = x2 - dx;
+        const int ey = y2 - dy;
+        m_painter->fillRect(QRect(QPoint(std::min(x1, ex), std::min(y1, ey)), QPoint(std::max(x1, ex), std::max(y1, ey))), col);
+        return;
     }
+    m_painter->save();
+    m_painter->setPen(QPen(col, 0));
+    m_painter->drawLine(x1, y1, x2, y2);
+    m_painter->restore();
 }
 
 void CGridDC::PolygonOutline(const QPolygon& points, COLORREF c)

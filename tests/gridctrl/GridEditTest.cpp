@@ -15,25 +15,6 @@
 
 namespace {
 
-QPoint CentreOf(CGridCtrl& grid, int row, int col)
-{
-    CGridRect r;
-    EXPECT_TRUE(grid.GetCellRect(row, col, &r));
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-void FillTable(CGridCtrl& grid, int rows, int cols)
-{
-    ResetReportGrid(grid, rows, cols);
-    for (int c = 1; c < cols; ++c)
-        grid.SetColumnWidth(c, 90);
-    for (int r = 1; r < rows; ++r) {
-        grid.SetRowHeight(r, 20);
-        for (int c = 1; c < cols; ++c)
-            grid.SetItemText(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
-    }
-}
-
 CInPlaceEdit* EditorOf(CGridCtrl& grid, int row, int col)
 {
     CGridCellBase* cell = grid.GetCell(row, col);
@@ -53,7 +34,7 @@ TEST(GridEditing, ReportSettingsLeaveEveryCommandInert)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 3);
+    FillPlainTable(grid, 5, 3);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 2, 1));
     for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL})
@@ -71,7 +52,7 @@ TEST(GridEditing, TypingReplacesTheTextAndReturnStoresIt)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 3);
+    FillPlainTable(grid, 5, 3);
     grid.SetEditable(TRUE);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 2, 1));
 
@@ -96,7 +77,7 @@ TEST(GridEditing, EscapeRestoresAndTheParentCanVeto)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 3);
+    FillPlainTable(grid, 5, 3);
     grid.SetEditable(TRUE);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 3, 2));
 
@@ -134,7 +115,7 @@ TEST(GridEditing, TabEndsTheEditAndEditsTheNextCell)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 3);
+    FillPlainTable(grid, 5, 3);
     grid.SetEditable(TRUE);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 1, 1));
     QTest::keyClick(&grid, Qt::Key_A);
@@ -159,7 +140,7 @@ TEST(GridClipboard, CopySkipsHiddenCellsAndPasteFillsVisibleOnes)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 6, 5);
+    FillPlainTable(grid, 6, 5);
     grid.SetEditable(TRUE);
     grid.SetListMode(FALSE);
     grid.EnableSelection(TRUE);
@@ -211,7 +192,7 @@ TEST(GridDragDrop, DropTargetGivesCopyWithCtrlAndPastesAtTheCell)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 4);
+    FillPlainTable(grid, 5, 4);
     CGridDropTarget* target = grid.GetDropTarget();
     ASSERT_TRUE(target->IsRegistered()); // on the grid's first size
     EXPECT_FALSE(target->Register(&grid));
@@ -285,7 +266,7 @@ TEST(GridTitleTips, ShowOnlyForTheWideTableAndOnlyWhenTheTextIsCut)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 5, 3);
+    FillPlainTable(grid, 5, 3);
     grid.SetColumnWidth(1, 40);
     grid.SetItemText(2, 1, QStringLiteral("a text far too long for its narrow cell"));
     f.host->activateWindow();

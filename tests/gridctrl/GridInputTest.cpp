@@ -10,13 +10,6 @@
 
 namespace {
 
-QPoint CentreOf(CGridCtrl& grid, int row, int col)
-{
-    CGridRect r;
-    EXPECT_TRUE(grid.GetCellRect(row, col, &r));
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
 void Click(CGridCtrl& grid, int row, int col, Qt::KeyboardModifiers mods = {})
 {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, CentreOf(grid, row, col));
@@ -27,26 +20,13 @@ void Key(CGridCtrl& grid, Qt::Key key, Qt::KeyboardModifiers mods = {})
     QTest::keyClick(&grid, key, mods);
 }
 
-// A plain table: column 0 and row 0 hidden, as in the reports.
-void FillTable(CGridCtrl& grid, int rows, int cols)
-{
-    ResetReportGrid(grid, rows, cols);
-    for (int c = 1; c < cols; ++c)
-        grid.SetColumnWidth(c, 90);
-    for (int r = 1; r < rows; ++r) {
-        grid.SetRowHeight(r, 20);
-        for (int c = 1; c < cols; ++c)
-            grid.SetItemText(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
-    }
-}
-
 } // namespace
 
 TEST(GridKeys, MoveTheFocusPastTheHiddenColumnAndRow)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 6, 4);
+    FillPlainTable(grid, 6, 4);
 
     Key(grid, Qt::Key_Down); // no focus cell yet: nothing happens
     EXPECT_EQ(grid.GetFocusCell(), CCellID());
@@ -91,7 +71,7 @@ TEST(GridMouse, ClicksSetTheFocusAndTellTheParent)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 6, 4);
+    FillPlainTable(grid, 6, 4);
     GridHost& host = *f.host;
 
     Click(grid, 3, 2);
@@ -127,7 +107,7 @@ TEST(GridSelection, NothingIsSelectedWithTheReportSettings)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 6, 4);
+    FillPlainTable(grid, 6, 4);
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 1, 1));
     QTest::mouseMove(grid.viewport(), CentreOf(grid, 4, 3));
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 4, 3));
@@ -141,7 +121,7 @@ TEST(GridSelection, MouseAndKeysSelectARangeWhenSelectionIsEnabled)
 {
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 8, 5);
+    FillPlainTable(grid, 8, 5);
     grid.SetListMode(FALSE);
     grid.EnableSelection(TRUE);
 
@@ -183,13 +163,13 @@ TEST(GridScrolling, ScrollsWholeCellsAndShowsBarsOnlyWhenNeeded)
 {
     ReportGridFixture f(400, 200);
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 6, 3); // fits: 180 x 100
+    FillPlainTable(grid, 6, 3); // fits: 180 x 100
     EXPECT_FALSE(grid.IsScrollBarShown(SB_VERT));
     EXPECT_FALSE(grid.IsScrollBarShown(SB_HORZ));
     EXPECT_EQ(grid.GetScrollMax(SB_VERT), 0);
     EXPECT_EQ(grid.GetScrollMax(SB_HORZ), 0);
 
-    FillTable(grid, 40, 3); // taller than the window, narrow enough
+    FillPlainTable(grid, 40, 3); // taller than the window, narrow enough
     EXPECT_TRUE(grid.IsScrollBarShown(SB_VERT));
     EXPECT_FALSE(grid.IsScrollBarShown(SB_HORZ));
     EXPECT_EQ(grid.GetScrollMax(SB_VERT), 39 * 20 - 1);
@@ -234,7 +214,7 @@ TEST(GridMouse, DraggingBelowTheGridScrollsAndMovesTheFocusUntilRelease)
 {
     ReportGridFixture f(400, 200);
     CGridCtrl& grid = *f.grid;
-    FillTable(grid, 60, 3);
+    FillPlainTable(grid, 60, 3);
 
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, CentreOf(grid, 2, 1));
     ASSERT_TRUE(grid.IsAutoScrollTimerRunning());

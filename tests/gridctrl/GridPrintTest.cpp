@@ -13,21 +13,6 @@
 
 namespace {
 
-ReportHeader SampleHeader()
-{
-    ReportHeader h;
-    h.m_strTitle = QStringLiteral("General Reports - Users' Details");
-    h.m_strGeneratedOn = QStringLiteral("WS01");
-    h.m_strGeneratedBy = QStringLiteral("admin");
-    h.m_strPeriod = QStringLiteral("All records");
-    h.m_strUsers = QStringLiteral("All Users");
-    h.m_strServer = QStringLiteral("EXCH01");
-    h.m_strDomain = QStringLiteral("CORP");
-    h.m_nViewTag = 56;
-    h.m_nReportType = 5;
-    return h;
-}
-
 void SetUpPdf(QPrinter& printer, const QString& path)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -135,6 +135,40 @@ SampleReport BuildSampleReport(CGridCtrl& grid, int bodyRows)
     return report;
 }
 
+void FillPlainTable(CGridCtrl& grid, int rows, int cols)
+{
+    ResetReportGrid(grid, rows, cols);
+    for (int c = 1; c < cols; ++c)
+        grid.SetColumnWidth(c, 90);
+    for (int r = 1; r < rows; ++r) {
+        grid.SetRowHeight(r, 20);
+        for (int c = 1; c < cols; ++c)
+            grid.SetItemText(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+    }
+}
+
+QPoint CentreOf(CGridCtrl& grid, int row, int col)
+{
+    CGridRect r;
+    grid.GetCellRect(row, col, &r);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+ReportHeader SampleHeader()
+{
+    ReportHeader h;
+    h.m_strTitle = QStringLiteral("General Reports - Users' Details");
+    h.m_strGeneratedOn = QStringLiteral("WS01");
+    h.m_strGeneratedBy = QStringLiteral("admin");
+    h.m_strPeriod = QStringLiteral("All records");
+    h.m_strUsers = QStringLiteral("All Users");
+    h.m_strServer = QStringLiteral("EXCH01");
+    h.m_strDomain = QStringLiteral("CORP");
+    h.m_nViewTag = 56;
+    h.m_nReportType = 5;
+    return h;
+}
+
 QString TestOutputFolder()
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/gridctrl-output");

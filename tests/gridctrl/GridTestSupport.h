@@ -74,5 +74,15 @@ SampleReport BuildSampleReport(CGridCtrl& grid, int bodyRows = 6);
 // column 0 and row 0 hidden.
 void ResetReportGrid(CGridCtrl& grid, int rows, int cols);
 
+// A plain table of 20-pixel rows and 90-pixel columns holding "r<row>c<col>", with column 0
+// and row 0 hidden as in the reports.
+void FillPlainTable(CGridCtrl& grid, int rows, int cols);
+
+// The centre of a cell in the grid's client area.
+QPoint CentreOf(CGridCtrl& grid, int row, int col);
+
+// A report header as the main frame fills it for a built-in report.
+ReportHeader SampleHeader();
+
 // Where tests leave pictures and PDFs for a person to look at.
 QString TestOutputFolder();

@@ -185,17 +185,8 @@ TEST(ReportLayout, EnsureTwoLineRowHeightUsesTheFixedRule)
 TEST(ReportLayout, ReportHeaderCopiesTheTextsOnly)
 {
     CGridCtrl grid;
-    ReportHeader h;
-    h.m_strTitle = QStringLiteral("General Reports - Users' Details");
-    h.m_strGeneratedOn = QStringLiteral("WS01");
-    h.m_strGeneratedBy = QStringLiteral("admin");
-    h.m_strPeriod = QStringLiteral("All records");
-    h.m_strUsers = QStringLiteral("All Users");
-    h.m_strServer = QStringLiteral("EXCH01");
-    h.m_strDomain = QStringLiteral("CORP");
+    ReportHeader h = SampleHeader();
     h.m_strFilterDetail = QStringLiteral("Client IP:10.0.0.1");
-    h.m_nViewTag = 56;
-    h.m_nReportType = 5;
     grid.SetReportHeader(h);
     const ReportHeader& copy = grid.GetReportHeader();
     EXPECT_EQ(copy.m_strTitle, h.m_strTitle);
