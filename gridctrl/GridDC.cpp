@@ -258,20 +258,19 @@ void CGridDC::PolygonOutline(const QPolygon& points, COLORREF c)
 
 void CGridDC::DrawEdgeRaised(const CGridRect& r)
 {
-    if (r.IsRectEmpty())
-        return;
-    // Outer edge: light top-left, dark shadow bottom-right; inner: highlight and shadow.
-    Line(r.left, r.bottom - 1, r.left, r.top, GetGridSysColor(COLOR_3DLIGHT));
-    Line(r.left, r.top, r.right - 1, r.top, GetGridSysColor(COLOR_3DLIGHT));
-    Line(r.right - 1, r.top, r.right - 1, r.bottom, GetGridSysColor(COLOR_3DDKSHADOW));
-    Line(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, GetGridSysColor(COLOR_3DDKSHADOW));
-    const CGridRect in(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
-    if (in.IsRectEmpty())
-        return;
-    Line(in.left, in.bottom - 1, in.left, in.top, GetGridSysColor(COLOR_BTNHIGHLIGHT));
-    Line(in.left, in.top, in.right - 1, in.top, GetGridSysColor(COLOR_BTNHIGHLIGHT));
-    Line(in.right - 1, in.top, in.right - 1, in.bottom, GetGridSysColor(COLOR_BTNSHADOW));
-    Line(in.left, in.bottom - 1, in.right - 1, in.bottom - 1, GetGridSysColor(COLOR_BTNSHADOW));
+    // Two rings, each lit along the top and left and shaded along the right and bottom.
+    auto ring = [this](const CGridRect& e, COLORREF lit, COLORREF shaded) {
+        if (e.IsRectEmpty())
+            return false;
+        Line(e.left, e.bottom - 1, e.left, e.top, lit);
+        Line(e.left, e.top, e.right - 1, e.top, lit);
+        Line(e.right - 1, e.top, e.right - 1, e.bottom, shaded);
+        Line(e.left, e.bottom - 1, e.right - 1, e.bottom - 1, shaded);
+        return true;
+    };
+    if (ring(r, GetGridSysColor(COLOR_3DLIGHT), GetGridSysColor(COLOR_3DDKSHADOW)))
+        ring(CGridRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), GetGridSysColor(COLOR_BTNHIGHLIGHT),
+             GetGridSysColor(COLOR_BTNSHADOW));
 }
 
 void CGridDC::DrawPixmap(const CGridRect& target, const QPixmap& pixmap)
