@@ -18,6 +18,7 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
@@ -28,6 +29,14 @@ class CMsgWnd;
 // A window handle names a message target. Sending to a handle whose window is gone does
 // nothing and yields 0, as it does on Windows.
 using HWND = CMsgWnd*;
+
+// The header every WM_NOTIFY record starts with: who sends, its control id, the code.
+struct NMHDR
+{
+    HWND hwndFrom = nullptr;
+    std::uintptr_t idFrom = 0;
+    UINT code = 0;
+};
 
 // The message side of a window: a message map and the thread that owns it. Widgets of the
 // program inherit it next to their Qt base (see CWndT below).

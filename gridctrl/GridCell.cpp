@@ -1,0 +1,137 @@
+#include "gridctrl/GridCell.h"
+
+#include "gridctrl/GridCtrl.h"
+#include "gridctrl/InPlaceEdit.h"
+
+#include <QFontMetrics>
+
+// ---- CGridCell ---------------------------------------------------------------------------------
+
+CGridCell::CGridCell()
+{
+    CGridCell::Reset();
+}
+
+CGridCell::~CGridCell() = default;
+
+void CGridCell::SetFont(const LOGFONTW* plf)
+{
+    if (plf == nullptr) {
+        m_plfFont.reset();
+        return;
+    }
+    if (!m_plfFont)
+        m_plfFont = std::make_unique<LOGFONTW>();
+    *m_plfFont = *plf;
+}
+
+DWORD CGridCell::GetFormat() const
+{
+    if (m_nFormat != static_cast<DWORD>(-1))
+        return m_nFormat;
+    const CGridDefaultCell* pDefault = GetDefaultCell();
+    return pDefault ? pDefault->GetFormat() : 0;
+}
+
+const LOGFONTW* CGridCell::GetFont() const
+{
+    if (m_plfFont)
+        return m_plfFont.get();
+    const CGridDefaultCell* pDefault = GetDefaultCell();
+    return pDefault ? pDefault->GetFont() : nullptr;
+}
+
+QFont CGridCell::GetFontObject() const
+{
+    if (m_plfFont)
+        return LogFontToQFont(*m_plfFont);
+    const CGridDefaultCell* pDefault = GetDefaultCell();
+    return pDefault ? pDefault->GetFontObject() : QFont();
+}
+
+CInPlaceEdit* CGridCell::GetEditWnd() const
+{
+    return m_pEditWnd.data();
+}
+
+UINT CGridCell::GetMargin() const
+{
+    if (m_nMargin != static_cast<UINT>(-1))
+        return m_nMargin;
+    const CGridDefaultCell* pDefault = GetDefaultCell();
+    return pDefault ? pDefault->GetMargin() : 0;
+}
+
+void CGridCell::Reset()
+{
+    CGridCellBase::Reset();
+    m_strText.clear();
+    m_nImage = -1;
+    m_pGrid = nullptr;
+    m_bEditing = false;
+    m_pEditWnd = nullptr;
+    m_nFormat = static_cast<DWORD>(-1);
+    m_crBkClr = CLR_DEFAULT;
+    m_crFgClr = CLR_DEFAULT;
+    m_nMargin = static_cast<UINT>(-1);
+    m_plfFont.reset();
+}
+
+BOOL CGridCell::Edit(int nRow, int nCol, const CGridRect& rect, const QPoint& point, UINT nID, UINT nChar)
+{
+    if (m_bEditing) {
+        if (m_pEditWnd)
+            m_pEditWnd->SendChar(nChar);
+        return TRUE;
+    }
+    CGridCtrl* pGrid = GetGrid();
+    if (pGrid == nullptr)
+        return FALSE;
+    const DWORD format = GetFormat();
+    Qt::Alignment align = Qt::AlignLeft;
+    if (format & DT_RIGHT)
+        align = Qt::AlignRight;
+    else if (format & DT_CENTER)
+        align = Qt::AlignHCenter;
+    m_bEditing = true;
+    // The editor deletes itself when its window closes.
+    m_pEditWnd = new CInPlaceEdit(pGrid, rect, align, nID, nRow, nCol, GetText(), nChar);
+    return TRUE;
+}
+
+void CGridCell::EndEdit()
+{
+    if (m_pEditWnd)
+        m_pEditWnd->EndEdit();
+}
+
+void CGridCell::OnEndEdit()
+{
+    m_pEditWnd = nullptr;
+    m_bEditing = false;
+}
+
+// ---- CGridDefaultCell --------------------------------------------------------------------------
+
+CGridDefaultCell::CGridDefaultCell()
+{
+    m_nFormat = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+    m_crFgClr = CLR_DEFAULT;
+    m_crBkClr = CLR_DEFAULT;
+    const LOGFONTW lf = DefaultGuiLogFont();
+    CGridDefaultCell::SetFont(&lf);
+}
+
+void CGridDefaultCell::SetFont(const LOGFONTW* plf)
+{
+    if (plf == nullptr)
+        return;
+    m_Font = LogFontToQFont(*plf);
+    m_lfFont = *plf;
+    const QFontMetrics fm(m_Font);
+    m_nMargin = static_cast<UINT>(fm.horizontalAdvance(u' '));
+    const QString sample = QStringLiteral(" XXXXXXXXXXXX ");
+    m_nWidth = fm.horizontalAdvance(sample);
+    m_nHeight = fm.height();
+    m_nHeight = m_nHeight * 3 / 2;
+}
