@@ -1,5 +1,9 @@
 #include "scan/ScanDatabase.h"
 
+#ifdef TSN_HAVE_MORVIK_DATABASE
+#include "scan/MorvikScanDatabase.h"
+#endif
+
 namespace {
 ScanDatabaseFactory& Factory()
 {
@@ -12,7 +16,11 @@ std::unique_ptr<IScanDatabase> CreateScanDatabase()
 {
     if (Factory())
         return Factory()();
+#ifdef TSN_HAVE_MORVIK_DATABASE
+    return CreateMorvikScanDatabase();
+#else
     return nullptr;
+#endif
 }
 
 void SetScanDatabaseFactory(ScanDatabaseFactory factory)

@@ -33,8 +33,6 @@ public:
     // The last failure's text; not cleared by later successes.
     virtual QString GetLastError() const = 0;
 
-    // The identity of the row the last insert on this connection added, -1 when unknown.
-    virtual long long LastInsertId() { return -1; }
     // Rows written between the two calls may be committed together. Every row written before
     // EndBatch() returns is committed.
     virtual void BeginBatch() {}

@@ -410,14 +410,14 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
             }
         }
     }
-    if (!db->ExecuteSQL(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}))
+    QString newId;
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
         return 0;
-    // The id of our own row, not the largest of a table that other scans write as well.
-    const long long id = db->LastInsertId();
-    if (id >= 0) {
-        scanId = static_cast<int>(id);
+    if (!newId.isEmpty()) {
+        scanId = static_cast<int>(WcsToLong(newId));
         return 1;
     }
+    // A database that does not answer the new id: the largest one, read right after.
     QList<QStringList> rows;
     if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
         return 0;

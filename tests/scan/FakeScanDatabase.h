@@ -66,6 +66,12 @@ public:
     {
         if (!open)
             return false;
+        if (sql == ScanSql::kInsertScanInfo) {
+            if (!ExecuteSQL(sql, params))
+                return false;
+            value = QString::number(lastId);
+            return true;
+        }
         if (sql == ScanSql::kLastScan) {
             if (!lastScanText.isEmpty())
                 value = lastScanText;
