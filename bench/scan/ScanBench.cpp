@@ -1,6 +1,7 @@
 // Scan throughput: a generated message-tracking log and a generated W3C log, each scanned
-// into a SQLite database through the scanners, against sqlite3's own ".import" of the same
-// rows as CSV; and the peak memory of scans of a small and a large log.
+// into the embedded database through the scanners (and, for comparison, into a plain SQLite
+// table per procedure), against sqlite3's own ".import" of the same rows as CSV; and the peak
+// memory of scans of a small and a large log.
 //
 //   bench_scan [lines]        (default 1000000)
 
@@ -11,6 +12,12 @@
 #include "scan/ScanServices.h"
 #include "scan/ScanStatements.h"
 #include "scan/TrackingLogScanner.h"
+#ifdef TSN_HAVE_MORVIK_DATABASE
+#include "data/ConnectionStrings.h"
+#include "data/MorvikDatabase.h"
+#include "data/SchemaScript.h"
+#include "platform/win/ModuleFolder.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -270,6 +277,57 @@ Result ScanW3c(const QString& dir, long lines)
                      });
 }
 
+#ifdef TSN_HAVE_MORVIK_DATABASE
+// The embedded database of the program, created with its schema script.
+bool CreateEngineDatabase(const QString& name)
+{
+    CMorvikDatabase server;
+    if (server.Open(BuildServerConnectionString(QStringLiteral("(embedded)"), true, {}, {})) != 1 ||
+        !server.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(name))) {
+        std::fprintf(stderr, "create: %s\n", server.GetLastError().toUtf8().constData());
+        return false;
+    }
+    CMorvikDatabase db;
+    if (db.Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name)) != 1)
+        return false;
+    QFile script(QStringLiteral(TSN_SCHEMA_SCRIPT));
+    if (!script.open(QIODevice::ReadOnly))
+        return false;
+    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(script.readAll()))) {
+        if (!db.ExecuteSQL(batch)) {
+            std::fprintf(stderr, "schema: %s\n", db.GetLastError().toUtf8().constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Write, class Scan>
+Result EngineScan(const QString& dir, const QString& folder, const QString& file, const char* table, long lines,
+                  Write write, Scan scan)
+{
+    const QString name = QStringLiteral("Bench%1").arg(QLatin1String(table).mid(11, 3));
+    if (!CreateEngineDatabase(name))
+        return {0, 0};
+    const QString logDir = dir + QLatin1Char('/') + folder;
+    QDir().mkpath(logDir);
+    write(logDir + QLatin1Char('/') + file, lines);
+    std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
+    db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name));
+    QElapsedTimer t;
+    t.start();
+    scan(db.get(), logDir);
+    db.reset(); // closing commits the last batch
+    const double s = t.elapsed() / 1000.0;
+    QFile::remove(logDir + QLatin1Char('/') + file);
+    CMorvikDatabase check;
+    check.Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name));
+    QString count;
+    check.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)), count);
+    return {s, count.toLongLong()};
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,9 +355,37 @@ int main(int argc, char** argv)
     const double iisImport = ImportSeconds(dir, "iis", 12, dir + QStringLiteral("/iis.csv"));
     const long largePeak = PeakRssKb();
 
-    std::printf("tracking log, %ld lines: scan %.2f s (%lld rows, %.0f rows/s), sqlite3 .import %.2f s, ratio %.2fx\n",
+#ifdef TSN_HAVE_MORVIK_DATABASE
+    SetModuleFolderOverride(dir + QLatin1Char('/'));
+    const Result msgEngine = EngineScan(dir, QStringLiteral("tracking"), QStringLiteral("MSGTRK20090501-1.LOG"),
+                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", lines, WriteTrackingLog,
+                                        [](IScanDatabase* db, const QString& folder) {
+                                            CMessageTrackingLogScanner scanner;
+                                            scanner.m_strLogFolder = folder;
+                                            scanner.m_strServerName = QStringLiteral("SRV1");
+                                            scanner.ScanFolder(db, 1, 1, QString(), 1);
+                                        });
+    const Result iisEngine = EngineScan(dir, QStringLiteral("w3svc1"), QStringLiteral("ex090501.log"),
+                                        "TOLVANE_TBL_IIS_LOG_FILE_INFO", lines, WriteW3cLog,
+                                        [](IScanDatabase* db, const QString& folder) {
+                                            CIisLogScanner scanner;
+                                            scanner.m_strLogFolder = folder;
+                                            scanner.ScanFolder(db, 1, 1, QString());
+                                        });
+    std::printf("tracking log, %ld lines: into the embedded database %.2f s (%lld rows, %.0f rows/s), "
+                "sqlite3 .import %.2f s, ratio %.2fx\n",
+                lines, msgEngine.seconds, msgEngine.rows, msgEngine.rows / msgEngine.seconds, msgImport,
+                msgEngine.seconds / msgImport);
+    std::printf("W3C log, %ld lines:      into the embedded database %.2f s (%lld rows, %.0f rows/s), "
+                "sqlite3 .import %.2f s, ratio %.2fx\n",
+                lines, iisEngine.seconds, iisEngine.rows, iisEngine.rows / iisEngine.seconds, iisImport,
+                iisEngine.seconds / iisImport);
+#endif
+    std::printf("tracking log, %ld lines: into plain SQLite tables %.2f s (%lld rows, %.0f rows/s), sqlite3 .import "
+                "%.2f s, ratio %.2fx\n",
                 lines, msg.seconds, msg.rows, msg.rows / msg.seconds, msgImport, msg.seconds / msgImport);
-    std::printf("W3C log, %ld lines:      scan %.2f s (%lld rows, %.0f rows/s), sqlite3 .import %.2f s, ratio %.2fx\n",
+    std::printf("W3C log, %ld lines:      into plain SQLite tables %.2f s (%lld rows, %.0f rows/s), sqlite3 .import "
+                "%.2f s, ratio %.2fx\n",
                 lines, iis.seconds, iis.rows, iis.rows / iis.seconds, iisImport, iis.seconds / iisImport);
     std::printf("peak memory: %ld KiB after %ld-line logs, %ld KiB after %ld-line logs (growth %ld KiB)\n", smallPeak,
                 lines / 10, largePeak, lines, largePeak - smallPeak);

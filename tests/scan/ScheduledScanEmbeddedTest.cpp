@@ -10,6 +10,7 @@
 #include "scan/ScanServices.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@ protected:
         lines[11] = "(embedded)";
         lines[15] = "Tessarin";
         home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+        QDir().mkpath(home.Path() + "Shares/EXCH1");
+        QDir().mkpath(home.Path() + "SchScan");
         {
             CIniFile registry(home.Path() + "Shares/EXCH1/registry.ini", 0);
             registry.AddSection("HKLM\\SOFTWARE\\Microsoft\\Exchange\\v8.0");
