@@ -5,6 +5,7 @@
 #include "scan/ScanControls.h"
 #include "scan/ScanFlags.h"
 #include "scan/ScanServices.h"
+#include "scan/ScanTime.h"
 #include "scan/TrackingLogScanner.h"
 #include "support/TestHome.h"
 
@@ -300,4 +301,33 @@ TEST(TrackingSplit, QuotedFieldsAreUnquotedAsCsv)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CMessageTrackingLogScanner::SplitDelimitedLine(c.line), c.fields) << c.line.toStdString();
+}
+
+TEST(TrackingTimes, DateAndTimeTurnLocalTogetherAcrossMidnightAndSummerTime)
+{
+    const struct
+    {
+        const char* date;
+        const char* time;
+        const char* localDate;
+        const char* localTime;
+    } cases[] = {
+        {"2009-03-28", "23:30:16", "2009-03-29", "0:30:16"},  // winter time, the next local day
+        {"2009-03-29", "00:59:59", "2009-03-29", "1:59:59"},  // the last second of winter time
+        {"2009-03-29", "01:00:00", "2009-03-29", "3:0:0"},    // summer time starts
+        {"2009-10-25", "00:59:59", "2009-10-25", "2:59:59"},  // the last second of summer time
+        {"2009-10-25", "01:00:00", "2009-10-25", "2:0:0"},    // winter time again
+        {"2009-12-31", "23:00:00", "2010-01-01", "0:0:0"},
+        {"2009-5-1", "7:3:2.999", "2009-05-01", "9:3:2"},
+    };
+    for (const auto& c : cases) {
+        QString d, t;
+        ASSERT_TRUE(ConvertUtcDateAndTime(c.date, c.time, d, t)) << c.date << " " << c.time;
+        EXPECT_EQ(d, c.localDate) << c.date << " " << c.time;
+        EXPECT_EQ(t, c.localTime) << c.date << " " << c.time;
+    }
+    QString d = "kept", t = "kept";
+    EXPECT_FALSE(ConvertUtcDateAndTime("01.05.2009", "10:00:00", d, t));
+    EXPECT_FALSE(ConvertUtcDateAndTime("2009-05-01", "", d, t));
+    EXPECT_EQ(d + t, "keptkept");
 }
