@@ -210,14 +210,30 @@ void ExportCsv(const QString& dbPath, const char* table, const QString& csvPath)
     p.waitForFinished(-1);
 }
 
+// A new database file with one table of the given columns.
+void NewTableDatabase(CSqliteScanDatabase& db, const QString& path, const char* table, int columns)
+{
+    QFile::remove(path);
+    db.Open(path);
+    db.Exec(CSqliteScanDatabase::CreateTable(table, columns));
+}
+
+// Writes a generated log into its own folder; the folder.
+template <class Write>
+QString WriteLog(const QString& dir, const QString& folder, const QString& file, long lines, Write write)
+{
+    const QString logDir = dir + QLatin1Char('/') + folder;
+    QDir().mkpath(logDir);
+    write(logDir + QLatin1Char('/') + file, lines);
+    return logDir;
+}
+
 double ImportSeconds(const QString& dir, const char* table, int columns, const QString& csvPath)
 {
     const QString dbPath = dir + QStringLiteral("/import-%1.db").arg(QLatin1String(table));
-    QFile::remove(dbPath);
     {
         CSqliteScanDatabase db;
-        db.Open(dbPath);
-        db.Exec(CSqliteScanDatabase::CreateTable(table, columns));
+        NewTableDatabase(db, dbPath, table, columns);
     }
     QElapsedTimer t;
     t.start();
@@ -240,14 +256,9 @@ template <class Write, class Scan>
 Result TimedScan(const QString& dir, const QString& folder, const QString& file, const char* table, int columns,
                  long lines, Write write, Scan scan)
 {
-    const QString logDir = dir + QLatin1Char('/') + folder;
-    QDir().mkpath(logDir);
-    write(logDir + QLatin1Char('/') + file, lines);
-    const QString dbPath = dir + QStringLiteral("/scan-%1.db").arg(QLatin1String(table));
-    QFile::remove(dbPath);
+    const QString logDir = WriteLog(dir, folder, file, lines, write);
     CSqliteScanDatabase db;
-    db.Open(dbPath);
-    db.Exec(CSqliteScanDatabase::CreateTable(table, columns));
+    NewTableDatabase(db, dir + QStringLiteral("/scan-%1.db").arg(QLatin1String(table)), table, columns);
     QElapsedTimer t;
     t.start();
     scan(db, logDir);
@@ -309,9 +320,7 @@ Result EngineScan(const QString& dir, const QString& folder, const QString& file
     const QString name = QStringLiteral("Bench%1").arg(QLatin1String(table).mid(11, 3));
     if (!CreateEngineDatabase(name))
         return {0, 0};
-    const QString logDir = dir + QLatin1Char('/') + folder;
-    QDir().mkpath(logDir);
-    write(logDir + QLatin1Char('/') + file, lines);
+    const QString logDir = WriteLog(dir, folder, file, lines, write);
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
     db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name));
     QElapsedTimer t;
