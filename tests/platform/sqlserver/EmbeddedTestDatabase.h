@@ -1,0 +1,24 @@
+#pragma once
+// A private program folder with an embedded database that holds the schema of
+// TolvaneTessarin.sql, for tests of the database layer.
+
+#include "support/TestHome.h"
+
+#include <QString>
+
+class EmbeddedTestDatabase
+{
+public:
+    explicit EmbeddedTestDatabase(const QString& name = QStringLiteral("Tessarin"), bool withSchema = true);
+    QString ConnectionString() const;
+    QString Name() const { return m_name; }
+    TestHome& Home() { return m_home; }
+
+private:
+    TestHome m_home;
+    QString m_name;
+};
+
+// The schema script of the source tree.
+QString SchemaScriptPath();
+QByteArray ReadSchemaScript();
