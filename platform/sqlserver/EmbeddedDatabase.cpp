@@ -10,7 +10,7 @@ constexpr int kMaxCachedStatements = 256;
 constexpr int kBatchCalls = 1000;
 constexpr qint64 kBatchMilliseconds = 200;
 
-QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull)
+QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull, int scale = -1)
 {
     if (isNull != nullptr)
         *isNull = false;
@@ -20,8 +20,12 @@ QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull)
             *isNull = true;
         return QString();
     case SQLITE_INTEGER:
+        if (scale >= 0)
+            return QString::number(double(sqlite3_column_int64(stmt, i)), 'f', scale);
         return QString::number(sqlite3_column_int64(stmt, i));
     case SQLITE_FLOAT:
+        if (scale >= 0)
+            return QString::number(sqlite3_column_double(stmt, i), 'f', scale);
         return QString::number(sqlite3_column_double(stmt, i), 'g', 15);
     default: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
@@ -33,7 +37,8 @@ QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull)
 class EmbeddedCursor : public ISqlCursor
 {
 public:
-    EmbeddedCursor(std::shared_ptr<EmbeddedDatabase> db, sqlite3_stmt* stmt) : m_db(std::move(db)), m_stmt(stmt)
+    EmbeddedCursor(std::shared_ptr<EmbeddedDatabase> db, sqlite3_stmt* stmt, QVector<int> scales)
+        : m_db(std::move(db)), m_stmt(stmt), m_scales(std::move(scales))
     {
         m_columns = sqlite3_column_count(stmt);
         // The statement runs now, so that its failures surface when it is opened.
@@ -97,7 +102,7 @@ public:
                 *isNull = true;
             return QString();
         }
-        return ColumnText(m_stmt, index, isNull);
+        return ColumnText(m_stmt, index, isNull, m_scales.value(index, -1));
     }
 
     int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) override
@@ -108,7 +113,7 @@ public:
         while (block.rows < maxRows && Next()) {
             SqlRowStatus status = SqlRowStatus::Success;
             for (int c = 0; c < maxChars.size(); ++c) {
-                QString v = c < m_columns ? ColumnText(m_stmt, c, nullptr) : QString();
+                QString v = c < m_columns ? ColumnText(m_stmt, c, nullptr, m_scales.value(c, -1)) : QString();
                 if (v.size() > maxChars[c]) {
                     v.truncate(maxChars[c]);
                     status = SqlRowStatus::SuccessWithInfo;
@@ -124,6 +129,7 @@ public:
 private:
     std::shared_ptr<EmbeddedDatabase> m_db;
     sqlite3_stmt* m_stmt;
+    QVector<int> m_scales;
     int m_columns = 0;
     bool m_pending = false;
     bool m_done = false;
@@ -286,7 +292,8 @@ QString EmbeddedDatabase::QueryText(const QByteArray& sql, const SqlParams& valu
 }
 
 std::unique_ptr<ISqlCursor> EmbeddedDatabase::OpenCursor(const QByteArray& sql, const SqlParams& values,
-                                                         std::shared_ptr<EmbeddedDatabase> self)
+                                                         std::shared_ptr<EmbeddedDatabase> self,
+                                                         const QVector<int>& scales)
 {
     sqlite3_stmt* stmt = Prepare(sql);
     try {
@@ -295,7 +302,7 @@ std::unique_ptr<ISqlCursor> EmbeddedDatabase::OpenCursor(const QByteArray& sql, 
         Release(stmt);
         throw;
     }
-    return std::make_unique<EmbeddedCursor>(std::move(self), stmt);
+    return std::make_unique<EmbeddedCursor>(std::move(self), stmt, scales);
 }
 
 void EmbeddedDatabase::ThrowLastError(int rc)
@@ -473,6 +480,53 @@ void EmbeddedDatabase::SchemaChanged()
 {
     m_shapes.clear();
     m_translations.clear();
+    m_viewScales.clear();
+    m_viewScalesLoaded = false;
+}
+
+int EmbeddedDatabase::ViewColumnScale(const QString& view, const QString& column)
+{
+    if (!m_viewScalesLoaded) {
+        m_viewScalesLoaded = true;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT view_name, column_name, scale FROM tsn_view_scales", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).toUpper() +
+                                    QLatin1Char('.') +
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))).toUpper();
+                m_viewScales.insert(key, sqlite3_column_int(stmt, 2));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    return m_viewScales.value(view.toUpper() + QLatin1Char('.') + column.toUpper(), -1);
+}
+
+void EmbeddedDatabase::StoreViewScales(const QString& view, const QVector<QPair<QString, int>>& scales)
+{
+    ForgetViewScales(view);
+    if (scales.isEmpty())
+        return;
+    Run("CREATE TABLE IF NOT EXISTS tsn_view_scales (view_name TEXT COLLATE NOCASE, column_name TEXT COLLATE NOCASE, "
+        "scale INTEGER)");
+    for (const auto& s : scales)
+        Run("INSERT INTO tsn_view_scales (view_name, column_name, scale) VALUES (?1, ?2, ?3)", {view, s.first, s.second});
+    m_viewScalesLoaded = false;
+    m_viewScales.clear();
+}
+
+void EmbeddedDatabase::ForgetViewScales(const QString& view)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "DELETE FROM tsn_view_scales WHERE view_name = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        const QByteArray v = view.toUtf8();
+        sqlite3_bind_text(stmt, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    m_viewScalesLoaded = false;
+    m_viewScales.clear();
 }
 
 std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QString& sql)

@@ -37,8 +37,9 @@ public:
     // Runs a query and returns the first column of its first row; isNull when there is none.
     QString QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull = nullptr);
     // A cursor on a query; the values are bound to ?1..?N.
+    // Columns with a decimal scale are written with that many decimals.
     std::unique_ptr<ISqlCursor> OpenCursor(const QByteArray& sql, const SqlParams& values,
-                                           std::shared_ptr<EmbeddedDatabase> self);
+                                           std::shared_ptr<EmbeddedDatabase> self, const QVector<int>& scales = {});
 
     [[noreturn]] void ThrowLastError(int rc);
 
@@ -53,7 +54,11 @@ public:
 
     // ITableShapes
     bool Describe(const QString& table, TableShape& shape) override;
+    int ViewColumnScale(const QString& view, const QString& column) override;
     void SchemaChanged();
+    // Keeps (or forgets) the decimal scales of a view's columns beside the view.
+    void StoreViewScales(const QString& view, const QVector<QPair<QString, int>>& scales);
+    void ForgetViewScales(const QString& view);
 
     // Cached translations per statement text.
     std::shared_ptr<const TranslatedBatch> Translation(const QString& sql);
@@ -81,5 +86,7 @@ private:
     int m_batchCalls = 0;
     QElapsedTimer m_batchClock;
     QHash<QString, TableShape> m_shapes;
+    QHash<QString, int> m_viewScales;
+    bool m_viewScalesLoaded = false;
     QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
 };

@@ -148,9 +148,15 @@ public:
                     RefreshSysdatabases(*db);
                 if (st.sql == "ROLLBACK")
                     db->ClearIdCaches();
-                result = db->OpenCursor(st.sql, params, db);
+                result = db->OpenCursor(st.sql, params, db, st.columnScales);
                 if (st.changesSchema) {
                     result.reset();
+                    if (!st.viewName.isEmpty()) {
+                        if (st.dropsView)
+                            db->ForgetViewScales(st.viewName);
+                        else
+                            db->StoreViewScales(st.viewName, st.viewScales);
+                    }
                     db->SchemaChanged();
                 }
                 break;

@@ -654,6 +654,161 @@ private:
         return EmitName(parts, quoted, ObjectStart(parts)) + QLatin1Char('(') + EmitArgs(b, e) + QLatin1Char(')');
     }
 
+    // ---- decimal scales of a query's result columns ------------------------------------
+
+    struct Source
+    {
+        QString name;  // table or view, upper case
+        QString alias; // upper case, empty when none
+    };
+
+    static bool IsClauseWord(const QString& w)
+    {
+        static const char* const words[] = {"FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INTO",
+                                            "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "JOIN", "ON",
+                                            "LIMIT", "EXCEPT", "INTERSECT", "AS", "WITH"};
+        for (const char* x : words) {
+            if (w.compare(QLatin1String(x), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The tables and views named in the FROM clause of the query [b, e).
+    QVector<Source> Sources(int b, int e) const
+    {
+        QVector<Source> sources;
+        const int from = FindWord(b, e, "FROM");
+        if (from < 0)
+            return sources;
+        bool expectName = true;
+        for (int i = from + 1; i < e; ++i) {
+            if (IsPunct(i, "(")) {
+                i = m_match[i];
+                expectName = false;
+                continue;
+            }
+            if (IsWord(i, "WHERE") || IsWord(i, "GROUP") || IsWord(i, "ORDER") || IsWord(i, "HAVING") ||
+                IsWord(i, "UNION"))
+                break;
+            if (IsPunct(i, ",") || IsWord(i, "JOIN")) {
+                expectName = true;
+                continue;
+            }
+            if (expectName && IsName(i)) {
+                int k = i;
+                const QStringList parts = Chain(k);
+                Source src;
+                src.name = parts.back().toUpper();
+                if (IsWord(k, "AS"))
+                    ++k;
+                if (IsName(k) && !(m_t[k].type == Tok::Word && IsClauseWord(m_t[k].s))) {
+                    src.alias = m_t[k].s.toUpper();
+                    ++k;
+                }
+                sources.append(src);
+                i = k - 1;
+                expectName = false;
+            }
+        }
+        return sources;
+    }
+
+    int ColumnScale(const QStringList& parts, const QVector<Source>& sources) const
+    {
+        const QString column = parts.back();
+        if (parts.size() >= 2) {
+            const QString qualifier = parts[parts.size() - 2].toUpper();
+            for (const Source& s : sources) {
+                if (s.alias == qualifier || s.name == qualifier)
+                    return m_tables.ViewColumnScale(s.name, column);
+            }
+            return -1;
+        }
+        for (const Source& s : sources) {
+            const int scale = m_tables.ViewColumnScale(s.name, column);
+            if (scale >= 0)
+                return scale;
+        }
+        return -1;
+    }
+
+    int ItemScale(int b, int e, const QVector<Source>& sources) const
+    {
+        while (b < e && IsPunct(b, "(") && m_match[b] == e - 1) {
+            ++b;
+            --e;
+        }
+        if (b >= e || !IsName(b))
+            return -1;
+        int k = b;
+        const QStringList parts = Chain(k);
+        if (k == e)
+            return ColumnScale(parts, sources);
+        if (!IsPunct(k, "(") || m_match[k] != e - 1)
+            return -1;
+        const QString name = parts.back().toUpper();
+        const int open = k;
+        const int close = e - 1;
+        const auto args = SplitCommas(open + 1, close);
+        if (name == QLatin1String("CAST")) {
+            const int as = FindWord(open + 1, close, "AS");
+            if (as < 0)
+                return -1;
+            const TypeName t = ParseType(as + 1, close);
+            return IsDecimalType(t.name) ? (t.name.endsWith(QLatin1String("MONEY")) ? 4 : std::max(t.s, 0)) : -1;
+        }
+        if (name == QLatin1String("CONVERT") && !args.isEmpty()) {
+            const TypeName t = ParseType(args[0].first, args[0].second);
+            return IsDecimalType(t.name) ? (t.name.endsWith(QLatin1String("MONEY")) ? 4 : std::max(t.s, 0)) : -1;
+        }
+        if ((name == QLatin1String("ISNULL") || name == QLatin1String("COALESCE")) && !args.isEmpty())
+            return ItemScale(args[0].first, args[0].second, sources);
+        if ((name == QLatin1String("MAX") || name == QLatin1String("MIN") || name == QLatin1String("SUM")) &&
+            args.size() == 1)
+            return ItemScale(args[0].first, args[0].second, sources);
+        return -1;
+    }
+
+    // The select list of the query [b, e): each item's scale and output name.
+    void SelectScales(int b, int e, QVector<int>& scales, QStringList& names) const
+    {
+        int i = b;
+        if (!IsWord(i, "SELECT"))
+            return;
+        ++i;
+        if (IsWord(i, "DISTINCT") || IsWord(i, "ALL"))
+            ++i;
+        if (IsWord(i, "TOP")) {
+            ++i;
+            i = IsPunct(i, "(") ? m_match[i] + 1 : i + 1;
+        }
+        int end = i;
+        while (end < e && !IsWord(end, "FROM") && !IsWord(end, "INTO") && !IsWord(end, "WHERE") &&
+               !IsWord(end, "GROUP") && !IsWord(end, "ORDER") && !IsWord(end, "UNION")) {
+            if (IsPunct(end, "("))
+                end = m_match[end];
+            ++end;
+        }
+        const QVector<Source> sources = Sources(b, e);
+        for (const auto& item : SplitCommas(i, end)) {
+            int ib = item.first;
+            int ie = item.second;
+            QString name;
+            if (ie - ib >= 3 && IsWord(ie - 2, "AS") && IsName(ie - 1)) {
+                name = m_t[ie - 1].s;
+                ie -= 2;
+            } else if (ie - ib >= 2 && IsName(ie - 1) && !IsPunct(ie - 2, ".") && m_t[ie - 2].type != Tok::Word) {
+                name = m_t[ie - 1].s;
+                ie -= 1;
+            } else if (IsName(ie - 1)) {
+                name = m_t[ie - 1].s;
+            }
+            scales.append(ItemScale(ib, ie, sources));
+            names.append(name);
+        }
+    }
+
     void Statement(int b, int e, TranslatedBatch& batch)
     {
         TranslatedStatement st;
@@ -661,6 +816,8 @@ private:
         m_usesSysdatabases = false;
         if (IsWord(b, "SELECT") || IsPunct(b, "(")) {
             st.sql = Emit(b, e).toUtf8();
+            QStringList names;
+            SelectScales(b, e, st.columnScales, names);
         } else if (IsWord(b, "INSERT")) {
             st.sql = Insert(b, e).toUtf8();
         } else if (IsWord(b, "UPDATE")) {
@@ -951,6 +1108,17 @@ private:
                 SyntaxError(Near(i));
             st.sql = (QStringLiteral("CREATE VIEW ") + view + columns + QStringLiteral(" AS ") + Emit(i + 1, e)).toUtf8();
             st.changesSchema = true;
+            {
+                int k = b + 2;
+                st.viewName = ParseObjectName(k);
+            }
+            QVector<int> scales;
+            QStringList names;
+            SelectScales(i + 1, e, scales, names);
+            for (int k = 0; k < scales.size(); ++k) {
+                if (scales[k] >= 0 && !names.value(k).isEmpty())
+                    st.viewScales.append({names[k], scales[k]});
+            }
             return;
         }
         if (IsWord(i, "DATABASE")) {
@@ -1145,6 +1313,10 @@ private:
             SyntaxError(Near(i));
         st.sql = QStringLiteral("DROP %1 %2%3").arg(what, ifExists, QuoteIdent(name)).toUtf8();
         st.changesSchema = true;
+        if (what == QLatin1String("VIEW")) {
+            st.viewName = name;
+            st.dropsView = true;
+        }
     }
 
     QVector<TranslatedStatement> m_pending;

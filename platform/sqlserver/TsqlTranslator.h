@@ -27,6 +27,8 @@ public:
     virtual ~ITableShapes() = default;
     // False when the table does not exist.
     virtual bool Describe(const QString& table, TableShape& shape) = 0;
+    // The decimal scale of a view's column (a CAST to decimal in its definition), -1 when none.
+    virtual int ViewColumnScale(const QString& view, const QString& column) = 0;
 };
 
 struct TranslatedArg
@@ -51,6 +53,13 @@ struct TranslatedStatement
     QVector<TranslatedArg> args;
     bool changesSchema = false;    // CREATE/DROP of a table, view or index
     bool usesSysdatabases = false; // reads the list of databases
+    // Decimal scale of each result column (-1: none); SQL Server writes a decimal(p,s) value
+    // with s decimals.
+    QVector<int> columnScales;
+    // CREATE VIEW: the view and the scales of its decimal columns; DROP VIEW: the view.
+    QString viewName;
+    QVector<QPair<QString, int>> viewScales;
+    bool dropsView = false;
 };
 
 struct TranslatedBatch

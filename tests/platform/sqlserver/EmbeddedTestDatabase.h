@@ -5,6 +5,13 @@
 #include "support/TestHome.h"
 
 #include <QString>
+#include <ostream>
+
+// Readable values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 class EmbeddedTestDatabase
 {
