@@ -261,8 +261,9 @@ public:
         }
         int start = first;
         for (int i = first; i <= n; ++i) {
+            // A statement that starts with a common table expression goes on to its query.
             const bool end = i == n || IsPunct(i, ";") ||
-                             (i > start && (IsWord(i, "CREATE") || IsWord(i, "DROP") || IsWord(i, "ALTER") ||
+                             (i > start && !IsWord(start, "WITH") && (IsWord(i, "CREATE") || IsWord(i, "DROP") || IsWord(i, "ALTER") ||
                                             IsWord(i, "INSERT") || IsWord(i, "UPDATE") || IsWord(i, "DELETE") ||
                                             IsWord(i, "EXEC") || IsWord(i, "EXECUTE")) &&
                               !IsWord(i - 1, "ON") && !IsWord(i - 1, "FOR") && !IsWord(i - 1, "AFTER"));
