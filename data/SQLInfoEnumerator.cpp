@@ -4,6 +4,7 @@
 #include "platform/sqlserver/ConnectionString.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/SqlEngine.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/win/Registry.h"
 
 #include <QDir>
@@ -107,6 +108,8 @@ void CSQLInfoEnumerator::SetDiagError(void* connection)
     const QString st = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
     const QString msg = QString::fromUtf16(reinterpret_cast<const char16_t*>(text), std::min<int>(length, 1024));
     m_strError = QStringLiteral("SQLSTATE: %1 ErrMsg: %2").arg(st, msg).trimmed();
+    if (m_bShowDiagnostics)
+        ShowProductMessage(m_strError, MB_ICONERROR);
 }
 
 bool CSQLInfoEnumerator::BrowseConnect(const QString& connectText, const QString& key, QStringList& list, int moreInfo)

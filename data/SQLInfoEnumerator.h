@@ -28,6 +28,8 @@ public:
 
     short m_nRetCode = 0;
     QString m_strError;
+    // Volmira's pages set this: a diagnostic is then also shown in the product message box.
+    bool m_bShowDiagnostics = false;
     QStringList m_arrServers;
     QStringList m_arrDatabases;
     QStringList m_arrLanguages;

@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6svg6-dev libgl-dev
   libhpdf-dev zlib1g-dev libjpeg-dev
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
+  # the ODBC driver that "SQL Server" stands for (registers itself as "FreeTDS")
+  tdsodbc
   # tests
   libgtest-dev libgmock-dev
   libsqliteodbc unixodbc

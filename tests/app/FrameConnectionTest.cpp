@@ -71,6 +71,17 @@ TEST_F(FrameConnection, AFailedConnectionShowsTheDriversTextAndClosesTheOldOne)
     EXPECT_FALSE(m_connection.ProbeConnection()); // later probes fail until a reconnect succeeds
 }
 
+TEST_F(FrameConnection, AnUnreachableSqlServerShowsTheDriversText)
+{
+    // "SQL Server" is FreeTDS unless the settings name another driver; nothing listens on port 1.
+    m_connection.StoreConnectionSettings(QStringLiteral("127.0.0.1,1"), 1, QStringLiteral("sa"), QStringLiteral("pw"),
+                                         QStringLiteral("Tessarin"), 2, 2);
+    EXPECT_FALSE(m_connection.EnsureConnection());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_FALSE(m_messages[0].isEmpty());
+    EXPECT_NE(m_messages[0], CFrameConnection::NoServerText());
+}
+
 TEST_F(FrameConnection, MissingSettingsOfferTheSetupWizard)
 {
     bool reread = false;

@@ -5,6 +5,7 @@
 
 #include "platform/sqlserver/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/Registry.h"
 #include "setupwizard/DatabaseCreation.h"
 
 #include <QFile>
@@ -102,6 +103,7 @@ TEST_F(DatabaseCreation, FailuresKeepTheWizardOnItsPageWithTheServersText)
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("bad/name"))) << m_messages[0].toStdString();
 
     m_messages.clear();
+    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SqlServerOdbcDriver"), QStringLiteral("No Such Driver"));
     SqlServerChoice remote;
     remote.server = QStringLiteral("sql01");
     remote.sqlLogin = true;
