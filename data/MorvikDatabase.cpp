@@ -1,6 +1,6 @@
 #include "data/MorvikDatabase.h"
 
-#include "data/MorvikODBCRecordSet.h"
+#include "data/DatabaseSteps.h"
 #include "platform/sqlserver/SqlDateTime.h"
 
 const char* const CMorvikDatabase::kInsertScanInfoSql =
@@ -24,72 +24,33 @@ CMorvikDatabase::CMorvikDatabase() : m_pRecordSet(std::make_unique<CRecordsetEx>
 
 CMorvikDatabase::~CMorvikDatabase()
 {
-    try {
-        if (m_pRecordSet && m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_pRecordSet.reset();
-        if (m_database.IsOpen())
-            m_database.Close();
-    } catch (...) {
-    }
+    CloseQuietly(m_pRecordSet.get(), m_database);
 }
 
 int CMorvikDatabase::Open(const QString& connectString)
 {
-    try {
-        if (!m_database.OpenEx(connectString, CDatabase::noOdbcDialog))
-            return 0;
-        m_database.SetQueryTimeout(40);
-        return 1;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        return 0;
-    }
+    return OpenConnection(m_database, connectString, -1, 40, m_strLastError, 255) ? 1 : 0;
 }
 
 bool CMorvikDatabase::ExecuteSQL(const QString& sql, const SqlParams& params)
 {
-    try {
-        m_database.ExecuteSQL(sql, params);
+    QString failure;
+    if (ExecuteStatement(m_database, sql, params, failure))
         return true;
-    } catch (const CDBException& e) {
-        if (e.m_strError.contains(QLatin1String("Violation of PRIMARY KEY constraint")))
-            return true;
-        m_strLastError = CutErrorText(e.m_strError);
-        return false;
-    }
+    // A row that an earlier scan stored already is no error.
+    if (failure.contains(QLatin1String("Violation of PRIMARY KEY constraint")))
+        return true;
+    m_strLastError = CutErrorText(failure);
+    return false;
 }
 
 bool CMorvikDatabase::ReadColumn(const QString& sql, const SqlParams& params,
                                  const std::function<void(const QString&)>& onValue)
 {
-    try {
-        if (m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_pRecordSet->SetParameters(params);
-        m_pRecordSet->Open(CRecordset::forwardOnly, sql);
-        const bool hasColumns = m_pRecordSet->GetODBCFieldCount() > 0;
-        while (!m_pRecordSet->IsEOF()) {
-            if (hasColumns) {
-                QString v;
-                m_pRecordSet->GetFieldValue(0, v);
-                onValue(v);
-            }
-            try {
-                m_pRecordSet->MoveNext();
-            } catch (const CDBException& e) {
-                // A failed move ends the reading with what was read.
-                m_strLastError = CutErrorText(e.m_strError);
-                break;
-            }
-        }
-        m_pRecordSet->Close();
-        return true;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        m_pRecordSet->Close();
-        return false;
-    }
+    // The scan has its own stop flag, tested by its callers between steps.
+    ReaderRules rules;
+    return ReadRows(*m_pRecordSet, rules, sql, params, 1, [&onValue](const QStringList& row) { onValue(row[0]); },
+                    m_strLastError);
 }
 
 int CMorvikDatabase::GetExchangeId(const QString& serverName)

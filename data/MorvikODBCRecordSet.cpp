@@ -1,11 +1,8 @@
 #include "data/MorvikODBCRecordSet.h"
 
 #include "data/CancelFlag.h"
-#include "data/ConnectionStrings.h"
+#include "data/DatabaseSteps.h"
 #include "platform/sqlserver/SqlDateTime.h"
-#include "platform/ui/MessageBox.h"
-
-#include <new>
 
 namespace {
 
@@ -14,6 +11,14 @@ constexpr int kRowsetSize = 1000;
 bool Cancelled()
 {
     return g_bCancelRequested.load(std::memory_order_relaxed);
+}
+
+// The readers of the report side stop at the program's cancel flag.
+ReaderRules CancellableRules()
+{
+    ReaderRules rules;
+    rules.cancelled = &Cancelled;
+    return rules;
 }
 
 bool IsDash(const QString& s)
@@ -26,41 +31,18 @@ const char* const kConnectionTerminated =
 
 } // namespace
 
-QString CutErrorText(const QString& text, int max)
-{
-    return text.size() > max ? text.left(max) : text;
-}
-
 CMorvikODBCRecordSet::CMorvikODBCRecordSet() : m_pRecordSet(std::make_unique<CRecordsetEx>(&m_database))
 {
 }
 
 CMorvikODBCRecordSet::~CMorvikODBCRecordSet()
 {
-    try {
-        if (m_pRecordSet && m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_pRecordSet.reset();
-        if (m_database.IsOpen())
-            m_database.Close();
-    } catch (...) {
-        // A destructor does not report.
-    }
+    CloseQuietly(m_pRecordSet.get(), m_database);
 }
 
 bool CMorvikODBCRecordSet::Open(const QString& connectString, int loginTimeout, int queryTimeout)
 {
-    try {
-        m_database.SetLoginTimeout(DWORD(std::max(0, loginTimeout)));
-        m_database.SetQueryTimeout(DWORD(std::max(0, queryTimeout)));
-        if (!m_database.OpenEx(connectString, CDatabase::noOdbcDialog))
-            return false;
-        m_database.SetQueryTimeout(DWORD(std::max(0, queryTimeout)));
-        return true;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        return false;
-    }
+    return OpenConnection(m_database, connectString, std::max(0, loginTimeout), queryTimeout, m_strLastError, 255);
 }
 
 bool CMorvikODBCRecordSet::IsOpen() const
@@ -70,56 +52,26 @@ bool CMorvikODBCRecordSet::IsOpen() const
 
 bool CMorvikODBCRecordSet::Close()
 {
-    try {
-        if (m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_database.Close();
-        return true;
-    } catch (const std::bad_alloc& e) {
-        m_strLastError = QString::fromLatin1(e.what());
-        ShowProductMessage(QStringLiteral("Close connection Fail."), MB_ICONERROR);
-        return false;
-    } catch (const CDBException& e) {
-        // The connection is gone either way.
-        m_strLastError = CutErrorText(e.m_strError);
-        return true;
-    }
+    return CloseConnection(*m_pRecordSet, m_database, m_strLastError, QStringLiteral("Close connection Fail."));
 }
 
 bool CMorvikODBCRecordSet::ExecuteSQL(const QString& sql, const SqlParams& params)
 {
-    try {
-        m_database.ExecuteSQL(sql, params);
+    QString failure;
+    if (ExecuteStatement(m_database, sql, params, failure))
         return true;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        return false;
-    }
+    m_strLastError = CutErrorText(failure);
+    return false;
 }
 
 bool CMorvikODBCRecordSet::ListDatabases(const QString& server, int windowsLogin, const QString& user,
                                          const QString& password, QStringList& names)
 {
-    CDatabase database;
     try {
-        database.OpenEx(BuildServerConnectionString(server, windowsLogin == 1, user, password), CDatabase::noOdbcDialog);
-        CRecordsetEx records(&database);
-        records.Open(CRecordset::forwardOnly, QStringLiteral("SELECT name FROM master.dbo.sysdatabases ORDER BY 1"));
-        while (!records.IsEOF()) {
-            QString name;
-            records.GetFieldValue(0, name);
-            names.append(name);
-            records.MoveNext();
-        }
-        records.Close();
-        database.Close();
+        names += ReadDatabaseNames(server, windowsLogin == 1, user, password);
         return true;
     } catch (const CDBException& e) {
         m_strLastError = CutErrorText(e.m_strError);
-        try {
-            database.Close();
-        } catch (...) {
-        }
         return false;
     }
 }
@@ -131,45 +83,7 @@ bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const QString& sq
         return rules.resultOnCancelBeforeOpen;
     if (!IsOpen())
         return false;
-    try {
-        if (m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_pRecordSet->SetParameters(params);
-        m_pRecordSet->Open(rules.openType, sql, rules.options);
-        while (!m_pRecordSet->IsEOF() && !Cancelled()) {
-            QStringList row;
-            bool partial = false;
-            for (int c = 0; c < columns; ++c) {
-                QString value;
-                m_pRecordSet->GetFieldValue(short(c), value);
-                row.append(value);
-                if (rules.cancelAfterColumn && Cancelled()) {
-                    partial = true;
-                    break;
-                }
-            }
-            if (rules.cancelAfterRead && Cancelled())
-                break;
-            onRow(row);
-            if (partial)
-                break;
-            try {
-                m_pRecordSet->MoveNext();
-            } catch (const CDBException& e) {
-                // A failed move ends the reading with the rows read so far.
-                m_strLastError = CutErrorText(e.m_strError);
-                break;
-            }
-            if (rules.cancelAfterMove && Cancelled())
-                break;
-        }
-        m_pRecordSet->Close();
-        return true;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        m_pRecordSet->Close();
-        return false;
-    }
+    return ReadRows(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError);
 }
 
 bool CMorvikODBCRecordSet::GetTableColumn(const QString& table, int n, QStringList& out)
@@ -177,7 +91,7 @@ bool CMorvikODBCRecordSet::GetTableColumn(const QString& table, int n, QStringLi
     out.clear();
     if (!IsOpen())
         return false;
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     QString name = table;
     name.replace(QLatin1String("]"), QLatin1String("]]"));
     return RunReader(rules, QStringLiteral("SELECT * FROM [") + name + QLatin1Char(']'), {}, n + 1,
@@ -186,7 +100,7 @@ bool CMorvikODBCRecordSet::GetTableColumn(const QString& table, int n, QStringLi
 
 int CMorvikODBCRecordSet::GetRecordCount(const QString& sql, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     int count = 0;
     if (!RunReader(rules, sql, params, 0, [&count](const QStringList&) { ++count; }))
@@ -196,7 +110,7 @@ int CMorvikODBCRecordSet::GetRecordCount(const QString& sql, const SqlParams& pa
 
 bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, QStringList& out, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.cancelBeforeOpen = false;
     return RunReader(rules, sql, params, 1, [&out](const QStringList& row) {
@@ -209,7 +123,7 @@ bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, QStringList& out, con
 bool CMorvikODBCRecordSet::QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1,
                                            const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.cancelAfterRead = true;
     rules.cancelAfterMove = true;
     return RunReader(rules, sql, params, 2, [&](const QStringList& row) {
@@ -221,7 +135,7 @@ bool CMorvikODBCRecordSet::QueryTwoColumns(const QString& sql, QStringList& a0, 
 bool CMorvikODBCRecordSet::QueryTwoColumnsReadOnly(const QString& sql, QStringList& a0, QStringList& a1,
                                                    const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.options = CRecordset::readOnly;
     rules.cancelAfterRead = true;
     rules.cancelAfterMove = true;
@@ -234,7 +148,7 @@ bool CMorvikODBCRecordSet::QueryTwoColumnsReadOnly(const QString& sql, QStringLi
 bool CMorvikODBCRecordSet::QueryThreeColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,
                                              const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     return RunReader(rules, sql, params, 3, [&](const QStringList& row) {
         a0.append(row[0]);
@@ -246,7 +160,7 @@ bool CMorvikODBCRecordSet::QueryThreeColumns(const QString& sql, QStringList& a0
 bool CMorvikODBCRecordSet::QueryFourColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,
                                             QStringList& a3, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     return RunReader(rules, sql, params, 4, [&](const QStringList& row) {
         a0.append(row[0]);
@@ -259,7 +173,7 @@ bool CMorvikODBCRecordSet::QueryFourColumns(const QString& sql, QStringList& a0,
 bool CMorvikODBCRecordSet::QueryFiveColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,
                                             QStringList& a3, QStringList& a4, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     return RunReader(rules, sql, params, 5, [&](const QStringList& row) {
         a0.append(row[0]);
@@ -273,7 +187,7 @@ bool CMorvikODBCRecordSet::QueryFiveColumns(const QString& sql, QStringList& a0,
 bool CMorvikODBCRecordSet::QuerySixColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,
                                            QStringList& a3, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.options = CRecordset::readOnly;
     return RunReader(rules, sql, params, 6, [&](const QStringList& row) {
         a0.append(row[0]);
@@ -286,7 +200,7 @@ bool CMorvikODBCRecordSet::QuerySixColumns(const QString& sql, QStringList& a0, 
 bool CMorvikODBCRecordSet::QuerySevenColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,
                                              QStringList& a3, QStringList& a4, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     return RunReader(rules, sql, params, 7, [&](const QStringList& row) {
         a0.append(row[0]);
         a1.append(row[1]);
@@ -306,7 +220,7 @@ bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, QStringList* arrays,
 
 bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params)
 {
-    ReaderRules rules;
+    ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.resultOnCancelBeforeOpen = true;
     rules.cancelAfterColumn = true;
@@ -370,13 +284,16 @@ bool CMorvikODBCRecordSet::FillBulk(CRecordset& records, const QString& sql, con
     return true;
 }
 
-bool CMorvikODBCRecordSet::FetchMailFlowRows(const QString& sql, FetchRowsKind kind, const QList<QStringList*>& arrays,
-                                             int columnCount, const SqlParams& params)
+namespace {
+
+// Builds the bulk record set of a kind on the connection, fills the caller's lists and closes it.
+template <class Records, class Fill>
+bool FetchWith(CDatabase& database, FetchRowsKind kind, const SqlParams& params, Fill fill)
 {
-    CEMailFlowRecords records(&m_database);
+    Records records(&database);
     records.m_nKind = kind;
     records.SetParameters(params);
-    const bool result = FillMailFlowRows(records, sql, kind, arrays, columnCount);
+    const bool result = fill(records);
     try {
         if (records.IsOpen())
             records.Close();
@@ -384,6 +301,16 @@ bool CMorvikODBCRecordSet::FetchMailFlowRows(const QString& sql, FetchRowsKind k
         return false;
     }
     return result;
+}
+
+} // namespace
+
+bool CMorvikODBCRecordSet::FetchMailFlowRows(const QString& sql, FetchRowsKind kind, const QList<QStringList*>& arrays,
+                                             int columnCount, const SqlParams& params)
+{
+    return FetchWith<CEMailFlowRecords>(m_database, kind, params, [&](CEMailFlowRecords& records) {
+        return FillMailFlowRows(records, sql, kind, arrays, columnCount);
+    });
 }
 
 bool CMorvikODBCRecordSet::FillMailFlowRows(CEMailFlowRecords& records, const QString& sql, FetchRowsKind kind,
@@ -397,17 +324,9 @@ bool CMorvikODBCRecordSet::FillMailFlowRows(CEMailFlowRecords& records, const QS
 bool CMorvikODBCRecordSet::FetchOwaRows(const QString& sql, FetchRowsKind kind, const QList<QStringList*>& arrays,
                                         int columnCount, const SqlParams& params)
 {
-    CCustomOWARecords records(&m_database);
-    records.m_nKind = kind;
-    records.SetParameters(params);
-    const bool result = FillOwaRows(records, sql, kind, arrays, columnCount);
-    try {
-        if (records.IsOpen())
-            records.Close();
-    } catch (...) {
-        return false;
-    }
-    return result;
+    return FetchWith<CCustomOWARecords>(m_database, kind, params, [&](CCustomOWARecords& records) {
+        return FillOwaRows(records, sql, kind, arrays, columnCount);
+    });
 }
 
 bool CMorvikODBCRecordSet::FillOwaRows(CCustomOWARecords& records, const QString& sql, FetchRowsKind kind,

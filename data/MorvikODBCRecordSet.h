@@ -14,6 +14,7 @@
 // section for a whole query).
 
 #include "data/BulkRecordSets.h"
+#include "data/DatabaseSteps.h"
 #include "data/RecordsetEx.h"
 #include "platform/sqlserver/Database.h"
 
@@ -89,18 +90,7 @@ public:
     CDatabase& Database() { return m_database; }
 
 private:
-    struct ReaderRules
-    {
-        UINT openType = CRecordset::forwardOnly;
-        DWORD options = CRecordset::none;
-        bool cancelBeforeOpen = true;  // a set flag ends the reader before it opens
-        bool resultOnCancelBeforeOpen = false;
-        bool cancelAfterRead = false;   // the row just read is dropped when the flag is set
-        bool cancelAfterMove = false;
-        bool cancelAfterColumn = false; // a cancel inside a row ends the reading there
-    };
-    // Runs the reader loop: onRow receives the columns read of each row (all of them, except
-    // after a cancel inside the row).
+    // The cancel test before opening, the open test, then the reader loop of ReadRows.
     bool RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params, int columns,
                    const std::function<void(const QStringList&)>& onRow);
     bool FillBulk(CRecordset& records, const QString& sql, const QVector<BulkColumn>& bound, bool copies,
@@ -110,6 +100,3 @@ private:
     std::unique_ptr<CRecordsetEx> m_pRecordSet;
     QString m_strLastError;
 };
-
-// The text of an error as the callers keep it: at most max characters.
-QString CutErrorText(const QString& text, int max = 255);

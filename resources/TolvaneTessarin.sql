@@ -446,139 +446,119 @@ GO
 -- A period is either two empty texts (all dates) or a start and an end date text; it covers
 -- whole days: from the start day's 00:00:00.000 up to, not including, the day after the end day.
 
--- The messages that the first user (an EXCHANGE_USER_ID) sent to the second.
-CREATE PROCEDURE [dbo].[TrafficSentMail]
-    @FirstUserId int, @SecondUserId int, @ExchangeId int, @From varchar(30), @To varchar(30)
+CREATE FUNCTION [dbo].[TolvanePeriodStart] (@From varchar(30))
+RETURNS datetime
+AS
+BEGIN
+    IF LEN(ISNULL(@From, '')) = 0 RETURN NULL
+    RETURN CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
+END
+GO
+
+CREATE FUNCTION [dbo].[TolvanePeriodEnd] (@To varchar(30))
+RETURNS datetime
+AS
+BEGIN
+    IF LEN(ISNULL(@To, '')) = 0 RETURN NULL
+    RETURN DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
+END
+GO
+
+-- The addresses of the user that owns either of two address ids (the first and the last that
+-- TOLVANE_TBL_SENDER_ADDRESS lists for a user), and the two ids themselves when no user does.
+CREATE FUNCTION [dbo].[TolvaneUserAddresses] (@FirstAddressId int, @LastAddressId int, @ExchangeId int)
+RETURNS TABLE
+AS
+RETURN (
+    SELECT A.SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS A
+    WHERE A.EXCHANGE_ID = @ExchangeId AND (A.SENDER_ID IN (@FirstAddressId, @LastAddressId)
+       OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT U.IS_EXCHANGE_USER_ID
+           FROM dbo.TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (@FirstAddressId, @LastAddressId)
+           AND U.EXCHANGE_ID = @ExchangeId)))
+)
+GO
+
+-- The messages of one event from the users of one EXCHANGE_USER_ID to those of another.
+CREATE PROCEDURE [dbo].[TolvaneTrafficBetween]
+    @SenderUserId int, @RecipientUserId int, @ExchangeId int, @From varchar(30), @To varchar(30), @EventId int
 AS
 BEGIN
     SET NOCOUNT ON
     DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
+    SET @Start = dbo.TolvanePeriodStart(@From)
+    SET @End = dbo.TolvanePeriodEnd(@To)
     SELECT M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT, M.SCAN_LOG_TOTAL_BYTES
     FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1027 AND @FirstUserId > 0 AND @SecondUserId > 0
+    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = @EventId AND @SenderUserId > 0 AND @RecipientUserId > 0
       AND M.SCAN_LOG_SENDER_ADD_ID IN (SELECT SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS
-            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @FirstUserId)
+            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @SenderUserId)
       AND M.SCAN_LOG_RECIP_ADD_ID IN (SELECT SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS
-            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @SecondUserId)
+            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @RecipientUserId)
       AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
       AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
     ORDER BY M.SCAN_LOG_ORIGINATION_TIME
 END
+GO
+
+-- The messages that the first user (an EXCHANGE_USER_ID) sent to the second.
+CREATE PROCEDURE [dbo].[TrafficSentMail]
+    @FirstUserId int, @SecondUserId int, @ExchangeId int, @From varchar(30), @To varchar(30)
+AS
+    EXEC dbo.TolvaneTrafficBetween @FirstUserId, @SecondUserId, @ExchangeId, @From, @To, 1027
 GO
 
 -- The messages that the first user received from the second.
 CREATE PROCEDURE [dbo].[TrafficReceivedMail]
     @FirstUserId int, @SecondUserId int, @ExchangeId int, @From varchar(30), @To varchar(30)
 AS
-BEGIN
-    SET NOCOUNT ON
-    DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
-    SELECT M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT, M.SCAN_LOG_TOTAL_BYTES
-    FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1028 AND @FirstUserId > 0 AND @SecondUserId > 0
-      AND M.SCAN_LOG_RECIP_ADD_ID IN (SELECT SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS
-            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @FirstUserId)
-      AND M.SCAN_LOG_SENDER_ADD_ID IN (SELECT SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS
-            WHERE EXCHANGE_ID = @ExchangeId AND IS_EXCHANGE_USER_ID = @SecondUserId)
-      AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
-      AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
-    ORDER BY M.SCAN_LOG_ORIGINATION_TIME
-END
+    EXEC dbo.TolvaneTrafficBetween @SecondUserId, @FirstUserId, @ExchangeId, @From, @To, 1028
 GO
 
 -- The four traffic-level procedures: message count and total size of one user's traffic with
--- the inside or the outside of the organisation. The user is given by two of its address ids
--- (the first and the last that TOLVANE_TBL_SENDER_ADDRESS lists for it); every address of the
--- user that owns them counts, and the two ids themselves when no user owns them. Inside means
--- that the other side's address belongs to a user or group of the server.
-CREATE PROCEDURE [dbo].[SentMailWithin]
-    @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30)
+-- the inside (@Inside 1) or the outside (0) of the organisation; the user's side is the sender
+-- of event 1027 and the recipient of event 1028. Inside means that the other side's address
+-- belongs to a user or group of the server.
+CREATE PROCEDURE [dbo].[TolvaneTrafficLevel]
+    @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30),
+    @EventId int, @Inside int
 AS
 BEGIN
     SET NOCOUNT ON
     DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
+    SET @Start = dbo.TolvanePeriodStart(@From)
+    SET @End = dbo.TolvanePeriodEnd(@To)
     SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES)
     FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1027
-      AND M.SCAN_LOG_SENDER_ADD_ID IN (SELECT A.SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS A
-            WHERE A.EXCHANGE_ID = @ExchangeId AND (A.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-               OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT U.IS_EXCHANGE_USER_ID
-                   FROM dbo.TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-                   AND U.EXCHANGE_ID = @ExchangeId))))
-      AND ISNULL(dbo.IsInternetUser(M.SCAN_LOG_RECIP_ADD_ID, @ExchangeId), 0) > 0
+    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = @EventId
+      AND (CASE WHEN @EventId = 1027 THEN M.SCAN_LOG_SENDER_ADD_ID ELSE M.SCAN_LOG_RECIP_ADD_ID END)
+          IN (SELECT SENDER_ID FROM dbo.TolvaneUserAddresses(@FirstAddressId, @LastAddressId, @ExchangeId))
+      AND (CASE WHEN ISNULL(dbo.IsInternetUser(CASE WHEN @EventId = 1027 THEN M.SCAN_LOG_RECIP_ADD_ID
+               ELSE M.SCAN_LOG_SENDER_ADD_ID END, @ExchangeId), 0) > 0 THEN 1 ELSE 0 END) = @Inside
       AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
       AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
 END
+GO
+
+CREATE PROCEDURE [dbo].[SentMailWithin]
+    @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30)
+AS
+    EXEC dbo.TolvaneTrafficLevel @FirstAddressId, @LastAddressId, @ExchangeId, @From, @To, 1027, 1
 GO
 
 CREATE PROCEDURE [dbo].[SentMailOutside]
     @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30)
 AS
-BEGIN
-    SET NOCOUNT ON
-    DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
-    SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES)
-    FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1027
-      AND M.SCAN_LOG_SENDER_ADD_ID IN (SELECT A.SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS A
-            WHERE A.EXCHANGE_ID = @ExchangeId AND (A.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-               OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT U.IS_EXCHANGE_USER_ID
-                   FROM dbo.TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-                   AND U.EXCHANGE_ID = @ExchangeId))))
-      AND ISNULL(dbo.IsInternetUser(M.SCAN_LOG_RECIP_ADD_ID, @ExchangeId), 0) = 0
-      AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
-      AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
-END
+    EXEC dbo.TolvaneTrafficLevel @FirstAddressId, @LastAddressId, @ExchangeId, @From, @To, 1027, 0
 GO
 
 CREATE PROCEDURE [dbo].[ReciveMailWithin]
     @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30)
 AS
-BEGIN
-    SET NOCOUNT ON
-    DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
-    SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES)
-    FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1028
-      AND M.SCAN_LOG_RECIP_ADD_ID IN (SELECT A.SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS A
-            WHERE A.EXCHANGE_ID = @ExchangeId AND (A.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-               OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT U.IS_EXCHANGE_USER_ID
-                   FROM dbo.TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-                   AND U.EXCHANGE_ID = @ExchangeId))))
-      AND ISNULL(dbo.IsInternetUser(M.SCAN_LOG_SENDER_ADD_ID, @ExchangeId), 0) > 0
-      AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
-      AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
-END
+    EXEC dbo.TolvaneTrafficLevel @FirstAddressId, @LastAddressId, @ExchangeId, @From, @To, 1028, 1
 GO
 
 CREATE PROCEDURE [dbo].[ReciveMailOutside]
     @FirstAddressId int, @LastAddressId int, @ExchangeId int, @From varchar(30), @To varchar(30)
 AS
-BEGIN
-    SET NOCOUNT ON
-    DECLARE @Start datetime, @End datetime
-    IF LEN(ISNULL(@From, '')) > 0 SET @Start = CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
-    IF LEN(ISNULL(@To, '')) > 0 SET @End = DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
-    SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES)
-    FROM dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M
-    WHERE M.EXCHANGE_ID = @ExchangeId AND M.SCAN_LOG_EVENT_ID = 1028
-      AND M.SCAN_LOG_RECIP_ADD_ID IN (SELECT A.SENDER_ID FROM dbo.TOLVANE_TBL_SENDER_ADDRESS A
-            WHERE A.EXCHANGE_ID = @ExchangeId AND (A.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-               OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT U.IS_EXCHANGE_USER_ID
-                   FROM dbo.TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (@FirstAddressId, @LastAddressId)
-                   AND U.EXCHANGE_ID = @ExchangeId))))
-      AND ISNULL(dbo.IsInternetUser(M.SCAN_LOG_SENDER_ADD_ID, @ExchangeId), 0) = 0
-      AND (@Start IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= @Start)
-      AND (@End IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < @End)
-END
+    EXEC dbo.TolvaneTrafficLevel @FirstAddressId, @LastAddressId, @ExchangeId, @From, @To, 1028, 0
 GO

@@ -1,6 +1,7 @@
 #include "setupwizard/DatabaseCreation.h"
 
 #include "data/ConnectionStrings.h"
+#include "data/DatabaseSteps.h"
 #include "data/SchemaScript.h"
 #include "platform/sqlserver/ConnectionString.h"
 #include "platform/ui/MessageBox.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <new>
 
 namespace volmira {
 
@@ -140,26 +140,12 @@ CMorvikDatabase::CMorvikDatabase() : m_pRecordSet(std::make_unique<CRecordsetEx>
 
 CMorvikDatabase::~CMorvikDatabase()
 {
-    try {
-        if (m_database.IsOpen())
-            m_database.Close();
-        if (m_pRecordSet && m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-    } catch (...) {
-    }
+    CloseQuietly(m_pRecordSet.get(), m_database);
 }
 
 bool CMorvikDatabase::Open(const QString& connectString)
 {
-    try {
-        if (!m_database.OpenEx(connectString, CDatabase::noOdbcDialog))
-            return false;
-        m_database.SetQueryTimeout(20);
-        return true;
-    } catch (const CDBException& e) {
-        m_strLastError = Cut(e.m_strError, 254);
-        return false;
-    }
+    return OpenConnection(m_database, connectString, -1, 20, m_strLastError, 254);
 }
 
 int CMorvikDatabase::CountRows(const QString& sql, const SqlParams& params)
@@ -184,60 +170,27 @@ int CMorvikDatabase::CountRows(const QString& sql, const SqlParams& params)
 
 bool CMorvikDatabase::ExecuteSQL(const QString& sql, const SqlParams& params)
 {
-    try {
-        m_database.ExecuteSQL(sql, params);
+    QString failure;
+    if (ExecuteStatement(m_database, sql, params, failure))
         return true;
-    } catch (const CDBException& e) {
-        m_strLastError = Cut(e.m_strError, 254);
-        return false;
-    }
+    m_strLastError = Cut(failure, 254);
+    return false;
 }
 
 bool CMorvikDatabase::Close()
 {
-    try {
-        if (m_pRecordSet->IsOpen())
-            m_pRecordSet->Close();
-        m_database.Close();
-        return true;
-    } catch (const std::bad_alloc& e) {
-        m_strLastError = QString::fromLatin1(e.what());
-        ShowProductMessage(QStringLiteral("Connection with database could not be closed."), MB_ICONERROR);
-        return false;
-    } catch (const CDBException& e) {
-        m_strLastError = Cut(e.m_strError, 254);
-        return true;
-    }
+    return CloseConnection(*m_pRecordSet, m_database, m_strLastError,
+                           QStringLiteral("Connection with database could not be closed."));
 }
 
 bool CMorvikDatabase::ListDatabases(const QString& server, int windowsLogin, const QString& login,
                                     const QString& password, QStringList& names)
 {
-    CDatabase database;
     try {
-        if (!database.OpenEx(BuildServerConnectionString(server, windowsLogin == 1, login, password),
-                             CDatabase::noOdbcDialog))
-            return false;
-        CRecordsetEx records(&database);
-        const bool opened =
-            records.Open(CRecordset::forwardOnly, QStringLiteral("SELECT name FROM master.dbo.sysdatabases ORDER BY 1"));
-        if (opened) {
-            while (!records.IsEOF()) {
-                QString name;
-                records.GetFieldValue(0, name);
-                names.append(name);
-                records.MoveNext();
-            }
-            records.Close();
-        }
-        database.Close();
-        return opened;
+        names += ReadDatabaseNames(server, windowsLogin == 1, login, password);
+        return true;
     } catch (const CDBException& e) {
         m_strLastError = Cut(e.m_strError, 254);
-        try {
-            database.Close();
-        } catch (...) {
-        }
         return false;
     }
 }

@@ -176,6 +176,12 @@ int EmbeddedDatabase::Progress(void* self)
     return 0;
 }
 
+void EmbeddedDatabase::SetQueryTimeout(int seconds)
+{
+    m_queryTimeout = seconds;
+    sqlite3_busy_timeout(m_db, seconds > 0 ? seconds * 1000 : 30000);
+}
+
 void EmbeddedDatabase::StartDeadline()
 {
     m_timedOut = false;

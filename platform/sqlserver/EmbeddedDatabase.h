@@ -43,7 +43,8 @@ public:
 
     [[noreturn]] void ThrowLastError(int rc);
 
-    void SetQueryTimeout(int seconds) { m_queryTimeout = seconds; }
+    // The time-out of each statement; writers also wait that long for each other.
+    void SetQueryTimeout(int seconds);
     void StartDeadline();
 
     // The insert batch: open before an insert procedure, counted after it, committed before

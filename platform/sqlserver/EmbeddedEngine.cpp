@@ -53,11 +53,9 @@ sqlite3* OpenFile(const QString& path, bool create)
     return db;
 }
 
-void Configure(sqlite3* db, int queryTimeout, bool file)
+void Configure(sqlite3* db, bool file)
 {
     RegisterEmbeddedFunctions(db);
-    // Writers wait for each other as long as a statement may take.
-    sqlite3_busy_timeout(db, queryTimeout > 0 ? queryTimeout * 1000 : 30000);
     if (file) {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -258,7 +256,7 @@ std::unique_ptr<ISqlConnection> ConnectEmbedded(const QString& connectString, in
     QString name;
     if (database.isEmpty() || IsSystemDatabase(database)) {
         handle = OpenFile(QStringLiteral(":memory:"), true);
-        Configure(handle, queryTimeoutSeconds, false);
+        Configure(handle, false);
     } else {
         CheckDatabaseName(database);
         const QString path = FindEmbeddedDatabaseFile(database);
@@ -267,7 +265,7 @@ std::unique_ptr<ISqlConnection> ConnectEmbedded(const QString& connectString, in
                                .arg(database),
                            QStringLiteral("42000"), 4060);
         handle = OpenFile(path, false);
-        Configure(handle, queryTimeoutSeconds, true);
+        Configure(handle, true);
         name = QFileInfo(path).completeBaseName();
     }
     auto db = std::make_shared<EmbeddedDatabase>(handle, name);

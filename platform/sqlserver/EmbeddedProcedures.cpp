@@ -124,9 +124,11 @@ const Signature kProcedures[] = {
 
 // The functions, and the helper procedures the T-SQL bodies share; the embedded engine has
 // their work built into the procedures and the translation.
-const char* const kFunctions[] = {"GetSenderAddByID",     "GetHostIPByID",       "GetPathNameByID",
-                                  "ISEXCHANGEUSER",       "IsInternetUser",      "TolvaneGetExchangeId",
-                                  "TolvaneGetAddressId",  "TolvaneGetHostId",    "TolvaneGetPathId"};
+const char* const kFunctions[] = {"GetSenderAddByID",      "GetHostIPByID",        "GetPathNameByID",
+                                  "ISEXCHANGEUSER",        "IsInternetUser",       "TolvaneGetExchangeId",
+                                  "TolvaneGetAddressId",   "TolvaneGetHostId",     "TolvaneGetPathId",
+                                  "TolvanePeriodStart",    "TolvanePeriodEnd",     "TolvaneUserAddresses",
+                                  "TolvaneTrafficBetween", "TolvaneTrafficLevel"};
 
 const Signature* Find(const QString& name)
 {

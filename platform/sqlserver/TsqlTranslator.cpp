@@ -43,6 +43,27 @@ bool IsWordChar(QChar c)
     throw SqlError(QStringLiteral("Incorrect syntax near '%1'.").arg(near), QStringLiteral("42000"), 102);
 }
 
+// Reads a quoted text that starts at i (the opening quote) and ends at close, a doubled close
+// standing for itself; i moves past it. False when the text is not closed.
+bool ReadQuoted(const QString& sql, qsizetype& i, QChar close, QString& value)
+{
+    const qsizetype n = sql.size();
+    ++i;
+    while (i < n) {
+        if (sql[i] == close) {
+            if (i + 1 < n && sql[i + 1] == close) {
+                value += close;
+                i += 2;
+                continue;
+            }
+            ++i;
+            return true;
+        }
+        value += sql[i++];
+    }
+    return false;
+}
+
 QVector<Tok> Tokenize(const QString& sql)
 {
     QVector<Tok> out;
@@ -71,46 +92,15 @@ QVector<Tok> Tokenize(const QString& sql)
         }
         if (c == QLatin1Char('\'')) {
             QString value;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += sql[i++];
-            }
-            if (!closed)
+            if (!ReadQuoted(sql, i, QLatin1Char('\''), value))
                 throw SqlError(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value),
                                QStringLiteral("42000"), 105);
             out.append({Tok::Str, value});
             continue;
         }
         if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
             QString value;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (sql[i] == close) {
-                    if (i + 1 < n && sql[i + 1] == close) {
-                        value += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += sql[i++];
-            }
-            if (!closed)
+            if (!ReadQuoted(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), value))
                 SyntaxError(value);
             out.append({Tok::QIdent, value});
             continue;

@@ -12,23 +12,13 @@ namespace {
 class FrameConnection : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetMessageSink([this](const MessageRequest& r) {
-            m_messages.append(r.text);
-            return (r.style & 0x0F) == MB_YESNO ? m_answer : IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
-    }
 
     EmbeddedTestDatabase m_fixture{QStringLiteral("Frame")};
     CMorvikODBCRecordSet m_db;
     CFrameConnection m_connection{m_db};
-    QStringList m_messages;
-    int m_answer = IDYES;
+    MessageRecorder m_recorder;
+    QStringList& m_messages = m_recorder.messages;
+    int& m_answer = m_recorder.answer;
 };
 
 TEST_F(FrameConnection, MissingValuesOpenNothingAndShowNothing)

@@ -18,17 +18,6 @@ using namespace volmira;
 class DatabaseCreation : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetMessageSink([this](const MessageRequest& r) {
-            m_messages.append(r.text);
-            return (r.style & 0x0F) == MB_YESNO ? m_answer : IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
-    }
     static SqlServerChoice Embedded(const QString& database)
     {
         SqlServerChoice c;
@@ -49,8 +38,9 @@ protected:
     }
 
     TestHome m_home;
-    QStringList m_messages;
-    int m_answer = IDYES;
+    MessageRecorder m_recorder;
+    QStringList& m_messages = m_recorder.messages;
+    int& m_answer = m_recorder.answer;
 };
 
 TEST_F(DatabaseCreation, FinishCreatesTheDatabaseAndRunsTheScriptOnlyOnce)

@@ -2,6 +2,7 @@
 
 #include "data/SchemaScript.h"
 #include "platform/sqlserver/Database.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -36,4 +37,17 @@ EmbeddedTestDatabase::EmbeddedTestDatabase(const QString& name, bool withSchema)
 QString EmbeddedTestDatabase::ConnectionString() const
 {
     return QStringLiteral("Driver={SQL Server};Server=(embedded);Database=%1;").arg(m_name);
+}
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageSink([this](const MessageRequest& r) {
+        messages.append(r.text);
+        return (r.style & 0x0F) == MB_YESNO ? answer : IDOK;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
 }

@@ -5,6 +5,7 @@
 #include "support/TestHome.h"
 
 #include <QString>
+#include <QStringList>
 #include <ostream>
 
 // Readable values in test failures.
@@ -24,6 +25,17 @@ public:
 private:
     TestHome m_home;
     QString m_name;
+};
+
+// Records the messages the code under test shows while it lives, answering questions with
+// answer; the unattended answers come back afterwards.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QStringList messages;
+    int answer = 6; // IDYES
 };
 
 // The schema script of the source tree.
