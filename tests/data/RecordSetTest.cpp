@@ -129,6 +129,14 @@ TEST_F(RecordSet, BulkReadersFetchBlocksOfAThousandAndCutLongValues)
     EXPECT_TRUE(m_rs.FetchMailFlowRows(sql, 5, {&untouched}, 0, {10}));
     EXPECT_TRUE(m_rs.FetchOwaRows(sql, 5, {&untouched}, 1, {10}));
     EXPECT_EQ(untouched, QStringList{"keep"});
+    // A failure while a later block is fetched keeps the rows copied so far and succeeds.
+    ASSERT_TRUE(m_rs.ExecuteSQL(QStringLiteral("INSERT INTO R SELECT N + 1000, '2009-5-1' FROM R WHERE N <= 1000")));
+    ASSERT_TRUE(m_rs.ExecuteSQL(QStringLiteral("UPDATE R SET S = CASE WHEN N = 1500 THEN 'not a date' ELSE '2009-5-1' END")));
+    QStringList days, numbers;
+    EXPECT_TRUE(m_rs.FetchMailFlowRows(QStringLiteral("SELECT CAST(S AS DateTime), N FROM R"), 118, {&days, &numbers}, 2));
+    EXPECT_EQ(days.size(), 1000);
+    EXPECT_EQ(m_rs.GetLastError(), QStringLiteral("Unspecified error occurred on SQL Server. Connection may have been "
+                                                  "terminated by the server."));
     // A statement that fails to open is a failure with the driver's text.
     QStringList x, y;
     EXPECT_FALSE(m_rs.FetchMailFlowRows(QStringLiteral("SELECT S, N FROM NOWHERE"), 113, {&x, &y}, 2));
