@@ -2,7 +2,9 @@
 // The program's one top-level window: menu bar, status bar and the main view, and the hub of
 // the program's state (current view and tag, server settings, connection, filter, header).
 
+#include "app/FrameConnection.h"
 #include "app/ServerSettings.h"
+#include "data/MorvikODBCRecordSet.h"
 #include "platform/ui/FrameWnd.h"
 
 #include <QString>
@@ -50,6 +52,19 @@ public:
     // Brings the window to the front (restoring it when minimised); a hidden frame stays hidden.
     void BringToFront();
 
+    // The report connection and its settings.
+    void StoreConnectionSettings(const QString& server, int loginMode, const QString& login, const QString& password,
+                                 const QString& database, int connectionTimeout, int queryTimeout)
+    {
+        m_connection.StoreConnectionSettings(server, loginMode, login, password, database, connectionTimeout, queryTimeout);
+    }
+    BOOL EnsureConnection() { return m_connection.EnsureConnection(); }
+    BOOL BuildReportConnection(const QString& server, const QString& login, const QString& password,
+                               const QString& database, int loginMode)
+    {
+        return m_connection.BuildReportConnection(server, login, password, database, loginMode);
+    }
+
     int m_bGroupByBox = 1;
     int m_bScheduledRun = 0;
     QString m_strLastScan;
@@ -67,6 +82,8 @@ public:
     int m_bDashboardChanged = 0;
     int m_nSelectedBuiltinReport = 0;
     ServerSettings m_serverSettings;
+    CMorvikODBCRecordSet m_db;
+    CFrameConnection m_connection{m_db};
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -6,7 +6,7 @@
 // inside IsScanStopped() until the question is answered, so a "No" loses nothing and a "Yes"
 // takes effect at the very test where the worker stood.
 
-#include "app/CancelFlag.h"
+#include "data/CancelFlag.h"
 
 #include <atomic>
 

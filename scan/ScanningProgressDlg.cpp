@@ -4,6 +4,7 @@
 #include "app/ServerSettings.h"
 #include "app/TessarinApp.h"
 #include "app/Utilities.h"
+#include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
 #include "scan/IisLogScanner.h"
@@ -32,16 +33,6 @@ constexpr UINT kScanEnded = WM_USER + 100;
 const QString kUserAddressKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO");
 const QString kStoreSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_INFORMATION_STORE_SIZE_INFO");
 const QString kMailboxSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO");
-
-// A connection-string value in braces when it holds a character that would end or start an
-// attribute, so that a password with ";" cannot add one.
-QString ConnectValue(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}')) &&
-        !value.contains(QLatin1Char('=')) && value.trimmed() == value)
-        return value;
-    return QLatin1Char('{') + QString(value).replace(QLatin1String("}"), QLatin1String("}}")) + QLatin1Char('}');
-}
 
 // The rows of the store step: one entry per store in each list.
 struct StoreSizeTable
@@ -143,7 +134,14 @@ BOOL CScanningProgressDlg::OnInitDialog()
             QMetaObject::invokeMethod(this, [this] { EndDialog(0); }, Qt::QueuedConnection);
             return FALSE;
         }
-        ReadServerSettings(*m_pServerSettings);
+        const ServerSettings& st = *m_pServerSettings;
+        CMainFrame* frame = GetMainFrame();
+        if (ReadServerSettings(*m_pServerSettings) && frame != nullptr) {
+            frame->StoreConnectionSettings(st.GetSqlServerName(), st.m_bSqlAuthentication ? 1 : 0, st.GetSqlLogin(),
+                                           st.GetSqlPassword(), st.GetDatabaseName(), st.m_nLoginTimeout,
+                                           st.m_nQueryTimeout);
+            frame->EnsureConnection();
+        }
     }
 
     SetStatusText(QStringLiteral("Please wait scanning is in progress..."));
@@ -249,12 +247,7 @@ void CScanningProgressDlg::ScheduleLog(const QString& text)
 QString CScanningProgressDlg::ScanConnectString(const QString& server, const QString& database, bool sqlLogin,
                                                 const QString& login, const QString& password)
 {
-    if (sqlLogin)
-        return QStringLiteral("Driver={SQL Server};Server=") + ConnectValue(server) + QStringLiteral(";Uid=") +
-               ConnectValue(login) + QStringLiteral(";Pwd=") + ConnectValue(password) + QStringLiteral(";Database=") +
-               ConnectValue(database) + QLatin1Char(';');
-    return QStringLiteral("ODBC;Description=Description;Driver=SQL Server;Server=") + ConnectValue(server) +
-           QStringLiteral(";Trusted_Connection=yes;Database=") + ConnectValue(database) + QLatin1Char(';');
+    return BuildDatabaseConnectionString(server, sqlLogin, login, password, database);
 }
 
 int CScanningProgressDlg::ConnectScanDatabase(IScanDatabase* db, const QString& server, const QString& database,

@@ -12,6 +12,8 @@ PACKAGES=(
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
   # SASL mechanisms of directory binds: DIGEST-MD5 for accounts, GSSAPI for the running user
   libsasl2-modules libsasl2-modules-gssapi-mit
+  # the ODBC driver that "SQL Server" stands for (registers itself as "FreeTDS")
+  tdsodbc
   # tests
   libgtest-dev libgmock-dev
   libsqliteodbc unixodbc

@@ -1,6 +1,6 @@
 #include "reports/directory/MailboxUsers.h"
 
-#include "app/CancelFlag.h"
+#include "data/CancelFlag.h"
 #include "app/DirectoryUtilities.h"
 #include "app/ServerSettings.h"
 #include "platform/directory/Adsi.h"

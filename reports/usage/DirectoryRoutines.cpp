@@ -1,6 +1,6 @@
 #include "reports/usage/DirectoryRoutines.h"
 
-#include "app/CancelFlag.h"
+#include "data/CancelFlag.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
 

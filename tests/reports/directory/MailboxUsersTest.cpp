@@ -1,6 +1,6 @@
 // The mailbox user list over both directories.
 
-#include "app/CancelFlag.h"
+#include "data/CancelFlag.h"
 #include "app/ServerSettings.h"
 #include "platform/directory/DirectoryTestEnv.h"
 #include "reports/directory/MailboxUsers.h"

@@ -1,6 +1,6 @@
 // The report builders' directory routines over both directories.
 
-#include "app/CancelFlag.h"
+#include "data/CancelFlag.h"
 #include "platform/directory/DirectoryTestEnv.h"
 #include "reports/usage/DirectoryRoutines.h"
 

@@ -1,3 +1,0 @@
-#include "app/CancelFlag.h"
-
-std::atomic<BYTE> g_bCancelRequested{0};

@@ -1,0 +1,3 @@
+#include "data/CancelFlag.h"
+
+std::atomic<bool> g_bCancelRequested{false};

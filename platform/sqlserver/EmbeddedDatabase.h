@@ -1,0 +1,93 @@
+#pragma once
+// Internal to the embedded engine: one open SQLite database with its statement cache, error
+// texts in SQL Server's words, query time-out and the insert batch.
+
+#include "platform/sqlserver/SqlEngine.h"
+#include "platform/sqlserver/TsqlTranslator.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class EmbeddedDatabase : public ITableShapes
+{
+public:
+    EmbeddedDatabase(sqlite3* db, QString name);
+    ~EmbeddedDatabase() override;
+    EmbeddedDatabase(const EmbeddedDatabase&) = delete;
+    EmbeddedDatabase& operator=(const EmbeddedDatabase&) = delete;
+
+    sqlite3* Handle() const { return m_db; }
+    const QString& Name() const { return m_name; }
+    bool IsMaster() const { return m_name.isEmpty(); }
+
+    // A prepared statement from the cache (or newly prepared); hand it back with Release.
+    sqlite3_stmt* Prepare(const QByteArray& sql);
+    void Release(sqlite3_stmt* stmt);
+    // Binds "?N" (or plain "?") parameters of a prepared statement from values.
+    void Bind(sqlite3_stmt* stmt, const SqlParams& values);
+    // Steps once under the query time-out; true for a row, false when done. Throws SqlError.
+    bool Step(sqlite3_stmt* stmt);
+    // Runs a statement to its end.
+    void Run(const QByteArray& sql, const SqlParams& values = {});
+    // Runs a query and returns the first column of its first row; isNull when there is none.
+    QString QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull = nullptr);
+    // A cursor on a query; the values are bound to ?1..?N.
+    // Columns with a decimal scale are written with that many decimals.
+    std::unique_ptr<ISqlCursor> OpenCursor(const QByteArray& sql, const SqlParams& values,
+                                           std::shared_ptr<EmbeddedDatabase> self, const QVector<int>& scales = {});
+
+    [[noreturn]] void ThrowLastError(int rc);
+
+    // The time-out of each statement; writers also wait that long for each other.
+    void SetQueryTimeout(int seconds);
+    void StartDeadline();
+
+    // The insert batch: open before an insert procedure, counted after it, committed before
+    // anything else runs.
+    void BeginInsertBatch();
+    void EndInsertCall();
+    void FlushInsertBatch();
+
+    // ITableShapes
+    bool Describe(const QString& table, TableShape& shape) override;
+    int ViewColumnScale(const QString& view, const QString& column) override;
+    void SchemaChanged();
+    // Keeps (or forgets) the decimal scales of a view's columns beside the view.
+    void StoreViewScales(const QString& view, const QVector<QPair<QString, int>>& scales);
+    void ForgetViewScales(const QString& view);
+
+    // Cached translations per statement text.
+    std::shared_ptr<const TranslatedBatch> Translation(const QString& sql);
+
+    // Per-connection caches of the insert procedures; cleared when a transaction is lost.
+    QHash<QString, qint64> exchangeIds;
+    QHash<QString, qint64> addressIds;
+    QHash<QString, qint64> pathIds;
+    void ClearIdCaches();
+    // A text as TSN_NOCASE compares it: case folded, trailing blanks dropped.
+    static QString FoldedKey(const QString& s);
+
+private:
+    static int Progress(void* self);
+
+    sqlite3* m_db;
+    QString m_name;
+    QHash<QByteArray, QVector<sqlite3_stmt*>> m_free;
+    int m_cached = 0;
+    int m_queryTimeout = 0;
+    QElapsedTimer m_clock;
+    qint64 m_deadline = -1;
+    bool m_timedOut = false;
+    bool m_batchOpen = false;
+    int m_batchCalls = 0;
+    QElapsedTimer m_batchClock;
+    QHash<QString, TableShape> m_shapes;
+    QHash<QString, int> m_viewScales;
+    bool m_viewScalesLoaded = false;
+    QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
+};

@@ -1,0 +1,274 @@
+#include "platform/sqlserver/EmbeddedEngine.h"
+
+#include "platform/sqlserver/ConnectionString.h"
+#include "platform/sqlserver/EmbeddedDatabase.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
+#include "platform/sqlserver/EmbeddedProcedures.h"
+#include "platform/win/ModuleFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kFileSuffix = ".db";
+
+bool IsSystemDatabase(const QString& name)
+{
+    static const char* const names[] = {"master", "model", "msdb", "tempdb"};
+    for (const char* n : names) {
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A database name becomes a file name: it must not reach outside the databases folder.
+void CheckDatabaseName(const QString& name)
+{
+    bool ok = !name.isEmpty() && name.size() <= 123 && name.trimmed() == name && !name.startsWith(QLatin1Char('.'));
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c == QLatin1Char('|'))
+            ok = false;
+    }
+    if (!ok)
+        throw SqlError(QStringLiteral("The database name '%1' is not valid for the embedded engine.").arg(name),
+                       QStringLiteral("42000"), 1038);
+}
+
+sqlite3* OpenFile(const QString& path, bool create)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw SqlError(message, QStringLiteral("08001"), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+void Configure(sqlite3* db, bool file)
+{
+    RegisterEmbeddedFunctions(db);
+    if (file) {
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+}
+
+void CreateDatabaseFile(const QString& name)
+{
+    CheckDatabaseName(name);
+    if (IsSystemDatabase(name) || !FindEmbeddedDatabaseFile(name).isEmpty())
+        throw SqlError(QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name),
+                       QStringLiteral("42000"), 1801);
+    const QString folder = EmbeddedDatabaseFolder();
+    if (!EnsureFolder(folder))
+        throw SqlError(QStringLiteral("The folder %1 could not be created.").arg(folder), QStringLiteral("HY000"), 5123);
+    const QString path = folder + name + QLatin1String(kFileSuffix);
+    sqlite3* db = OpenFile(path, true);
+    // WAL is a property of the file: set it once here.
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
+}
+
+void RefreshSysdatabases(EmbeddedDatabase& db)
+{
+    db.Run("CREATE TEMP TABLE IF NOT EXISTS tsn_sysdatabases (name TEXT COLLATE TSN_NOCASE, dbid INTEGER, "
+           "filename TEXT COLLATE TSN_NOCASE)");
+    db.Run("DELETE FROM temp.tsn_sysdatabases");
+    int id = 5; // the numbers below 5 belong to SQL Server's system databases
+    for (const QString& name : ListEmbeddedDatabases())
+        db.Run("INSERT INTO temp.tsn_sysdatabases (name, dbid, filename) VALUES (?1, ?2, ?3)",
+               {name, id++, FindEmbeddedDatabaseFile(name)});
+}
+
+class EmbeddedConnection : public ISqlConnection
+{
+public:
+    EmbeddedConnection(std::shared_ptr<EmbeddedDatabase> db) : m_db(std::move(db)) {}
+    ~EmbeddedConnection() override { Close(); }
+
+    void Execute(const QString& sql, const SqlParams& params) override { Query(sql, params); }
+
+    std::unique_ptr<ISqlCursor> Query(const QString& sql, const SqlParams& params) override
+    {
+        std::shared_ptr<EmbeddedDatabase> db = Db();
+        const std::shared_ptr<const TranslatedBatch> batch = db->Translation(sql);
+        std::unique_ptr<ISqlCursor> result;
+        for (const TranslatedStatement& st : batch->statements) {
+            result.reset();
+            const bool insertCall = st.kind == TranslatedStatement::Kind::Procedure &&
+                                    EmbeddedProcedures::IsInsertProcedure(st.name);
+            if (insertCall)
+                db->BeginInsertBatch();
+            else
+                db->FlushInsertBatch();
+            switch (st.kind) {
+            case TranslatedStatement::Kind::NoOp:
+                break;
+            case TranslatedStatement::Kind::DefineRoutine:
+                // The schema's procedures and functions are built into the engine.
+                if (!EmbeddedProcedures::IsNativeRoutine(st.name))
+                    throw SqlError(QStringLiteral("The embedded database engine has no procedure or function '%1'.")
+                                       .arg(st.name),
+                                   QStringLiteral("42000"), 2812);
+                break;
+            case TranslatedStatement::Kind::CreateDatabase:
+                CreateDatabaseFile(st.name);
+                break;
+            case TranslatedStatement::Kind::Procedure: {
+                SqlParams args;
+                for (const TranslatedArg& a : st.args) {
+                    if (a.paramIndex < 0)
+                        args.append(a.literal);
+                    else if (a.paramIndex < params.size())
+                        args.append(params[a.paramIndex]);
+                    else
+                        throw SqlError(QStringLiteral("The statement has more parameter markers than bound values."),
+                                       QStringLiteral("07002"));
+                }
+                result = EmbeddedProcedures::Run(db, st.name, args);
+                if (insertCall)
+                    db->EndInsertCall();
+                break;
+            }
+            case TranslatedStatement::Kind::Sqlite:
+                if (st.usesSysdatabases)
+                    RefreshSysdatabases(*db);
+                if (st.sql == "ROLLBACK")
+                    db->ClearIdCaches();
+                result = db->OpenCursor(st.sql, params, db, st.columnScales);
+                if (st.changesSchema) {
+                    result.reset();
+                    if (!st.viewName.isEmpty()) {
+                        if (st.dropsView)
+                            db->ForgetViewScales(st.viewName);
+                        else
+                            db->StoreViewScales(st.viewName, st.viewScales);
+                    }
+                    db->SchemaChanged();
+                }
+                break;
+            }
+        }
+        if (!result)
+            result = NoRows();
+        return result;
+    }
+
+    void SetQueryTimeout(int seconds) override
+    {
+        if (m_db)
+            m_db->SetQueryTimeout(seconds);
+    }
+
+    void Close() override
+    {
+        if (!m_db)
+            return;
+        std::shared_ptr<EmbeddedDatabase> db = std::move(m_db);
+        db->FlushInsertBatch();
+    }
+
+    bool IsEmbedded() const override { return true; }
+
+private:
+    std::shared_ptr<EmbeddedDatabase> Db() const
+    {
+        if (!m_db)
+            throw SqlError(QStringLiteral("The connection is closed."), QStringLiteral("08003"));
+        return m_db;
+    }
+
+    static std::unique_ptr<ISqlCursor> NoRows()
+    {
+        class Empty : public ISqlCursor
+        {
+        public:
+            int ColumnCount() const override { return 0; }
+            SqlColumnInfo Column(int) const override { return {}; }
+            bool Next() override { return false; }
+            QString Value(int, bool* isNull) override
+            {
+                if (isNull)
+                    *isNull = true;
+                return QString();
+            }
+            int FetchBlock(const QVector<int>& maxChars, int, SqlRowBlock& block) override
+            {
+                block.rows = 0;
+                block.columns = QVector<QStringList>(maxChars.size());
+                block.status.clear();
+                return 0;
+            }
+        };
+        return std::make_unique<Empty>();
+    }
+
+    std::shared_ptr<EmbeddedDatabase> m_db;
+};
+
+} // namespace
+
+QString EmbeddedDatabaseFolder()
+{
+    return GetModuleFolder() + QStringLiteral("Databases/");
+}
+
+QStringList ListEmbeddedDatabases()
+{
+    QStringList names;
+    const QDir dir(EmbeddedDatabaseFolder());
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*") + QLatin1String(kFileSuffix)}, QDir::Files)) {
+        const QString name = f.fileName().chopped(int(qstrlen(kFileSuffix)));
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+QString FindEmbeddedDatabaseFile(const QString& name)
+{
+    for (const QString& n : ListEmbeddedDatabases()) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return EmbeddedDatabaseFolder() + n + QLatin1String(kFileSuffix);
+    }
+    return QString();
+}
+
+std::unique_ptr<ISqlConnection> ConnectEmbedded(const QString& connectString, int queryTimeoutSeconds)
+{
+    const QList<ConnectionAttribute> attributes = OdbcConnectionString::Parse(connectString);
+    QString database = OdbcConnectionString::Value(attributes, QStringLiteral("Database")).trimmed();
+    sqlite3* handle = nullptr;
+    QString name;
+    if (database.isEmpty() || IsSystemDatabase(database)) {
+        handle = OpenFile(QStringLiteral(":memory:"), true);
+        Configure(handle, false);
+    } else {
+        CheckDatabaseName(database);
+        const QString path = FindEmbeddedDatabaseFile(database);
+        if (path.isEmpty())
+            throw SqlError(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                               .arg(database),
+                           QStringLiteral("42000"), 4060);
+        handle = OpenFile(path, false);
+        Configure(handle, true);
+        name = QFileInfo(path).completeBaseName();
+    }
+    auto db = std::make_shared<EmbeddedDatabase>(handle, name);
+    db->SetQueryTimeout(queryTimeoutSeconds);
+    return std::make_unique<EmbeddedConnection>(std::move(db));
+}

@@ -1,0 +1,372 @@
+#include "platform/sqlserver/EmbeddedFunctions.h"
+
+#include "platform/sqlserver/SqlDateTime.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cmath>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+// Trailing blanks do not count in SQL Server's comparisons.
+int TrimmedLength(const char* s, int n)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+int CompareNoCase(void*, int n1, const void* v1, int n2, const void* v2)
+{
+    const auto* a = static_cast<const unsigned char*>(v1);
+    const auto* b = static_cast<const unsigned char*>(v2);
+    n1 = TrimmedLength(reinterpret_cast<const char*>(a), n1);
+    n2 = TrimmedLength(reinterpret_cast<const char*>(b), n2);
+    int i = 0;
+    const int n = std::min(n1, n2);
+    for (; i < n; ++i) {
+        const unsigned char ca = a[i];
+        const unsigned char cb = b[i];
+        if (ca >= 0x80 || cb >= 0x80)
+            break;
+        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    if (i == n)
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    // Beyond ASCII: compare the rest case-folded.
+    const QString ra = QString::fromUtf8(reinterpret_cast<const char*>(a + i), n1 - i).toCaseFolded();
+    const QString rb = QString::fromUtf8(reinterpret_cast<const char*>(b + i), n2 - i).toCaseFolded();
+    const int c = ra.compare(rb, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
+{
+    const char* a = static_cast<const char*>(v1);
+    const char* b = static_cast<const char*>(v2);
+    // The stored form sorts as text already.
+    if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2))
+        return std::memcmp(a, b, 23);
+    SqlDateTime da, db;
+    const bool okA = ParseSqlDateTime(a, n1, da);
+    const bool okB = ParseSqlDateTime(b, n2, db);
+    if (okA && okB) {
+        const qint64 ka = da.Key(), kb = db.Key();
+        return ka < kb ? -1 : (ka > kb ? 1 : 0);
+    }
+    // Texts that are no date-times sort after all date-times, among themselves as text.
+    if (okA != okB)
+        return okA ? -1 : 1;
+    const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+    if (c != 0)
+        return c;
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+QString ArgText(sqlite3_value* v)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return t ? QString::fromUtf8(t, sqlite3_value_bytes(v)) : QString();
+}
+
+void ResultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+const char* const kDateConversionError = "Conversion failed when converting date and/or time from character string.";
+
+// The date-time a value stands for: text is parsed, a number counts days from 1900-01-01.
+bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double days = sqlite3_value_double(v);
+        const double whole = std::floor(days);
+        out = SqlDateTime().AddDays(int(whole));
+        qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
+        out.hour = int(ms / 3600000);
+        out.minute = int(ms / 60000 % 60);
+        out.second = int(ms / 1000 % 60);
+        out.msec = int(ms % 1000);
+        return true;
+    }
+    default: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return ParseSqlDateTime(t ? t : "", sqlite3_value_bytes(v), out);
+    }
+    }
+}
+
+// tsn_datetime(x): CAST(x AS datetime)
+void FnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+        IsCanonicalDateTime(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]))) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    SqlDateTime dt;
+    if (!ValueToDateTime(argv[0], dt)) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    ResultText(ctx, dt.Canonical());
+}
+
+// tsn_convert(x, style, length): CONVERT(varchar(length), x, style). A date-time (a text in the
+// stored form) is written in the style; any other value converts as text, the style ignored.
+void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString text;
+    if (type == SQLITE_TEXT) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (IsCanonicalDateTime(t, n)) {
+            SqlDateTime dt;
+            ParseSqlDateTime(t, n, dt);
+            const int style = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[1]);
+            text = dt.Format(style);
+        } else {
+            text = QString::fromUtf8(t, n);
+        }
+    } else if (type == SQLITE_INTEGER) {
+        text = QString::number(sqlite3_value_int64(v));
+    } else if (type == SQLITE_FLOAT) {
+        text = QString::number(sqlite3_value_double(v), 'g', 6);
+    } else {
+        text = ArgText(v);
+    }
+    const int length = sqlite3_value_type(argv[2]) == SQLITE_NULL ? 30 : sqlite3_value_int(argv[2]);
+    if (length > 0 && text.size() > length)
+        text.truncate(length);
+    ResultText(ctx, text);
+}
+
+// tsn_datepart(part, x): DATEPART(part, x)
+void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    SqlDateTime dt;
+    if (!ValueToDateTime(argv[1], dt)) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    const QString part = ArgText(argv[0]).toLower();
+    int r;
+    if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+        r = dt.year;
+    else if (part == QLatin1String("quarter") || part == QLatin1String("qq") || part == QLatin1String("q"))
+        r = (dt.month - 1) / 3 + 1;
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+        r = dt.month;
+    else if (part == QLatin1String("dayofyear") || part == QLatin1String("dy") || part == QLatin1String("y"))
+        r = dt.DayOfYear();
+    else if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
+        r = dt.day;
+    else if (part == QLatin1String("week") || part == QLatin1String("wk") || part == QLatin1String("ww")) {
+        SqlDateTime first = dt;
+        first.month = 1;
+        first.day = 1;
+        r = (dt.DayOfYear() + first.Weekday() - 2) / 7 + 1;
+    } else if (part == QLatin1String("weekday") || part == QLatin1String("dw"))
+        r = dt.Weekday();
+    else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
+        r = dt.hour;
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
+        r = dt.minute;
+    else if (part == QLatin1String("second") || part == QLatin1String("ss") || part == QLatin1String("s"))
+        r = dt.second;
+    else if (part == QLatin1String("millisecond") || part == QLatin1String("ms"))
+        r = dt.msec;
+    else {
+        const QByteArray msg = ("'" + part + "' is not a recognized datepart option.").toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+        return;
+    }
+    sqlite3_result_int(ctx, r);
+}
+
+// tsn_decimal(x, scale): CAST(x AS decimal(p, scale)), rounded half away from zero.
+void FnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double x = sqlite3_value_double(argv[0]);
+    const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 12);
+    const double f = std::pow(10.0, scale);
+    sqlite3_result_double(ctx, std::round(x * f) / f);
+}
+
+void FnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ResultText(ctx, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // SQLite passes like(pattern, value[, escape]).
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = ArgText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "The escape character of LIKE must be one character.", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, SqlServerLike(ArgText(argv[1]), ArgText(argv[0]), escape) ? 1 : 0);
+}
+
+bool CharEq(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+// Matches a "[...]" set at pattern position p (just after "["); sets next to the position
+// after "]". False with next = -1 when the set is not closed (then "[" is an ordinary character).
+bool MatchSet(const QString& pattern, qsizetype p, QChar c, qsizetype& next)
+{
+    qsizetype i = p;
+    bool negate = false;
+    if (i < pattern.size() && pattern[i] == QLatin1Char('^')) {
+        negate = true;
+        ++i;
+    }
+    bool matched = false;
+    bool first = true;
+    while (i < pattern.size() && (pattern[i] != QLatin1Char(']') || first)) {
+        first = false;
+        const QChar lo = pattern[i];
+        if (i + 2 < pattern.size() && pattern[i + 1] == QLatin1Char('-') && pattern[i + 2] != QLatin1Char(']')) {
+            const QChar hi = pattern[i + 2];
+            const QChar fc = c.toCaseFolded();
+            if ((c >= lo && c <= hi) || (fc >= lo.toCaseFolded() && fc <= hi.toCaseFolded()))
+                matched = true;
+            i += 3;
+        } else {
+            if (CharEq(lo, c))
+                matched = true;
+            ++i;
+        }
+    }
+    if (i >= pattern.size()) {
+        next = -1;
+        return false;
+    }
+    next = i + 1;
+    return matched != negate;
+}
+
+// Matches one pattern element at pi against c; end is set after the element.
+bool MatchElement(const QString& p, qsizetype pi, QChar c, QChar escape, qsizetype& end)
+{
+    const QChar pc = p[pi];
+    if (!escape.isNull() && pc == escape && pi + 1 < p.size()) {
+        end = pi + 2;
+        return CharEq(c, p[pi + 1]);
+    }
+    if (pc == QLatin1Char('_')) {
+        end = pi + 1;
+        return true;
+    }
+    if (pc == QLatin1Char('[')) {
+        qsizetype next = -1;
+        const bool m = MatchSet(p, pi + 1, c, next);
+        if (next >= 0) {
+            end = next;
+            return m;
+        }
+    }
+    end = pi + 1;
+    return CharEq(c, pc);
+}
+
+bool IsPercent(const QString& p, qsizetype pi, QChar escape)
+{
+    return p[pi] == QLatin1Char('%') && (escape.isNull() || p[pi] != escape);
+}
+
+// Wildcard matching with one backtracking point per "%", linear in practice and never worse
+// than value length times pattern length.
+bool LikeMatch(const QString& v, const QString& p, QChar escape)
+{
+    qsizetype vi = 0, pi = 0;
+    qsizetype starP = -1, starV = 0;
+    while (vi < v.size()) {
+        if (pi < p.size()) {
+            if (IsPercent(p, pi, escape)) {
+                while (pi < p.size() && IsPercent(p, pi, escape))
+                    ++pi;
+                starP = pi;
+                starV = vi;
+                continue;
+            }
+            qsizetype end = pi;
+            if (MatchElement(p, pi, v[vi], escape, end)) {
+                ++vi;
+                pi = end;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        vi = ++starV;
+        pi = starP;
+    }
+    while (pi < p.size() && IsPercent(p, pi, escape))
+        ++pi;
+    return pi == p.size();
+}
+
+} // namespace
+
+bool SqlServerLike(const QString& value, const QString& pattern, QChar escape)
+{
+    // Trailing blanks of the value do not hinder a match, as in SQL Server's varchar LIKE.
+    QString v = value;
+    while (!v.isEmpty() && v.back() == QLatin1Char(' ') && !pattern.endsWith(QLatin1Char(' ')))
+        v.chop(1);
+    return LikeMatch(v, pattern, escape);
+}
+
+void RegisterEmbeddedFunctions(sqlite3* db)
+{
+    sqlite3_create_collation(db, "TSN_NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
+    sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_datepart", 2, det, nullptr, FnDatePart, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_decimal", 2, det, nullptr, FnDecimal, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_getdate", 0, SQLITE_UTF8, nullptr, FnGetDate, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 2, det, nullptr, FnLike, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, det, nullptr, FnLike, nullptr, nullptr);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the embedded engine adds to SQLite so that the T-SQL the program speaks gives the
+// results SQL Server gives:
+//  - collation TSN_NOCASE: text compared without case and without trailing blanks (the
+//    default collation of SQL Server), used by every character column;
+//  - collation TSN_DATETIME: date-time texts compared as date-times, so that a column compared
+//    with a date literal or a bound date text in any of the program's forms compares by date;
+//  - like(): SQL Server's LIKE (case ignored, "%", "_", "[set]", "[^set]", ESCAPE);
+//  - tsn_datetime, tsn_convert, tsn_datepart, tsn_decimal, tsn_getdate: CAST/CONVERT to
+//    datetime, CONVERT to character with a style, DATEPART, CAST to decimal, GETDATE.
+
+#include <QString>
+
+struct sqlite3;
+
+void RegisterEmbeddedFunctions(sqlite3* db);
+
+// SQL Server's LIKE on two texts (exposed for tests); a null escape means none.
+bool SqlServerLike(const QString& value, const QString& pattern, QChar escape);

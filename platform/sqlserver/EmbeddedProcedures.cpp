@@ -1,0 +1,425 @@
+#include "platform/sqlserver/EmbeddedProcedures.h"
+
+#include "platform/sqlserver/EmbeddedDatabase.h"
+#include "platform/sqlserver/SqlDateTime.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Declared lengths of the procedures' character parameters; SQL Server cuts longer values.
+constexpr int kAddressLength = 440;
+constexpr int kHostLength = 255;
+constexpr int kNameLength = 200;
+constexpr int kTextLength = 255;
+constexpr int kSubjectLength = 1000;
+constexpr int kPathLength = 1000;
+
+QString Cut(const QString& s, int length)
+{
+    return s.size() > length ? s.left(length) : s;
+}
+
+QString TextArg(const SqlParams& a, int i)
+{
+    return i < a.size() ? a[i].toText() : QString();
+}
+
+qint64 IntArg(const SqlParams& a, int i)
+{
+    if (i >= a.size())
+        return 0;
+    const SqlParam& p = a[i];
+    if (p.isInteger())
+        return p.integer();
+    if (p.kind() == SqlParam::Kind::Double)
+        return qint64(p.real());
+    return LeadingInteger(p.toText());
+}
+
+// A date-time argument as the stored text; what cannot be read stands for "no time".
+QString DateTimeArg(const QString& text)
+{
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(QStringView(text), dt))
+        dt = SqlDateTime();
+    return dt.Canonical();
+}
+
+QString DateArg(const QString& text)
+{
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(QStringView(text), dt))
+        dt = SqlDateTime();
+    return dt.DateOnly().Canonical();
+}
+
+QString TimeArg(const QString& text)
+{
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(QStringView(text), dt))
+        dt = SqlDateTime();
+    SqlDateTime t;
+    t.hour = dt.hour;
+    t.minute = dt.minute;
+    t.second = dt.second;
+    t.msec = dt.msec;
+    return t.Canonical();
+}
+
+// A period bound: the day of a start text at 00:00:00.000, or the day after an end text's day
+// (the end is not included), so that a period always covers whole days. Empty: no bound.
+SqlParam PeriodBound(const QString& text, bool end)
+{
+    if (text.trimmed().isEmpty())
+        return SqlParam::Null();
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(QStringView(text), dt))
+        throw SqlError(QStringLiteral("Conversion failed when converting date and/or time from character string."),
+                       QStringLiteral("22007"), 241);
+    SqlDateTime day = dt.DateOnly();
+    if (end)
+        day = day.AddDays(1);
+    return SqlParam(day.Canonical());
+}
+
+struct Signature
+{
+    const char* name;
+    const char* const* params; // parameter names, for SQL Server's messages
+    int count;
+    bool inserts;
+    bool variable; // a shorter list is accepted (the last argument is the server name)
+};
+
+const char* const kMsgLogParams[] = {"@ScanId", "@LogDate", "@LogTime", "@ClientHost", "@ServerHost",
+                                     "@Recipient", "@EventId", "@MessageId", "@Priority", "@TotalBytes",
+                                     "@RecipientCount", "@OriginationTime", "@Encryption", "@Subject",
+                                     "@Sender", "@ServerName"};
+const char* const kIisParams[] = {"@ScanId", "@UriStem", "@AccessDateTime", "@ClientIp", "@BytesRequested",
+                                  "@BytesSent", "@Method", "@ServerIp", "@IisServerName", "@ResourceName",
+                                  "@UserName", "@ServerName"};
+const char* const kUserParams[] = {"@UserName", "@MailAddress", "@IsGroup", "@ServerName"};
+const char* const kStoreParams[] = {"@ScanId", "@StoreName", "@StorageGroup", "@StoreSize",
+                                    "@StoreType", "@EdbSize", "@StmSize", "@ServerName"};
+const char* const kStoreSizeParams[] = {"@ScanId", "@EdbTotal", "@StmTotal", "@ServerName"};
+const char* const kMailboxParams[] = {"@ScanId", "@MailboxName", "@MailboxSize", "@FolderCount", "@ServerName"};
+const char* const kTrafficParams[] = {"@FirstUserId", "@SecondUserId", "@ExchangeId", "@From", "@To"};
+const char* const kLevelParams[] = {"@FirstAddressId", "@LastAddressId", "@ExchangeId", "@From", "@To"};
+
+const Signature kProcedures[] = {
+    {"InsertMSGLogInfo", kMsgLogParams, 16, true, false},
+    {"InsertIISLog", kIisParams, 12, true, true},
+    {"InsertUserAddress", kUserParams, 4, true, false},
+    {"InsertInfoStoreNameAndSize", kStoreParams, 8, true, false},
+    {"InsertInfoStoreSize", kStoreSizeParams, 4, true, false},
+    {"InsertMailBoxSize", kMailboxParams, 5, true, false},
+    {"TrafficSentMail", kTrafficParams, 5, false, false},
+    {"TrafficReceivedMail", kTrafficParams, 5, false, false},
+    {"SentMailWithin", kLevelParams, 5, false, false},
+    {"SentMailOutside", kLevelParams, 5, false, false},
+    {"ReciveMailWithin", kLevelParams, 5, false, false},
+    {"ReciveMailOutside", kLevelParams, 5, false, false},
+};
+
+// The functions, and the helper procedures the T-SQL bodies share; the embedded engine has
+// their work built into the procedures and the translation.
+const char* const kFunctions[] = {"GetSenderAddByID",      "GetHostIPByID",        "GetPathNameByID",
+                                  "ISEXCHANGEUSER",        "IsInternetUser",       "TolvaneGetExchangeId",
+                                  "TolvaneGetAddressId",   "TolvaneGetHostId",     "TolvaneGetPathId",
+                                  "TolvanePeriodStart",    "TolvanePeriodEnd",     "TolvaneUserAddresses",
+                                  "TolvaneTrafficBetween", "TolvaneTrafficLevel"};
+
+const Signature* Find(const QString& name)
+{
+    for (const Signature& s : kProcedures) {
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+void CheckArguments(const Signature& s, const SqlParams& args)
+{
+    const int n = int(args.size());
+    if (n > s.count)
+        throw SqlError(QStringLiteral("Procedure or function %1 has too many arguments specified.")
+                           .arg(QLatin1String(s.name)),
+                       QStringLiteral("42000"), 8144);
+    if (n < s.count && !(s.variable && n >= 2))
+        throw SqlError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
+                           .arg(QLatin1String(s.name), QLatin1String(s.params[n])),
+                       QStringLiteral("42000"), 201);
+}
+
+// ---- identifiers of servers, addresses, hosts and paths -------------------------------------
+
+qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
+{
+    const QString name = Cut(serverName, kTextLength);
+    const QString key = EmbeddedDatabase::FoldedKey(name);
+    auto it = db.exchangeIds.constFind(key);
+    if (it != db.exchangeIds.constEnd())
+        return it.value();
+    bool isNull = true;
+    const QString id = db.QueryText("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?1", {name}, &isNull);
+    qint64 value;
+    if (!isNull) {
+        value = id.toLongLong();
+    } else {
+        db.Run("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?1)", {name});
+        value = sqlite3_last_insert_rowid(db.Handle());
+    }
+    db.exchangeIds.insert(key, value);
+    return value;
+}
+
+qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address)
+{
+    const QString text = Cut(address, kAddressLength);
+    const QString key = QString::number(exchangeId) + QLatin1Char('\x1f') + EmbeddedDatabase::FoldedKey(text);
+    auto it = db.addressIds.constFind(key);
+    if (it != db.addressIds.constEnd())
+        return it.value();
+    bool isNull = true;
+    const QString id = db.QueryText(
+        "SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS = ?2",
+        {exchangeId, text}, &isNull);
+    qint64 value;
+    if (!isNull) {
+        value = id.toLongLong();
+    } else {
+        // An address of a known user or group is linked to it at once.
+        bool noOwner = true;
+        const QString owner = db.QueryText(
+            "SELECT EXCHANGE_USER_ID FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = ?1 AND "
+            "(EXCHANGE_USER_MAIL_ADDRESS = ?2 OR EXCHANGE_USER_NAME = ?2) ORDER BY EXCHANGE_USER_ID LIMIT 1",
+            {exchangeId, text}, &noOwner);
+        db.Run("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
+               "VALUES (?1, ?2, ?3)",
+               {exchangeId, text, noOwner ? qint64(0) : owner.toLongLong()});
+        value = sqlite3_last_insert_rowid(db.Handle());
+    }
+    db.addressIds.insert(key, value);
+    return value;
+}
+
+// Hosts are not kept in memory: the deletion of scan records removes host rows.
+qint64 HostId(EmbeddedDatabase& db, const QString& host)
+{
+    const QString text = Cut(host, kHostLength);
+    bool isNull = true;
+    const QString id = db.QueryText("SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1", {text}, &isNull);
+    if (!isNull)
+        return id.toLongLong();
+    db.Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
+    return sqlite3_last_insert_rowid(db.Handle());
+}
+
+qint64 PathId(EmbeddedDatabase& db, const QString& path)
+{
+    const QString text = Cut(path, kPathLength);
+    const QString key = EmbeddedDatabase::FoldedKey(text);
+    auto it = db.pathIds.constFind(key);
+    if (it != db.pathIds.constEnd())
+        return it.value();
+    bool isNull = true;
+    const QString id = db.QueryText(
+        "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_KEY = substr(?1, 1, 400) AND PATH_NAME = ?1", {text}, &isNull);
+    qint64 value;
+    if (!isNull) {
+        value = id.toLongLong();
+    } else {
+        db.Run("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)", {text});
+        value = sqlite3_last_insert_rowid(db.Handle());
+    }
+    db.pathIds.insert(key, value);
+    return value;
+}
+
+// ---- the procedures ----------------------------------------------------------------------
+
+void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
+{
+    const qint64 exchange = ExchangeId(db, TextArg(a, 15));
+    const qint64 recipient = AddressId(db, exchange, TextArg(a, 5));
+    const qint64 sender = AddressId(db, exchange, TextArg(a, 14));
+    db.Run("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+           "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
+           "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
+           "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
+           {exchange, IntArg(a, 0), DateArg(TextArg(a, 1)), TimeArg(TextArg(a, 2)), Cut(TextArg(a, 3), kHostLength),
+            Cut(TextArg(a, 4), kHostLength), recipient, IntArg(a, 6), Cut(TextArg(a, 7), kTextLength), IntArg(a, 8),
+            IntArg(a, 9), IntArg(a, 10), DateTimeArg(TextArg(a, 11)), IntArg(a, 12), Cut(TextArg(a, 13), kSubjectLength),
+            sender});
+}
+
+void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
+{
+    // The last argument is the server being scanned; a shorter list leaves the last fields empty.
+    const int n = int(a.size());
+    const QString server = TextArg(a, n - 1);
+    auto field = [&](int i) { return i < n - 1 ? TextArg(a, i) : QString(); };
+    const qint64 exchange = ExchangeId(db, server);
+    const qint64 client = HostId(db, field(3));
+    const qint64 serverIp = HostId(db, field(7));
+    const qint64 path = PathId(db, field(1));
+    const qint64 user = AddressId(db, exchange, field(10));
+    db.Run("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+           "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
+           "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+           {exchange, LeadingInteger(field(0)), DateTimeArg(field(2)), client, serverIp, user, path,
+            LeadingInteger(field(4)), LeadingInteger(field(5)), Cut(field(6), kTextLength), Cut(field(8), kTextLength),
+            Cut(field(9), kTextLength)});
+}
+
+void InsertUserAddress(EmbeddedDatabase& db, const SqlParams& a)
+{
+    const qint64 exchange = ExchangeId(db, TextArg(a, 3));
+    const QString name = Cut(TextArg(a, 0), kNameLength);
+    const QString mail = Cut(TextArg(a, 1), kNameLength);
+    db.Run("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+           "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (?1, ?2, ?3, ?4)",
+           {exchange, name, mail, IntArg(a, 2)});
+    const qint64 user = sqlite3_last_insert_rowid(db.Handle());
+    // Addresses seen before the user was known now belong to the user.
+    db.Run("UPDATE TOLVANE_TBL_SENDER_ADDRESS SET IS_EXCHANGE_USER_ID = ?1 WHERE EXCHANGE_ID = ?2 AND "
+           "(SENDER_ADDRESS = ?3 OR SENDER_ADDRESS = ?4)",
+           {user, exchange, mail, name});
+}
+
+void InsertInfoStoreNameAndSize(EmbeddedDatabase& db, const SqlParams& a)
+{
+    const qint64 exchange = ExchangeId(db, TextArg(a, 7));
+    db.Run("INSERT INTO TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO (EXCHANGE_ID, SCAN_ID, INFO_STORE_NAME, "
+           "INFO_STORE_GROUP, INFO_STORE_SIZE, INFO_STORE_TYPE, INFO_STORE_EDBSIZE, INFO_STORE_STMSIZE) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+           {exchange, IntArg(a, 0), Cut(TextArg(a, 1), kNameLength), Cut(TextArg(a, 2), kNameLength), IntArg(a, 3),
+            IntArg(a, 4), IntArg(a, 5), IntArg(a, 6)});
+}
+
+void InsertInfoStoreSize(EmbeddedDatabase& db, const SqlParams& a)
+{
+    const qint64 exchange = ExchangeId(db, TextArg(a, 3));
+    db.Run("INSERT INTO TOLVANE_TBL_INFO_STORE_SIZE_INFO (EXCHANGE_ID, SCAN_ID, INFO_STORE_EDB_TOTAL, "
+           "INFO_STORE_STM_TOTAL) VALUES (?1, ?2, ?3, ?4)",
+           {exchange, IntArg(a, 0), IntArg(a, 1), IntArg(a, 2)});
+}
+
+void InsertMailBoxSize(EmbeddedDatabase& db, const SqlParams& a)
+{
+    const qint64 exchange = ExchangeId(db, TextArg(a, 4));
+    db.Run("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO (EXCHANGE_ID, SCAN_ID, MAIL_BOX_NAME, MAIL_BOX_SIZE, "
+           "MAIL_BOX_FOLDER_COUNT) VALUES (?1, ?2, ?3, ?4, ?5)",
+           {exchange, IntArg(a, 0), Cut(TextArg(a, 1), kTextLength), IntArg(a, 2), IntArg(a, 3)});
+}
+
+// The messages one user sent to another (sent) or received from another, within a period.
+const char* const kTrafficBetween =
+    "SELECT SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_TOTAL_BYTES FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
+    "WHERE EXCHANGE_ID = ?3 AND SCAN_LOG_EVENT_ID = %1 AND ?1 > 0 AND ?2 > 0 "
+    "AND %2 IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?3 AND IS_EXCHANGE_USER_ID = ?1) "
+    "AND %3 IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?3 AND IS_EXCHANGE_USER_ID = ?2) "
+    "AND (?4 IS NULL OR SCAN_LOG_ORIGINATION_TIME >= ?4) AND (?5 IS NULL OR SCAN_LOG_ORIGINATION_TIME < ?5) "
+    "ORDER BY SCAN_LOG_ORIGINATION_TIME";
+
+// Count and size of a user's traffic with the inside or the outside of the organisation.
+// The user is given by two of its address ids (the first and the last that the address
+// table lists for it); every address of the user that owns either counts, and the two ids
+// themselves when no user owns them.
+const char* const kTrafficLevel =
+    "SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M "
+    "WHERE M.EXCHANGE_ID = ?3 AND M.SCAN_LOG_EVENT_ID = %1 "
+    "AND M.%2 IN (SELECT A.SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.EXCHANGE_ID = ?3 AND "
+    "(A.SENDER_ID IN (?1, ?2) OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN "
+    "(SELECT U.IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (?1, ?2) AND "
+    "U.EXCHANGE_ID = ?3)))) "
+    "AND ifnull((SELECT P.IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS P WHERE P.SENDER_ID = M.%3 AND "
+    "P.EXCHANGE_ID = ?3), 0) %4 0 "
+    "AND (?4 IS NULL OR M.SCAN_LOG_ORIGINATION_TIME >= ?4) AND (?5 IS NULL OR M.SCAN_LOG_ORIGINATION_TIME < ?5)";
+
+std::unique_ptr<ISqlCursor> Traffic(const std::shared_ptr<EmbeddedDatabase>& db, const SqlParams& a, bool sent)
+{
+    const QString sql = QString::fromLatin1(kTrafficBetween)
+                            .arg(sent ? QStringLiteral("1027") : QStringLiteral("1028"),
+                                 sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"),
+                                 sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID"));
+    return db->OpenCursor(sql.toUtf8(),
+                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(TextArg(a, 3), false),
+                           PeriodBound(TextArg(a, 4), true)},
+                          db);
+}
+
+std::unique_ptr<ISqlCursor> TrafficLevel(const std::shared_ptr<EmbeddedDatabase>& db, const SqlParams& a, bool sent,
+                                         bool within)
+{
+    const QString sql = QString::fromLatin1(kTrafficLevel)
+                            .arg(sent ? QStringLiteral("1027") : QStringLiteral("1028"),
+                                 sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"),
+                                 sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID"),
+                                 within ? QStringLiteral(">") : QStringLiteral("="));
+    return db->OpenCursor(sql.toUtf8(),
+                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(TextArg(a, 3), false),
+                           PeriodBound(TextArg(a, 4), true)},
+                          db);
+}
+
+} // namespace
+
+namespace EmbeddedProcedures {
+
+bool IsNativeRoutine(const QString& name)
+{
+    if (Find(name) != nullptr)
+        return true;
+    for (const char* f : kFunctions) {
+        if (name.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsInsertProcedure(const QString& name)
+{
+    const Signature* s = Find(name);
+    return s != nullptr && s->inserts;
+}
+
+std::unique_ptr<ISqlCursor> Run(const std::shared_ptr<EmbeddedDatabase>& db, const QString& name, const SqlParams& args)
+{
+    const Signature* s = Find(name);
+    if (s == nullptr)
+        throw SqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name), QStringLiteral("42000"), 2812);
+    if (db->IsMaster())
+        throw SqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name), QStringLiteral("42000"), 2812);
+    CheckArguments(*s, args);
+    const QString n = QString::fromLatin1(s->name);
+    if (n == QLatin1String("InsertMSGLogInfo"))
+        InsertMsgLogInfo(*db, args);
+    else if (n == QLatin1String("InsertIISLog"))
+        InsertIisLog(*db, args);
+    else if (n == QLatin1String("InsertUserAddress"))
+        InsertUserAddress(*db, args);
+    else if (n == QLatin1String("InsertInfoStoreNameAndSize"))
+        InsertInfoStoreNameAndSize(*db, args);
+    else if (n == QLatin1String("InsertInfoStoreSize"))
+        InsertInfoStoreSize(*db, args);
+    else if (n == QLatin1String("InsertMailBoxSize"))
+        InsertMailBoxSize(*db, args);
+    else if (n == QLatin1String("TrafficSentMail"))
+        return Traffic(db, args, true);
+    else if (n == QLatin1String("TrafficReceivedMail"))
+        return Traffic(db, args, false);
+    else if (n == QLatin1String("SentMailWithin"))
+        return TrafficLevel(db, args, true, true);
+    else if (n == QLatin1String("SentMailOutside"))
+        return TrafficLevel(db, args, true, false);
+    else if (n == QLatin1String("ReciveMailWithin"))
+        return TrafficLevel(db, args, false, true);
+    else if (n == QLatin1String("ReciveMailOutside"))
+        return TrafficLevel(db, args, false, false);
+    return nullptr;
+}
+
+} // namespace EmbeddedProcedures

@@ -1,0 +1,23 @@
+#pragma once
+// The stored procedures of the schema, as the embedded engine runs them natively. Their
+// arguments, effects and result columns are those of the T-SQL bodies in TolvaneTessarin.sql.
+
+#include "platform/sqlserver/SqlEngine.h"
+
+#include <memory>
+
+class EmbeddedDatabase;
+
+namespace EmbeddedProcedures {
+
+// True for the procedures and functions the embedded engine answers natively.
+bool IsNativeRoutine(const QString& name);
+// True for the procedures that store scan rows (their calls are batched).
+bool IsInsertProcedure(const QString& name);
+
+// Runs a procedure; a cursor for one that returns rows, null otherwise. Throws SqlError with
+// SQL Server's texts ("Could not find stored procedure ...", "Violation of PRIMARY KEY ...").
+std::unique_ptr<ISqlCursor> Run(const std::shared_ptr<EmbeddedDatabase>& db, const QString& name,
+                                const SqlParams& args);
+
+} // namespace EmbeddedProcedures

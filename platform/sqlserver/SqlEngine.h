@@ -1,0 +1,100 @@
+#pragma once
+// Stand-in for the program's SQL Server access (the ODBC driver manager with the "SQL Server"
+// driver): one connection interface with two engines behind it.
+//  - ODBC through unixODBC to a real SQL Server: statements pass through unchanged; the driver
+//    named "SQL Server" in a connection string is the configured driver (FreeTDS by default).
+//  - The embedded engine, chosen by the server name "(embedded)": one SQLite file per database
+//    below <program folder>/Databases/, which accepts the T-SQL the program speaks.
+// Failures are thrown as SqlError with the engine's message text.
+
+#include "platform/sqlserver/SqlParam.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <exception>
+#include <memory>
+
+class SqlError : public std::exception
+{
+public:
+    SqlError(QString message, QString sqlState = QStringLiteral("HY000"), int nativeError = 0)
+        : m_message(std::move(message)), m_sqlState(std::move(sqlState)), m_native(nativeError),
+          m_utf8(m_message.toUtf8())
+    {
+    }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& message() const { return m_message; }
+    const QString& sqlState() const { return m_sqlState; }
+    int nativeError() const { return m_native; }
+
+private:
+    QString m_message;
+    QString m_sqlState;
+    int m_native;
+    QByteArray m_utf8;
+};
+
+// The description of one result column.
+struct SqlColumnInfo
+{
+    QString name;
+    int sqlType = 0; // ODBC SQL type code
+    qint64 precision = 0;
+    int scale = 0;
+    int nullable = 1;
+};
+
+// Row states of a block fetch, as ODBC reports them.
+enum class SqlRowStatus
+{
+    Success,
+    SuccessWithInfo, // a value was longer than its buffer and arrived cut
+    Error,
+};
+
+// One block of rows fetched at once: column-major values, cut to the widths asked for.
+struct SqlRowBlock
+{
+    int rows = 0;
+    QVector<QStringList> columns;
+    QVector<SqlRowStatus> status;
+};
+
+class ISqlCursor
+{
+public:
+    virtual ~ISqlCursor() = default;
+    // 0 when the statement returned no result set.
+    virtual int ColumnCount() const = 0;
+    virtual SqlColumnInfo Column(int index) const = 0;
+    // Moves to the next row (the first call to the first row); false at the end.
+    virtual bool Next() = 0;
+    // A value of the current row as text; NULL gives an empty text and sets *isNull.
+    virtual QString Value(int index, bool* isNull = nullptr) = 0;
+    // Reads up to maxRows further rows of the first maxChars.size() columns, each value cut
+    // to its maxChars; returns the number of rows read (fewer than maxRows at the end).
+    virtual int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) = 0;
+};
+
+class ISqlConnection
+{
+public:
+    virtual ~ISqlConnection() = default;
+    // Runs a statement whose results, if any, are discarded.
+    virtual void Execute(const QString& sql, const SqlParams& params) = 0;
+    // Runs a statement and returns its first result set (ColumnCount 0 when it has none).
+    virtual std::unique_ptr<ISqlCursor> Query(const QString& sql, const SqlParams& params) = 0;
+    virtual void SetQueryTimeout(int seconds) = 0;
+    virtual void Close() = 0;
+    virtual bool IsEmbedded() const = 0;
+};
+
+// Opens a connection from an ODBC connection string ("ODBC;" prefix allowed). The server
+// name "(embedded)" selects the embedded engine. Throws SqlError.
+std::unique_ptr<ISqlConnection> ConnectSql(const QString& connectString, int loginTimeoutSeconds,
+                                           int queryTimeoutSeconds);
+
+// The server name that selects the embedded engine.
+QString EmbeddedServerName(); // "(embedded)"
+bool IsEmbeddedServerName(const QString& server);

@@ -1,0 +1,287 @@
+// The embedded engine: databases as files, the schema script, T-SQL forms, SQL Server's
+// comparison rules and error texts.
+
+#include "EmbeddedTestDatabase.h"
+
+#include "platform/sqlserver/Database.h"
+#include "platform/sqlserver/EmbeddedEngine.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The rows of a statement, each as its columns joined by "|".
+QStringList Rows(CDatabase& db, const QString& sql, const SqlParams& params = {})
+{
+    CRecordset rs(&db);
+    rs.SetParameters(params);
+    rs.Open(CRecordset::forwardOnly, sql);
+    QStringList rows;
+    while (!rs.IsEOF()) {
+        QStringList cols;
+        for (short c = 0; c < rs.GetODBCFieldCount(); ++c) {
+            QString v;
+            rs.GetFieldValue(c, v);
+            cols.append(v);
+        }
+        rows.append(cols.join(QLatin1Char('|')));
+        rs.MoveNext();
+    }
+    return rows;
+}
+
+QString ErrorOf(CDatabase& db, const QString& sql, const SqlParams& params = {})
+{
+    try {
+        db.ExecuteSQL(sql, params);
+    } catch (const CDBException& e) {
+        return e.m_strError;
+    }
+    return QString();
+}
+
+QString MasterConnection()
+{
+    return QStringLiteral("ODBC;Description=Description;Driver=SQL Server;Server=(embedded);Trusted_Connection=yes;");
+}
+
+TEST(EmbeddedEngine, CreatesADatabaseRunsTheSchemaAndListsIt)
+{
+    EmbeddedTestDatabase fixture(QStringLiteral("Tessarin"));
+    EXPECT_TRUE(QFile::exists(fixture.Home().Path() + QStringLiteral("Databases/Tessarin.db")));
+
+    CDatabase master;
+    master.OpenEx(MasterConnection());
+    EXPECT_EQ(Rows(master, QStringLiteral("SELECT name FROM master.dbo.sysdatabases ORDER BY 1")),
+              QStringList{QStringLiteral("Tessarin")});
+    // The wizard's existence check, names compared without case.
+    EXPECT_EQ(Rows(master, QStringLiteral("SELECT name FROM master..sysdatabases WHERE name = ?"), {QStringLiteral("tessarin")}),
+              QStringList{QStringLiteral("Tessarin")});
+    EXPECT_EQ(ErrorOf(master, QStringLiteral("CREATE DATABASE \"TESSARIN\"")),
+              QStringLiteral("Database 'TESSARIN' already exists. Choose a different database name."));
+    // A name can never reach outside the databases folder.
+    EXPECT_FALSE(ErrorOf(master, QStringLiteral("CREATE DATABASE \"../escape\"")).isEmpty());
+    EXPECT_FALSE(QFile::exists(fixture.Home().Path() + QStringLiteral("escape.db")));
+
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    EXPECT_EQ(Rows(db, QStringLiteral("Select 1")), QStringList{QStringLiteral("1")});
+    const QStringList tables = Rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'TOLVANE%' ORDER BY name"));
+    EXPECT_EQ(tables.size(), 11);
+    EXPECT_TRUE(tables.contains(QStringLiteral("TOLVANE_TBL_PATH")));
+}
+
+TEST(EmbeddedEngine, RefusesAMissingDatabaseWithSqlServersText)
+{
+    TestHome home;
+    CDatabase db;
+    try {
+        db.OpenEx(QStringLiteral("Driver={SQL Server};Server=(embedded);Database=Nowhere;"));
+        FAIL() << "opened a missing database";
+    } catch (const CDBException& e) {
+        EXPECT_EQ(e.m_strError, QStringLiteral("Cannot open database \"Nowhere\" requested by the login. The login failed."));
+    }
+}
+
+TEST(EmbeddedEngine, InsertsWithoutColumnListAndReturnsTheNewIdentity)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    const QString insert = QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO OUTPUT INSERTED.SCAN_ID VALUES "
+                                          "(CAST(CONVERT(VarChar(19), ?, 111) AS DateTime), ?, ?, ?)");
+    EXPECT_EQ(Rows(db, insert, {QStringLiteral("05-01-2009 10:20:30"), 1, QStringLiteral("CORP"), QStringLiteral("EXCH01")}),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Rows(db, insert, {QStringLiteral("05-02-2009 08:00:00"), 2, QStringLiteral("CORP"), QStringLiteral("EXCH01")}),
+              QStringList{QStringLiteral("2")});
+    db.ExecuteSQL(QStringLiteral("INSERT INTO Tolvane_tbl_scan_info VALUES ('5-3-2009 7:00', 2, N'CORP', N'EXCH02')"));
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT MAX(SCAN_ID) from Tolvane_tbl_scan_info")), QStringList{QStringLiteral("3")});
+    // Date-times come back in the stored form, whatever form they were written in.
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO ORDER BY SCAN_ID")),
+              (QStringList{QStringLiteral("2009-05-01 10:20:30.000"), QStringLiteral("2009-05-02 08:00:00.000"),
+                           QStringLiteral("2009-05-03 07:00:00.000")}));
+    db.ExecuteSQL(QStringLiteral("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = CAST(CONVERT(VarChar(19), ?, 111) AS DateTime) WHERE SCAN_ID = ?"),
+                  {QStringLiteral("05-01-2009 11:00:00"), QStringLiteral("1")});
+    db.ExecuteSQL(QStringLiteral("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = ? WHERE SCAN_ID = 2"), {QStringLiteral("5-2-2009 9:30")});
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_ID < '3' ORDER BY 1")),
+              (QStringList{QStringLiteral("2009-05-01 11:00:00.000"), QStringLiteral("2009-05-02 09:30:00.000")}));
+    // The last scan of a server, with the scan date literal of the growth reports.
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT TOP 1 SCAN_ID, Cast(Convert(VarChar(19), SCAN_DATE , 113) As DateTime) AS D FROM "
+                                      "TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? AND SCAN_DATE > ? ORDER BY D DESC"),
+                   {QStringLiteral("exch01"), QStringLiteral("4-30-2009 00:00:00.000")}),
+              QStringList{QStringLiteral("2|2009-05-02 09:30:00.000")});
+}
+
+TEST(EmbeddedEngine, ComparesDatesAsDatesAndTextWithoutCase)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, ?, ?)"),
+                  {QStringLiteral("2009-5-1 10:00:00"), QStringLiteral("corp"), QStringLiteral("Exch01")});
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, ?, ?)"),
+                  {QStringLiteral("2009-5-10 10:00:00"), QStringLiteral("CORP"), QStringLiteral("EXCH01  ")});
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, ?, ?)"),
+                  {QStringLiteral("2009-5-2"), QStringLiteral("Corp"), QStringLiteral("other")});
+    const struct
+    {
+        const char* sql;
+        SqlParams params;
+        QStringList expected;
+    } cases[] = {
+        // month-day-year literals without leading zeros compare as dates, not as text
+        {"SELECT SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_DATE > '5-2-2009 00:00:00.000' ORDER BY 1", {}, {"2"}},
+        {"SELECT SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_DATE < ? ORDER BY 1", {"5-9-2009 23:59:59.000"}, {"1", "3"}},
+        {"SELECT SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_DATE BETWEEN ? AND ? ORDER BY 1",
+         {QDateTime(QDate(2009, 5, 2), QTime(0, 0)), QDateTime(QDate(2009, 5, 10), QTime(10, 0))}, {"2", "3"}},
+        {"SELECT SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_DATE = '2009/05/02' ORDER BY 1", {}, {"3"}},
+        // the server's default collation: case and trailing blanks ignored in =, GROUP BY and DISTINCT
+        {"SELECT COUNT(*) FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = N'exch01'", {}, {"2"}},
+        {"SELECT COUNT(DISTINCT DOAMIN_NAME) FROM TOLVANE_TBL_SCAN_INFO", {}, {"1"}},
+        {"SELECT COUNT(*) FROM TOLVANE_TBL_SCAN_INFO GROUP BY SERVER_NAME ORDER BY 1 DESC", {}, {"2", "1"}},
+        // DatePart compared with quoted numbers, as SQL Server converts them
+        {"SELECT SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE DatePart(Month , SCAN_DATE) = '5' AND DatePart(Day , SCAN_DATE) = ? ORDER BY 1",
+         {"10"}, {"2"}},
+        {"SELECT DatePart(Year, SCAN_DATE), DatePart(weekday, SCAN_DATE) FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_ID = 1", {}, {"2009|6"}},
+        // CONVERT styles with the VarChar(n) cut, CAST back to DateTime
+        {"SELECT Convert(VarChar(10), SCAN_DATE, 111), Convert(VarChar(10), SCAN_DATE, 108), Convert(VarChar(19), SCAN_DATE, 113) "
+         "FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_ID = 1",
+         {}, {"2009/05/01|10:00:00|01 May 2009 10:00:0"}},
+        {"SELECT Cast(Convert(VarChar(10), SCAN_DATE, 111) As DateTime), Cast(Convert(VarChar(10), SCAN_DATE, 108) As DateTime) "
+         "FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_ID = 2",
+         {}, {"2009-05-10 00:00:00.000|1900-01-01 10:00:00.000"}},
+        {"SELECT CAST(1234567 / 1048576.0 AS decimal(18,2)), CAST(3 AS float) / 2, isnull(NULL, 0.0), 7 / 2", {}, {"1.18|1.5|0|3"}},
+        {"SELECT TOP 2 SCAN_ID FROM TOLVANE_TBL_SCAN_INFO ORDER BY SCAN_DATE DESC", {}, {"2", "3"}},
+        {"SELECT TOP (?) SCAN_ID FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? ORDER BY 1", {1, "EXCH01"}, {"1"}},
+        {"SELECT [SCAN_ID] FROM [dbo].[TOLVANE_TBL_SCAN_INFO] WHERE [DOAMIN_NAME] LIKE N'c%' AND SCAN_ID IN (SELECT TOP 1 SCAN_ID FROM TOLVANE_TBL_SCAN_INFO ORDER BY 1 DESC)",
+         {}, {"3"}},
+    };
+    for (const auto& c : cases) {
+        QStringList expected;
+        for (const QString& e : c.expected)
+            expected.append(e);
+        EXPECT_EQ(Rows(db, QString::fromUtf8(c.sql), c.params), expected) << c.sql;
+    }
+}
+
+TEST(EmbeddedEngine, MatchesLikeAsSqlServerDoes)
+{
+    const struct
+    {
+        const char* value;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"CORP\\jsmith", "%JSMITH", true},   // case ignored
+        {"CORP\\jsmith", "%smith%", true},
+        {"CORP\\jsmith", "CORP\\j_mith", true},
+        {"CORP\\jsmith", "%[st]mith", true},
+        {"CORP\\jsmith", "%[^s]mith", false},
+        {"CORP\\jsmith", "%[a-k]smith", true},
+        {"CORP\\jsmith", "%jones", false},
+        {"abc", "a%b%c%d", false},
+        {"Straße", "STRASSE", false},
+        {"Über", "über", true},
+        {"50%", "50[%]", true},
+        {"a[b", "a[b", true},                // an unclosed set is a plain "["
+        {"trailing   ", "trailing", true},  // trailing blanks of the value do not count
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlServerLike(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern), QChar()), c.match)
+            << c.value << " LIKE " << c.pattern;
+    EXPECT_TRUE(SqlServerLike(QStringLiteral("100%"), QStringLiteral("100!%"), QLatin1Char('!')));
+}
+
+TEST(EmbeddedEngine, InsertProceduresFindTheServerAndRejectDuplicatesAsSqlServer)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    const QString call = QStringLiteral("EXEC InsertMailBoxSize ?, ?, ?, ?, ?");
+    db.ExecuteSQL(call, {7, QStringLiteral("O'Brien"), qint64(5368709120), qint64(12), QStringLiteral("EXCH01")});
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT EXCHANGE_ID, EXCHANGE_NAME FROM TOLVANE_TBL_EXCHANGE")),
+              QStringList{QStringLiteral("1|EXCH01")});
+    EXPECT_EQ(ErrorOf(db, call, {7, QStringLiteral("o'brien"), qint64(1), qint64(1), QStringLiteral("exch01")}),
+              QStringLiteral("Violation of PRIMARY KEY constraint 'PK_TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO'. Cannot "
+                             "insert duplicate key in object 'dbo.TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO'."));
+    // A table whose key is not its generated column reads the same way.
+    const QString user = QStringLiteral("{call InsertUserAddress(?, ?, ?, ?)}");
+    db.ExecuteSQL(user, {QStringLiteral("John Smith"), QStringLiteral("jsmith@corp.example"), 0, QStringLiteral("EXCH01")});
+    EXPECT_TRUE(ErrorOf(db, user, {QStringLiteral("JOHN SMITH"), QStringLiteral("jsmith@corp.example"), 0, QStringLiteral("EXCH01")})
+                    .startsWith(QStringLiteral("Violation of PRIMARY KEY constraint 'PK_TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO'")));
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT MAIL_BOX_NAME, MAIL_BOX_SIZE, SCAN_ID FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO")),
+              QStringList{QStringLiteral("O'Brien|5368709120|7")});
+
+    EXPECT_EQ(ErrorOf(db, QStringLiteral("EXEC InsertMailBoxSize 1, N'x'")),
+              QStringLiteral("Procedure or function 'InsertMailBoxSize' expects parameter '@MailboxSize', which was not supplied."));
+    EXPECT_EQ(ErrorOf(db, QStringLiteral("EXEC dbo.InsertMailBoxSize 1, N'x', 1, 2, 'S', 6")),
+              QStringLiteral("Procedure or function InsertMailBoxSize has too many arguments specified."));
+    EXPECT_EQ(ErrorOf(db, QStringLiteral("EXEC DropEverything")), QStringLiteral("Could not find stored procedure 'DropEverything'."));
+    EXPECT_EQ(ErrorOf(db, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")), QStringLiteral("Invalid object name 'NO_SUCH_TABLE'."));
+}
+
+TEST(EmbeddedEngine, BatchedInsertsReachOtherConnectionsAndSurviveClose)
+{
+    EmbeddedTestDatabase fixture;
+    {
+        CDatabase scan;
+        scan.OpenEx(fixture.ConnectionString());
+        for (int i = 0; i < 1500; ++i)
+            scan.ExecuteSQL(QStringLiteral("EXEC InsertMailBoxSize ?, ?, ?, ?, ?"),
+                            {1, QStringLiteral("box%1").arg(i), qint64(i), qint64(0), QStringLiteral("EXCH01")});
+        // Any other statement on the scan's connection commits what is pending.
+        scan.ExecuteSQL(QStringLiteral("Select 1"));
+        CDatabase reader;
+        reader.OpenEx(fixture.ConnectionString());
+        EXPECT_EQ(Rows(reader, QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO")),
+                  QStringList{QStringLiteral("1500")});
+        scan.ExecuteSQL(QStringLiteral("EXEC InsertMailBoxSize ?, ?, ?, ?, ?"),
+                        {1, QStringLiteral("last"), qint64(1), qint64(0), QStringLiteral("EXCH01")});
+    }
+    CDatabase reader;
+    reader.OpenEx(fixture.ConnectionString());
+    EXPECT_EQ(Rows(reader, QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO")),
+              QStringList{QStringLiteral("1501")});
+}
+
+TEST(EmbeddedEngine, CreatesAndDropsViewsAtRunTime)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    db.ExecuteSQL(QStringLiteral("CREATE VIEW View1 AS SELECT MAIL_BOX_NAME, CAST(MAIL_BOX_SIZE/1048576.0 AS decimal(18,2)) AS FINAL "
+                                 "FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE EXCHANGE_ID = 1"));
+    EXPECT_TRUE(ErrorOf(db, QStringLiteral("CREATE VIEW View1 AS SELECT 1 AS X"))
+                    .startsWith(QStringLiteral("There is already an object named")));
+    db.ExecuteSQL(QStringLiteral("DROP VIEW View1"));
+    EXPECT_FALSE(ErrorOf(db, QStringLiteral("DROP VIEW View1")).isEmpty());
+    EXPECT_TRUE(ErrorOf(db, QStringLiteral("CREATE VIEW View1 AS SELECT 1 AS X")).isEmpty());
+}
+
+TEST(EmbeddedEngine, EndsAQueryAtItsTimeOut)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.SetQueryTimeout(1);
+    db.OpenEx(fixture.ConnectionString());
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    EXPECT_EQ(ErrorOf(db, endless), QStringLiteral("Query timeout expired"));
+    // The connection stays usable.
+    EXPECT_EQ(Rows(db, QStringLiteral("Select 1")), QStringList{QStringLiteral("1")});
+}
+
+TEST(EmbeddedEngine, AnswersTheSchemasRoutineBatchesNatively)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    EXPECT_TRUE(ErrorOf(db, QStringLiteral("CREATE PROCEDURE [dbo].[InsertIISLog] @x int AS BEGIN SELECT 1 END")).isEmpty());
+    EXPECT_FALSE(ErrorOf(db, QStringLiteral("CREATE PROCEDURE [dbo].[Unknown] AS BEGIN SELECT 1 END")).isEmpty());
+    EXPECT_FALSE(ErrorOf(db, QStringLiteral("DECLARE @x int")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// Date-time texts in the forms the program writes and SQL Server prints.
+
+#include "platform/sqlserver/SqlDateTime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Canonical(const char* text)
+{
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(QString::fromUtf8(text), dt))
+        return QStringLiteral("invalid");
+    return dt.Canonical();
+}
+
+TEST(SqlDateTime, ReadsTheProgramsFormsAndSqlServersStyles)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2009-05-01 10:20:30.123", "2009-05-01 10:20:30.123"},
+        {"5-1-2009 00:00:00.000", "2009-05-01 00:00:00.000"},   // the filter's month-day-year
+        {"12-31-2009 23:59:59.000", "2009-12-31 23:59:59.000"},
+        {"2009-5-1 12:20:30", "2009-05-01 12:20:30.000"},       // the scanners' year-month-day
+        {"05-01-2009 10:20:30", "2009-05-01 10:20:30.000"},     // the scan time text
+        {"2009/05/01", "2009-05-01 00:00:00.000"},              // style 111
+        {"01 May 2009 10:20:30:450", "2009-05-01 10:20:30.450"}, // style 113
+        {"01 May 2009 10:20:3", "2009-05-01 10:20:03.000"},     // style 113 cut to 19 characters
+        {"May  1 2009 10:20PM", "2009-05-01 22:20:00.000"},     // style 0
+        {"20090501", "2009-05-01 00:00:00.000"},
+        {"2009-05-01T10:20:30", "2009-05-01 10:20:30.000"},
+        {"0:0:16 ", "1900-01-01 00:00:16.000"},                 // a time alone, trailing blank
+        {"10:20:30.5", "1900-01-01 10:20:30.500"},
+        {"", "1900-01-01 00:00:00.000"},                        // empty is SQL Server's day zero
+        {"2009-02-29", "invalid"},
+        {"13-1-2009", "invalid"},
+        {"2009-05-01 25:00:00", "invalid"},
+        {"yesterday", "invalid"},
+        {"2009-05-01 10:20:30 GMT", "invalid"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Canonical(c.text), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(SqlDateTime, WritesSqlServersConversionStyles)
+{
+    SqlDateTime dt;
+    ASSERT_TRUE(ParseSqlDateTime(QStringLiteral("2009-05-01 09:05:07.045"), dt));
+    EXPECT_EQ(dt.Format(108), QStringLiteral("09:05:07"));
+    EXPECT_EQ(dt.Format(111), QStringLiteral("2009/05/01"));
+    EXPECT_EQ(dt.Format(113), QStringLiteral("01 May 2009 09:05:07:045"));
+    EXPECT_EQ(dt.Format(120), QStringLiteral("2009-05-01 09:05:07"));
+    EXPECT_EQ(dt.Format(101), QStringLiteral("05/01/2009"));
+    EXPECT_EQ(dt.Format(0), QStringLiteral("May  1 2009  9:05AM"));
+    EXPECT_EQ(dt.Weekday(), 6); // a Friday, Sunday being 1
+}
+
+TEST(SqlDateTime, LeadingIntegerReadsAsTheCRuntimeDoes)
+{
+    EXPECT_EQ(LeadingInteger(u"  -42abc"), -42);
+    EXPECT_EQ(LeadingInteger(u"1027"), 1027);
+    EXPECT_EQ(LeadingInteger(u""), 0);
+    EXPECT_EQ(LeadingInteger(u"x1"), 0);
+}
+
+} // namespace
