@@ -2,16 +2,13 @@
 // the scan schedule, the server's shares (logs, store files, registry) and the directory's
 // offline backend. TZ is Europe/Berlin.
 #include "app/TessarinApp.h"
-#include "data/ConnectionStrings.h"
 #include "data/IniFile.h"
 #include "data/MorvikDatabase.h"
-#include "data/SchemaScript.h"
 #include "data/Utf16Text.h"
+#include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "scan/ScanServices.h"
-#include "support/TestHome.h"
 
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,7 +36,6 @@ protected:
     void SetUp() override
     {
         GetScanServices() = DefaultScanServices();
-        CreateDatabase("Tessarin");
         // The registered server's settings file: line 2 the directory, line 7 the server.
         QStringList lines(21, QString());
         lines[1] = kLdif;
@@ -68,18 +64,6 @@ protected:
     {
         theApp.SetCommandLine({QStringLiteral("tessarin")});
         g_strExchangeServer.clear();
-    }
-    void CreateDatabase(const QString& name)
-    {
-        CMorvikDatabase server;
-        ASSERT_EQ(server.Open(BuildServerConnectionString("(embedded)", true, {}, {})), 1) << server.GetLastError().toStdString();
-        ASSERT_TRUE(server.ExecuteSQL("CREATE DATABASE [" + name + "]")) << server.GetLastError().toStdString();
-        CMorvikDatabase db;
-        ASSERT_EQ(db.Open(BuildDatabaseConnectionString("(embedded)", false, {}, {}, name)), 1);
-        QFile script(QStringLiteral(TSN_SCHEMA_SCRIPT));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-        for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(script.readAll())))
-            ASSERT_TRUE(db.ExecuteSQL(batch)) << db.GetLastError().toStdString();
     }
     void WriteSchedule(const QString& name, const QString& database)
     {
@@ -112,14 +96,15 @@ protected:
     QString Value(const QString& sql)
     {
         CMorvikDatabase db;
-        EXPECT_EQ(db.Open(BuildDatabaseConnectionString("(embedded)", false, {}, {}, "Tessarin")), 1);
+        EXPECT_EQ(db.Open(database.ConnectionString()), 1);
         QString v;
         EXPECT_TRUE(db.QueryValue(sql, v)) << db.GetLastError().toStdString();
         return v;
     }
     QString Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table); }
 
-    TestHome home;
+    EmbeddedTestDatabase database;
+    TestHome& home = database.Home();
 };
 
 } // namespace
