@@ -187,9 +187,10 @@ BOOL CMorvikTessarinApp::InitInstance()
     }
 
     switch (DecideRunMode(m_argv)) {
-    case RunMode::ScheduledReport:
     case RunMode::ScheduledScan:
-        // The unattended runs arrive with the scan and report subsystems; until then a
+        return RunScheduledScan();
+    case RunMode::ScheduledReport:
+        // The unattended report run arrives with the report subsystems; until then a
         // scheduled start says so and fails.
         ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
         EndScheduledRun(1);
@@ -226,7 +227,9 @@ void CMorvikTessarinApp::EndScheduledRun(int exitCode)
 {
     m_nExitCode = exitCode;
     m_bEnded = true;
-    if (QCoreApplication::instance() != nullptr)
+    // Only a running loop is told to end: told before it runs, it would end at once whenever
+    // it is started later in the same process.
+    if (QCoreApplication::instance() != nullptr && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(exitCode);
 }
 

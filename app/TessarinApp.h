@@ -31,6 +31,34 @@ extern QString g_strDomainName;
 enum class RunMode { Interactive, ScheduledScan, ScheduledReport };
 RunMode DecideRunMode(const QStringList& args);
 
+// The values of a scan schedule (SchScan/<name>.ini), names and passwords in clear.
+struct ScanScheduleSettings
+{
+    QString strScanType = QStringLiteral("FULL");
+    QString strSqlServer;
+    bool bSqlLogin = false;
+    QString strSqlLogin;
+    QString strSqlPassword;
+    QString strDatabase;
+    bool bCurrentDomainAccount = true;
+    QString strDomainUser;
+    QString strDomainPassword;
+    QString strDomainName;
+    QString strExchangeServer;
+    bool bCurrentExchangeAccount = true;
+    QString strExchangeUser;
+    QString strExchangePassword;
+    QString strTrackingLogFolder;
+    QString strIisLogFolder;
+    QStringList arrEdbFiles;
+    QStringList arrStmFiles;
+    QString strExchangeUserDn;
+    QString strScanFromLast;
+    QString strScanFromDate;
+    QString strPdcName;
+    QString strDcName;
+};
+
 // The free-space rule: less than 50 whole MiB stops the start.
 bool IsEnoughFreeSpace(std::uint64_t freeBytes);
 
@@ -65,6 +93,13 @@ public:
     QString ScheduleLogPath() const;
     // The schedule's name from the arguments (every '^' removed, or the leading backslash).
     QString ScheduleName() const;
+
+    // The scheduled scan run: reads the schedule, scans without anyone watching, ends the
+    // process (exit code 0 after a successful scan, 1 otherwise).
+    BOOL RunScheduledScan();
+    // Reads a scan-schedule file into the settings (what the file lacks keeps its value);
+    // false only when the file cannot be opened.
+    static bool ReadScheduleScanSettings(const QString& path, ScanScheduleSettings& settings);
 
     // The view registry: views by tag, first registration wins, entries are never removed.
     void RegisterView(CView* view, int tag);

@@ -25,8 +25,23 @@ function(tsn_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tsn_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  # The test's own environment is set by the program itself before main() runs: the discovered
+  # tests cannot carry a list-valued ENVIRONMENT property through gtest_discover_tests.
+  if(T_ENV)
+    set(env_code "#include <cstdlib>\nnamespace { struct TestEnv { TestEnv() {\n")
+    foreach(kv IN LISTS T_ENV)
+      string(FIND "${kv}" "=" eq)
+      string(SUBSTRING "${kv}" 0 ${eq} key)
+      math(EXPR vstart "${eq} + 1")
+      string(SUBSTRING "${kv}" ${vstart} -1 value)
+      string(APPEND env_code "  setenv(\"${key}\", \"${value}\", 1);\n")
+    endforeach()
+    string(APPEND env_code "} } testEnv; }\n")
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp CONTENT "${env_code}")
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -1,0 +1,121 @@
+// The scheduled scan run: the program started with "^<name>" reads SchScan/<name>.ini, fills
+// the current server's settings from it, runs the scan dialog hidden and ends by itself.
+
+#include "app/TessarinApp.h"
+
+#include "app/MainFrame.h"
+#include "data/Encryption.h"
+#include "data/IniFile.h"
+#include "platform/win/ModuleFolder.h"
+#include "scan/ScanningProgressDlg.h"
+#include "scan/ServerSettingsReader.h"
+
+#include <QFileInfo>
+#include <exception>
+
+bool CMorvikTessarinApp::ReadScheduleScanSettings(const QString& path, ScanScheduleSettings& out)
+{
+    CIniFile ini(path, 1);
+    if (!ini.IsOpen())
+        return false;
+    if (const CIniSection* info = ini.GetSection(QStringLiteral("ScheduleInfo"))) {
+        const auto value = [info](const char* key) { return info->GetKeyValue(QLatin1String(key)); };
+        const auto clear = [info](const char* key) { return UnscrambleFromStorage(info->GetKeyValue(QLatin1String(key))); };
+        out.strPdcName = value("PDCName");
+        out.strDcName = value("DCName");
+        out.strScanType = value("ScanType");
+        if (out.strScanType == QLatin1String("INCREMENTAL")) {
+            out.strScanFromLast = value("ScanFromLast");
+            out.strScanFromDate = value("ScanFromDate");
+        }
+        out.strSqlServer = value("SQLServerName");
+        out.bSqlLogin = value("SQLAuthMode") != QLatin1String("FALSE");
+        out.strSqlLogin = clear("SQLLoginName");
+        out.strSqlPassword = clear("SQLLoginPasword");
+        out.strDatabase = value("SQLDatabaseName");
+        out.bCurrentDomainAccount = value("CurrentDomainCredential") == QLatin1String("TRUE");
+        out.strDomainUser = clear("DomainUserName");
+        out.strDomainPassword = clear("DomainUserPassword");
+        out.strDomainName = value("DomainName");
+        out.strExchangeServer = value("ExchangeServerName");
+        out.bCurrentExchangeAccount = value("CurrentExchangeCredential") == QLatin1String("TRUE");
+        out.strExchangeUser = clear("ExchangeUserName");
+        out.strExchangePassword = clear("ExchangeUserPassword");
+    }
+    if (const CIniSection* logs = ini.GetSection(QStringLiteral("LogPath"))) {
+        out.strTrackingLogFolder = logs->GetKeyValue(QStringLiteral("MessageTrackingFileLocation"));
+        out.strIisLogFolder = logs->GetKeyValue(QStringLiteral("IISFileLocation"));
+        out.strExchangeUserDn = logs->GetKeyValue(QStringLiteral("ExchangeUserDN"));
+    }
+    const auto readPaths = [&ini](const QString& section, QStringList& list) {
+        if (const CIniSection* s = ini.GetSection(section)) {
+            QList<CIniKey*> keys;
+            s->GetKeyList(keys);
+            for (const CIniKey* k : keys)
+                list.append(k->GetValue());
+        }
+    };
+    readPaths(QStringLiteral("InformationStoreEDBPath"), out.arrEdbFiles);
+    readPaths(QStringLiteral("InformationStoreSTMPath"), out.arrStmFiles);
+    return true;
+}
+
+BOOL CMorvikTessarinApp::RunScheduledScan()
+{
+    const QString path = GetModuleFolder() + QStringLiteral("SchScan/") + ScheduleName() + QStringLiteral(".ini");
+    if (!QFileInfo::exists(path)) {
+        WriteScheduleLog(QStringLiteral("The scan schedule file ") + path + QStringLiteral(" was not found."), 0);
+        EndScheduledRun(1);
+        return FALSE;
+    }
+    WriteScheduleLog(QStringLiteral("Schedular started successfully."), 0);
+
+    ScanScheduleSettings schedule;
+    if (!ReadScheduleScanSettings(path, schedule)) {
+        WriteScheduleLog(QStringLiteral("The scan schedule file ") + path + QStringLiteral(" cannot be read."), 1);
+        EndScheduledRun(1);
+        return FALSE;
+    }
+    WriteScheduleLog(QStringLiteral("Parsed data from file."), 1);
+
+    CMainFrame* frame = GetMainFrame();
+    SetScanParameters(frame->m_serverSettings, schedule.bCurrentDomainAccount, schedule.strDomainUser,
+                      schedule.strDomainPassword, schedule.strDomainName, schedule.strExchangeServer,
+                      schedule.bCurrentExchangeAccount, schedule.strExchangeUser, schedule.strExchangePassword, 0,
+                      schedule.strSqlServer, schedule.bSqlLogin, schedule.strSqlLogin, schedule.strSqlPassword,
+                      schedule.strDatabase, schedule.strTrackingLogFolder, schedule.strIisLogFolder, schedule.arrEdbFiles,
+                      schedule.arrStmFiles, schedule.strExchangeUserDn, schedule.strPdcName, schedule.strDcName);
+    WriteScheduleLog(QStringLiteral("Loaded data from file."), 1);
+    g_strExchangeServer = schedule.strExchangeServer;
+    if (!schedule.strDomainName.isEmpty()) {
+        frame->m_strServerDomain = schedule.strDomainName;
+        g_strDomainName = schedule.strDomainName;
+    }
+
+    int exitCode = 1;
+    try {
+        CScanningProgressDlg dlg;
+        WriteScheduleLog(QStringLiteral("Initializing scanning info."), 1);
+        if (schedule.strScanType == QLatin1String("FULL")) {
+            dlg.m_nScanType = 1;
+        } else {
+            dlg.m_nScanType = 2;
+            dlg.m_bFromLastScan = schedule.strScanFromLast == QLatin1String("TRUE") ? 1 : 0;
+            dlg.m_strFromDate = schedule.strScanFromDate;
+        }
+        dlg.m_bScheduledRun = 1;
+        dlg.DoModal();
+        dlg.WaitForWorker();
+        if (dlg.m_nScanResult == 1) {
+            WriteScheduleLog(QStringLiteral("Scanning completed successfully."), 1);
+            exitCode = 0;
+        } else {
+            WriteScheduleLog(QStringLiteral("Error occurred while scanning"), 1);
+        }
+    } catch (const std::exception&) {
+        WriteScheduleLog(QStringLiteral("Probably network error occurred while scanning"), 1);
+    }
+    // Nobody waits for a scheduled run: it ends after success and failure alike.
+    EndScheduledRun(exitCode);
+    return FALSE;
+}

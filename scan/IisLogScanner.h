@@ -1,0 +1,46 @@
+#pragma once
+// The web-mail (IIS) log scanner: reads the web server's logs of the server being scanned,
+// leaves out requests that are not web-mail reads (style sheets and images, repeated requests,
+// requests without a user) and stores every other request as one row.
+
+#include "platform/win/WindowMessages.h"
+#include "scan/ScanControls.h"
+
+#include <QString>
+#include <QStringList>
+
+class IScanDatabase;
+class CScanBatch;
+
+class CIisLogScanner
+{
+public:
+    CIisLogScanner() = default;
+
+    // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
+    bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
+    // Paths (folder + "\" + name, as stored) in name order with case ignored.
+    void ListLogFiles(const QString& folder, int scanType, const QString& fromFileName, QStringList& list);
+    // "yyyy-mm-dd..." -> "exyymmdd.log", with "u_" in front for the newer folder layout.
+    bool MakeFromFileName(const QString& dateText, QString& out);
+    bool ReadLogFile(const QString& path, IScanDatabase* db, int scanId);
+    // The values of one request in argument order: scan id, URI stem, access time, client IP,
+    // bytes requested, bytes sent, method, server IP, server name, resource, user name. A value
+    // the log does not have is passed as empty text ("0" for the byte counts), so every value
+    // keeps its place.
+    bool InsertRecord(IScanDatabase* db, const QStringList& values);
+
+    QString m_strLogFolder;
+    int m_bUtf8FileNames = 0;
+    HWND m_pLogBox = nullptr;
+    HWND m_pProgressBar = nullptr;
+    HWND m_pStatusLabel = nullptr;
+
+    // What went wrong, one line each, for the scan's result.
+    QStringList m_arrFailures;
+    long long m_nRowsStored = 0;
+
+private:
+    CStatusFeed m_status;
+    CScanBatch* m_pBatch = nullptr;
+};

@@ -1,0 +1,88 @@
+#include "scan/ScanControls.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+CScanLogBox::CScanLogBox(QWidget* parent) : CWndT<QPlainTextEdit>(parent)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    OnMessage(EM_SETSEL, [this](WPARAM, LPARAM) {
+        QTextCursor c = textCursor();
+        c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+        return LRESULT(0);
+    });
+    OnMessage(EM_REPLACESEL, [this](WPARAM, LPARAM l) {
+        if (l != 0)
+            ReplaceSelection(*FromParam<const QString>(l));
+        return LRESULT(0);
+    });
+    OnMessage(EM_LINESCROLL, [this](WPARAM, LPARAM l) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + static_cast<int>(l));
+        return LRESULT(0);
+    });
+}
+
+void CScanLogBox::ReplaceSelection(const QString& text)
+{
+    // The program's texts end their lines with "\r\n"; the box keeps one line break each.
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QTextCursor c = textCursor();
+    c.insertText(t);
+    setTextCursor(c);
+}
+
+CScanStatusLabel::CScanStatusLabel(QWidget* parent) : CWndT<QLabel>(parent)
+{
+    setTextFormat(Qt::PlainText);
+    OnMessage(WM_SETTEXT, [this](WPARAM, LPARAM l) {
+        setText(l != 0 ? *FromParam<const QString>(l) : QString());
+        return LRESULT(1);
+    });
+}
+
+CScanProgressBar::CScanProgressBar(QWidget* parent) : CWndT<QProgressBar>(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+    OnMessage(PBM_SETPOS, [this](WPARAM w, LPARAM) {
+        const int old = value();
+        setValue(static_cast<int>(w));
+        return LRESULT(old);
+    });
+}
+
+void AppendLogLine(HWND logBox, const QString& text, bool scroll)
+{
+    if (logBox == nullptr)
+        return;
+    SendMessage(logBox, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    SendMessage(logBox, EM_REPLACESEL, 0, ToLParam(&text));
+    if (scroll)
+        SendMessage(logBox, EM_LINESCROLL, 0, 1);
+}
+
+void SetWindowText(HWND window, const QString& text)
+{
+    if (window != nullptr)
+        SendMessage(window, WM_SETTEXT, 0, ToLParam(&text));
+}
+
+void SetProgressPos(HWND progressBar, int position)
+{
+    if (progressBar != nullptr)
+        SendMessage(progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void CStatusFeed::Show(const QString& text)
+{
+    if (m_hLabel == nullptr)
+        return;
+    m_timer.start();
+    SetWindowText(m_hLabel, text);
+}

@@ -1,0 +1,50 @@
+#include "scan/ScanDatabase.h"
+
+#ifdef TSN_HAVE_MORVIK_DATABASE
+#include "scan/MorvikScanDatabase.h"
+#endif
+
+namespace {
+ScanDatabaseFactory& Factory()
+{
+    static ScanDatabaseFactory factory;
+    return factory;
+}
+} // namespace
+
+std::unique_ptr<IScanDatabase> CreateScanDatabase()
+{
+    if (Factory())
+        return Factory()();
+#ifdef TSN_HAVE_MORVIK_DATABASE
+    return CreateMorvikScanDatabase();
+#else
+    return nullptr;
+#endif
+}
+
+void SetScanDatabaseFactory(ScanDatabaseFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+CScanBatch::CScanBatch(IScanDatabase* db, int rowsPerBatch) : m_pDb(db), m_nRowsPerBatch(rowsPerBatch)
+{
+    if (m_pDb != nullptr)
+        m_pDb->BeginBatch();
+}
+
+CScanBatch::~CScanBatch()
+{
+    if (m_pDb != nullptr)
+        m_pDb->EndBatch();
+}
+
+void CScanBatch::RowWritten()
+{
+    if (m_pDb == nullptr || ++m_nRows < m_nRowsPerBatch)
+        return;
+    m_nRows = 0;
+    m_pDb->EndBatch();
+    m_pDb->BeginBatch();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What the scan needs of its database connection: the operations of the scan-side database
+// object with every value as a bound parameter ("?" in the statement text, values in order:
+// int, qint64 or QString). The scan owns one per run; CreateScanDatabase() makes it.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class IScanDatabase
+{
+public:
+    virtual ~IScanDatabase() = default;
+
+    // 1 connected, 0 not (GetLastError() then says why).
+    virtual int Open(const QString& connectString) = 0;
+    virtual bool IsOpen() const = 0;
+    // A statement without rows. A primary-key violation counts as success.
+    virtual bool ExecuteSQL(const QString& sql, const QVariantList& params = {}) = 0;
+    // Column 0 of every row into value (the last row wins; no row leaves it unchanged).
+    virtual bool QueryValue(const QString& sql, const QVariantList& params, QString& value) = 0;
+    // Every row, each column as text.
+    virtual bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) = 0;
+    // EXCHANGE_ID of the server, -1 when it has none or the query failed.
+    virtual int GetExchangeId(const QString& serverName) = 0;
+    // selectColumn of the table's rows with EXCHANGE_ID = exchangeId and whereColumn = whereValue
+    // (bound); the last row's value into value. Table and column names are the scan's constants.
+    virtual bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
+                                const QString& whereValue, int exchangeId, QString& value) = 0;
+    // The last failure's text; not cleared by later successes.
+    virtual QString GetLastError() const = 0;
+
+    // Rows written between the two calls may be committed together. Every row written before
+    // EndBatch() returns is committed.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
+};
+
+// Makes the scan's database object; tests replace the maker.
+using ScanDatabaseFactory = std::function<std::unique_ptr<IScanDatabase>()>;
+std::unique_ptr<IScanDatabase> CreateScanDatabase();
+void SetScanDatabaseFactory(ScanDatabaseFactory factory);
+
+// Groups the rows of one log file into batches of a fixed size.
+class CScanBatch
+{
+public:
+    explicit CScanBatch(IScanDatabase* db, int rowsPerBatch = 2000);
+    ~CScanBatch();
+    CScanBatch(const CScanBatch&) = delete;
+    CScanBatch& operator=(const CScanBatch&) = delete;
+    // After each row written.
+    void RowWritten();
+
+private:
+    IScanDatabase* m_pDb;
+    int m_nRowsPerBatch;
+    int m_nRows = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The fixed statements of the scan. Every value travels as a bound parameter.
+
+#include <QString>
+
+namespace ScanSql {
+inline const QString kLastScan = QStringLiteral(
+    "SELECT TOP 1 SCAN_DATE AS MYDATE FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? GROUP BY SCAN_DATE "
+    "ORDER BY SCAN_DATE DESC");
+inline const QString kFullScansOfServer = QStringLiteral(
+    "SELECT SCAN_ID, SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE = 1 AND DOAMIN_NAME = ? AND SERVER_NAME = ?");
+inline const QString kUpdateScanDate = QStringLiteral(
+    "UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = CAST(CONVERT(VarChar(19), ?, 111) AS DateTime) WHERE SCAN_ID = ?");
+// Answers the new row's SCAN_ID, so that the scan takes its own id, not the largest of a table
+// that other scans write as well.
+inline const QString kInsertScanInfo = QStringLiteral(
+    "INSERT INTO TOLVANE_TBL_SCAN_INFO OUTPUT INSERTED.SCAN_ID VALUES (CAST(CONVERT(VarChar(19), ?, 111) AS DateTime), "
+    "?, ?, ?)");
+inline const QString kMaxScanId = QStringLiteral("SELECT MAX(SCAN_ID) from Tolvane_tbl_scan_info");
+inline const QString kInsertUserAddress = QStringLiteral("EXEC InsertUserAddress ?, ?, ?, ?");
+inline const QString kInsertInfoStoreSize = QStringLiteral("EXEC InsertInfoStoreSize ?, ?, ?, ?");
+inline const QString kInsertMailBoxSize = QStringLiteral("EXEC InsertMailBoxSize ?, ?, ?, ?, ?");
+inline const QString kInsertInfoStoreNameAndSize = QStringLiteral("EXEC InsertInfoStoreNameAndSize ?, ?, ?, ?, ?, ?, ?, ?");
+inline const QString kInsertMsgLogInfo =
+    QStringLiteral("EXEC InsertMSGLogInfo ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+inline const QString kInsertIisLog = QStringLiteral("EXEC InsertIISLog ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+
+inline const QString kUserAddressTable = QStringLiteral("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO");
+inline const QString kUserNameColumn = QStringLiteral("EXCHANGE_USER_NAME");
+inline const QString kUserMailColumn = QStringLiteral("EXCHANGE_USER_MAIL_ADDRESS");
+} // namespace ScanSql

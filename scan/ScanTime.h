@@ -1,0 +1,32 @@
+#pragma once
+// Times of the scan: the logs' UTC texts turned into the computer's local time, the scan's own
+// time, and the day of the last scan. All texts are read in fixed forms, never by locale.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// "date time" (date "yyyy-m-d", "m-d-yyyy", "m/d/yyyy"; time "h:m:s[.fff]", optional; a "T"
+// between them, a trailing "Z" or " GMT" allowed) read as UTC. Invalid when it does not read.
+QDateTime ParseUtcDateTimeText(const QString& text);
+
+// The date and the time of a log line converted from UTC to local time together, so that a
+// line near midnight or on either side of a daylight-saving change gets its own local day:
+// date "yyyy-MM-dd", time "h:m:s" without leading zeros. False, with the outputs unchanged,
+// when the two texts do not read.
+bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime);
+
+// A UTC date and time as local "y-m-d h:m:s" without leading zeros; empty when it does not read.
+QString UtcToLocalDateTimeText(const QString& text);
+// A date-time as "%d-%d-%d %d:%d:%d" (year first, no leading zeros).
+QString FormatPlainDateTime(const QDateTime& dt);
+
+// The local wall-clock time of a UTC instant (its fields, in a UTC-spec value, for formatting).
+// Logs hold millions of times, and asking the system's zone rules for each costs file-system
+// calls, so the offset found for a quarter of an hour is reused within it when it holds at
+// both of its ends.
+QDateTime UtcToLocalWallTime(const QDateTime& utc);
+
+// The day of a date text whose first ten characters are "yyyy-mm-dd", or a month-first text;
+// invalid for "1900-01-01" (the database's "no date") and for text that does not read.
+QDate ParseScanDay(const QString& dateText);

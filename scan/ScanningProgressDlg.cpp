@@ -1,0 +1,690 @@
+#include "scan/ScanningProgressDlg.h"
+
+#include "app/MainFrame.h"
+#include "app/ServerSettings.h"
+#include "app/TessarinApp.h"
+#include "app/Utilities.h"
+#include "data/ConnectionStrings.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/CRuntime.h"
+#include "scan/IisLogScanner.h"
+#include "scan/ScanDatabase.h"
+#include "scan/ScanFiles.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
+#include "scan/ScanStatements.h"
+#include "scan/ScanTime.h"
+#include "scan/ServerSettingsReader.h"
+#include "scan/TrackingLogScanner.h"
+#include "setupwizard/Volmira.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+// Sent by the worker when the scan has ended without a stop; WPARAM is the result.
+constexpr UINT kScanEnded = WM_USER + 100;
+
+const QString kUserAddressKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO");
+const QString kStoreSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_INFORMATION_STORE_SIZE_INFO");
+const QString kMailboxSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO");
+
+// The rows of the store step: one entry per store in each list.
+struct StoreSizeTable
+{
+    QStringList names, totals, kinds, groups, limit1, limit2, limit3, edb, stm;
+};
+
+} // namespace
+
+unsigned ScanThreadProc(CScanningProgressDlg* dlg)
+{
+    const int result = dlg->RunScan(dlg->m_nScanType, dlg->m_pServerSettings);
+    dlg->m_nScanResult = result;
+    if (g_bStopScan)
+        return 0; // a stopped scan touches the dialog no further
+    SendMessage(dlg, kScanEnded, static_cast<WPARAM>(result), 0);
+    g_bStopCredentialPrompt = 1;
+    return 1;
+}
+
+CScanningProgressDlg::CScanningProgressDlg(QWidget* parent) : CDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Scan..."));
+    resize(474, 300);
+    m_ctlLog = new CScanLogBox(this);
+    m_stcStatus = new CScanStatusLabel(this);
+    m_ctlProgress = new CScanProgressBar(this);
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnStop = new QPushButton(QStringLiteral("Stop"), this);
+    m_btnOk = new QPushButton(QStringLiteral("OK"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnCancel);
+    buttons->addStretch();
+    buttons->addWidget(m_btnStop);
+    buttons->addWidget(m_btnOk);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_ctlLog, 1);
+    layout->addWidget(m_stcStatus);
+    layout->addWidget(m_ctlProgress);
+    layout->addLayout(buttons);
+    m_btnOk->setAutoDefault(false);
+    m_btnStop->setAutoDefault(false);
+
+    QObject::connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnStopScan(); });
+    QObject::connect(m_btnStop, &QPushButton::clicked, this, [this] { OnStopButton(); });
+    QObject::connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOkButton(); });
+    OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
+        OnClose();
+        return LRESULT(0);
+    });
+    OnMessage(kScanEnded, [this](WPARAM w, LPARAM) {
+        OnScanEnded(static_cast<int>(w));
+        return LRESULT(0);
+    });
+}
+
+CScanningProgressDlg::~CScanningProgressDlg()
+{
+    // The worker writes to this dialog: it must have ended before the dialog goes.
+    if (m_pScanThread != nullptr) {
+        if (!m_pScanThread->isFinished()) {
+            g_bStopScan = true;
+            ReleaseScanWorker();
+            WaitForWorker();
+        }
+        delete m_pScanThread;
+    }
+}
+
+void CScanningProgressDlg::WaitForWorker()
+{
+    if (m_pScanThread == nullptr)
+        return;
+    while (!m_pScanThread->wait(10))
+        PumpWaitingMessages();
+}
+
+BOOL CScanningProgressDlg::OnInitDialog()
+{
+    m_btnOk->setEnabled(false);
+    m_btnCancel->hide();
+    g_bCancelRequested = false;
+    g_bStopScan = false;
+    if (CMainFrame* frame = GetMainFrame())
+        m_pServerSettings = &frame->m_serverSettings;
+
+    if (m_pServerSettings != nullptr && !m_pServerSettings->m_bLoaded && m_bInteractive == 1) {
+        const int answer = ShowProductMessage(
+            QStringLiteral("Setting file was not found. Please remove selected exchange server and register again."),
+            MB_YESNO | MB_ICONINFORMATION);
+        bool finished = false;
+        if (answer == IDYES) {
+            // The wizard starts on the server whose file is missing, so it can be finished.
+            CVolmira wizard;
+            wizard.SetExchangeSrvr(g_strExchangeServer);
+            finished = wizard.Scan();
+        }
+        if (!finished) {
+            QMetaObject::invokeMethod(this, [this] { EndDialog(0); }, Qt::QueuedConnection);
+            return FALSE;
+        }
+        const ServerSettings& st = *m_pServerSettings;
+        CMainFrame* frame = GetMainFrame();
+        if (ReadServerSettings(*m_pServerSettings) && frame != nullptr) {
+            frame->StoreConnectionSettings(st.GetSqlServerName(), st.m_bSqlAuthentication ? 1 : 0, st.GetSqlLogin(),
+                                           st.GetSqlPassword(), st.GetDatabaseName(), st.m_nLoginTimeout,
+                                           st.m_nQueryTimeout);
+            frame->EnsureConnection();
+        }
+    }
+
+    SetStatusText(QStringLiteral("Please wait scanning is in progress..."));
+    m_pScanThread = QThread::create([this] { ScanThreadProc(this); });
+    m_pScanThread->start(QThread::NormalPriority);
+
+    if (m_bInteractive == 1) {
+        update();
+    } else {
+        // Present but not visible.
+        m_rcClient = rect();
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        move(0, 0);
+    }
+    return TRUE;
+}
+
+void CScanningProgressDlg::SetStatusText(const QString& text)
+{
+    SetWindowText(m_stcStatus, text);
+}
+
+void CScanningProgressDlg::ShowOkButton()
+{
+    m_btnOk->show();
+    m_btnOk->setDefault(true);
+    m_btnOk->setFocus();
+    update();
+}
+
+void CScanningProgressDlg::OnScanEnded(int result)
+{
+    m_btnOk->setEnabled(true);
+    m_btnStop->setEnabled(false);
+    SetStatusText(result != 0 ? QStringLiteral("Scanning completed successfully.")
+                              : QStringLiteral("Scanning could not completed successfully."));
+    m_ctlProgress->hide();
+    m_bScanFinished = 1;
+    if (m_bInteractive == 1 || m_bScheduledRun != 1) {
+        ShowOkButton();
+        return;
+    }
+    // A scheduled run never waits for a person: the dialog ends after success and failure
+    // alike, and the caller reads the result.
+    PostMessage(this, WM_CLOSE);
+}
+
+void CScanningProgressDlg::AskToStop()
+{
+    if (m_bAsking)
+        return;
+    m_bAsking = true;
+    HoldScanWorker();
+    const int answer = ShowProductMessage(QStringLiteral("Are you sure to stop scanning process ?"), MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) {
+        ReleaseScanWorker();
+        m_bAsking = false;
+        return;
+    }
+    g_bStopCredentialPrompt = 1;
+    g_bStopScan = true;
+    ReleaseScanWorker();
+    // The worker still sends its updates until its next stop test: serve them while waiting.
+    WaitForWorker();
+    m_bAsking = false;
+    CDialog::OnCancel();
+}
+
+void CScanningProgressDlg::OnStopScan()
+{
+    if (m_bScanFinished)
+        CDialog::OnCancel();
+    else
+        AskToStop();
+}
+
+void CScanningProgressDlg::OnStopButton()
+{
+    if (m_bScanFinished && m_bInteractive == 1)
+        OnOK();
+    else
+        AskToStop();
+}
+
+void CScanningProgressDlg::OnOkButton()
+{
+    OnOK();
+}
+
+void CScanningProgressDlg::OnClose()
+{
+    if (m_bInteractive == 1)
+        OnStopScan();
+    else
+        EndDialog(IDOK);
+}
+
+void CScanningProgressDlg::ScheduleLog(const QString& text)
+{
+    theApp.WriteScheduleLog(text, 1);
+}
+
+QString CScanningProgressDlg::ScanConnectString(const QString& server, const QString& database, bool sqlLogin,
+                                                const QString& login, const QString& password)
+{
+    return BuildDatabaseConnectionString(server, sqlLogin, login, password, database);
+}
+
+int CScanningProgressDlg::ConnectScanDatabase(IScanDatabase* db, const QString& server, const QString& database,
+                                              bool sqlLogin, const QString& login, const QString& password)
+{
+    if (IsScanStopped() || db == nullptr)
+        return 0;
+    return db->Open(ScanConnectString(server, database, sqlLogin, login, password));
+}
+
+BOOL CScanningProgressDlg::GetCurrentScanTime(QDateTime& time)
+{
+    if (IsScanStopped())
+        return FALSE;
+    const QDateTime now = QDateTime::currentDateTime();
+    time = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return time.isValid() ? TRUE : FALSE;
+}
+
+int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
+{
+    m_arrFailures.clear();
+    m_dwLastFileError = 0;
+    int result = 1;
+    if (settings == nullptr)
+        return 0;
+    const ServerSettings s = *settings; // the run works on its own copy
+
+    std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
+    ScheduleLog(QStringLiteral("Log on sql server"));
+    if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
+                                    s.GetSqlLogin(), s.GetSqlPassword())) {
+        const QString error = db ? db->GetLastError() : QStringLiteral("The database layer is not available.");
+        if (!error.isEmpty()) {
+            AppendLog(error);
+            ScheduleLog(error);
+        }
+        return 0;
+    }
+
+    ScheduleLog(QStringLiteral("Get last scan info"));
+    QString lastScan;
+    if (!db->QueryValue(ScanSql::kLastScan, {g_strExchangeServer}, lastScan)) {
+        lastScan.clear();
+        if (!db->GetLastError().isEmpty()) {
+            AppendLog(db->GetLastError());
+            ScheduleLog(db->GetLastError());
+            return 0;
+        }
+    }
+
+    ScheduleLog(QStringLiteral("Get current scan time."));
+    QDateTime scanTime;
+    if (!GetCurrentScanTime(scanTime)) {
+        ScheduleLog(QStringLiteral("Failed to get current scan time."));
+        return 0;
+    }
+
+    if (scanType == 2 && m_bFromLastScan) {
+        ScheduleLog(QStringLiteral("Check for incremental scan."));
+        const QDate lastDay = ParseScanDay(lastScan.left(10));
+        if (lastDay.isValid() && scanTime.date() < lastDay) {
+            if (m_bInteractive == 1)
+                ShowProductMessage(QStringLiteral("Please select From date greater than last scan date."), MB_ICONINFORMATION);
+            return 0;
+        }
+    }
+
+    QString domain = s.m_strDomainName;
+    if (domain.isEmpty() && GetScanServices().getDomainShortName)
+        GetScanServices().getDomainShortName(domain);
+    const QVariantList scanInfo{scanTime.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), scanType, domain,
+                                s.GetExchangeServerName()};
+    if (domain.isEmpty()) {
+        AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
+        ScheduleLog(QStringLiteral("Error: The general network error. Domain not available."));
+        return 0;
+    }
+
+    ScheduleLog(QStringLiteral("Insert scan info."));
+    int scanId = 0;
+    if (InsertScanInfo(db.get(), scanInfo, scanId)) {
+        ServerSettings withDomain = s;
+        withDomain.m_strDomainName = domain;
+        result = ScanGroupAddresses(db.get(), withDomain) ? 1 : 0;
+        if (result == 0 && !IsScanStopped())
+            m_arrFailures.append(QStringLiteral("The mail-enabled groups could not be stored."));
+    } else {
+        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + db->GetLastError());
+    }
+    if (IsScanStopped())
+        return 0;
+
+    if (!s.m_strTrackingLogFolder.isEmpty()) {
+        const int exchangeId = db->GetExchangeId(g_strExchangeServer);
+        if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
+            AppendLog(db->GetLastError());
+            ScheduleLog(db->GetLastError());
+            return 0;
+        }
+        result = ScanMessageTrackingLogs(db.get(), s.m_strTrackingLogFolder, s.GetExchangeServerName(), scanTime, lastScan,
+                                         scanId, scanType, exchangeId);
+        ScheduleLog(QStringLiteral("Insert Msg log file info."));
+        if (result == 0)
+            return 0;
+    }
+    if (IsScanStopped())
+        return 0;
+
+    if (!s.GetIisLogFolder().isEmpty()) {
+        result = ScanIisLogs(db.get(), s.GetIisLogFolder(), s.GetExchangeServerName(), scanTime, lastScan, scanId, scanType);
+        ScheduleLog(QStringLiteral("Insert IIS log file info."));
+        if (result == 0)
+            return 0;
+    }
+
+    if (ScanStoreSizes(db.get(), s, scanId) == 0)
+        return 0;
+    if (ScanMailboxes(db.get(), s, scanId) == 0)
+        return 0;
+
+    if (result != 0 && !m_arrFailures.isEmpty() && !IsScanStopped()) {
+        // Steps that failed and were passed over: the scan is not a success, and says why.
+        AppendLog(QStringLiteral("Scanning finished, but these steps failed:\r\n"), true);
+        ScheduleLog(QStringLiteral("Scanning finished, but these steps failed:"));
+        for (const QString& failure : std::as_const(m_arrFailures)) {
+            AppendLog(failure + QStringLiteral("\r\n"), true);
+            ScheduleLog(failure);
+        }
+        result = 0;
+    }
+    return result;
+}
+
+int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
+{
+    const QString timeText = values.value(0).toString();
+    const int scanType = values.value(1).toInt();
+    const QString domain = values.value(2).toString();
+    const QString server = values.value(3).toString();
+
+    if (scanType == 1) {
+        // A second full scan on the same day takes the place of the first.
+        const QDate today = ParseScanDay(timeText.section(QLatin1Char(' '), 0, 0));
+        QList<QStringList> rows;
+        if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
+            return 0;
+        for (const QStringList& row : std::as_const(rows)) {
+            const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
+            if (today.isValid() && day.isValid() && day == today) {
+                scanId = static_cast<int>(WcsToLong(row.value(0)));
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {timeText, scanId}) ? 1 : 0;
+            }
+        }
+    }
+    QString newId;
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
+        return 0;
+    if (!newId.isEmpty()) {
+        scanId = static_cast<int>(WcsToLong(newId));
+        return 1;
+    }
+    // A database that does not answer the new id: the largest one, read right after.
+    QList<QStringList> rows;
+    if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
+        return 0;
+    if (!rows.isEmpty())
+        scanId = static_cast<int>(WcsToLong(rows.constLast().value(0)));
+    return 1;
+}
+
+bool CScanningProgressDlg::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
+{
+    if (IsScanStopped())
+        return false;
+    QVariantList params;
+    QString sql;
+    if (tableKey == kUserAddressKey) {
+        sql = ScanSql::kInsertUserAddress;
+        params = {values.value(0).toString(), values.value(1).toString(), static_cast<int>(WcsToLong(values.value(2).toString()))};
+    } else if (tableKey == kStoreSizeKey) {
+        sql = ScanSql::kInsertInfoStoreSize;
+        params = {static_cast<int>(WcsToLong(values.value(0).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(1).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(2).toString()))};
+    } else if (tableKey == kMailboxSizeKey) {
+        sql = ScanSql::kInsertMailBoxSize;
+        params = {static_cast<int>(WcsToLong(values.value(0).toString())), values.value(1).toString(),
+                  static_cast<qlonglong>(WcsToInt64(values.value(2).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(3).toString()))};
+    } else {
+        return false;
+    }
+    params.append(g_strExchangeServer);
+    return db->ExecuteSQL(sql, params);
+}
+
+bool CScanningProgressDlg::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
+                                                const QStringList& groups, const QStringList& totals,
+                                                const QStringList& kinds, const QStringList& edbSizes,
+                                                const QStringList& stmSizes)
+{
+    if (IsScanStopped())
+        return false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
+                       {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
+                        static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
+                        static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), g_strExchangeServer});
+    }
+    return true;
+}
+
+bool CScanningProgressDlg::EnumerateGroups(QString domain, const QString& user, const QString& password,
+                                           QStringList& mails, QStringList& names)
+{
+    const ScanServices& services = GetScanServices();
+    if (domain.isEmpty() && (!services.getDomainShortName || !services.getDomainShortName(domain)))
+        return false;
+    QString directoryServer = m_pServerSettings != nullptr ? m_pServerSettings->GetDirectoryServer() : QString();
+    if (directoryServer.isEmpty())
+        ReadDirectoryServerName(directoryServer);
+    if (!services.enumerateGroups)
+        return false;
+    return services.enumerateGroups(directoryServer, domain, user, password, mails, names);
+}
+
+bool CScanningProgressDlg::ScanGroupAddresses(IScanDatabase* db, const ServerSettings& settings)
+{
+    AppendLog(QStringLiteral("Preparing to enumerate exchange server mailboxes"), true);
+    QStringList mails;
+    QStringList names;
+    if (!EnumerateGroups(settings.m_strDomainName, settings.GetDomainUserName(), settings.GetDomainUserPassword(), mails, names))
+        return false;
+    const qsizetype count = names.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        AppendLog((i == 0 ? QStringLiteral("\r\nRetrieving Details of ") : QStringLiteral("Retrieving Details of ")) +
+                      names.at(i) + QStringLiteral("\r\n"),
+                  true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+        if (!InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1}) && !db->GetLastError().isEmpty() &&
+            !IsScanStopped()) {
+            AppendLog(db->GetLastError());
+            return false;
+        }
+    }
+    SetProgress(100);
+    return true;
+}
+
+int CScanningProgressDlg::ScanMessageTrackingLogs(IScanDatabase* db, const QString& folder, const QString& server,
+                                                  const QDateTime&, QString dateText, int scanId, int scanType,
+                                                  int exchangeId)
+{
+    CMessageTrackingLogScanner scanner;
+    if (!IsScanStopped() && !folder.isEmpty())
+        scanner.m_strLogFolder = folder;
+    if (!server.isEmpty())
+        scanner.m_strServerName = server;
+    scanner.m_pLogBox = m_ctlLog;
+    scanner.m_pProgressBar = m_ctlProgress;
+    scanner.m_pStatusLabel = m_stcStatus;
+    if (scanType == 2 && !m_bFromLastScan)
+        dateText = m_strFromDate;
+    const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
+    m_arrFailures.append(scanner.m_arrFailures);
+    if (ok)
+        return 1;
+    if (!db->GetLastError().isEmpty())
+        AppendLog(db->GetLastError());
+    return 0;
+}
+
+int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, const QString&, const QDateTime&,
+                                      QString dateText, int scanId, int scanType)
+{
+    CIisLogScanner scanner;
+    if (!IsScanStopped()) {
+        scanner.m_strLogFolder = folder;
+        scanner.m_pLogBox = m_ctlLog;
+        scanner.m_pProgressBar = m_ctlProgress;
+        scanner.m_pStatusLabel = m_stcStatus;
+    }
+    if (scanType == 2 && !m_bFromLastScan)
+        dateText = m_strFromDate;
+    const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText);
+    m_arrFailures.append(scanner.m_arrFailures);
+    if (!ok && !db->GetLastError().isEmpty()) {
+        AppendLog(db->GetLastError());
+        return 0;
+    }
+    return 1;
+}
+
+QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& total)
+{
+    // The size from the file system; the file's contents are never read.
+    const QFileInfo info(LocalScanPath(path));
+    if (info.isFile()) {
+        total += info.size();
+        return QString::number(info.size());
+    }
+    const DWORD code = FileAccessError(path);
+    m_dwLastFileError = code;
+    QString text;
+    if (code == 0)
+        text = QStringLiteral("Error: The general network error.");
+    else
+        FormatSystemError(text, code);
+    AppendLog(text + QStringLiteral("\r\n"), true);
+    ScheduleLog(text.trimmed());
+    m_arrFailures.append(QStringLiteral("The size of %1 could not be read: %2").arg(path, text.trimmed()));
+    return QString();
+}
+
+int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, int scanId)
+{
+    StoreSizeTable table;
+    long long edbTotal = 0;
+    long long stmTotal = 0;
+    const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
+    const QString unreachableText = QStringLiteral("Failed with error - the network path was not found or logon faliure.");
+    const auto announce = [this](const QString& path, const QString& logPrefix, qsizetype i, qsizetype count) {
+        SetStatusText(QStringLiteral("Found Item '") + path + QLatin1Char('\''));
+        const QString line = QStringLiteral("Retrieving size of ") + path;
+        AppendLog(line + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        ScheduleLog(logPrefix + line);
+    };
+
+    const qsizetype edbCount = s.m_arrEdbFiles.size();
+    for (qsizetype i = 0; i < edbCount; ++i) {
+        if (IsScanStopped())
+            break;
+        const QString& path = s.m_arrEdbFiles.at(i);
+        announce(path, QStringLiteral("scan edb. "), i, edbCount);
+        const QString size = ReadStoreFileSize(path, edbTotal);
+        table.names << s.m_arrStoreNames.value(i);
+        table.totals << size;
+        table.kinds << s.m_arrStoreTypes.value(i);
+        table.groups << s.m_arrStorageGroups.value(i);
+        table.limit1 << s.m_arrStoreLimit1.value(i);
+        table.limit2 << s.m_arrStoreLimit2.value(i);
+        table.limit3 << s.m_arrStoreLimit3.value(i);
+        table.edb << size;
+        table.stm << QStringLiteral("-1");
+    }
+    if (unreachable()) {
+        ScheduleLog(unreachableText);
+        AppendLog(unreachableText + QStringLiteral("\r\n"), true);
+        return 0;
+    }
+    SetProgress(100);
+    ScheduleLog(QStringLiteral("Edb scan completed."));
+
+    const qsizetype stmCount = s.m_arrStmFiles.size();
+    for (qsizetype i = 0; i < stmCount; ++i) {
+        if (IsScanStopped())
+            break;
+        const QString& path = s.m_arrStmFiles.at(i);
+        announce(path, QStringLiteral("scan stm. "), i, stmCount);
+        const QString size = ReadStoreFileSize(path, stmTotal);
+        if (i < table.names.size()) {
+            table.stm[i] = size;
+            table.totals[i] = QString::number(WcsToInt64(table.totals.at(i)) + WcsToInt64(size));
+        } else {
+            // More streaming files than stores: a row of its own, without a database file.
+            table.names << s.m_arrStoreNames.value(i);
+            table.totals << size;
+            table.kinds << s.m_arrStoreTypes.value(i);
+            table.groups << s.m_arrStorageGroups.value(i);
+            table.limit1 << QString();
+            table.limit2 << QString();
+            table.limit3 << QString();
+            table.edb << QString();
+            table.stm << size;
+        }
+    }
+    SetProgress(100);
+    if (unreachable()) {
+        ScheduleLog(unreachableText);
+        AppendLog(unreachableText + QStringLiteral("\r\n"), true);
+        return 0;
+    }
+    ScheduleLog(QStringLiteral("Stm scan completed."));
+
+    if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
+        !db->GetLastError().isEmpty() && !IsScanStopped()) {
+        AppendLog(db->GetLastError());
+        return 0;
+    }
+    if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
+        !db->GetLastError().isEmpty() && !IsScanStopped()) {
+        AppendLog(db->GetLastError());
+        return 0;
+    }
+    return 1;
+}
+
+int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
+{
+    const ScanServices& services = GetScanServices();
+    if (services.enumerateMailboxUsers) {
+        ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
+        QStringList names, mails, dns;
+        const int code = services.enumerateMailboxUsers(settings, names, mails, dns);
+        if (code != 0) {
+            QString text;
+            GetAdsErrorName(text, code);
+            if (text.isEmpty())
+                text = QStringLiteral("No access to mailboxes.");
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            g_bStopCredentialPrompt = 1;
+            return 0;
+        }
+        ScheduleLog(QStringLiteral("Retrieving details of mailboxes."));
+        const qsizetype count = names.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (IsScanStopped())
+                break;
+            AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
+            SetProgress(static_cast<int>(i * 100 / count));
+            SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+            if (!InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0}) && !db->GetLastError().isEmpty() &&
+                !IsScanStopped()) {
+                AppendLog(db->GetLastError());
+                return 0;
+            }
+        }
+        SetProgress(100);
+    }
+    // The mailbox store is not reached by this version: the sizes are left out, and the scan
+    // says so.
+    const QString notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    AppendLog(notRead + QStringLiteral("\r\n"), true);
+    ScheduleLog(notRead);
+    return 1;
+}

@@ -1,0 +1,134 @@
+// The web-server log reader and the log text decoding.
+#include "platform/iislog/IisLogReader.h"
+#include "platform/iislog/LogText.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const std::optional<QString>& v)
+{
+    return v ? v->toStdString() : std::string("<missing>");
+}
+} // namespace
+
+TEST(LogText, LinesAreUtf8WhereValidElseWindows1252)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain", "plain"},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", QString::fromUtf8("Grüße €")},
+        {"Gr\xFC\xDF" "e \x80", QString::fromUtf8("Grüße €")},         // Windows-1252
+        {"\xC0\xAF", QString::fromUtf8("À¯")},                          // overlong UTF-8 is not UTF-8
+        {"\xED\xA0\x80", QString::fromUtf8("í\u00A0€")},                // nor is a surrogate
+        {"\xC3", QString::fromUtf8("Ã")},                               // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeLogLine(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}
+
+TEST(LogText, LineEndsOfEveryKindAndALastLineWithoutOne)
+{
+    TestHome home;
+    QByteArray big(70000, 'x'); // longer than one read block
+    const QString path = home.WriteFile("a.log", "one\r\ntwo\nthree\rfour\r\n\r\n" + big + "\r\nlast");
+    CLogLineReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    QList<QByteArray> lines;
+    QByteArray line;
+    while (reader.ReadLine(line))
+        lines << line;
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_EQ(lines, (QList<QByteArray>{"one", "two", "three", "four", "", big, "last"}));
+}
+
+TEST(LogText, DatesAndTimesInTheLogsFixedForms)
+{
+    EXPECT_EQ(ParseLogDate("2009-05-01"), QDate(2009, 5, 1));
+    EXPECT_EQ(ParseLogDate("2009-5-1"), QDate(2009, 5, 1));
+    EXPECT_EQ(ParseLogDate("05-01-2009"), QDate(2009, 5, 1));
+    EXPECT_EQ(ParseLogDate("03/20/01"), QDate(2001, 3, 20));
+    EXPECT_FALSE(ParseLogDate("2009-13-01").isValid());
+    EXPECT_FALSE(ParseLogDate("May 1").isValid());
+    EXPECT_EQ(ParseLogTime("7:5:3"), QTime(7, 5, 3));
+    EXPECT_EQ(ParseLogTime("05:03:02.1234"), QTime(5, 3, 2, 123));
+    EXPECT_FALSE(ParseLogTime("05:03").isValid());
+}
+
+TEST(IisLogReader, W3cRecordsByFieldNameWithColumnsThatChangeInTheFile)
+{
+    TestHome home;
+    const QString path = home.WriteFile(
+        "ex090501.log",
+        "\xEF\xBB\xBF#Software: Microsoft Internet Information Services 6.0\r\n#Version: 1.0\r\n"
+        "#Date: 2009-05-01 00:00:00\r\n"
+        "#Fields: date time c-ip cs-username cs-method cs-uri-stem sc-bytes\r\n"
+        "2009-05-01 22:30:05 10.0.0.2 CORP\\anna GET /exchange/anna/Inbox/ 5120\r\n"
+        "\r\n"
+        "2009-05-01 22:31:00 10.0.0.3 - GET /exchange/ -\r\n"
+        "#Date: 2009-05-02 00:00:00\r\n"
+        "#Fields: time date cs-username c-ip s-computername\r\n"
+        "06:00:00 2009-05-02 CORP\\bert 10.0.0.4 SRV1\r\n");
+    CIisLogReader r;
+    ASSERT_TRUE(r.Open(path)) << r.ErrorText().toStdString();
+    EXPECT_EQ(r.GetLayout(), CIisLogReader::Layout::W3cExtended);
+
+    ASSERT_TRUE(r.ReadRecord());
+    EXPECT_EQ(S(r.Field("cs-username")), "CORP\\anna");
+    EXPECT_EQ(S(r.Field("CS-URI-STEM")), "/exchange/anna/Inbox/");
+    EXPECT_EQ(r.IntField("sc-bytes").value_or(-1), 5120);
+    EXPECT_EQ(S(r.Field("cs(Cookie)")), "<missing>");
+    EXPECT_EQ(r.DateTime(), QDateTime(QDate(2009, 5, 1), QTime(22, 30, 5), Qt::UTC));
+
+    ASSERT_TRUE(r.ReadRecord());
+    EXPECT_EQ(S(r.Field("cs-username")), "<missing>"); // "-"
+    EXPECT_FALSE(r.IntField("sc-bytes").has_value());
+
+    ASSERT_TRUE(r.ReadRecord());
+    EXPECT_EQ(S(r.Field("c-ip")), "10.0.0.4");
+    EXPECT_EQ(S(r.Field("s-computername")), "SRV1");
+    EXPECT_EQ(S(r.Field("cs-method")), "<missing>");
+    EXPECT_EQ(r.DateTime(), QDateTime(QDate(2009, 5, 2), QTime(6, 0), Qt::UTC));
+
+    EXPECT_FALSE(r.ReadRecord());
+    EXPECT_FALSE(r.HasError());
+}
+
+TEST(IisLogReader, TheNativeLayoutInLocalTime)
+{
+    TestHome home;
+    const QString path = home.WriteFile(
+        "in090501.log",
+        "10.0.0.2, CORP\\anna, 05/01/09, 7:55:20, W3SVC1, SRV1, 10.0.0.1, 4502, 163, 3223, 200, 0, GET, /exchange/anna/, -,\r\n"
+        "10.0.0.3, -, 05/01/09, 7:56:00, W3SVC1, SRV1, 10.0.0.1, 10, 20, 30, 200, 0, POST, /exchange/, a=1,\r\n");
+    CIisLogReader r;
+    ASSERT_TRUE(r.Open(path)) << r.ErrorText().toStdString();
+    EXPECT_EQ(r.GetLayout(), CIisLogReader::Layout::Native);
+    ASSERT_TRUE(r.ReadRecord());
+    EXPECT_EQ(S(r.Field("cs-username")), "CORP\\anna");
+    EXPECT_EQ(S(r.Field("cs-uri-stem")), "/exchange/anna/");
+    EXPECT_EQ(S(r.Field("cs-uri-query")), "<missing>");
+    EXPECT_EQ(r.IntField("cs-bytes").value_or(-1), 163);
+    EXPECT_EQ(r.IntField("sc-bytes").value_or(-1), 3223);
+    EXPECT_EQ(r.DateTime(), QDateTime(QDate(2009, 5, 1), QTime(7, 55, 20), Qt::LocalTime));
+    ASSERT_TRUE(r.ReadRecord());
+    EXPECT_EQ(S(r.Field("cs-method")), "POST");
+    EXPECT_EQ(S(r.Field("cs-uri-query")), "a=1");
+    EXPECT_FALSE(r.ReadRecord());
+}
+
+TEST(IisLogReader, FilesThatAreNoLogs)
+{
+    TestHome home;
+    CIisLogReader r;
+    EXPECT_FALSE(r.Open(home.Path() + "missing.log"));
+    EXPECT_TRUE(r.ErrorText().contains("cannot be opened"));
+    EXPECT_FALSE(r.Open(home.WriteFile("notes.txt", "Just some text\n")));
+    EXPECT_TRUE(r.ErrorText().contains("is not a web-server log"));
+    ASSERT_TRUE(r.Open(home.WriteFile("empty.log", "\r\n")));
+    EXPECT_FALSE(r.ReadRecord());
+    EXPECT_FALSE(r.HasError());
+}

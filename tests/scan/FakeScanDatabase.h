@@ -1,0 +1,145 @@
+#pragma once
+// A scan database for tests: records every statement with its bound values, answers the
+// user-address look-ups from a small table and keeps the scan-info rows in memory.
+
+#include "scan/ScanDatabase.h"
+#include "scan/ScanStatements.h"
+
+#include <QHash>
+#include <functional>
+#include <ostream>
+
+// Readable test failures for texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class CFakeScanDatabase : public IScanDatabase
+{
+public:
+    struct Call
+    {
+        QString sql;
+        QVariantList params;
+    };
+    struct ScanInfoRow
+    {
+        int id;
+        QString date; // as bound
+        int type;
+        QString domain;
+        QString server;
+    };
+
+    int Open(const QString& connectString) override
+    {
+        m_strConnect = connectString;
+        if (!openError.isEmpty()) {
+            lastError = openError;
+            return 0;
+        }
+        open = true;
+        return 1;
+    }
+    bool IsOpen() const override { return open; }
+    bool ExecuteSQL(const QString& sql, const QVariantList& params) override
+    {
+        if (beforeExecute)
+            beforeExecute(sql, params);
+        if (failWhen && failWhen(sql, params)) {
+            lastError = QStringLiteral("[fake] statement failed");
+            return false;
+        }
+        calls.append({sql, params});
+        if (sql == ScanSql::kInsertScanInfo) {
+            scanInfo.append({++lastId, params.value(0).toString(), params.value(1).toInt(), params.value(2).toString(),
+                             params.value(3).toString()});
+        } else if (sql == ScanSql::kUpdateScanDate) {
+            for (ScanInfoRow& r : scanInfo)
+                if (r.id == params.value(1).toInt())
+                    r.date = params.value(0).toString();
+        }
+        return true;
+    }
+    bool QueryValue(const QString& sql, const QVariantList& params, QString& value) override
+    {
+        if (!open)
+            return false;
+        if (sql == ScanSql::kInsertScanInfo) {
+            if (!ExecuteSQL(sql, params))
+                return false;
+            value = QString::number(lastId);
+            return true;
+        }
+        if (sql == ScanSql::kLastScan) {
+            if (!lastScanText.isEmpty())
+                value = lastScanText;
+            return true;
+        }
+        return false;
+    }
+    bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
+    {
+        if (sql == ScanSql::kFullScansOfServer) {
+            for (const ScanInfoRow& r : scanInfo)
+                if (r.type == 1 && r.domain == params.value(0).toString() && r.server == params.value(1).toString())
+                    rows.append({QString::number(r.id), DbDate(r.date)});
+            return true;
+        }
+        if (sql == ScanSql::kMaxScanId) {
+            rows.append({QString::number(lastId)});
+            return true;
+        }
+        return false;
+    }
+    int GetExchangeId(const QString&) override { return exchangeId; }
+    bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
+                        const QString& whereValue, int, QString& value) override
+    {
+        ++lookups;
+        lookupValues.append(whereValue);
+        const auto& map = whereColumn == ScanSql::kUserMailColumn ? namesByMail : mailsByName;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            if (it.key().compare(whereValue, Qt::CaseInsensitive) == 0)
+                value = it.value();
+        return true;
+    }
+    QString GetLastError() const override { return lastError; }
+    void BeginBatch() override { ++batchesBegun; }
+    void EndBatch() override { ++batchesEnded; }
+
+    // The values of every call of one procedure.
+    QList<QVariantList> Rows(const QString& sql) const
+    {
+        QList<QVariantList> rows;
+        for (const Call& c : calls)
+            if (c.sql == sql)
+                rows.append(c.params);
+        return rows;
+    }
+    // A bound "m-d-Y h:m:s" text as the database returns a datetime.
+    static QString DbDate(const QString& bound)
+    {
+        const QDateTime dt = QDateTime::fromString(bound, QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+
+    bool open = false;
+    QString openError;
+    QString m_strConnect;
+    QString lastError;
+    QString lastScanText;
+    int exchangeId = 7;
+    int lastId = 0;
+    int lookups = 0;
+    int batchesBegun = 0;
+    int batchesEnded = 0;
+    QStringList lookupValues;
+    QHash<QString, QString> namesByMail; // mail -> user name
+    QHash<QString, QString> mailsByName; // user name -> mail
+    QList<Call> calls;
+    QList<ScanInfoRow> scanInfo;
+    std::function<bool(const QString&, const QVariantList&)> failWhen;
+    std::function<void(const QString&, const QVariantList&)> beforeExecute;
+};

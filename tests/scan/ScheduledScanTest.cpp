@@ -1,0 +1,170 @@
+// The scheduled scan run: the schedule file, the hidden scan and the exit code.
+#include "FakeScanDatabase.h"
+
+#include "app/MainFrame.h"
+#include "app/TessarinApp.h"
+#include "data/Encryption.h"
+#include "data/IniFile.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteSchedule(const QString& path, const QMap<QString, QMap<QString, QString>>& sections)
+{
+    QFile::remove(path);
+    CIniFile ini(path, 0);
+    for (auto s = sections.constBegin(); s != sections.constEnd(); ++s) {
+        CIniSection* section = ini.AddSection(s.key());
+        for (auto k = s.value().constBegin(); k != s.value().constEnd(); ++k)
+            section->AddKey(k.key())->SetValue(k.value());
+    }
+    ASSERT_TRUE(ini.WriteIni());
+}
+
+QMap<QString, QString> ScheduleInfo()
+{
+    return {{"PDCName", "pdc"},
+            {"DCName", "dc"},
+            {"ScanType", "FULL"},
+            {"ScheduleName", "nightly"},
+            {"SQLServerName", "(embedded)"},
+            {"SQLAuthMode", "FALSE"},
+            {"SQLLoginName", ""},
+            {"SQLLoginPasword", ""},
+            {"SQLDatabaseName", "Tessarin"},
+            {"CurrentDomainCredential", "FALSE"},
+            {"DomainUserName", ScrambleForStorage("CORP\\scan")},
+            {"DomainUserPassword", ScrambleForStorage("secret pw ")},
+            {"DomainName", "CORP"},
+            {"ExchangeServerName", "SRV1"},
+            {"CurrentExchangeCredential", "TRUE"},
+            {"ExchangeUserName", ""},
+            {"ExchangeUserPassword", ""}};
+}
+
+} // namespace
+
+TEST(ScheduleFile, ValuesAndTheirExactWords)
+{
+    TestHome home;
+    const QString path = home.Path() + "SchScan/a.ini";
+    QDir().mkpath(home.Path() + "SchScan");
+    QMap<QString, QString> info = ScheduleInfo();
+    WriteSchedule(path, {{"ScheduleInfo", info},
+                         {"LogPath", {{"MessageTrackingFileLocation", "D:\\logs"}, {"IISFileLocation", "D:\\w3"},
+                                      {"ExchangeUserDN", "/o=Corp/cn=ex"}}},
+                         {"InformationStoreEDBPath", {{"path0", "D:\\a.edb"}, {"path1", "D:\\b.edb"}}},
+                         {"InformationStoreSTMPath", {{"other", "D:\\a.stm"}}}});
+    ScanScheduleSettings s;
+    ASSERT_TRUE(CMorvikTessarinApp::ReadScheduleScanSettings(path, s));
+    EXPECT_EQ(s.strScanType, "FULL");
+    EXPECT_FALSE(s.bSqlLogin);
+    EXPECT_FALSE(s.bCurrentDomainAccount);
+    EXPECT_TRUE(s.bCurrentExchangeAccount);
+    EXPECT_EQ(s.strDomainUser, "CORP\\scan");
+    EXPECT_EQ(s.strDomainPassword, "secret pw ");
+    EXPECT_EQ(s.strTrackingLogFolder, "D:\\logs");
+    EXPECT_EQ(s.arrEdbFiles, (QStringList{"D:\\a.edb", "D:\\b.edb"}));
+    EXPECT_EQ(s.arrStmFiles, QStringList{"D:\\a.stm"});
+    EXPECT_EQ(s.strDcName, "dc");
+
+    // Only the exact words count.
+    info["ScanType"] = "Incremental";
+    info["ScanFromLast"] = "TRUE";
+    info["SQLAuthMode"] = "false";
+    info["CurrentExchangeCredential"] = "True";
+    WriteSchedule(path, {{"ScheduleInfo", info}});
+    ScanScheduleSettings t;
+    ASSERT_TRUE(CMorvikTessarinApp::ReadScheduleScanSettings(path, t));
+    EXPECT_EQ(t.strScanType, "Incremental");
+    EXPECT_EQ(t.strScanFromLast, ""); // read only after exactly "INCREMENTAL"
+    EXPECT_TRUE(t.bSqlLogin);
+    EXPECT_FALSE(t.bCurrentExchangeAccount);
+    EXPECT_TRUE(t.arrEdbFiles.isEmpty());
+    EXPECT_TRUE(t.strIisLogFolder.isEmpty());
+
+    EXPECT_FALSE(CMorvikTessarinApp::ReadScheduleScanSettings(home.Path() + "SchScan/none.ini", t));
+}
+
+class ScheduledRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home.WriteFile("Shares/SRV1/D$/logs/20090501.log",
+                       "# Message Tracking Log File\r\n"
+                       "2009-5-1\t10:0:16 GMT\tip\tclient1\t-\tSRV1\tip\tanna@corp.example\t1028\t<m1>\t0\t0\t"
+                       "2048\t1\t-\t0\tv\t-\tHello\tbert@corp.example\t\r\n");
+        QDir().mkpath(home.Path() + "SchScan");
+        GetScanServices().getExchangeGeneration = [](int&) { return 0; };
+        GetScanServices().enumerateGroups = [](const QString&, const QString&, const QString&, const QString&,
+                                               QStringList&, QStringList&) { return true; };
+        GetScanServices().enumerateMailboxUsers = [](const ServerSettings&, QStringList&, QStringList&, QStringList&) {
+            return 0;
+        };
+        SetScanDatabaseFactory([this]() -> std::unique_ptr<IScanDatabase> {
+            auto db = std::make_unique<CFakeScanDatabase>();
+            db->openError = openError;
+            last = db.get();
+            rows = &db->calls;
+            return db;
+        });
+    }
+    void TearDown() override
+    {
+        SetScanDatabaseFactory({});
+        GetScanServices() = DefaultScanServices();
+        theApp.SetCommandLine({QStringLiteral("tessarin")});
+        g_strExchangeServer.clear();
+    }
+    int RunSchedule(const QString& name)
+    {
+        theApp.SetCommandLine({"tessarin", "^" + name});
+        EXPECT_FALSE(theApp.InitInstance());
+        written = last != nullptr ? last->Rows(ScanSql::kInsertMsgLogInfo).size() : 0;
+        last = nullptr;
+        return theApp.ExitInstance();
+    }
+    QStringList LogLines(const QString& name) const
+    {
+        return QString::fromUtf8(home.ReadFile("ScheduleScanLogs/" + name + ".log")).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    TestHome home;
+    QString openError;
+    CFakeScanDatabase* last = nullptr;
+    QList<CFakeScanDatabase::Call>* rows = nullptr;
+    qsizetype written = 0;
+};
+
+TEST_F(ScheduledRunTest, ASuccessfulScanEndsWithZero)
+{
+    WriteSchedule(home.Path() + "SchScan/nightly.ini",
+                  {{"ScheduleInfo", ScheduleInfo()}, {"LogPath", {{"MessageTrackingFileLocation", "D:\\logs"}}}});
+    EXPECT_EQ(RunSchedule("nightly"), 0);
+    EXPECT_EQ(written, 1);
+    const QStringList log = LogLines("nightly");
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), "Schedular started successfully.");
+    EXPECT_TRUE(log.contains("Log on sql server"));
+    EXPECT_TRUE(log.contains("Insert Msg log file info."));
+    EXPECT_EQ(log.last(), "Scanning completed successfully.");
+    EXPECT_EQ(g_strExchangeServer, "SRV1");
+}
+
+TEST_F(ScheduledRunTest, AFailedScanOrAMissingScheduleEndsWithOne)
+{
+    openError = "Cannot open database \"Tessarin\" requested by the login.";
+    WriteSchedule(home.Path() + "SchScan/broken.ini", {{"ScheduleInfo", ScheduleInfo()}});
+    EXPECT_EQ(RunSchedule("broken"), 1);
+    const QStringList log = LogLines("broken");
+    EXPECT_TRUE(log.contains(openError));
+    EXPECT_EQ(log.last(), "Error occurred while scanning");
+
+    EXPECT_EQ(RunSchedule("missing"), 1);
+    EXPECT_TRUE(LogLines("missing").value(0).contains("was not found"));
+}

@@ -1,0 +1,333 @@
+// The message-tracking scanner on small fixture logs of each layout. TZ is Europe/Berlin.
+#include "FakeScanDatabase.h"
+
+#include "app/TessarinApp.h"
+#include "scan/ScanControls.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
+#include "scan/ScanTime.h"
+#include "scan/TrackingLogScanner.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One classic line: 20 fields, each followed by a tab.
+QByteArray ClassicLine(const QMap<int, QString>& set, bool finalTab = true)
+{
+    QStringList f{"2009-5-1", "10:0:16 GMT", "10.0.0.5", "client1", "-", "SRV1", "10.0.0.9", "anna@corp.example",
+                  "1028", "<msg1@corp>", "0", "0", "2048", "1", "2009-5-1 10:0:10 GMT", "0", "Version: 6.0", "-",
+                  "Status report", "bert@corp.example"};
+    for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+        f[it.key()] = it.value();
+    return f.join(QLatin1Char('\t')).toUtf8() + (finalTab ? "\t" : "") + "\r\n";
+}
+
+// One comma-separated line of the first (26 fields) or second generation (27 fields).
+QByteArray DelimitedLine(bool gen2, const QMap<int, QString>& set)
+{
+    QStringList f;
+    for (int i = 0; i < (gen2 ? 27 : 26); ++i)
+        f << QString();
+    f[0] = "2009-05-01T05:03:02.123Z";
+    f[2] = "client1";
+    f[4] = "SRV1";
+    f[8] = "DELIVER";
+    f[10] = "<m1@corp>";
+    f[gen2 ? 12 : 11] = "anna@corp.example";
+    f[gen2 ? 14 : 13] = "4096";
+    f[gen2 ? 15 : 14] = "1";
+    f[gen2 ? 18 : 17] = "Hello";
+    f[gen2 ? 19 : 18] = "bert@corp.example";
+    f[gen2 ? 21 : 20] = "2009-05-01T05:03:00.000Z;SRV=SRV1";
+    for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+        f[it.key()] = it.value();
+    return f.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+const QByteArray kClassicHeader = "# Message Tracking Log File\r\n# Exchange System Attendant Version 6.5.7638.1\r\n"
+                                  "# Date\tTime\tclient-ip\tClient-hostname\tPartner-Name\r\n";
+const QByteArray kGen1Header = "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
+                               "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname\r\n";
+
+class TrackingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_strExchangeServer = QStringLiteral("SRV1");
+        g_bStopScan = false;
+        generation = 0;
+        GetScanServices().getExchangeGeneration = [this](int& error) {
+            error = generationError;
+            return generation;
+        };
+        scanner.m_strLogFolder = home.Path() + QStringLiteral("logs");
+        scanner.m_strServerName = QStringLiteral("SRV1");
+        scanner.m_pLogBox = &log;
+    }
+    void TearDown() override
+    {
+        GetScanServices() = DefaultScanServices();
+        g_bStopScan = false;
+        g_strExchangeServer.clear();
+    }
+    void Log(const QString& name, const QByteArray& bytes) { home.WriteFile(QStringLiteral("logs/") + name, bytes); }
+    QList<QVariantList> Rows() const { return db.Rows(ScanSql::kInsertMsgLogInfo); }
+    bool ScanFull() { return scanner.ScanFolder(&db, 42, 1, QString(), 7); }
+
+    TestHome home;
+    CFakeScanDatabase db;
+    CScanLogBox log;
+    CMessageTrackingLogScanner scanner;
+    int generation = 0;
+    int generationError = -1;
+};
+
+// Argument positions of InsertMSGLogInfo.
+enum { kScanId, kDate, kTime, kClient, kServer, kRecipient, kEvent, kMsgId, kPriority, kBytes, kCount, kOrigination,
+       kEncryption, kSubject, kSender, kServerName };
+
+} // namespace
+
+TEST_F(TrackingTest, ClassicLinesBecomeRowsWithTheEventRulesAndLocalTimes)
+{
+    Log("20090501.log",
+        kClassicHeader +
+            ClassicLine({{8, "1019"}, {9, "<first>"}}) +                       // first event line: stored as 1027
+            ClassicLine({{8, "1027"}, {9, "<sent>"}}) +                        // sets the memory
+            ClassicLine({{8, "1019"}, {9, "<kept>"}}) +                        // after 1027: stays 1019
+            ClassicLine({{8, "1019"}, {9, "<again>"}}) +                       // memory emptied: 1027
+            ClassicLine({{8, "1020"}, {9, "<other>"}}) +                       // other events are dropped
+            ClassicLine({{19, "microsoft system attendant"}, {9, "<sa>"}}) +   // dropped
+            ClassicLine({{19, "Microsoft System Attendant"}, {9, "<SA-caps>"}}) + // exact test only: kept
+            ClassicLine({{7, "srv1-SA@corp.example"}, {9, "<sa2>"}}) +          // the server's -SA address
+            ClassicLine({{1, "23:30:16 GMT"}, {14, "-"}, {18, "-"}, {9, "<night>"}}) +
+            ClassicLine({{9, "<no-final-tab>"}}, false));
+    ASSERT_TRUE(ScanFull());
+    const QList<QVariantList> rows = Rows();
+    QStringList ids, events;
+    for (const QVariantList& r : rows) {
+        ids << r.at(kMsgId).toString();
+        events << r.at(kEvent).toString();
+    }
+    EXPECT_EQ(ids, (QStringList{"<first>", "<sent>", "<kept>", "<again>", "<SA-caps>", "<night>", "<no-final-tab>"}));
+    EXPECT_EQ(events, (QStringList{"1027", "1027", "1019", "1027", "1028", "1028", "1028"}));
+
+    const QVariantList& first = rows.at(0);
+    EXPECT_EQ(first.at(kScanId).toInt(), 42);
+    EXPECT_EQ(first.at(kDate).toString(), "2009-05-01");
+    EXPECT_EQ(first.at(kTime).toString(), "12:0:16"); // CEST
+    EXPECT_EQ(first.at(kClient).toString(), "client1");
+    EXPECT_EQ(first.at(kServer).toString(), "SRV1");
+    EXPECT_EQ(first.at(kRecipient).toString(), "anna@corp.example");
+    EXPECT_EQ(first.at(kBytes).toInt(), 2048);
+    EXPECT_EQ(first.at(kCount).toInt(), 1);
+    EXPECT_EQ(first.at(kOrigination).toString(), "2009-5-1 12:0:10");
+    EXPECT_EQ(first.at(kSubject).toString(), "Status report");
+    EXPECT_EQ(first.at(kSender).toString(), "bert@corp.example");
+    EXPECT_EQ(first.at(kServerName).toString(), "SRV1");
+
+    // 23:30 UTC is already the next day in Berlin; the origination "-" is the line's own time.
+    const QVariantList& night = rows.at(5);
+    EXPECT_EQ(night.at(kDate).toString(), "2009-05-02");
+    EXPECT_EQ(night.at(kTime).toString(), "1:30:16");
+    EXPECT_EQ(night.at(kOrigination).toString(), "2009-5-2 1:30:16");
+    EXPECT_EQ(night.at(kSubject).toString(), "");
+}
+
+TEST_F(TrackingTest, RecipientListsGiveOneRowPerRecipient)
+{
+    Log("20090501.log", kClassicHeader + ClassicLine({{7, "a@x.org;b@x.org"}, {9, "<two>"}}) +
+                            ClassicLine({{7, "c@x.org;"}, {9, "<trailing>"}}) +
+                            ClassicLine({{7, ";d@x.org"}, {9, "<leading>"}}));
+    ASSERT_TRUE(ScanFull());
+    QStringList got;
+    for (const QVariantList& r : Rows())
+        got << r.at(kMsgId).toString() + "=" + r.at(kRecipient).toString();
+    EXPECT_EQ(got, (QStringList{"<two>=a@x.org", "<two>=b@x.org", "<trailing>=c@x.org", "<trailing>=", "<leading>=;d@x.org"}));
+}
+
+TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
+{
+    generation = 1;
+    db.mailsByName.insert("jsmith", "john.smith@corp.example");
+    const QString dn = "/o=Corp/ou=First Administrative Group/cn=Recipients/cn=JSmith";
+    Log("MSGTRK20090501-1.LOG",
+        kGen1Header +
+            DelimitedLine(false, {{17, "\"Hello, \"\"world\"\"\""}, {10, "<quoted>"}}) +
+            DelimitedLine(false, {{8, "send"}, {10, "<send>"}, {11, dn}, {18, dn}}) +
+            DelimitedLine(false, {{8, "FAIL"}, {10, "<fail>"}}) +
+            DelimitedLine(false, {{11, ""}, {10, "<unknown>"}}) +
+            DelimitedLine(false, {{0, "2009-10-25T00:30:00.000Z"}, {20, "none"}, {10, "<dst>"}, {11, dn}}) +
+            DelimitedLine(false, {{18, "/o=Corp/cn=Microsoft System Attendant"}, {10, "<attendant>"}}) +
+            "#Fields: date-time,client-ip\r\n");
+    ASSERT_TRUE(ScanFull());
+    const QList<QVariantList> rows = Rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].at(kSubject).toString(), "Hello, \"world\"");
+    EXPECT_EQ(rows[0].at(kEvent).toInt(), 1028);
+    EXPECT_EQ(rows[0].at(kDate).toString(), "2009-05-01");
+    EXPECT_EQ(rows[0].at(kTime).toString(), "7:3:2");
+    EXPECT_EQ(rows[0].at(kOrigination).toString(), "2009-5-1 7:3:0");
+    EXPECT_EQ(rows[0].at(kPriority).toInt(), 0);
+    EXPECT_EQ(rows[0].at(kEncryption).toInt(), 0);
+    EXPECT_EQ(rows[0].at(kBytes).toInt(), 4096);
+
+    EXPECT_EQ(rows[1].at(kEvent).toInt(), 1027);
+    EXPECT_EQ(rows[1].at(kRecipient).toString(), "john.smith@corp.example");
+    EXPECT_EQ(rows[1].at(kSender).toString(), "john.smith@corp.example");
+
+    EXPECT_EQ(rows[2].at(kRecipient).toString(), "<Unknown>");
+
+    // 00:30 UTC on the night summer time ends is 02:30 summer time; the origination without a
+    // time stamp is the line's own date and time.
+    EXPECT_EQ(rows[3].at(kDate).toString(), "2009-10-25");
+    EXPECT_EQ(rows[3].at(kTime).toString(), "2:30:0");
+    EXPECT_EQ(rows[3].at(kOrigination).toString(), "2009-10-25 2:30:0");
+
+    // One query per distinct name (the directory name came four times).
+    EXPECT_EQ(db.lookupValues, (QStringList{"jsmith", "<Unknown>", "microsoft system attendant"}));
+}
+
+TEST_F(TrackingTest, SecondGenerationTakesTheOriginationStampOnlyInItsPlace)
+{
+    generation = 2;
+    Log("MSGTRKMD20130501-1.LOG",
+        kGen1Header + DelimitedLine(true, {{10, "<stamp>"}, {21, "2013-05-01T05:03:00.000Z;SRV=x"}}) +
+            DelimitedLine(true, {{10, "<elsewhere>"}, {21, "SRV=x;2013-05-01T05:03:00.000Z"}}) +
+            DelimitedLine(true, {{10, "<mapped>"}, {8, "RECEIVE"}, {12, "carl@corp.example"}}));
+    ASSERT_TRUE(ScanFull());
+    const QList<QVariantList> rows = Rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].at(kOrigination).toString(), "2013-5-1 7:3:0");
+    EXPECT_EQ(rows[1].at(kOrigination).toString(), "2009-5-1 7:3:2"); // the line's date and time
+    EXPECT_EQ(rows[2].at(kEvent).toInt(), 1027);
+    EXPECT_EQ(rows[2].at(kRecipient).toString(), "carl@corp.example");
+}
+
+TEST_F(TrackingTest, IncrementalScansReadFilesFromTheDayOnInNameOrder)
+{
+    for (const char* name : {"20090502.log", "20090430.log", "20090501.log"})
+        Log(name, kClassicHeader + ClassicLine({{9, QString::fromLatin1(name)}}));
+    Log("notes.txt", "Not a log\r\n");
+    ASSERT_TRUE(scanner.ScanFolder(&db, 1, 2, "2009-05-01 10:20:30.000", 7));
+    QStringList read;
+    for (const QVariantList& r : Rows())
+        read << r.at(kMsgId).toString();
+    EXPECT_EQ(read, (QStringList{"20090501.log", "20090502.log"}));
+
+    // A full scan tries every file in name order; a file that is no tracking log is reported
+    // and the scan goes on.
+    CFakeScanDatabase full;
+    CMessageTrackingLogScanner again;
+    again.m_strLogFolder = scanner.m_strLogFolder;
+    again.m_pLogBox = &log;
+    ASSERT_TRUE(again.ScanFolder(&full, 1, 1, QString(), 7));
+    read.clear();
+    for (const QVariantList& r : full.Rows(ScanSql::kInsertMsgLogInfo))
+        read << r.at(kMsgId).toString();
+    EXPECT_EQ(read, (QStringList{"20090430.log", "20090501.log", "20090502.log"}));
+    EXPECT_TRUE(log.Text().contains("notes.txt\nError: The general network error.\n")) << log.Text().toStdString();
+}
+
+TEST_F(TrackingTest, IncrementalSelectionOfTheNewerLayoutsUsesTheirDatePositions)
+{
+    generation = 1;
+    for (const char* name : {"MSGTRK20090430-1.LOG", "MSGTRK20090501-1.LOG", "MSGTRKM20090501-1.LOG", "x.LOG"})
+        Log(name, kGen1Header);
+    QStringList list;
+    scanner.m_bGen1Format = 1;
+    scanner.ListLogFiles(list, 2, "20090501.log");
+    EXPECT_EQ(list, (QStringList{"MSGTRK20090501-1.LOG", "MSGTRKM20090501-1.LOG"}));
+    list.clear();
+    scanner.m_bGen1Format = 0;
+    scanner.m_bGen2Format = 1;
+    scanner.ListLogFiles(list, 2, "20090501.log");
+    EXPECT_EQ(list, (QStringList{"MSGTRK20090501-1.LOG"}));
+}
+
+TEST_F(TrackingTest, FailuresAreReportedAndTheFolderGoesOn)
+{
+    Log("20090501.log", kClassicHeader + ClassicLine({{9, "<bad>"}}) + ClassicLine({{9, "<never>"}}));
+    Log("20090502.log", kClassicHeader + ClassicLine({{9, "<good>"}}));
+    db.failWhen = [](const QString&, const QVariantList& p) { return p.value(kMsgId).toString() == "<bad>"; };
+    ASSERT_TRUE(ScanFull());
+    ASSERT_EQ(Rows().size(), 1);
+    EXPECT_EQ(Rows().at(0).at(kMsgId).toString(), "<good>");
+    ASSERT_EQ(scanner.m_arrFailures.size(), 1);
+    EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("[fake] statement failed"));
+    // Rows are committed in batches, each batch ended.
+    EXPECT_EQ(db.batchesBegun, db.batchesEnded);
+    EXPECT_GE(db.batchesBegun, 2);
+}
+
+TEST_F(TrackingTest, TheGenerationProbeFailingGivesUpTheFolder)
+{
+    generationError = 53;
+    Log("20090501.log", kClassicHeader + ClassicLine({}));
+    EXPECT_FALSE(ScanFull());
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(log.Text().startsWith("Error:53-The network path was not found.")) << log.Text().toStdString();
+}
+
+TEST_F(TrackingTest, AStopWhileReadingEndsTheFileWithoutAFailure)
+{
+    Log("20090501.log", kClassicHeader + ClassicLine({{9, "<1>"}}) + ClassicLine({{9, "<2>"}}) + ClassicLine({{9, "<3>"}}));
+    Log("20090502.log", kClassicHeader + ClassicLine({{9, "<4>"}}));
+    db.beforeExecute = [this](const QString&, const QVariantList&) {
+        if (db.calls.isEmpty())
+            g_bStopScan = true;
+    };
+    EXPECT_TRUE(ScanFull());
+    EXPECT_EQ(Rows().size(), 1);
+    EXPECT_FALSE(log.Text().contains("Error"));
+}
+
+TEST(TrackingSplit, QuotedFieldsAreUnquotedAsCsv)
+{
+    const QString twenty = QString("x,").repeated(20);
+    const struct
+    {
+        QString line;
+        QStringList fields;
+    } cases[] = {
+        // Up to 19 commas: the tab separates, commas stay in the fields.
+        {"a\t\"b,c\"\td", {"a", "b,c", "d"}},
+        {twenty + "\"q, \"\"r\"\"\",z", QStringList(20, "x") + QStringList{"q, \"r\"", "z"}},
+        {twenty, QStringList(20, "x") + QStringList{""}},
+        {twenty + "\"open", QStringList(20, "x") + QStringList{"open"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMessageTrackingLogScanner::SplitDelimitedLine(c.line), c.fields) << c.line.toStdString();
+}
+
+TEST(TrackingTimes, DateAndTimeTurnLocalTogetherAcrossMidnightAndSummerTime)
+{
+    const struct
+    {
+        const char* date;
+        const char* time;
+        const char* localDate;
+        const char* localTime;
+    } cases[] = {
+        {"2009-03-28", "23:30:16", "2009-03-29", "0:30:16"},  // winter time, the next local day
+        {"2009-03-29", "00:59:59", "2009-03-29", "1:59:59"},  // the last second of winter time
+        {"2009-03-29", "01:00:00", "2009-03-29", "3:0:0"},    // summer time starts
+        {"2009-10-25", "00:59:59", "2009-10-25", "2:59:59"},  // the last second of summer time
+        {"2009-10-25", "01:00:00", "2009-10-25", "2:0:0"},    // winter time again
+        {"2009-12-31", "23:00:00", "2010-01-01", "0:0:0"},
+        {"2009-5-1", "7:3:2.999", "2009-05-01", "9:3:2"},
+    };
+    for (const auto& c : cases) {
+        QString d, t;
+        ASSERT_TRUE(ConvertUtcDateAndTime(c.date, c.time, d, t)) << c.date << " " << c.time;
+        EXPECT_EQ(d, c.localDate) << c.date << " " << c.time;
+        EXPECT_EQ(t, c.localTime) << c.date << " " << c.time;
+    }
+    QString d = "kept", t = "kept";
+    EXPECT_FALSE(ConvertUtcDateAndTime("01.05.2009", "10:00:00", d, t));
+    EXPECT_FALSE(ConvertUtcDateAndTime("2009-05-01", "", d, t));
+    EXPECT_EQ(d + t, "keptkept");
+}
