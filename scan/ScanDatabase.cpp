@@ -1,8 +1,6 @@
 #include "scan/ScanDatabase.h"
 
-#ifdef TSN_HAVE_MORVIK_DATABASE
 #include "scan/MorvikScanDatabase.h"
-#endif
 
 namespace {
 ScanDatabaseFactory& Factory()
@@ -16,11 +14,7 @@ std::unique_ptr<IScanDatabase> CreateScanDatabase()
 {
     if (Factory())
         return Factory()();
-#ifdef TSN_HAVE_MORVIK_DATABASE
     return CreateMorvikScanDatabase();
-#else
-    return nullptr;
-#endif
 }
 
 void SetScanDatabaseFactory(ScanDatabaseFactory factory)

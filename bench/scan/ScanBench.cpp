@@ -12,12 +12,10 @@
 #include "scan/ScanServices.h"
 #include "scan/ScanStatements.h"
 #include "scan/TrackingLogScanner.h"
-#ifdef TSN_HAVE_MORVIK_DATABASE
 #include "data/ConnectionStrings.h"
 #include "data/MorvikDatabase.h"
 #include "data/SchemaScript.h"
 #include "platform/win/ModuleFolder.h"
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -288,7 +286,6 @@ Result ScanW3c(const QString& dir, long lines)
                      });
 }
 
-#ifdef TSN_HAVE_MORVIK_DATABASE
 // The embedded database of the program, created with its schema script.
 bool CreateEngineDatabase(const QString& name)
 {
@@ -335,7 +332,6 @@ Result EngineScan(const QString& dir, const QString& folder, const QString& file
     check.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)), count);
     return {s, count.toLongLong()};
 }
-#endif
 
 } // namespace
 
@@ -364,7 +360,6 @@ int main(int argc, char** argv)
     const double iisImport = ImportSeconds(dir, "iis", 12, dir + QStringLiteral("/iis.csv"));
     const long largePeak = PeakRssKb();
 
-#ifdef TSN_HAVE_MORVIK_DATABASE
     SetModuleFolderOverride(dir + QLatin1Char('/'));
     const Result msgEngine = EngineScan(dir, QStringLiteral("tracking"), QStringLiteral("MSGTRK20090501-1.LOG"),
                                         "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", lines, WriteTrackingLog,
@@ -389,7 +384,6 @@ int main(int argc, char** argv)
                 "sqlite3 .import %.2f s, ratio %.2fx\n",
                 lines, iisEngine.seconds, iisEngine.rows, iisEngine.rows / iisEngine.seconds, iisImport,
                 iisEngine.seconds / iisImport);
-#endif
     std::printf("tracking log, %ld lines: into plain SQLite tables %.2f s (%lld rows, %.0f rows/s), sqlite3 .import "
                 "%.2f s, ratio %.2fx\n",
                 lines, msg.seconds, msg.rows, msg.rows / msg.seconds, msgImport, msg.seconds / msgImport);
