@@ -89,8 +89,7 @@ sqlite3* OpenRaw(const QString& name)
     // The schema's collations belong to the engine; any connection to its files needs them.
     RegisterEmbeddedFunctions(db);
     sqlite3_busy_timeout(db, 30000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    ApplyEmbeddedFileSettings(db);
     return db;
 }
 
@@ -181,7 +180,7 @@ double InsertPlain(const std::vector<Row>& rows)
         sqlite3_bind_int64(ins, 9, r.sender);
         sqlite3_step(ins);
         sqlite3_reset(ins);
-        if (++inBatch == 1000) {
+        if (++inBatch == kEmbeddedBatchCalls) {
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             inBatch = 0;
@@ -318,7 +317,7 @@ int main(int argc, char** argv)
     CreateDatabase(QStringLiteral("PlainInsert"));
     const double engine = InsertThroughEngine(rows);
     const double plain = InsertPlain(rows);
-    std::printf("InsertMSGLogInfo, %d rows, 2000 addresses, committed per 1000 rows\n", insertRows);
+    std::printf("InsertMSGLogInfo, %d rows, 2000 addresses, committed per %d rows\n", insertRows, kEmbeddedBatchCalls);
     std::printf("  through the engine (EXEC InsertMSGLogInfo):  %10.0f calls/s  (%.2f s)\n", insertRows / engine, engine);
     std::printf("  plain prepared SQLite inserts, same rows:    %10.0f rows/s   (%.2f s)\n", insertRows / plain, plain);
     std::printf("  engine time / plain time:                    %10.2f  (target: 2.00 or less)\n\n", engine / plain);

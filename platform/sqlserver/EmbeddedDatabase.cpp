@@ -1,5 +1,7 @@
 #include "platform/sqlserver/EmbeddedDatabase.h"
 
+#include "platform/sqlserver/EmbeddedFunctions.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
@@ -7,8 +9,7 @@
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
-constexpr int kBatchCalls = 1000;
-constexpr qint64 kBatchMilliseconds = 200;
+constexpr qint64 kBatchMilliseconds = 1000;
 
 QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull, int scale = -1)
 {
@@ -425,7 +426,7 @@ void EmbeddedDatabase::EndInsertCall()
         ClearIdCaches();
         return;
     }
-    if (++m_batchCalls >= kBatchCalls || m_batchClock.elapsed() >= kBatchMilliseconds)
+    if (++m_batchCalls >= kEmbeddedBatchCalls || m_batchClock.elapsed() >= kBatchMilliseconds)
         FlushInsertBatch();
 }
 
@@ -552,6 +553,7 @@ void EmbeddedDatabase::ClearIdCaches()
     exchangeIds.clear();
     addressIds.clear();
     pathIds.clear();
+    hostIds.clear();
 }
 
 QString EmbeddedDatabase::FoldedKey(const QString& s)

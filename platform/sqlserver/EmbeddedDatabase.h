@@ -68,6 +68,7 @@ public:
     QHash<QString, qint64> exchangeIds;
     QHash<QString, qint64> addressIds;
     QHash<QString, qint64> pathIds;
+    QHash<QString, qint64> hostIds;
     void ClearIdCaches();
     // A text as TSN_NOCASE compares it: case folded, trailing blanks dropped.
     static QString FoldedKey(const QString& s);

@@ -56,10 +56,8 @@ sqlite3* OpenFile(const QString& path, bool create)
 void Configure(sqlite3* db, bool file)
 {
     RegisterEmbeddedFunctions(db);
-    if (file) {
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    }
+    if (file)
+        ApplyEmbeddedFileSettings(db);
 }
 
 void CreateDatabaseFile(const QString& name)
@@ -144,7 +142,9 @@ public:
             case TranslatedStatement::Kind::Sqlite:
                 if (st.usesSysdatabases)
                     RefreshSysdatabases(*db);
-                if (st.sql == "ROLLBACK")
+                // Ids remembered by the insert procedures may name rows that a rollback or a
+                // deletion took away.
+                if (st.sql == "ROLLBACK" || st.sql.startsWith("DELETE") || st.sql.startsWith("delete"))
                     db->ClearIdCaches();
                 result = db->OpenCursor(st.sql, params, db, st.columnScales);
                 if (st.changesSchema) {

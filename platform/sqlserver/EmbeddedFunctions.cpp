@@ -357,6 +357,16 @@ bool SqlServerLike(const QString& value, const QString& pattern, QChar escape)
     return LikeMatch(v, pattern, escape);
 }
 
+void ApplyEmbeddedFileSettings(sqlite3* db)
+{
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // The tracking tables carry several indexes; with SQLite's small default page cache a
+    // scan of a large log spends its time re-reading index pages from the file.
+    sqlite3_exec(db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+}
+
 void RegisterEmbeddedFunctions(sqlite3* db)
 {
     sqlite3_create_collation(db, "TSN_NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);

@@ -204,16 +204,24 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address
     return value;
 }
 
-// Hosts are not kept in memory: the deletion of scan records removes host rows.
 qint64 HostId(EmbeddedDatabase& db, const QString& host)
 {
     const QString text = Cut(host, kHostLength);
+    const QString key = EmbeddedDatabase::FoldedKey(text);
+    auto it = db.hostIds.constFind(key);
+    if (it != db.hostIds.constEnd())
+        return it.value();
     bool isNull = true;
     const QString id = db.QueryText("SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1", {text}, &isNull);
-    if (!isNull)
-        return id.toLongLong();
-    db.Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
-    return sqlite3_last_insert_rowid(db.Handle());
+    qint64 value;
+    if (!isNull) {
+        value = id.toLongLong();
+    } else {
+        db.Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
+        value = sqlite3_last_insert_rowid(db.Handle());
+    }
+    db.hostIds.insert(key, value);
+    return value;
 }
 
 qint64 PathId(EmbeddedDatabase& db, const QString& path)
