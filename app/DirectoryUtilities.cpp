@@ -5,7 +5,6 @@
 #include "app/TessarinApp.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
-#include "platform/win/ModuleFolder.h"
 #include "scan/ServerSettingsReader.h"
 
 #include <QHostInfo>
@@ -19,7 +18,7 @@ ServerSettings CurrentSettings()
         if (!frame->m_serverSettings.GetDirectoryServer().isEmpty())
             return frame->m_serverSettings;
     ServerSettings s;
-    ReadServerSettingsFile(s, GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin"));
+    ReadServerSettingsFile(s, CurrentServerSettingsPath());
     return s;
 }
 
@@ -119,7 +118,7 @@ int GetExchangeGeneration(int* error)
 {
     const ServerSettings s = CurrentSettings();
     ServerSettings file;
-    const QString server = ReadServerSettingsFile(file, GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin"))
+    const QString server = ReadServerSettingsFile(file, CurrentServerSettingsPath())
                                ? file.GetExchangeServerName()
                                : QString();
     const DirectoryAccount account{s.GetDirectoryServer(), s.GetDomainUserName(), s.GetDomainUserPassword()};

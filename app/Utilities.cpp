@@ -1,14 +1,12 @@
 #include "app/Utilities.h"
 
-#include "app/TessarinApp.h"
-#include "data/Utf16Text.h"
+#include "app/ServerSettings.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
-#include "platform/win/ModuleFolder.h"
+#include "scan/ServerSettingsReader.h"
 
 #include <QDate>
-#include <QFile>
 
 namespace {
 
@@ -186,17 +184,9 @@ bool FindStringInArray(const QStringList& array, const QString& text, int& index
 
 int ReadDirectoryServerName(QString& out)
 {
-    QFile file(GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QString text = DecodeUtf16Le(file.readAll());
-    const qsizetype first = text.indexOf(QChar(0x0A));
-    if (first < 0) {
-        out.clear(); // a file of one line has no second line
-        return 1;
-    }
-    const qsizetype second = text.indexOf(QChar(0x0A), first + 1);
-    out = text.mid(first + 1, (second < 0 ? text.size() : second) - first - 1);
+    ServerSettings file;
+    if (ReadServerSettingsFile(file, CurrentServerSettingsPath()))
+        out = file.GetDirectoryServer();
     return 1;
 }
 

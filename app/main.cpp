@@ -1,6 +1,7 @@
 // Tessarin: reports on an Exchange organisation's mail traffic, web mail, stores and directory.
 
 #include "app/TessarinApp.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvane Tessarin"));
+    QApplication::setApplicationName(ProductName());
     QApplication::setQuitOnLastWindowClosed(DecideRunMode(args) == RunMode::Interactive);
     theApp.SetCommandLine(args);
     return theApp.Run();

@@ -83,8 +83,6 @@ bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
     s.m_strDomainUserName = lines.Next();
     s.m_strDomainUserPassword = UnscrambleFromStorage(lines.Next());
     s.m_strDomainName = lines.Next();
-    if (!s.m_strDomainName.isEmpty())
-        g_strDomainName = s.m_strDomainName;
     s.m_strExchangeServerName = lines.Next();
     s.m_bUseCurrentExchangeCredential = flag(lines.Next());
     s.m_strExchangeUserName = lines.Next();
@@ -114,9 +112,18 @@ bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
     return true;
 }
 
+QString CurrentServerSettingsPath()
+{
+    return GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin");
+}
+
 bool ReadServerSettings(ServerSettings& settings)
 {
-    return ReadServerSettingsFile(settings, GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin"));
+    if (!ReadServerSettingsFile(settings, CurrentServerSettingsPath()))
+        return false;
+    if (!settings.m_strDomainName.isEmpty())
+        g_strDomainName = settings.m_strDomainName;
+    return true;
 }
 
 void SetScanParameters(ServerSettings& s, bool useCurrentDomainAccount, const QString& domainUser,

@@ -7,10 +7,14 @@
 
 struct ServerSettings;
 
-// Reads GetModuleFolder() + g_strExchangeServer + ".bin". False, with the record unchanged,
-// when the file cannot be opened.
+// The current server's settings file: GetModuleFolder() + g_strExchangeServer + ".bin".
+QString CurrentServerSettingsPath();
+
+// Reads the current server's settings file into the record and makes its domain (when not
+// empty) the program-wide current domain. False, with the record unchanged, when the file
+// cannot be opened.
 bool ReadServerSettings(ServerSettings& settings);
-// The same from an explicit file (the reader behind ReadServerSettings).
+// Reads a settings file into the record and nothing else (no program-wide state changes).
 bool ReadServerSettingsFile(ServerSettings& settings, const QString& path);
 
 // Fills the record from the values of a scan schedule (names and passwords already in clear).

@@ -40,21 +40,21 @@ void CFrameWnd::OnUpdateCommand(UINT id, std::function<void(CCmdUI&)> handler)
 
 void CFrameWnd::UpdateCommandUI()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        auto upd = m_updates.find(it.key());
-        if (upd == m_updates.end())
-            continue;
+    // Each handler runs once; every action with its id (menu item, tool button) follows it.
+    QMap<UINT, CCmdUI> states;
+    for (auto it = m_updates.cbegin(); it != m_updates.cend(); ++it) {
         CCmdUI ui(it.key());
-        upd.value()(ui);
-        // every action with this id (menu item, tool button) follows the state
-        for (QAction* a : findChildren<QAction*>()) {
-            if (a->data().toUInt() != it.key())
-                continue;
-            a->setEnabled(ui.m_bEnabled);
-            if (ui.m_nCheck >= 0) {
-                a->setCheckable(true);
-                a->setChecked(ui.m_nCheck != 0);
-            }
+        it.value()(ui);
+        states.insert(it.key(), ui);
+    }
+    for (QAction* a : findChildren<QAction*>()) {
+        auto st = states.constFind(a->data().toUInt());
+        if (st == states.cend())
+            continue;
+        a->setEnabled(st->m_bEnabled);
+        if (st->m_nCheck >= 0) {
+            a->setCheckable(true);
+            a->setChecked(st->m_nCheck != 0);
         }
     }
 }
