@@ -7,7 +7,7 @@
 // main frame's, else the settings file of the current server); an empty domain user name
 // binds as the running user.
 
-#include "platform/directory/RemoteRegistry.h"
+#include "platform/directory/DirectoryFacts.h"
 
 #include <QString>
 

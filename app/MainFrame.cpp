@@ -2,7 +2,7 @@
 
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
-#include "app/UserMessages.h"
+#include "platform/ui/UserMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/InstanceProbe.h"
 #include "platform/win/ModuleFolder.h"
@@ -48,6 +48,21 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() = default;
 
+QString CMainFrame::CurrentServer() const
+{
+    return g_strExchangeServer;
+}
+
+void CMainFrame::RegisterView(CView* view, int tag)
+{
+    theApp.RegisterView(view, tag);
+}
+
+CView* CMainFrame::FindView(int tag) const
+{
+    return theApp.FindView(tag);
+}
+
 int CMainFrame::Create()
 {
     OnApplicationLook(static_cast<UINT>(theApp.m_nAppLook));
@@ -58,6 +73,7 @@ int CMainFrame::Create()
 
     m_pMainView = new CMorvikTessarinView();
     m_pMainView->setParent(this);
+    m_pMainView->SetViewHost(this);
     if (m_pMainView->OnCreate() != 0)
         return -1;
     setCentralWidget(m_pMainView);

@@ -3,9 +3,10 @@
 // the program's state (current view and tag, server settings, connection, filter, header).
 
 #include "app/FrameConnection.h"
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/ViewHost.h"
 
 #include <QString>
 #include <memory>
@@ -15,7 +16,7 @@ class CMorvikTessarinView;
 class CView;
 class QLabel;
 
-class CMainFrame : public CFrameWnd
+class CMainFrame : public CFrameWnd, public IViewHost
 {
 public:
     CMainFrame();
@@ -46,6 +47,17 @@ public:
     void ReloadCurrentView();
 
     QString GetLastScanText() const { return m_strLastScan; }
+
+    // What the views ask of the frame.
+    CMsgWnd* FrameWindow() override { return this; }
+    void SaveReport() override { OnSave(); }
+    void PrintReport() override { OnPrint(); }
+    void ChangeFilter() override { OnFilter(); }
+    void RegisterServer() override { OnAddExchangeServer(); }
+    QString CurrentServer() const override;
+    QString LastScanText() const override { return m_strLastScan; }
+    void RegisterView(CView* view, int tag) override;
+    CView* FindView(int tag) const override;
     CMorvikTessarinView* MainView() const { return m_pMainView; }
     QLabel* StatusLink() const { return m_pStatusLink; }
 

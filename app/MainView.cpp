@@ -14,12 +14,17 @@
 CMorvikTessarinView::CMorvikTessarinView()
 {
     m_wndTabs->EnableReportButtons(true);
+    m_pTopServer = new CDlgTopServer(this);
+    m_pTopServer->hide();
+    m_pServerBar = m_pTopServer;
 }
 
 int CMorvikTessarinView::OnCreate()
 {
     if (CCommonBaseView::OnCreate() != 0)
         return -1;
+    m_pTopServer->SetViewHost(ViewHost());
+    m_pTopServer->ShowCurrentServer();
     m_pServerBar->show();
     m_bServerBar = 1;
     m_wndTabs->SetImageList(LoadBitmapResource(453), 16, Qt::white);

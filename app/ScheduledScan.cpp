@@ -5,7 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "data/Encryption.h"
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"

@@ -3,6 +3,8 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/CurrentServer.h"
+#include "app/ScanHost.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/DiskSpace.h"
 #include "platform/win/InstanceProbe.h"
@@ -64,7 +66,11 @@ bool IsEnoughFreeSpace(std::uint64_t freeBytes)
     return freeBytes / 1048576u >= 50u;
 }
 
-CMorvikTessarinApp::CMorvikTessarinApp() = default;
+CMorvikTessarinApp::CMorvikTessarinApp()
+{
+    // The scan reaches the current server, the frame and the schedule log through these.
+    GetScanServices() = DefaultScanServices();
+}
 CMorvikTessarinApp::~CMorvikTessarinApp() = default;
 
 bool CMorvikTessarinApp::IsScheduledRun() const

@@ -11,7 +11,7 @@
 // and posts WM_COMMAND on a button release over a cell. The parent is the window given to
 // SetOwner, else the nearest ancestor widget that has a message map.
 
-#include "app/ReportHeader.h"
+#include "data/ReportHeader.h"
 #include "gridctrl/GridCell.h"
 #include "gridctrl/GridDC.h"
 #include "gridctrl/GridTypes.h"

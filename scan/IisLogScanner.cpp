@@ -1,6 +1,5 @@
 #include "scan/IisLogScanner.h"
 
-#include "app/TessarinApp.h"
 #include "platform/iislog/IisLogReader.h"
 #include "platform/win/CRuntime.h"
 #include "scan/ScanDatabase.h"
@@ -202,7 +201,7 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
         v.replace(QLatin1Char('\''), QLatin1Char(' '));
         params.append(v.toLower());
     }
-    params.append(g_strExchangeServer.toLower());
+    params.append(CurrentScanServer().toLower());
     if (IsScanStopped())
         return false;
     if (!db->ExecuteSQL(ScanSql::kInsertIisLog, params))

@@ -1,8 +1,8 @@
 #include "scan/ScanFiles.h"
 
-#include "app/TessarinApp.h"
 #include "platform/win/UncPath.h"
 #include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 
 QString LocalScanPath(const QString& storedPath)
 {
-    return ToLocalPath(storedPath, g_strExchangeServer);
+    return ToLocalPath(storedPath, CurrentScanServer());
 }
 
 QStringList ListFolderFileNames(const QString& localFolder)
@@ -34,7 +34,7 @@ DWORD FileAccessError(const QString& storedPath)
 {
     // Only server paths (UNC or a drive letter) name a host below the shares root.
     const bool drivePath = storedPath.size() >= 2 && storedPath[1] == QLatin1Char(':') && storedPath[0].isLetter();
-    const QString host = IsUncPath(storedPath) ? UncHost(storedPath) : drivePath ? g_strExchangeServer : QString();
+    const QString host = IsUncPath(storedPath) ? UncHost(storedPath) : drivePath ? CurrentScanServer() : QString();
     if (!host.isEmpty() && !QFileInfo(ToLocalPath(QStringLiteral("\\\\") + host, host)).isDir())
         return 53;
     const QFileInfo file(LocalScanPath(storedPath));

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// The local path of a stored path on the server being scanned (g_strExchangeServer).
+// The local path of a stored path on the server being scanned.
 QString LocalScanPath(const QString& storedPath);
 
 // The names of the files (no folders) of a local folder, in name order with case ignored.

@@ -1,12 +1,11 @@
 #include "scan/ScanServices.h"
 
 #include "data/CancelFlag.h"
-#include "app/DirectoryUtilities.h"
-#include "app/ServerSettings.h"
+#include "data/MailboxUsers.h"
+#include "data/ServerSettings.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
-#include "reports/directory/MailboxUsers.h"
-#include "reports/usage/FormatAdsValue.h"
+#include "platform/directory/FormatAdsValue.h"
 
 namespace {
 
@@ -51,23 +50,30 @@ bool EnumerateDirectoryGroups(const QString& directoryServer, const QString& use
     return true;
 }
 
-ScanServices DefaultScanServices()
+ScanServices DirectoryScanServices()
 {
     ScanServices s;
-    s.getExchangeGeneration = [](int& error) { return GetExchangeGeneration(&error); };
-    s.getDomainShortName = [](QString& domain) { return GetDomainShortName(domain); };
     s.enumerateGroups = [](const QString& server, const QString&, const QString& user, const QString& password,
                            QStringList& mails, QStringList& names) {
         return EnumerateDirectoryGroups(server, user, password, mails, names);
     };
     s.enumerateMailboxUsers = [](const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns) {
-        return EnumerateMailboxUsers(names, mails, dns, &settings, nullptr);
+        return EnumerateMailboxUsers(names, mails, dns, &settings, nullptr, [](QString& domain) {
+            const ScanServices& services = GetScanServices();
+            return services.getDomainShortName && services.getDomainShortName(domain);
+        });
     };
     return s;
 }
 
 ScanServices& GetScanServices()
 {
-    static ScanServices services = DefaultScanServices();
+    static ScanServices services = DirectoryScanServices();
     return services;
+}
+
+QString CurrentScanServer()
+{
+    const ScanServices& services = GetScanServices();
+    return services.currentServer ? services.currentServer() : QString();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// What the scan asks of the directory and the server's registry. By default the directory
-// layer answers; tests put their own answers in.
+// What the scan asks of the program around it: the server being scanned, the schedule log,
+// the frame's settings, and the directory's and the server registry's answers. The program
+// installs its answers at start; tests put their own in. An answer that is not installed
+// counts as "none" (no server, no log, no settings, no generation).
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,15 @@ struct ServerSettings;
 
 struct ScanServices
 {
+    // The registered server being scanned.
+    std::function<QString()> currentServer;
+    // Adds a line to the schedule log of a scheduled run (does nothing in an interactive one).
+    std::function<void(const QString& line)> writeScheduleLog;
+    // The main frame's settings of the current server, or null while there is no frame.
+    std::function<ServerSettings*()> frameSettings;
+    // After the set-up wizard registered the server again: reads its settings file into the
+    // record and renews the frame's connection from it.
+    std::function<void(ServerSettings& settings)> renewServerSettings;
     // The server's generation (0, 1 or 2); error stays -1 unless the registry could not be
     // reached, when it becomes the system error code.
     std::function<int(int& error)> getExchangeGeneration;
@@ -26,10 +37,14 @@ struct ScanServices
         enumerateMailboxUsers;
 };
 
-// The services answered by the directory layer.
-ScanServices DefaultScanServices();
-// The services in force (DefaultScanServices() until replaced).
+// The services in force: the group and mailbox-user listings of the directory layer until
+// the program installs the rest.
 ScanServices& GetScanServices();
+// The answers below the program: the directory's group and mailbox-user listings (the
+// latter asking getDomainShortName of the services in force for a missing domain).
+ScanServices DirectoryScanServices();
+// The server being scanned, empty when none is known.
+QString CurrentScanServer();
 
 // The scan's group listing: every group of the directory with a mail address, searched
 // below the directory server's default naming context, page by page.

@@ -1,9 +1,7 @@
 #include "scan/ScanningProgressDlg.h"
 
-#include "app/MainFrame.h"
-#include "app/ServerSettings.h"
-#include "app/TessarinApp.h"
-#include "app/Utilities.h"
+#include "data/ServerSettings.h"
+#include "platform/win/ErrorText.h"
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -116,8 +114,9 @@ BOOL CScanningProgressDlg::OnInitDialog()
     m_btnCancel->hide();
     g_bCancelRequested = false;
     g_bStopScan = false;
-    if (CMainFrame* frame = GetMainFrame())
-        m_pServerSettings = &frame->m_serverSettings;
+    if (const ScanServices& services = GetScanServices(); services.frameSettings)
+        if (ServerSettings* frameSettings = services.frameSettings())
+            m_pServerSettings = frameSettings;
 
     if (m_pServerSettings != nullptr && !m_pServerSettings->m_bLoaded && m_bInteractive == 1) {
         const int answer = ShowProductMessage(
@@ -127,21 +126,15 @@ BOOL CScanningProgressDlg::OnInitDialog()
         if (answer == IDYES) {
             // The wizard starts on the server whose file is missing, so it can be finished.
             CVolmira wizard;
-            wizard.SetExchangeSrvr(g_strExchangeServer);
+            wizard.SetExchangeSrvr(CurrentScanServer());
             finished = wizard.Scan();
         }
         if (!finished) {
             QMetaObject::invokeMethod(this, [this] { EndDialog(0); }, Qt::QueuedConnection);
             return FALSE;
         }
-        const ServerSettings& st = *m_pServerSettings;
-        CMainFrame* frame = GetMainFrame();
-        if (ReadServerSettings(*m_pServerSettings) && frame != nullptr) {
-            frame->StoreConnectionSettings(st.GetSqlServerName(), st.m_bSqlAuthentication ? 1 : 0, st.GetSqlLogin(),
-                                           st.GetSqlPassword(), st.GetDatabaseName(), st.m_nLoginTimeout,
-                                           st.m_nQueryTimeout);
-            frame->EnsureConnection();
-        }
+        if (const ScanServices& services = GetScanServices(); services.renewServerSettings)
+            services.renewServerSettings(*m_pServerSettings);
     }
 
     SetStatusText(QStringLiteral("Please wait scanning is in progress..."));
@@ -241,7 +234,8 @@ void CScanningProgressDlg::OnClose()
 
 void CScanningProgressDlg::ScheduleLog(const QString& text)
 {
-    theApp.WriteScheduleLog(text, 1);
+    if (const ScanServices& services = GetScanServices(); services.writeScheduleLog)
+        services.writeScheduleLog(text);
 }
 
 QString CScanningProgressDlg::ScanConnectString(const QString& server, const QString& database, bool sqlLogin,
@@ -290,7 +284,7 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 
     ScheduleLog(QStringLiteral("Get last scan info"));
     QString lastScan;
-    if (!db->QueryValue(ScanSql::kLastScan, {g_strExchangeServer}, lastScan)) {
+    if (!db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan)) {
         lastScan.clear();
         if (!db->GetLastError().isEmpty()) {
             AppendLog(db->GetLastError());
@@ -342,7 +336,7 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
         return 0;
 
     if (!s.m_strTrackingLogFolder.isEmpty()) {
-        const int exchangeId = db->GetExchangeId(g_strExchangeServer);
+        const int exchangeId = db->GetExchangeId(CurrentScanServer());
         if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
             AppendLog(db->GetLastError());
             ScheduleLog(db->GetLastError());
@@ -441,7 +435,7 @@ bool CScanningProgressDlg::InsertScanRow(IScanDatabase* db, const QString& table
     } else {
         return false;
     }
-    params.append(g_strExchangeServer);
+    params.append(CurrentScanServer());
     return db->ExecuteSQL(sql, params);
 }
 
@@ -456,7 +450,7 @@ bool CScanningProgressDlg::InsertInfoStoreSizes(IScanDatabase* db, int scanId, c
         db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
                        {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
                         static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
-                        static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), g_strExchangeServer});
+                        static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()});
     }
     return true;
 }
@@ -468,8 +462,11 @@ bool CScanningProgressDlg::EnumerateGroups(QString domain, const QString& user, 
     if (domain.isEmpty() && (!services.getDomainShortName || !services.getDomainShortName(domain)))
         return false;
     QString directoryServer = m_pServerSettings != nullptr ? m_pServerSettings->GetDirectoryServer() : QString();
-    if (directoryServer.isEmpty())
-        ReadDirectoryServerName(directoryServer);
+    if (directoryServer.isEmpty()) {
+        ServerSettings file;
+        if (ReadServerSettingsFile(file, ServerSettingsPath(CurrentScanServer())))
+            directoryServer = file.GetDirectoryServer();
+    }
     if (!services.enumerateGroups)
         return false;
     return services.enumerateGroups(directoryServer, domain, user, password, mails, names);

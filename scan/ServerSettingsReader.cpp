@@ -1,9 +1,8 @@
 #include "scan/ServerSettingsReader.h"
 
-#include "app/ServerSettings.h"
-#include "app/TessarinApp.h"
+#include "data/ServerSettings.h"
 #include "data/Encryption.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 #include "platform/win/CRuntime.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/UncPath.h"
@@ -112,18 +111,9 @@ bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
     return true;
 }
 
-QString CurrentServerSettingsPath()
+QString ServerSettingsPath(const QString& server)
 {
-    return GetModuleFolder() + g_strExchangeServer + QStringLiteral(".bin");
-}
-
-bool ReadServerSettings(ServerSettings& settings)
-{
-    if (!ReadServerSettingsFile(settings, CurrentServerSettingsPath()))
-        return false;
-    if (!settings.m_strDomainName.isEmpty())
-        g_strDomainName = settings.m_strDomainName;
-    return true;
+    return GetModuleFolder() + server + QStringLiteral(".bin");
 }
 
 void SetScanParameters(ServerSettings& s, bool useCurrentDomainAccount, const QString& domainUser,

@@ -7,13 +7,9 @@
 
 struct ServerSettings;
 
-// The current server's settings file: GetModuleFolder() + g_strExchangeServer + ".bin".
-QString CurrentServerSettingsPath();
+// A registered server's settings file: GetModuleFolder() + server + ".bin".
+QString ServerSettingsPath(const QString& server);
 
-// Reads the current server's settings file into the record and makes its domain (when not
-// empty) the program-wide current domain. False, with the record unchanged, when the file
-// cannot be opened.
-bool ReadServerSettings(ServerSettings& settings);
 // Reads a settings file into the record and nothing else (no program-wide state changes).
 bool ReadServerSettingsFile(ServerSettings& settings, const QString& path);
 

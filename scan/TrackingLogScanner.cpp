@@ -1,7 +1,6 @@
 #include "scan/TrackingLogScanner.h"
 
-#include "app/TessarinApp.h"
-#include "app/Utilities.h"
+#include "platform/win/ErrorText.h"
 #include "platform/iislog/LogText.h"
 #include "platform/win/CRuntime.h"
 #include "scan/ScanDatabase.h"
@@ -279,7 +278,7 @@ bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatab
                               static_cast<int>(WcsToLong(row.at(11))),
                               row.at(12),
                               row.at(13),
-                              g_strExchangeServer};
+                              CurrentScanServer()};
     if (!db->ExecuteSQL(ScanSql::kInsertMsgLogInfo, params))
         return false;
     ++m_nRowsStored;

@@ -1,7 +1,7 @@
 #include "ui/DlgTopServer.h"
 
-#include "app/TessarinApp.h"
-#include "data/IniFile.h"
+#include "platform/ui/ViewHost.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QComboBox>
@@ -64,12 +64,17 @@ CDlgTopServer::CDlgTopServer(QWidget* parent) : CDialog(parent)
     ShowCurrentServer();
 }
 
+QString CDlgTopServer::CurrentServer() const
+{
+    return m_pHost != nullptr ? m_pHost->CurrentServer() : QString();
+}
+
 void CDlgTopServer::ShowCurrentServer()
 {
     m_pList->clear();
-    m_pList->addItem(g_strExchangeServer);
+    m_pList->addItem(CurrentServer());
     m_pList->setCurrentIndex(0);
-    m_pCurrent->setText(g_strExchangeServer);
+    m_pCurrent->setText(CurrentServer());
 }
 
 void CDlgTopServer::OnServerDropDown()
@@ -80,7 +85,7 @@ void CDlgTopServer::OnServerDropDown()
     names.sort(Qt::CaseInsensitive);
     m_pList->clear();
     m_pList->addItems(names);
-    m_pList->setCurrentIndex(m_pList->findText(g_strExchangeServer, Qt::MatchFixedString));
+    m_pList->setCurrentIndex(m_pList->findText(CurrentServer(), Qt::MatchFixedString));
 }
 
 void CDlgTopServer::resizeEvent(QResizeEvent* e)

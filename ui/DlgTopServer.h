@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+class IViewHost;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -14,6 +15,9 @@ class CDlgTopServer : public CDialog
 {
 public:
     explicit CDlgTopServer(QWidget* parent = nullptr);
+
+    // The program that names the current server (none: no current server).
+    void SetViewHost(IViewHost* host) { m_pHost = host; }
 
     // Empties the list, adds and selects the current server, shows its name in the label.
     void ShowCurrentServer();
@@ -28,6 +32,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    QString CurrentServer() const;
+
+    IViewHost* m_pHost = nullptr;
     QComboBox* m_pList;
     QToolButton* m_pApply;
     QLabel* m_pChangeLabel;

@@ -1,6 +1,6 @@
 #include "platform/directory/RemoteRegistry.h"
 
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
 #include "platform/win/UncPath.h"

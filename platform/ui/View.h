@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class IViewHost;
+
 class CView : public CWndT<QWidget>
 {
 public:
@@ -19,6 +21,13 @@ public:
     virtual void OnInitialUpdate() {}
     // Stand-in for the run-time class name, for "is this a CExchDashView?" tests.
     virtual const char* ViewClassName() const { return "CView"; }
+
+    // The program around the view; null for a view on its own (as in a test).
+    IViewHost* ViewHost() const { return m_pViewHost; }
+    void SetViewHost(IViewHost* host) { m_pViewHost = host; }
+
+private:
+    IViewHost* m_pViewHost = nullptr;
 };
 
 // Creation by class, as the tab hosts add their tabs: RUNTIME_VIEW(T) names a factory.

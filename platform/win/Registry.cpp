@@ -1,6 +1,6 @@
 #include "platform/win/Registry.h"
 
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QFile>

@@ -5,18 +5,13 @@
 // empty password is refused) and asks for secure authentication; failures go into the error
 // record's message. Results are appended to the caller's arrays.
 
-#include "app/Utilities.h"
-#include "reports/usage/FormatAdsValue.h"
+#include "data/MailboxUsers.h"
+#include "data/Utilities.h"
+#include "platform/directory/FormatAdsValue.h"
+#include "platform/win/ErrorText.h"
 
 #include <QString>
 #include <QStringList>
-
-// The user selection of a report filter: all users, or the names listed (exact comparison).
-struct DirectoryUserFilter
-{
-    bool m_bAllUsers = true;
-    QStringList m_arrUserNames;
-};
 
 bool GetConfigurationNamingContext(CErrorInfo& error, const QString& server, const QString& user,
                                    const QString& password, QString& namingContext);

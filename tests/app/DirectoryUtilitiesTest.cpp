@@ -4,7 +4,7 @@
 #include "app/DirectoryUtilities.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 #include "platform/directory/DirectoryTestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
-#include "app/UserMessages.h"
+#include "platform/ui/UserMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TestHome.h"
 #include "ui/DlgTopServer.h"

@@ -1,7 +1,7 @@
 #include "app/TessarinApp.h"
 #include "app/Utilities.h"
 #include "platform/ui/MessageBox.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

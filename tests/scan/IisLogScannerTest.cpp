@@ -4,7 +4,7 @@
 #include "app/TessarinApp.h"
 #include "scan/IisLogScanner.h"
 #include "scan/ScanFlags.h"
-#include "scan/ScanServices.h"
+#include "app/ScanHost.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

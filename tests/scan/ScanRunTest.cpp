@@ -1,11 +1,11 @@
 // The scan run and the scan dialog with a recording database. TZ is Europe/Berlin.
 #include "FakeScanDatabase.h"
 
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
 #include "app/TessarinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "scan/ScanFlags.h"
-#include "scan/ScanServices.h"
+#include "app/ScanHost.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"
 #include "support/TestHome.h"

@@ -2,11 +2,11 @@
 // the scan schedule, the server's shares (logs, store files, registry) and the directory's
 // offline backend. TZ is Europe/Berlin.
 #include "app/TessarinApp.h"
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 #include "data/MorvikDatabase.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
-#include "scan/ScanServices.h"
+#include "app/ScanHost.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

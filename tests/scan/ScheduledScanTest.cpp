@@ -4,9 +4,9 @@
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 #include "scan/ScanFlags.h"
-#include "scan/ScanServices.h"
+#include "app/ScanHost.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
+#include "app/CurrentServer.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
 #include "scan/ServerSettingsReader.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/TessarinApp.h"
 #include "scan/ScanControls.h"
 #include "scan/ScanFlags.h"
-#include "scan/ScanServices.h"
+#include "app/ScanHost.h"
 #include "scan/ScanTime.h"
 #include "scan/TrackingLogScanner.h"
 #include "support/TestHome.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "setupwizard/ExchangeDirectory.h"
 #include "setupwizard/Reachability.h"
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 #include "views/analysis/MorvikTabClass.h"
 
-#include "app/MainFrame.h"
-#include "app/MainView.h"
-#include "app/TessarinApp.h"
-#include "app/UserMessages.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewHost.h"
 #include "views/analysis/DashView.h"
 
 #include <QApplication>
@@ -29,16 +28,16 @@ int CMorvikTabClass::Create()
         b->setFixedSize(20, 20);
         b->setToolTip(tip);
         b->setProperty("commandId", id);
-        QObject::connect(b, &QToolButton::clicked, this, [handler]() {
-            if (CMainFrame* frame = GetMainFrame())
-                (frame->*handler)();
+        QObject::connect(b, &QToolButton::clicked, this, [this, handler]() {
+            if (IViewHost* host = Host())
+                (host->*handler)();
         });
         StripLayout()->addWidget(b);
         return b;
     };
-    m_pSave = make(ID_TAB_SAVE_REPORT, QStyle::SP_DialogSaveButton, QStringLiteral("Save Report"), &CMainFrame::OnSave);
-    m_pPrint = make(ID_TAB_PRINT_REPORT, QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Report"), &CMainFrame::OnPrint);
-    m_pFilter = make(ID_TAB_CHANGE_FILTER, QStyle::SP_FileDialogContentsView, QStringLiteral("Change Filter"), &CMainFrame::OnFilter);
+    m_pSave = make(ID_TAB_SAVE_REPORT, QStyle::SP_DialogSaveButton, QStringLiteral("Save Report"), &IViewHost::SaveReport);
+    m_pPrint = make(ID_TAB_PRINT_REPORT, QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Report"), &IViewHost::PrintReport);
+    m_pFilter = make(ID_TAB_CHANGE_FILTER, QStyle::SP_FileDialogContentsView, QStringLiteral("Change Filter"), &IViewHost::ChangeFilter);
     ShowButtons(true, true, false);
     return 0;
 }
@@ -64,7 +63,7 @@ bool CMorvikTabClass::SetActiveTab(int index)
 {
     if (index != m_nCurrentTab) {
         SetActiveTabBoldFont(true);
-        if (CMainFrame* frame = GetMainFrame()) {
+        if (CMsgWnd* frame = Host() != nullptr ? Host()->FrameWindow() : nullptr) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             auto* host = dynamic_cast<CMsgWnd*>(parentWidget());
             PostMessage(frame, UWM_TAB_CHANGED, static_cast<WPARAM>(static_cast<LPARAM>(GetTabTag(index))), ToLParam(host));
@@ -76,7 +75,7 @@ bool CMorvikTabClass::SetActiveTab(int index)
         if (tag == TAG_SCHEDULE || tag == TAG_SETTINGS) {
             ShowButtons(false, false, false);
             if (tag == TAG_SCHEDULE)
-                SendMessage(theApp.FindView(TAG_SCHEDULE), UWM_REFRESH_VIEW, 0, TAG_SCHEDULE);
+                SendMessage(FindView(TAG_SCHEDULE), UWM_REFRESH_VIEW, 0, TAG_SCHEDULE);
         } else {
             ShowButtons(true, true, tag != TAG_DASH_VIEW);
         }
@@ -87,7 +86,20 @@ bool CMorvikTabClass::SetActiveTab(int index)
 
 bool CMorvikTabClass::IsOnMainView() const
 {
-    return dynamic_cast<const CMorvikTessarinView*>(parentWidget()) != nullptr;
+    // Only the main view's strip carries the report buttons.
+    return m_bButtons;
+}
+
+IViewHost* CMorvikTabClass::Host() const
+{
+    const auto* view = dynamic_cast<const CView*>(parentWidget());
+    return view != nullptr ? view->ViewHost() : nullptr;
+}
+
+CView* CMorvikTabClass::FindView(int tag) const
+{
+    IViewHost* host = Host();
+    return host != nullptr ? host->FindView(tag) : nullptr;
 }
 
 void CMorvikTabClass::OnTabClick(int h)
@@ -96,24 +108,25 @@ void CMorvikTabClass::OnTabClick(int h)
         CTabWnd::OnTabClick(h);
         return;
     }
-    if (g_strExchangeServer.isEmpty() && h != 0 && h != 1) {
+    IViewHost* host = Host();
+    if ((host == nullptr || host->CurrentServer().isEmpty()) && h != 0 && h != 1) {
         ShowProductMessage(QStringLiteral("Please register exchange server."), MB_ICONINFORMATION);
-        if (CMainFrame* frame = GetMainFrame())
-            frame->OnAddExchangeServer();
+        if (host != nullptr)
+            host->RegisterServer();
         return;
     }
     if (h == 0 && m_nCurrentTab != 0 && GetTabTag(0) == TAG_DASH_VIEW) {
-        if (auto* dash = dynamic_cast<CExchDashView*>(theApp.FindView(TAG_DASH_VIEW)))
+        if (auto* dash = dynamic_cast<CExchDashView*>(FindView(TAG_DASH_VIEW)))
             dash->ResetScrollSize();
     }
-    if (CMainFrame* frame = GetMainFrame()) {
-        const QString lastScan = frame->GetLastScanText();
+    if (host != nullptr) {
+        const QString lastScan = host->LastScanText();
         if ((lastScan == QLatin1String("Never") || lastScan.isEmpty()) && (h == 2 || h == 4 || h == 5)) {
             ShowProductMessage(QStringLiteral("Please scan exchange server and try again."), MB_ICONINFORMATION);
             return;
         }
     }
     if (h == 5 && m_nCurrentTab != 5)
-        SendMessage(theApp.FindView(GetTabTag(5)), UWM_REFRESH_VIEW, 0, GetTabTag(5));
+        SendMessage(FindView(GetTabTag(5)), UWM_REFRESH_VIEW, 0, GetTabTag(5));
     CTabWnd::OnTabClick(h);
 }

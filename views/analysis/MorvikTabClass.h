@@ -7,6 +7,8 @@
 
 #include <QList>
 
+class CView;
+class IViewHost;
 class QToolButton;
 
 class CMorvikTabClass : public CTabWnd
@@ -35,6 +37,9 @@ protected:
 
 private:
     bool IsOnMainView() const;
+    // The program around the strip's host view, and its registry of views.
+    IViewHost* Host() const;
+    CView* FindView(int tag) const;
     void ShowButtons(bool save, bool print, bool filter);
 
     bool m_bButtons = false;

@@ -2,7 +2,7 @@
 // The E-Mail Flow tab: six category tabs, each a tab host of analysis leaves that differ
 // only in their view tag.
 
-#include "app/CommonBaseView.h"
+#include "views/CommonBaseView.h"
 #include "views/analysis/FinalView.h"
 
 class CTrafficAnalysisView : public CCommonBaseView

@@ -1,4 +1,4 @@
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 
 QString DecodeUtf16Le(const QByteArray& bytes)
 {

@@ -1,10 +1,11 @@
-#include "reports/directory/MailboxUsers.h"
+#include "data/MailboxUsers.h"
 
 #include "data/CancelFlag.h"
-#include "app/DirectoryUtilities.h"
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
+#include "data/Utilities.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
+#include "platform/directory/FormatAdsValue.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -29,7 +30,8 @@ QString FirstValue(IDirectorySearch* search, ADS_SEARCH_HANDLE h, const QString&
 } // namespace
 
 int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& legacyNames,
-                          const ServerSettings* settings, const DirectoryUserFilter* filter)
+                          const ServerSettings* settings, const DirectoryUserFilter* filter,
+                          const DomainNameLookup& lookupDomain)
 {
     QString domain = settings->m_strDomainName;
     const QString user = settings->GetDomainUserName();
@@ -38,7 +40,7 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
     if (g_bCancelRequested)
         return 0;
     PumpMessages();
-    if (domain.isEmpty() && !GetDomainShortName(domain))
+    if (domain.isEmpty() && (!lookupDomain || !lookupDomain(domain)))
         return 0;
     names.clear();
     mails.clear();

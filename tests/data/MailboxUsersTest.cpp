@@ -1,9 +1,10 @@
 // The mailbox user list over both directories.
 
 #include "data/CancelFlag.h"
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
 #include "platform/directory/DirectoryTestEnv.h"
-#include "reports/directory/MailboxUsers.h"
+#include "data/MailboxUsers.h"
+#include "platform/directory/AdsTypes.h"
 
 #include <gtest/gtest.h>
 

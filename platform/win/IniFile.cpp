@@ -1,6 +1,6 @@
-#include "data/IniFile.h"
+#include "platform/win/IniFile.h"
 
-#include "data/Utf16Text.h"
+#include "platform/win/Utf16Text.h"
 
 #include "platform/ui/MessageBox.h"
 #include "platform/win/UncPath.h"

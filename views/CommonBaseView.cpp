@@ -1,16 +1,13 @@
-#include "app/CommonBaseView.h"
+#include "views/CommonBaseView.h"
 
-#include "app/TessarinApp.h"
-#include "app/UserMessages.h"
-#include "ui/DlgTopServer.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/ui/ViewHost.h"
 
 #include <QResizeEvent>
 
 CCommonBaseView::CCommonBaseView(QWidget* parent) : CView(parent)
 {
     m_wndTabs = new CMorvikTabClass(this);
-    m_pServerBar = new CDlgTopServer(this);
-    m_pServerBar->hide();
     // The forwarded messages: each goes to the active tab with that tab's tag.
     for (UINT m : {UWM_LOAD_TRAFFIC_SUMMARY, UWM_FILTER_CHANGED, UWM_TOGGLE_GROUP_BY_BOX, UWM_RELOAD_REPORT,
                    UWM_SAVE_REPORT, UWM_PRINT_REPORT, UWM_PRINT_PREVIEW, UWM_REFRESH_VIEW}) {
@@ -40,6 +37,7 @@ BOOL CCommonBaseView::AddView(ViewFactory viewClass, const QString& caption, int
     if (view == nullptr)
         return FALSE;
     view->setParent(m_wndTabs);
+    view->SetViewHost(ViewHost());
     if (auto* host = dynamic_cast<CCommonBaseView*>(view)) {
         if (!host->m_bCreated && host->OnCreate() != 0) {
             delete view;
@@ -50,7 +48,8 @@ BOOL CCommonBaseView::AddView(ViewFactory viewClass, const QString& caption, int
     m_wndTabs->m_lstTags.append(tag);
     m_lstViews.append(view);
     SendMessage(view, WM_INITIALUPDATE, 0, 0);
-    theApp.RegisterView(view, tag);
+    if (IViewHost* host = ViewHost())
+        host->RegisterView(view, tag);
     return TRUE;
 }
 

@@ -1,4 +1,4 @@
-#include "app/ServerSettings.h"
+#include "data/ServerSettings.h"
 
 void ServerSettings::Clear()
 {

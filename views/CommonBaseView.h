@@ -8,7 +8,6 @@
 
 #include <QList>
 
-class CDlgTopServer;
 
 class CCommonBaseView : public CView
 {
@@ -23,7 +22,7 @@ public:
 
     CMorvikTabClass* GetTabWnd() const { return m_wndTabs; }
     const QList<CView*>& ChildViews() const { return m_lstViews; }
-    CDlgTopServer* GetServerBar() const { return m_pServerBar; }
+    QWidget* GetServerBar() const { return m_pServerBar; }
     bool HasServerBar() const { return m_bServerBar != 0; }
 
 protected:
@@ -36,7 +35,8 @@ protected:
     QList<CView*> m_lstViews;
     CMorvikTabClass* m_wndTabs = nullptr;
     int m_bServerBar = 0;
-    CDlgTopServer* m_pServerBar = nullptr;
+    // The bar above the tabs, when the host has one (the main view's server bar).
+    QWidget* m_pServerBar = nullptr;
 
 private:
     LRESULT ForwardToActiveTab(UINT message, WPARAM wParam);

@@ -1,4 +1,4 @@
-#include "reports/usage/FormatAdsValue.h"
+#include "platform/directory/FormatAdsValue.h"
 
 #include "platform/directory/AttributeSyntax.h"
 

@@ -1,5 +1,5 @@
-#include "data/IniFile.h"
-#include "data/Utf16Text.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,0 +1,24 @@
+#pragma once
+// Facts of the domain and its servers read from the directory and the servers' registries,
+// with the account the caller names: the domain's short (NetBIOS) name, the Windows version
+// of a computer and the Exchange generation of a server. An empty user name binds as the
+// running user.
+
+#include "platform/directory/RemoteRegistry.h"
+
+#include <QString>
+
+// The NetBIOS name of the domain (the nETBIOSName of the domain's cross-reference in the
+// configuration partition); false, with out unchanged, when it cannot be read.
+bool GetDomainShortName(const DirectoryAccount& account, QString& out);
+
+// A code for the Windows version of a computer (this computer when the name is empty), from
+// its directory object's operatingSystemVersion: 4 for 4.x and lower, 2000 for 5.0, 2001 for
+// 5.1, 2003 for 5.2, 6 for 6.x, the major version above; the Win32 error when the computer
+// cannot be found (ERROR_BAD_NETPATH).
+int GetServerOsVersion(const DirectoryAccount& account, const QString& computerName);
+
+// 2 when the server's registry has "SOFTWARE\Microsoft\ExchangeServer\v15", 1 for "...\v14"
+// or "SOFTWARE\Microsoft\Exchange\v8.0", 0 for none. When the registry cannot be reached the
+// Win32 error goes to *error (which callers set to -1 first) and the result is 0.
+int GetExchangeGeneration(const QString& server, const DirectoryAccount& account, int* error);

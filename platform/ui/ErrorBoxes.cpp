@@ -1,0 +1,16 @@
+#include "platform/ui/ErrorBoxes.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/win/ErrorText.h"
+
+void ShowSystemError(DWORD code, const QString& context)
+{
+    QString text;
+    FormatSystemError(text, code);
+    ShowProductMessage(text + context, MB_ICONERROR);
+}
+
+void ShowAdsError(HRESULT code, const QString& context)
+{
+    ShowProductMessage(AdsErrorText(code, context), MB_ICONERROR);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Failure codes shown in the product message box with their texts.
+
+#include "platform/win/SystemErrors.h"
+
+#include <QString>
+
+// The same text followed directly by the context, in the product message box (error icon).
+void ShowSystemError(DWORD code, const QString& context);
+// A COM or directory-service failure with the service's extended error and the context.
+void ShowAdsError(HRESULT code, const QString& context);
