@@ -215,8 +215,12 @@ BOOL CMorvikTessarinApp::InitInteractive()
         CVolmira wizard;
         wizard.SetFromAdd();
         wizard.SetExchangeSrvr(L"abc");
-        if (wizard.Scan())
+        if (wizard.Scan()) {
+            // Without a current server yet, the one just registered becomes it.
+            if (g_strExchangeServer.isEmpty())
+                g_strExchangeServer = wizard.GetExchangeSrvr();
             ReadServerSettings(frame->m_serverSettings);
+        }
     }
     // The connection settings come from the record also when the wizard was cancelled and
     // the record is empty; opening then fails quietly and the first report repairs it.
