@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <cstring>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,7 +20,8 @@ namespace {
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
 {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setWordWrap(true);
+    // Short captions stay on one line whatever width the substituted font needs.
+    l->setWordWrap(std::strlen(text) > 40);
     PlaceControl(l, x, y, cx, cy);
     return l;
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <cstring>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -32,7 +33,8 @@ CDomainExchangeInfoPage::PingFunction& Ping()
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
 {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setWordWrap(true);
+    // Short captions stay on one line whatever width the substituted font needs.
+    l->setWordWrap(std::strlen(text) > 40);
     PlaceControl(l, x, y, cx, cy);
     return l;
 }

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <cstring>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -26,7 +27,8 @@ namespace {
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
 {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setWordWrap(true);
+    // Short captions stay on one line whatever width the substituted font needs.
+    l->setWordWrap(std::strlen(text) > 40);
     PlaceControl(l, x, y, cx, cy);
     return l;
 }

@@ -97,6 +97,13 @@ bool CPropertySheet::SetActivePage(int index)
         page->OnInitDialog();
     }
     page->OnSetActive();
+    // The keyboard starts in the page's first control that takes it, as in a dialog.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == page) {
+            w->setFocus();
+            break;
+        }
+    }
     return true;
 }
 
