@@ -117,7 +117,7 @@ void CConnProp::OnOkButton()
 
 // --- the page -------------------------------------------------------------------------------
 
-CDatabaseInfoPage::CDatabaseInfoPage() : CPropertyPage(QStringLiteral("SQL Server Information"), 287, 236)
+CDatabaseInfoPage::CDatabaseInfoPage() : CWizardPage(QStringLiteral("SQL Server Information"), 287, 236)
 {
     Label(this,
           "Please provide SQL Server information. You can create new database by simply typing name for new database "

@@ -4,7 +4,7 @@
 // "Change Connection Property" dialog.
 
 #include "platform/ui/Dialog.h"
-#include "platform/ui/PropertySheet.h"
+#include "platform/ui/WizardSheet.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -31,7 +31,7 @@ public:
     int m_nQueryTimeout = 0;
 };
 
-class CDatabaseInfoPage : public CPropertyPage
+class CDatabaseInfoPage : public CWizardPage
 {
 public:
     CDatabaseInfoPage();

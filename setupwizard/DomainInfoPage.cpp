@@ -95,7 +95,7 @@ void CDCDialog::NoSelection()
 
 // --- the page -------------------------------------------------------------------------------
 
-CDomainInfo::CDomainInfo() : CPropertyPage(QStringLiteral("Domain Credentials"), 324, 231)
+CDomainInfo::CDomainInfo() : CWizardPage(QStringLiteral("Domain Credentials"), 324, 231)
 {
     auto* outer = new QGroupBox(QStringLiteral("Please provide administrative account to enumerate directory objects"), this);
     PlaceControl(outer, 34, 19, 258, 141);

@@ -5,7 +5,7 @@
 // controllers.
 
 #include "platform/ui/Dialog.h"
-#include "platform/ui/PropertySheet.h"
+#include "platform/ui/WizardSheet.h"
 
 #include <QStringList>
 
@@ -55,7 +55,7 @@ protected:
     void NoSelection() override;
 };
 
-class CDomainInfo : public CPropertyPage
+class CDomainInfo : public CWizardPage
 {
 public:
     CDomainInfo();

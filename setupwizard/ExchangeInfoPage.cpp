@@ -60,7 +60,7 @@ void CDomainExchangeInfoPage::SetPingFunction(PingFunction ping)
     Ping() = std::move(ping);
 }
 
-CDomainExchangeInfoPage::CDomainExchangeInfoPage() : CPropertyPage(QStringLiteral("Credentials"), 302, 238)
+CDomainExchangeInfoPage::CDomainExchangeInfoPage() : CWizardPage(QStringLiteral("Credentials"), 302, 238)
 {
     auto* outer = new QGroupBox(QStringLiteral("Please provide user account to enumerate Exchange Server"), this);
     PlaceControl(outer, 22, 19, 253, 140);

@@ -3,7 +3,7 @@
 // it. Next checks that the name is new (when adding), that it answers an echo request, that
 // the directory takes the account and that the server's information stores can be read.
 
-#include "platform/ui/PropertySheet.h"
+#include "platform/ui/WizardSheet.h"
 
 #include <QStringList>
 #include <functional>
@@ -16,7 +16,7 @@ namespace volmira {
 class CDropDownCombo;
 class CScanPropertySheet;
 
-class CDomainExchangeInfoPage : public CPropertyPage
+class CDomainExchangeInfoPage : public CWizardPage
 {
 public:
     CDomainExchangeInfoPage();

@@ -64,7 +64,7 @@ QStringList DefaultLogFolders(const QString& server, int versionCode)
     }
 }
 
-CFileLocationsPage::CFileLocationsPage() : CPropertyPage(QStringLiteral("File Location(s)"), 307, 238)
+CFileLocationsPage::CFileLocationsPage() : CWizardPage(QStringLiteral("File Location(s)"), 307, 238)
 {
     Label(this,
           "Please provide path for Message Tracking and IIS Log files. These files will be scanned to generate E-Mail "

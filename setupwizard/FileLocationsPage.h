@@ -3,7 +3,7 @@
 // stores whose files can be reached over the server's administrative shares. Finish checks
 // the folders, has the database created and saves the settings.
 
-#include "platform/ui/PropertySheet.h"
+#include "platform/ui/WizardSheet.h"
 
 #include <QStringList>
 #include <vector>
@@ -30,7 +30,7 @@ struct StoreItemData
 // The default log folders of a server for its ExchangeVersionCode: tracking, then IIS.
 QStringList DefaultLogFolders(const QString& server, int versionCode);
 
-class CFileLocationsPage : public CPropertyPage
+class CFileLocationsPage : public CWizardPage
 {
 public:
     CFileLocationsPage();

@@ -75,14 +75,14 @@ QStringList RegisteredServers()
     return servers;
 }
 
-CScanPropertySheet::CScanPropertySheet() : CPropertySheet(QString())
+CScanPropertySheet::CScanPropertySheet() : CWizardSheet(QString())
 {
     SetWizardMode();
 }
 
 BOOL CScanPropertySheet::OnInitDialog()
 {
-    const BOOL result = CPropertySheet::OnInitDialog();
+    const BOOL result = CWizardSheet::OnInitDialog();
     ApplyApplicationLook(StoredApplicationLook());
     raise();
     activateWindow();

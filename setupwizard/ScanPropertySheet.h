@@ -3,7 +3,7 @@
 // writes these fields; SaveServerSettings writes them into the server's settings file and the
 // registered-server list when the last page finishes.
 
-#include "platform/ui/PropertySheet.h"
+#include "platform/ui/WizardSheet.h"
 #include "setupwizard/DatabaseCreation.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace volmira {
 
-class CScanPropertySheet : public CPropertySheet
+class CScanPropertySheet : public CWizardSheet
 {
 public:
     CScanPropertySheet();

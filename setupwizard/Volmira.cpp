@@ -61,11 +61,11 @@ bool RunWizard(CVolmira& v, Wizard kind)
     CFileLocationsPage files;
     switch (kind) {
     case Wizard::Scan:
-        for (CPropertyPage* p : std::initializer_list<CPropertyPage*>{&domain, &exchange, &database, &files})
+        for (CWizardPage* p : std::initializer_list<CWizardPage*>{&domain, &exchange, &database, &files})
             sheet.AddPage(p);
         break;
     case Wizard::AddServer:
-        for (CPropertyPage* p : std::initializer_list<CPropertyPage*>{&domain, &exchange, &files})
+        for (CWizardPage* p : std::initializer_list<CWizardPage*>{&domain, &exchange, &files})
             sheet.AddPage(p);
         break;
     case Wizard::SqlOnly:

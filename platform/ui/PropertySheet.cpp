@@ -1,156 +1,100 @@
 #include "platform/ui/PropertySheet.h"
 
-#include "platform/ui/DialogUnits.h"
-
-#include <QFrame>
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
-CPropertyPage::CPropertyPage(const QString& caption, int widthDu, int heightDu)
-    : m_strCaption(caption), m_nWidthDu(widthDu), m_nHeightDu(heightDu)
+CPropertyPage::CPropertyPage(const QString& caption) : m_strCaption(caption)
 {
 }
 
-CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : CDialog(parent), m_strCaption(caption)
+void CPropertyPage::Create()
 {
+    if (m_bCreated)
+        return;
+    m_bCreated = true;
+    CreateControls();
+    OnInitDialog();
+}
+
+void CPropertyPage::Destroy()
+{
+    if (!m_bCreated)
+        return;
+    m_bCreated = false;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete layout();
+}
+
+CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int selectPage)
+    : CDialog(parent), m_nStartPage(selectPage)
+{
+    setWindowTitle(caption);
+    m_pTabs = new QTabWidget(this);
+    m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
-    m_pStack = new QStackedWidget(this);
-    layout->addWidget(m_pStack, 1);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    m_pBack = new QPushButton(QStringLiteral("< &Back"), this);
-    m_pNext = new QPushButton(QStringLiteral("&Next >"), this);
-    m_pFinish = new QPushButton(QStringLiteral("Finish"), this);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    for (QPushButton* b : {m_pBack, m_pNext, m_pFinish, m_pCancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(m_pBack, &QPushButton::clicked, this, [this] { PressBack(); });
-    connect(m_pNext, &QPushButton::clicked, this, [this] { PressNext(); });
-    connect(m_pFinish, &QPushButton::clicked, this, [this] { PressFinish(); });
-    connect(m_pCancel, &QPushButton::clicked, this, [this] { PressCancel(); });
-    SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-}
-
-CPropertySheet::~CPropertySheet()
-{
-    // The pages are the caller's: they leave the sheet before it goes.
-    for (CPropertyPage* p : m_pages)
-        if (p->parentWidget() == m_pStack)
-            m_pStack->removeWidget(p), p->setParent(nullptr);
+    layout->addWidget(m_pTabs);
+    layout->addWidget(m_pButtons);
+    QObject::connect(m_pTabs, &QTabWidget::currentChanged, m_pTabs, [this](int index) {
+        if (CPropertyPage* page = GetPage(index))
+            page->Create();
+    });
+    QObject::connect(m_pButtons->button(QDialogButtonBox::Ok), &QPushButton::clicked, m_pButtons,
+                     [this]() { OnCommand(IDOK, 0); });
+    QObject::connect(m_pButtons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, m_pButtons,
+                     [this]() { OnCommand(IDCANCEL, 0); });
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)
 {
     page->m_pSheet = this;
     m_pages.append(page);
-    m_pStack->addWidget(page);
+    // Adding the first tab makes it current; its window is made only when the sheet shows.
+    const QSignalBlocker block(m_pTabs);
+    m_pTabs->addTab(page, page->Caption());
 }
 
-CPropertyPage* CPropertySheet::GetActivePage() const
+int CPropertySheet::GetActiveIndex() const
 {
-    return m_nActive >= 0 && m_nActive < m_pages.size() ? m_pages[m_nActive] : nullptr;
+    return m_pTabs->currentIndex();
 }
 
-void CPropertySheet::SetWizardButtons(DWORD flags)
+BOOL CPropertySheet::SetActivePage(int index)
 {
-    m_pBack->setVisible(true);
-    m_pBack->setEnabled((flags & PSWIZB_BACK) != 0);
-    const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
-    m_pNext->setVisible(!finish);
-    m_pNext->setEnabled((flags & PSWIZB_NEXT) != 0);
-    m_pFinish->setVisible(finish);
-    m_pFinish->setEnabled((flags & PSWIZB_FINISH) != 0);
-    QPushButton* def = finish ? m_pFinish : m_pNext;
-    m_pNext->setDefault(def == m_pNext);
-    m_pFinish->setDefault(def == m_pFinish);
-}
-
-void CPropertySheet::SetFinishText(const QString& text)
-{
-    m_pFinish->setText(text);
-    m_pFinish->setVisible(true);
-    m_pFinish->setEnabled(true);
-    m_pFinish->setDefault(true);
-    m_pBack->setVisible(false);
-    m_pNext->setVisible(false);
-}
-
-bool CPropertySheet::SetActivePage(int index)
-{
-    if (index < 0 || index >= m_pages.size())
-        return false;
-    CPropertyPage* page = m_pages[index];
-    m_nActive = index;
-    m_pStack->setCurrentWidget(page);
-    setWindowTitle(m_strCaption.isEmpty() ? page->Caption() : m_strCaption);
-    if (!page->m_bInitDone) {
-        page->m_bInitDone = true;
-        page->OnInitDialog();
-    }
-    page->OnSetActive();
-    // The keyboard starts in the page's first control that takes it, as in a dialog.
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == page) {
-            w->setFocus();
-            break;
-        }
-    }
-    return true;
-}
-
-void CPropertySheet::FitToPages()
-{
-    QSize size;
-    for (CPropertyPage* p : m_pages)
-        size = size.expandedTo(MapDialogRect(p, 0, 0, p->TemplateWidth(), p->TemplateHeight()).size());
-    m_pStack->setMinimumSize(size);
-    adjustSize();
-}
-
-BOOL CPropertySheet::OnInitDialog()
-{
-    FitToPages();
-    SetActivePage(0);
+    CPropertyPage* page = GetPage(index);
+    if (page == nullptr)
+        return FALSE;
+    page->Create();
+    m_pTabs->setCurrentIndex(index);
     return TRUE;
 }
 
-void CPropertySheet::PressBack()
+BOOL CPropertySheet::OnCommand(WPARAM id, LPARAM)
 {
-    CPropertyPage* page = GetActivePage();
-    if (page == nullptr || m_pBack->isHidden() || !m_pBack->isEnabled())
-        return;
-    if (page->OnWizardBack() == 0)
-        SetActivePage(m_nActive - 1);
+    if (id == IDCANCEL) {
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (id != IDOK)
+        return FALSE;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CPropertyPage* page = m_pages[i];
+        if (page->IsCreated() && !page->OnApply()) {
+            SetActivePage(i);
+            return TRUE;
+        }
+    }
+    EndDialog(IDOK);
+    return TRUE;
 }
 
-void CPropertySheet::PressNext()
+int CPropertySheet::DoModal()
 {
-    CPropertyPage* page = GetActivePage();
-    if (page == nullptr || m_pNext->isHidden() || !m_pNext->isEnabled())
-        return;
-    if (page->OnWizardNext() == 0)
-        SetActivePage(m_nActive + 1);
-}
-
-void CPropertySheet::PressFinish()
-{
-    CPropertyPage* page = GetActivePage();
-    if (page == nullptr || m_pFinish->isHidden() || !m_pFinish->isEnabled())
-        return;
-    if (page->OnWizardFinish())
-        EndDialog(ID_WIZFINISH);
-}
-
-void CPropertySheet::PressCancel()
-{
-    EndDialog(IDCANCEL);
+    if (m_bShownBefore)
+        for (CPropertyPage* page : m_pages)
+            page->Destroy();
+    m_bShownBefore = true;
+    SetActivePage(m_nStartPage);
+    return CDialog::DoModal();
 }

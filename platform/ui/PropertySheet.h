@@ -1,99 +1,86 @@
 #pragma once
-// Property sheets in wizard mode: pages shown one at a time with Back, Next, Finish and
-// Cancel. A page's OnInitDialog runs once, when it is first shown; OnSetActive each time it
-// becomes current. OnWizardNext and OnWizardBack return 0 to move on and -1 to stay;
-// OnWizardFinish returns FALSE to stay. DoModal returns ID_WIZFINISH after Finish and
-// IDCANCEL otherwise.
+// Stand-in for the kit's property sheet and pages: a modal dialog with one tab per page and the
+// buttons OK and Cancel (the program removes Apply from every sheet, so there is none). A page's
+// window, and with it its controls and its OnInitDialog, is made on its first activation, as the
+// kit creates a page window only when it is first shown. OK runs the kit's standard handling:
+// every page whose window exists is asked to apply (OnApply), in tab order; the first that
+// refuses becomes the active page and the sheet stays open; when all agree it ends with IDOK.
+// Showing the same sheet again makes every page window anew, as the kit does.
 
 #include "platform/ui/Dialog.h"
 
 #include <QList>
 #include <QString>
-
-class QLabel;
-class QPushButton;
-class QStackedWidget;
-
-constexpr int ID_WIZBACK = 12323;
-constexpr int ID_WIZNEXT = 12324;
-
-constexpr DWORD PSWIZB_BACK = 0x1;
-constexpr DWORD PSWIZB_NEXT = 0x2;
-constexpr DWORD PSWIZB_FINISH = 0x4;
-constexpr DWORD PSWIZB_DISABLEDFINISH = 0x8;
+#include <QWidget>
 
 class CPropertySheet;
+class QDialogButtonBox;
+class QTabWidget;
 
 class CPropertyPage : public CWndT<QWidget>
 {
 public:
-    // The caption is the page's title; the size, in dialog units, that of its template.
-    CPropertyPage(const QString& caption, int widthDu, int heightDu);
+    explicit CPropertyPage(const QString& caption);
 
     QString Caption() const { return m_strCaption; }
+    // True once the page's window exists (from its first activation until the sheet goes).
+    bool IsCreated() const { return m_bCreated; }
     CPropertySheet* GetParentSheet() const { return m_pSheet; }
 
+    // After the controls exist, before the page is first shown.
     virtual BOOL OnInitDialog() { return TRUE; }
-    virtual BOOL OnSetActive() { return TRUE; }
-    virtual LRESULT OnWizardNext() { return 0; }
-    virtual LRESULT OnWizardBack() { return 0; }
-    virtual BOOL OnWizardFinish() { return TRUE; }
+    // Validation on OK; the kit's own apply commits (OnOK) and agrees.
+    virtual BOOL OnApply()
+    {
+        OnOK();
+        return TRUE;
+    }
+    // Commit.
+    virtual void OnOK() {}
 
-    int TemplateWidth() const { return m_nWidthDu; }
-    int TemplateHeight() const { return m_nHeightDu; }
+protected:
+    // Makes the page's controls; runs once, right before OnInitDialog.
+    virtual void CreateControls() {}
 
 private:
     friend class CPropertySheet;
+    void Create();
+    // The page window goes with the sheet's window: its controls are removed, to be made anew.
+    void Destroy();
+
     QString m_strCaption;
-    int m_nWidthDu;
-    int m_nHeightDu;
-    bool m_bInitDone = false;
     CPropertySheet* m_pSheet = nullptr;
+    bool m_bCreated = false;
 };
 
 class CPropertySheet : public CDialog
 {
 public:
-    explicit CPropertySheet(const QString& caption = QString(), QWidget* parent = nullptr);
-    ~CPropertySheet() override;
+    // The page with index selectPage is the first one shown.
+    CPropertySheet(const QString& caption, QWidget* parent, int selectPage = 0);
 
-    // The pages stay the caller's; a page must outlive the sheet's use of it.
+    // Appends a tab for the page; the page object stays the caller's (usually a member).
     void AddPage(CPropertyPage* page);
-    void SetWizardMode() { m_bWizard = true; }
-    // Which of Back, Next and Finish are offered; Finish takes the place of Next.
-    void SetWizardButtons(DWORD flags);
-    // Renames Finish, shows it alone and hides Back and Next.
-    void SetFinishText(const QString& text);
-
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-    int GetActiveIndex() const { return m_nActive; }
-    CPropertyPage* GetActivePage() const;
-    bool SetActivePage(int index);
+    CPropertyPage* GetPage(int index) const { return m_pages.value(index); }
+    int GetActiveIndex() const;
+    CPropertyPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
+    // Shows the page, creating its window on first use; FALSE for an index out of range.
+    BOOL SetActivePage(int index);
 
-    // The buttons, as a user presses them.
-    void PressBack();
-    void PressNext();
-    void PressFinish();
-    void PressCancel();
-    QPushButton* BackButton() const { return m_pBack; }
-    QPushButton* NextButton() const { return m_pNext; }
-    QPushButton* FinishButton() const { return m_pFinish; }
-    QPushButton* CancelButton() const { return m_pCancel; }
+    // The sheet's buttons: IDOK runs the standard OK handling, IDCANCEL ends with IDCANCEL.
+    // TRUE when the command was handled.
+    virtual BOOL OnCommand(WPARAM id, LPARAM lParam);
+
+    int DoModal() override;
 
 protected:
-    BOOL OnInitDialog() override;
+    void reject() override { OnCommand(IDCANCEL, 0); }
 
 private:
-    void FitToPages();
-
-    QString m_strCaption;
-    bool m_bWizard = false;
+    QTabWidget* m_pTabs = nullptr;
+    QDialogButtonBox* m_pButtons = nullptr;
     QList<CPropertyPage*> m_pages;
-    int m_nActive = -1;
-    QLabel* m_pTitle = nullptr;
-    QStackedWidget* m_pStack = nullptr;
-    QPushButton* m_pBack = nullptr;
-    QPushButton* m_pNext = nullptr;
-    QPushButton* m_pFinish = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    int m_nStartPage = 0;
+    bool m_bShownBefore = false;
 };

@@ -64,7 +64,7 @@ struct FullRun
         if (sheet == nullptr)
             return IDCANCEL;
         for (int step = 0; step < 8 && d.result() == 0; ++step) {
-            CPropertyPage* page = sheet->GetActivePage();
+            CWizardPage* page = sheet->GetActivePage();
             pagesSeen << page->Caption();
             if (auto* domain = dynamic_cast<CDomainInfo*>(page)) {
                 if (specificDomainAccount) {
