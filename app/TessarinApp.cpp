@@ -210,6 +210,8 @@ BOOL CMorvikTessarinApp::InitInstance()
 BOOL CMorvikTessarinApp::InitInteractive()
 {
     CMainFrame* frame = GetMainFrame();
+    // The registered servers fill the Settings tab, and the default one becomes current.
+    frame->RefreshServerViews(0, 1);
     if (!ReadServerSettings(frame->m_serverSettings)) {
         // No settings for the current server: the set-up wizard lets the user choose one.
         CVolmira wizard;
@@ -220,6 +222,8 @@ BOOL CMorvikTessarinApp::InitInteractive()
             if (g_strExchangeServer.isEmpty())
                 g_strExchangeServer = wizard.GetExchangeSrvr();
             ReadServerSettings(frame->m_serverSettings);
+            frame->RefreshServerViews(1, 1);
+            frame->RefreshDashboard(TRUE);
         }
     }
     // The connection settings come from the record also when the wizard was cancelled and
