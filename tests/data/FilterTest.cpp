@@ -317,7 +317,10 @@ TEST(MessageConditions, TextAndParse)
         EXPECT_EQ(m.m_strOperator, QString::fromUtf8(c.op)) << c.text;
         EXPECT_EQ(m.m_strValue, QString::fromUtf8(c.value)) << c.text;
         EXPECT_EQ(IsApplicableCondition(m), c.applied) << c.text;
-        if (c.applied && c.column != QStringLiteral("OTHER"))
-            EXPECT_EQ(MessageConditionText(m), QString::fromUtf8(c.text).replace(QStringLiteral("OTHER"), size)) << c.text;
+        if (c.applied) {
+            // Written back in the same form; another column comes back as the size column.
+            const QString expected = QString::fromUtf8(c.text).replace(QStringLiteral("OTHER"), size);
+            EXPECT_EQ(MessageConditionText(m), expected) << c.text;
+        }
     }
 }
