@@ -3,6 +3,8 @@
 // server's ANSI code page (Windows-1252 in practice) by older ones, sometimes mixed in one
 // file, so each line is decoded on its own: UTF-8 where it is valid, else Windows-1252.
 
+#include "platform/win/CodePage.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
@@ -15,8 +17,6 @@ inline QString DecodeLogLine(const QByteArray& bytes)
 {
     return DecodeLogLine(bytes.constData(), bytes.size());
 }
-// Windows-1252 only (bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, undefined there, map to U+0081...).
-QString DecodeWindows1252(const char* data, qsizetype size);
 
 // Reads a log file line by line. Line ends (LF, CR LF, and a lone CR) are removed; the last
 // line counts even without its line end.
