@@ -171,10 +171,8 @@ QWidget* CTaskPropertiesDlg::BuildSchedulePage()
         monthGrid->addWidget(box, i / 6, i % 6);
     }
     form->addRow(QStringLiteral("Months:"), months);
-    QObject::connect(m_pKind, &QComboBox::currentIndexChanged, this, [this, months](int index) {
-        m_pKindPages->setCurrentIndex(index);
-        months->setEnabled(index == MonthlyDate || index == MonthlyDow);
-    });
+    m_pMonths = months;
+    QObject::connect(m_pKind, &QComboBox::currentIndexChanged, this, [this] { ShowKindPage(); });
     return page;
 }
 
@@ -188,10 +186,17 @@ QWidget* CTaskPropertiesDlg::BuildSettingsPage()
     return page;
 }
 
+void CTaskPropertiesDlg::ShowKindPage()
+{
+    const int index = m_pKind->currentIndex();
+    m_pKindPages->setCurrentIndex(index);
+    m_pMonths->setEnabled(index == MonthlyDate || index == MonthlyDow);
+}
+
 void CTaskPropertiesDlg::LoadTrigger(const TASK_TRIGGER& t)
 {
     m_pKind->setCurrentIndex(ChoiceOfType(t.TriggerType));
-    m_pKindPages->setCurrentIndex(m_pKind->currentIndex());
+    ShowKindPage();
     m_pStartTime->setTime(QTime(t.wStartHour, t.wStartMinute));
     m_pBeginDate->setDate(QDate(t.wBeginYear, t.wBeginMonth, t.wBeginDay));
     m_pHasEnd->setChecked(t.rgFlags & TASK_TRIGGER_FLAG_HAS_END_DATE);

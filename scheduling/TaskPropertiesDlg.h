@@ -52,6 +52,7 @@ private:
     QWidget* BuildSchedulePage();
     QWidget* BuildSettingsPage();
     void LoadTrigger(const TASK_TRIGGER& t);
+    void ShowKindPage();
 
     ITask& m_task;
     TASK_TRIGGER m_original;
@@ -63,6 +64,7 @@ private:
     QCheckBox* m_pEnabled = nullptr;
     QComboBox* m_pKind = nullptr;
     QStackedWidget* m_pKindPages = nullptr;
+    QWidget* m_pMonths = nullptr;
     QTimeEdit* m_pStartTime = nullptr;
     QDateEdit* m_pBeginDate = nullptr;
     QCheckBox* m_pHasEnd = nullptr;

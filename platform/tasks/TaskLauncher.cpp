@@ -120,6 +120,9 @@ int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
     if (last.isValid() && last <= now)
         since = qMax(last, now.addSecs(-kLateTickSecs));
 
+    // A tick stands for its minute, as cron starts it: the runs it starts began at that minute.
+    QDateTime minute = now;
+    minute.setTime(QTime(now.time().hour(), now.time().minute()));
     int started = 0;
     for (const QString& file : ListWorkItems(store)) {
         const QString base = WorkItemBaseName(file);
@@ -129,7 +132,7 @@ int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
         const auto due = NextItemRunTime(item, since);
         if (!due || *due > now)
             continue;
-        const HRESULT hr = StartWorkItem(store, base, now);
+        const HRESULT hr = StartWorkItem(store, base, minute);
         if (hr == S_OK)
             ++started;
         else if (FAILED(hr))

@@ -5,6 +5,7 @@
 #include "scheduling/ScheduleList.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -18,27 +19,15 @@ protected:
     void SetUp() override
     {
         InstallFakeCrontab(home);
-        ASSERT_EQ(CoCreateTaskScheduler(&scheduler), S_OK);
         QDir().mkpath(home.Path() + "SchScan");
         QDir().mkpath(home.Path() + "RepScheduleDir");
     }
     void AddTask(const QString& name, const QString& application, const QString& parameters,
                  TASK_TRIGGER_TYPE type = TASK_TIME_TRIGGER_DAILY)
     {
-        std::unique_ptr<ITask> task;
-        ASSERT_EQ(scheduler->NewWorkItem(name, &task), S_OK);
-        task->SetApplicationName(application);
-        task->SetParameters(parameters);
-        task->SetCreator("admin");
-        TASK_TRIGGER t;
-        SetTriggerStart(t, type == TASK_TIME_TRIGGER_ONCE ? QDate(2020, 1, 1) : QDate(2030, 3, 5), QTime(14, 7));
+        TASK_TRIGGER t = DailyTrigger(type == TASK_TIME_TRIGGER_ONCE ? QDate(2020, 1, 1) : QDate(2030, 3, 5), QTime(14, 7));
         t.TriggerType = type;
-        t.Type.Daily.DaysInterval = 1;
-        WORD index = 0;
-        std::unique_ptr<ITaskTrigger> trigger;
-        task->CreateTrigger(&index, &trigger);
-        ASSERT_EQ(trigger->SetTrigger(&t), S_OK);
-        ASSERT_EQ(task->Save(), S_OK);
+        ASSERT_EQ(SaveTestTask(name, application, parameters, &t), S_OK);
     }
     void ScanFile(const QString& name, const QString& server)
     {
@@ -54,7 +43,6 @@ protected:
     }
 
     TestHome home;
-    std::unique_ptr<ITaskScheduler> scheduler;
 };
 
 } // namespace
@@ -82,7 +70,10 @@ TEST_F(ScheduleListing, ListsTheCurrentServersSchedulesOfTheProgram)
     ASSERT_EQ(ListSchedules("EXCH1", names, statuses, creators, lastRuns, nextRuns, kinds), 1);
     EXPECT_EQ(names, (QStringList{"Nightly", "Old", "Sales"}));
     EXPECT_EQ(statuses, (QStringList{"", "", ""}));
-    EXPECT_EQ(creators, (QStringList{"admin", "admin", "admin"}));
+    // The creator is the user who saved the task.
+    ASSERT_EQ(creators.size(), 3);
+    EXPECT_FALSE(creators.at(0).isEmpty());
+    EXPECT_EQ(creators, QStringList(3, creators.at(0)));
     EXPECT_EQ(lastRuns, (QStringList{"Never", "Never", "Never"}));
     EXPECT_EQ(nextRuns, (QStringList{"3/5/2030 02:07 PM", "Never", "3/5/2030 02:07 PM"}));
     EXPECT_EQ(kinds, (QStringList{"Schedule Task", "Schedule Task", "Schedule Report"}));

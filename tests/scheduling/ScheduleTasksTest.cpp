@@ -5,6 +5,7 @@
 #include "scheduling/Task.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -36,12 +37,7 @@ protected:
     }
     void AddForeign(const QString& name, const QString& application)
     {
-        std::unique_ptr<ITaskScheduler> scheduler;
-        ASSERT_EQ(CoCreateTaskScheduler(&scheduler), S_OK);
-        std::unique_ptr<ITask> task;
-        ASSERT_EQ(scheduler->NewWorkItem(name, &task), S_OK);
-        task->SetApplicationName(application);
-        ASSERT_EQ(task->Save(), S_OK);
+        ASSERT_EQ(SaveTestTask(name, application), S_OK);
     }
     void FillReport(ScheduledTaskInfo& info, const QString& name)
     {

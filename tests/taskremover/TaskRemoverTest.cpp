@@ -1,6 +1,7 @@
 // Kandrel removes exactly the program's tasks and nothing else.
 #include "platform/tasks/TaskScheduler.h"
 #include "support/FakeCrontab.h"
+#include "support/TaskFixture.h"
 #include "support/TestHome.h"
 #include "taskremover/TaskRemover.h"
 
@@ -20,11 +21,7 @@ protected:
     }
     void Add(const QString& name, const QString& application, const QString& parameters = QStringLiteral("\"^x\""))
     {
-        std::unique_ptr<ITask> task;
-        ASSERT_EQ(scheduler->NewWorkItem(name, &task), S_OK);
-        task->SetApplicationName(application);
-        task->SetParameters(parameters);
-        ASSERT_EQ(task->Save(), S_OK);
+        ASSERT_EQ(SaveTestTask(name, application, parameters), S_OK);
     }
     QStringList Names()
     {

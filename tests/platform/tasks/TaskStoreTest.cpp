@@ -3,6 +3,7 @@
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/win/Registry.h"
 #include "support/FakeCrontab.h"
+#include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -23,11 +24,7 @@ int Mode(const QString& path)
 
 TASK_TRIGGER DailyAt(const QDateTime& start)
 {
-    TASK_TRIGGER t;
-    SetTriggerStart(t, start);
-    t.TriggerType = TASK_TIME_TRIGGER_DAILY;
-    t.Type.Daily.DaysInterval = 1;
-    return t;
+    return DailyTrigger(start.date(), start.time());
 }
 
 class TaskStore : public ::testing::Test
