@@ -1,7 +1,7 @@
 #pragma once
 // The work that the main frame's commands and workers hand to the subsystems that do it:
-// the traffic queries, the mailbox listing, the dashboard data, the deletion of scan records,
-// the grid writers, the filter sheet and the schedule and mail dialogs. The application
+// the traffic queries, the mailbox listing, the dashboard data and the schedule and mail
+// dialogs. The application
 // installs each function at start (app/FramePlugins.cpp); a command whose function is not
 // installed says that the part is not available.
 //
@@ -18,12 +18,10 @@
 #include <functional>
 
 class CFilter;
-class CGridCtrl;
 class CMorvikODBCRecordSet;
 class IMainFrame;
 class IReportGrid;
 class QWidget;
-struct ReportHeader;
 
 struct FramePlugins
 {
@@ -50,18 +48,6 @@ struct FramePlugins
     // --- GUI thread ------------------------------------------------------------------------
     // Rebuilds the dashboard data of the current server's last scan (clears the cancel flag).
     std::function<void(IMainFrame& frame)> buildDashboardCache;
-    // Deletes scan records: mode 1 every record of the current server, 2 the message and
-    // web-mail rows between the two times; FALSE with the text in the error.
-    std::function<BOOL(CErrorInfo& error, int mode, const QDateTime& from, const QDateTime& to,
-                       CMorvikODBCRecordSet& db)>
-        deleteScanRecords;
-    // The grid writers (format 1 Word, 2 HTML, 3 CSV, 4 PDF); 1 written, 0 failed.
-    std::function<int(const QString& file, int format, IReportGrid* grid, int viewTag, const ReportHeader& header)>
-        exportAnalysisGrid;
-    std::function<int(const QString& file, int format, CGridCtrl* grid, int reportId, const ReportHeader& header)>
-        exportBuiltinGrid;
-    // "Filter...": the filter sheet of the view of the tag, then the reload of what it changed.
-    std::function<int(IMainFrame& frame, int tag)> showViewFilterSheet;
     // The scan-schedule wizard for the current server (its two directory servers given);
     // true when a schedule was made.
     std::function<bool(IMainFrame& frame, QWidget* parent, const QString& pdcName, const QString& dcName)>

@@ -12,10 +12,8 @@ CWaitDlg::CWaitDlg(QWidget* parent) : CDialog(parent)
     setObjectName(QStringLiteral("WaitDialog"));
     setFixedSize(218, 93);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    // White behind the controls, whatever look the program has.
+    setStyleSheet(QStringLiteral("#WaitDialog { background: white; }"));
     // Any busy indicator will do for the animated picture.
     m_pBusy = new QProgressBar(this);
     m_pBusy->setRange(0, 0);
