@@ -3,8 +3,10 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "scheduling/DlgEmailSetting.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
-    (void)plugins;
+    plugins.runMailSettingsDialog = [](IMainFrame&) { return RunMailSettingsDialog(nullptr); };
+    plugins.readMailServer = &ReadMailServer;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/mail/MimeWriter.h"
 #include "platform/mail/SmtpClient.h"
+#include "platform/mapi/MailTransport.h"
 #include "platform/win/Registry.h"
 
 #include <QBuffer>
@@ -59,8 +60,13 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     const QString sender = GetSenderAddress().trimmed();
     const QStringList recipients = SplitRecipients(GetRecipients());
 
-    // Addresses from files and settings go into the envelope and the headers: one that could
-    // add a command, a header or a recipient is refused before anything is sent.
+    // The server becomes a URL, and addresses from files and settings go into the envelope and
+    // the headers: one that could add a command, a header or a recipient is refused before
+    // anything is sent.
+    if (!IsPlainHostName(host) || m_nPort <= 0 || m_nPort > 65535) {
+        m_strErrorText = QStringLiteral("Invalid SMTP server: \"%1\" port %2").arg(host.simplified()).arg(m_nPort);
+        return 0;
+    }
     if (!IsSafeMailAddress(sender)) {
         m_strErrorText = QStringLiteral("Invalid sender address: \"%1\"").arg(sender.simplified());
         return 0;

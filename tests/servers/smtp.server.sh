@@ -15,8 +15,22 @@ PASSWORD="Smtp-Secret-1"
 # aiosmtpd is a Debian package: take the system's interpreter, which sees it.
 PYTHON=/usr/bin/python3
 
+# Ports below 10000: the mail settings dialog takes a port of at most four digits.
 free_port() {
-  "$PYTHON" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+  "$PYTHON" - <<'PY'
+import random, socket
+for _ in range(200):
+    port = random.randint(2000, 9999)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+PY
 }
 
 stop() {

@@ -154,9 +154,14 @@ inline QByteArray Parameter(const QByteArray& header, const QByteArray& name, bo
     return {};
 }
 
+// The text of a body part; the line break that ends an unencoded body is not part of the text.
 inline QString TextOf(const Part& p)
 {
-    return QString::fromUtf8(DecodeTransferEncoding(p.body, p.headers.value(QStringLiteral("content-transfer-encoding")).toLower()));
+    const QByteArray encoding = p.headers.value(QStringLiteral("content-transfer-encoding")).toLower();
+    QByteArray bytes = DecodeTransferEncoding(p.body, encoding);
+    if (encoding != "base64" && bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    return QString::fromUtf8(bytes);
 }
 
 inline Mail ReadMail(const QString& path)
