@@ -356,6 +356,28 @@ int BuildFilterSheet(IFilterHost& host, int reportId)
     return RunSheet(sheet, *spec, filter) ? 1 : 0;
 }
 
+int BuildScheduleFilterSheet(IFilterHost& host, QWidget* parent, int reportId, int omitDatePage)
+{
+    const FilterSheetSpec* spec = FindReportSheet(reportId);
+    if (spec == nullptr)
+        return 1;
+    // The date page goes when the schedule's period sets the dates, unless it is the only page.
+    FilterSheetSpec shown = *spec;
+    if (omitDatePage != 0 && shown.pages.size() > 1)
+        shown.pages.removeAll(P::Date);
+    CFilter& filter = host.CurrentFilter();
+    CFilterPropertySheet sheet(shown.caption, parent);
+    BuildPages(sheet, shown);
+    sheet.LoadFromFilter(filter);
+    // The chart buckets start from the defaults; the filter's own lists change only on OK.
+    if (reportId == 6 || reportId == 12 || reportId == 13) {
+        const QStringList values = DefaultBucketValues(reportId);
+        sheet.SetBucketLists(values, QStringList(values.size(), DefaultBucketUnit(reportId)));
+    }
+    GiveDirectoryAccount(sheet, host);
+    return RunSheet(sheet, shown, filter) ? 1 : 0;
+}
+
 void ShowViewFilterSheet(IFilterHost& host, int tag)
 {
     if (tag == TAG_GENERAL_REPORTS)
