@@ -147,6 +147,7 @@ passdb {
   driver = passwd-file
   args = $root/denied
   deny = yes
+  override_fields = nodelay=yes
 }
 passdb {
   driver = passwd-file
@@ -157,6 +158,13 @@ passdb {
 passdb {
   driver = passwd-file
   args = $root/users
+}
+# Every other user is refused at once (a refusal waits for the next failure tick otherwise):
+# the directory of the tests names many users that have no mailbox here.
+passdb {
+  driver = static
+  args = nopassword=y nodelay=yes
+  deny = yes
 }
 userdb {
   driver = static
