@@ -693,7 +693,9 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         SetProgress(100);
     }
     if (!readSizes) {
-        const QString notRead = QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.");
+        const QString notRead = services.mailboxSession
+                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
+                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return 1;

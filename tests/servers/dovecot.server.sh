@@ -18,7 +18,7 @@ state="${2:-}"
 [ -n "$cmd" ] && [ -n "$state" ] || { echo "usage: $0 start|stop <state folder>" >&2; exit 2; }
 
 ADMIN_USER="administrator@tolvane.test"
-ADMIN_PASSWORD="Exch-Admin-Secret-1"
+ADMIN_PASSWORD="Secret-Admin-1" # the directory fixture's Administrator (tests/servers/ldap)
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
