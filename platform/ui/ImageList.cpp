@@ -29,15 +29,17 @@ int CImageList::Add(const QPixmap& strip, QColor mask)
 }
 
 namespace {
-QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons)
+// A strip of the style's standard icons on a background; CustomBase leaves a slot empty.
+QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons, QColor background = Qt::white)
 {
     QStyle* style = QApplication::style();
     QPixmap strip(16 * static_cast<int>(icons.size()), 16);
-    strip.fill(Qt::white);
+    strip.fill(background);
     QPainter p(&strip);
     int x = 0;
     for (QStyle::StandardPixmap icon : icons) {
-        p.drawPixmap(x, 0, style->standardIcon(icon).pixmap(16, 16));
+        if (icon != QStyle::SP_CustomBase)
+            p.drawPixmap(x, 0, style->standardIcon(icon).pixmap(16, 16));
         x += 16;
     }
     return strip;
@@ -60,6 +62,19 @@ QPixmap LoadBitmapResource(UINT id)
     case 429: // E-Mail Flow categories
         return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
                       S::SP_DriveHDIcon});
+    case 360: // analysis trees: people, calendar, group, document, page, folder with people, scroll,
+              // folder, folder with envelope, folder with information, folder with chart, magnifier,
+              // folder with information, document with arrow, database
+        return Strip({S::SP_DirHomeIcon, S::SP_FileDialogContentsView, S::SP_DriveNetIcon, S::SP_FileIcon,
+                      S::SP_FileDialogDetailedView, S::SP_DirLinkIcon, S::SP_FileDialogListView, S::SP_DirIcon,
+                      S::SP_DirOpenIcon, S::SP_MessageBoxInformation, S::SP_FileDialogInfoView,
+                      S::SP_FileDialogContentsView, S::SP_MessageBoxInformation, S::SP_FileLinkIcon,
+                      S::SP_DriveHDIcon});
+    case 373: // analysis grids on magenta: closed and open envelope, exclamation mark, arrow down,
+              // nothing, paper clip
+        return Strip({S::SP_FileIcon, S::SP_DirOpenIcon, S::SP_MessageBoxWarning, S::SP_ArrowDown, S::SP_CustomBase,
+                      S::SP_FileLinkIcon},
+                     QColor(255, 0, 255));
     case 453: // main tabs (image 0 unused)
         return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
                       S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
