@@ -62,14 +62,6 @@ QPixmap LoadBitmapResource(UINT id)
     case 429: // E-Mail Flow categories
         return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
                       S::SP_DriveHDIcon});
-    case 360: // analysis trees: people, calendar, group, document, page, folder with people, scroll,
-              // folder, folder with envelope, folder with information, folder with chart, magnifier,
-              // folder with information, document with arrow, database
-        return Strip({S::SP_DirHomeIcon, S::SP_FileDialogContentsView, S::SP_DriveNetIcon, S::SP_FileIcon,
-                      S::SP_FileDialogDetailedView, S::SP_DirLinkIcon, S::SP_FileDialogListView, S::SP_DirIcon,
-                      S::SP_DirOpenIcon, S::SP_MessageBoxInformation, S::SP_FileDialogInfoView,
-                      S::SP_FileDialogContentsView, S::SP_MessageBoxInformation, S::SP_FileLinkIcon,
-                      S::SP_DriveHDIcon});
     case 373: // analysis grids on magenta: closed and open envelope, exclamation mark, arrow down,
               // nothing, paper clip
         return Strip({S::SP_FileIcon, S::SP_DirOpenIcon, S::SP_MessageBoxWarning, S::SP_ArrowDown, S::SP_CustomBase,
@@ -78,6 +70,14 @@ QPixmap LoadBitmapResource(UINT id)
     case 453: // main tabs (image 0 unused)
         return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
                       S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
+    case 360: // report trees, masked red 155, green 50, blue 50: the analysis trees use images 0 to 6
+              // (people, calendar, group, document, page, folder with people, scroll) and 11, the
+              // General Reports categories 7 to 14
+        return Strip({S::SP_DirHomeIcon, S::SP_FileDialogContentsView, S::SP_DriveNetIcon, S::SP_FileIcon,
+                      S::SP_FileDialogDetailedView, S::SP_DirLinkIcon, S::SP_FileDialogListView, S::SP_DirIcon,
+                      S::SP_ArrowForward, S::SP_FileDialogContentsView,
+                      S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon},
+                     QColor(155, 50, 50));
     default:
         return QPixmap();
     }

@@ -27,7 +27,7 @@ private:
     QList<QPixmap> m_images;
 };
 
-// The program's bitmap resources by id: 360 the analysis tree images, 373 the analysis grid
-// images, 428 the menu and button images, 429 the E-Mail Flow category images, 453 the main
-// tab images. An unknown id gives a null pixmap.
+// The program's bitmap resources by id: 428 the menu and button images, 429 the E-Mail Flow
+// category images, 453 the main tab images, 360 the report tree images (analysis and General
+// Reports), 373 the analysis grid images. An unknown id gives a null pixmap.
 QPixmap LoadBitmapResource(UINT id);
