@@ -44,12 +44,13 @@ protected:
         return DumpTree(m_tree);
     }
     // The data of the item found by its text.
-    ReportTreeItem* Item(const QString& text, HTREEITEM from = nullptr)
+    ReportTreeItem* Item(const QString& text) { return ItemFrom(text, m_tree.GetRootItem()); }
+    ReportTreeItem* ItemFrom(const QString& text, HTREEITEM first)
     {
-        for (HTREEITEM i = from ? from : m_tree.GetRootItem(); i != nullptr; i = m_tree.GetNextSiblingItem(i)) {
+        for (HTREEITEM i = first; i != nullptr; i = m_tree.GetNextSiblingItem(i)) {
             if (m_tree.GetItemText(i) == text)
                 return m_tree.GetItemDataAs<ReportTreeItem>(i);
-            if (ReportTreeItem* found = Item(text, m_tree.GetChildItem(i)))
+            if (ReportTreeItem* found = ItemFrom(text, m_tree.GetChildItem(i)))
                 return found;
         }
         return nullptr;

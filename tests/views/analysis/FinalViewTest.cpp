@@ -8,6 +8,7 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPrinter>
 #include <QProcess>
@@ -112,7 +113,8 @@ TEST_F(FinalViewTest, RequestsEmptyTheControlsAndGoToTheFrame)
         EXPECT_EQ(view.Tree()->GetCount() > 0, c.treeKept);
         EXPECT_EQ(view.Grid()->GetColumnCount() > 0, c.columnsKept);
         EXPECT_EQ(view.Grid()->GetRowCount() > 0, c.rowsKept);
-        EXPECT_EQ(host.frame.sent, c.asks ? QList<Sent>{{UWM_LOAD_TRAFFIC_SUMMARY, TreeParam(), 17}} : QList<Sent>{});
+        const QList<Sent> asked{{UWM_LOAD_TRAFFIC_SUMMARY, TreeParam(), 17}};
+        EXPECT_EQ(host.frame.sent, c.asks ? asked : QList<Sent>{});
     }
     // A reload of an empty tree still asks for it.
     host.frame.sent.clear();
