@@ -3,10 +3,15 @@
 // the function is not available.
 
 #include "app/CurrentServer.h"
+#include "app/FrameQueryHost.h"
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "filters/FilterHost.h"
+#include "mapi/FolderListing.h"
 #include "platform/ui/UserMessages.h"
+#include "queries/OwaQueries.h"
+#include "queries/TrafficDetail.h"
+#include "queries/TrafficTree.h"
 #include "scheduling/DlgEmailSetting.h"
 #include "scheduling/ScheduleReportWizard.h"
 
@@ -26,8 +31,25 @@ void CreateReportSchedule(IMainFrame& frame)
 
 } // namespace
 
-void InstallFramePlugins(FramePlugins& plugins)
+void InstallFramePlugins(FramePlugins& plugins, CMainFrame& frame)
 {
+    plugins.fillFolderTree = FillFolderTree;
+    plugins.listFolderMessages = ListFolderMessages;
+    // The traffic queries reach the frame through a host that carries their calls to the GUI thread.
+    plugins.fillTrafficTree = [&frame](CErrorInfo& e, CMorvikODBCRecordSet& db, CTreeCtrl* tree, int tag, CFilter& f) {
+        CFrameQueryHost host(frame);
+        return FillTrafficTree(e, &db, tree, tag, f, host);
+    };
+    plugins.fillTrafficDetailGrid = [&frame](CErrorInfo& e, CMorvikODBCRecordSet& db, IReportGrid* grid, int tag,
+                                             CFilter& f, const QString& name, const QString& second) {
+        CFrameQueryHost host(frame);
+        return FillTrafficDetailGrid(e, &db, grid, tag, f, name, second, host);
+    };
+    plugins.fillOwaDetailGrid = [&frame](CErrorInfo& e, CMorvikODBCRecordSet& db, IReportGrid* grid, CFilter& f,
+                                         int kind, const QString& name) {
+        CFrameQueryHost host(frame);
+        return FillOwaDetailGrid(e, &db, grid, f, kind, name, host);
+    };
     plugins.runMailSettingsDialog = [](IMainFrame&) { return RunMailSettingsDialog(nullptr); };
     plugins.readMailServer = &ReadMailServer;
     plugins.createReportSchedule = &CreateReportSchedule;
