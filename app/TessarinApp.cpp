@@ -196,11 +196,7 @@ BOOL CMorvikTessarinApp::InitInstance()
     case RunMode::ScheduledScan:
         return RunScheduledScan();
     case RunMode::ScheduledReport:
-        // The unattended report run arrives with the report subsystems; until then a
-        // scheduled start says so and fails.
-        ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
-        EndScheduledRun(1);
-        return FALSE;
+        return RunScheduledReport();
     case RunMode::Interactive:
         return InitInteractive();
     }
@@ -218,6 +214,9 @@ BOOL CMorvikTessarinApp::InitInteractive()
         wizard.SetFromAdd();
         wizard.SetExchangeSrvr(L"abc");
         if (wizard.Scan()) {
+            // Without a current server yet, the one just registered becomes it.
+            if (g_strExchangeServer.isEmpty())
+                g_strExchangeServer = wizard.GetExchangeSrvr();
             ReadServerSettings(frame->m_serverSettings);
             frame->RefreshServerViews(1, 1);
             frame->RefreshDashboard(TRUE);
