@@ -369,6 +369,30 @@ TEST_F(TrafficReports, PeriodsAndUsers)
         "12: | 0=3/5/2011 03:00:00 PM | 1=Reply | 2=Received",
     })));
 
+    // The traffic-level procedures take the same whole days (Bob's 5 GB of 3-7 is outside).
+    SelectUsers({"Ann Archer", "Bob Brown"});
+    CErrorInfo levels;
+    EXPECT_TRUE(Run(BuildMailboxTrafficLevelReport, 22, levels));
+    const QString levelHeaders = QStringLiteral(" | 0=Action{13/700,grey,H4} | 1=Traffic Level{13/700,grey,H4}"
+                                                " | 2=Count{13/700,grey,H4} | 3=Size{13/700,grey,H4}");
+    EXPECT_TRUE(SameTable(Grid(), QStringList({
+        "2: | 0=Mailbox by traffic level from 3-5-2011 to 3-5-2011{17/700,H1,m0-3,c}",
+        "3:",
+        "4: | 0=Ann Archer{17/700,blue,H3,m0-2}",
+        "5:" + levelHeaders,
+        "6: | 0=Sent | 1=Exchange | 2=3 | 3=3.16 KB",
+        "7: | 0=Sent | 1=Internet | 2=1 | 3=4.00 KB",
+        "8: | 0=Received | 1=Exchange | 2=2 | 3=2.49 KB",
+        "9: | 0=Received | 1=Internet | 2=1 | 3=8.00 KB",
+        "10:",
+        "11: | 0=Bob Brown{17/700,blue,H3,m0-2}",
+        "12:" + levelHeaders,
+        "13: | 0=Sent | 1=Exchange | 2=2 | 3=2.29 KB",
+        "14: | 0=Sent | 1=Internet | 2=0 | 3=0.00 Bytes",
+        "15: | 0=Received | 1=Exchange | 2=2 | 3=1.66 KB",
+        "16: | 0=Received | 1=Internet | 2=0 | 3=0.00 Bytes",
+    })));
+
     SelectUsers({"ann archer"});
     CErrorInfo nobody;
     EXPECT_TRUE(Run(BuildChronologicalTrafficReport, 74, nobody));
