@@ -271,9 +271,9 @@ TEST_F(GeneralReports, FailuresShowTheTextAndTheTitleWithNoData)
 
     // A report whose builder is not there yet says so.
     m_messages.clear();
-    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 81);
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 31);
     EXPECT_EQ(m_messages, QStringList{Q("This function is not available in this version.")});
-    EXPECT_EQ(GridView()->EmptyTitle(), Q("Traffic Between Users"));
+    EXPECT_EQ(GridView()->EmptyTitle(), Q("Public Folder Contents"));
 }
 
 TEST_F(GeneralReports, AServerNeverScannedGetsNoReportAndNoBox)
