@@ -192,14 +192,6 @@ int ScanServer(const QString& server)
 
 } // namespace
 
-QStringList Table(std::initializer_list<const char*> lines)
-{
-    QStringList out;
-    for (const char* l : lines)
-        out << QString::fromUtf8(l);
-    return out;
-}
-
 QDate TrafficReportFixture::Today()
 {
     return QDateTime::currentDateTimeUtc().date();

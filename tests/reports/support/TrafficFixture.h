@@ -62,5 +62,3 @@ protected:
     ServerSettings m_settings;
     FakeReportHost m_host;
 };
-
-QStringList Table(std::initializer_list<const char*> lines);
