@@ -143,15 +143,6 @@ bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const Traffi
     return true;
 }
 
-QString LowerAscii(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return out;
-}
-
 // ---- grid pieces ---------------------------------------------------------------------------
 
 void WriteItemHeading(CGridCtrl* grid, int row, int lastColumn, const QString& text, int charsPerLine,

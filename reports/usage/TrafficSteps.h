@@ -8,6 +8,7 @@
 // bound parameter; the statement texts are the program's own.
 
 #include "data/ReportText.h"
+#include "data/TrafficConditions.h"
 #include "platform/sqlserver/SqlParam.h"
 #include "reports/usage/ReportFrame.h"
 
@@ -98,9 +99,6 @@ private:
     IReportHost& m_host;
     QElapsedTimer m_timer;
 };
-
-// The ASCII capitals A to Z as small letters; every other character as it is.
-QString LowerAscii(const QString& text);
 
 // ---- grid pieces ---------------------------------------------------------------------------
 
