@@ -4,12 +4,15 @@
 
 #include "app/FrameQueryHost.h"
 #include "app/MainFrame.h"
+#include "mapi/FolderListing.h"
 #include "queries/OwaQueries.h"
 #include "queries/TrafficDetail.h"
 #include "queries/TrafficTree.h"
 
 void InstallFramePlugins(FramePlugins& plugins, CMainFrame& frame)
 {
+    plugins.fillFolderTree = FillFolderTree;
+    plugins.listFolderMessages = ListFolderMessages;
     // The traffic queries reach the frame through a host that carries their calls to the GUI thread.
     plugins.fillTrafficTree = [&frame](CErrorInfo& e, CMorvikODBCRecordSet& db, CTreeCtrl* tree, int tag, CFilter& f) {
         CFrameQueryHost host(frame);
