@@ -3,8 +3,9 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "scheduling/ScanScheduleWizard.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
-    (void)plugins;
+    plugins.runScanScheduleWizard = RunScanScheduleWizard;
 }
