@@ -3,9 +3,12 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "mapi/FolderListing.h"
 #include "scheduling/ScanScheduleWizard.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
+    plugins.fillFolderTree = FillFolderTree;
+    plugins.listFolderMessages = ListFolderMessages;
     plugins.runScanScheduleWizard = RunScanScheduleWizard;
 }
