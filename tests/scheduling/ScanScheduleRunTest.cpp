@@ -9,6 +9,7 @@
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Utf16Text.h"
 #include "scheduling/ScanScheduleWizard.h"
 #include "support/FakeCrontab.h"
 
@@ -34,6 +35,7 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     lines[6] = "EXCH1";
     lines[11] = "(embedded)";
     lines[15] = database.Name();
+    home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
     QDir().mkpath(home.Path() + "Shares/EXCH1");
     {
         CIniFile registry(home.Path() + "Shares/EXCH1/registry.ini", 0);
@@ -47,7 +49,13 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
                    "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,"
                    "message-info,directionality,tenant-id,original-client-ip,original-server-ip,custom-data\r\n"
                    "2009-05-01T05:03:02.123Z,10.0.0.5,client1,10.0.0.1,EXCH1,,,SMTP,DELIVER,1,<m1@tolvane.test>,"
-                   "anna@tolvane.test,250,2048,1,,,Hello,carl@tolvane.test,carl@tolvane.test,,,,,,\r\n");
+                   "anna@tolvane.test;bert@tolvane.test,250,2048,2,,,\"Hello, world\",carl@tolvane.test,carl@tolvane.test,"
+                   "2009-05-01T05:03:00.000Z,,,,,\r\n");
+    home.WriteFile("Shares/EXCH1/D$/logs/w3svc1/u_ex090501.log",
+                   "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
+                   "2009-05-01 10:00:00 /exchange/anna/Inbox/ TOLVANE\\anna 10.0.0.9 GET\r\n");
+    home.WriteFile("Shares/EXCH1/D$/mdbdata/priv1.edb", QByteArray(4096, 'e'));
+    home.WriteFile("Shares/EXCH1/D$/mdbdata/priv1.stm", QByteArray(1024, 's'));
 
     FakeFrame frame;
     ServerSettings& d = frame.Settings();
@@ -56,6 +64,9 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     d.m_strDatabaseName = database.Name();
     d.m_strExchangeServerName = "EXCH1";
     d.m_strTrackingLogFolder = "D:\\logs\\tracking";
+    d.m_strIisLogFolder = "\\\\EXCH1\\D$\\logs\\w3svc1";
+    d.m_arrEdbFiles = QStringList{"\\\\EXCH1\\D$\\mdbdata\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-"};
+    d.m_arrStmFiles = QStringList{"\\\\EXCH1\\D$\\mdbdata\\priv1.stm"};
 
     SetMessageSink([](const MessageRequest& r) { return (r.style & MB_YESNO) ? IDYES : IDOK; });
     const QDateTime minute(QDate(2030, 1, 2), QTime(2, 30));
@@ -111,5 +122,5 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     ASSERT_EQ(db.Open(database.ConnectionString()), 1);
     QString rows;
     ASSERT_TRUE(db.QueryValue("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", rows));
-    EXPECT_EQ(rows, "1");
+    EXPECT_EQ(rows, "2"); // two recipients
 }
