@@ -9,10 +9,9 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
-#include "filters/FilterSheets.h"
+#include "filters/FrameFilterHost.h"
 #include "platform/win/ModuleFolder.h"
 #include "reports/usage/ScanRecordDeletion.h"
-#include "app/Utilities.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
@@ -405,11 +404,4 @@ void CMainFrame::OnVisitHomepage()
 {
     RefreshServerBar();
     QDesktopServices::openUrl(QUrl(ProductPageUrl()));
-}
-
-QString CMainFrame::DirectoryServerName()
-{
-    QString server;
-    ReadDirectoryServerName(server);
-    return server;
 }

@@ -11,7 +11,6 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "data/ReportHeader.h"
 #include "data/ServerSettings.h"
-#include "filters/FilterHost.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WaitDlg.h"
 
@@ -35,7 +34,7 @@ class QThread;
 // menu 128); builtinSelected: a report was chosen in General Reports.
 bool IsFrameCommandEnabled(UINT id, int tag, int builtinSelected);
 
-class CMainFrame : public CFrameWnd, public IMainFrame, public IFilterHost, public FrameFlags
+class CMainFrame : public CFrameWnd, public IMainFrame, public FrameFlags
 {
 public:
     CMainFrame();
@@ -136,25 +135,15 @@ public:
     bool CheckServerSettings() override;
     bool ProbeConnection() override { return m_connection.ProbeConnection(); }
     void ShowCurrentServer() override { RefreshServerBar(); }
-    QString PreviousServer() const override;
-    void SetPreviousServer(const QString& server) override;
-    void RefreshHomeStatus(int refresh) override;
-
-    // IFilterHost.
-    CFilter& CurrentFilter() override { return m_filter; }
-    const ServerSettings& CurrentServerSettings() override { return m_serverSettings; }
-    QString DirectoryServerName() override;
-    QString CurrentDomainName() override { return CurrentDomain(); }
-    QWidget* SheetParent() override { return this; }
-    CView* FindTagView(int tag) override { return FindView(tag); }
-    CView* CurrentView() override { return m_pCurrentView; }
+    CView* CurrentView() const override { return m_pCurrentView; }
     void SetCurrentView(CView* view, int tag) override
     {
         m_pCurrentView = view;
         m_nCurrentTag = tag;
     }
-    int SelectedReportId() override { return m_nSelectedBuiltinReport; }
-    void SetSelectedReportId(int id) override { m_nSelectedBuiltinReport = id; }
+    QString PreviousServer() const override;
+    void SetPreviousServer(const QString& server) override;
+    void RefreshHomeStatus(int refresh) override;
 
     BOOL BuildReportConnection(const QString& server, const QString& login, const QString& password,
                                const QString& database, int loginMode)

@@ -40,13 +40,12 @@ CView* CFrameFilterHost::FindTagView(int tag)
 
 CView* CFrameFilterHost::CurrentView()
 {
-    return m_frame.FindView(m_frame.Flags().m_nCurrentTag);
+    return m_frame.CurrentView();
 }
 
-void CFrameFilterHost::SetCurrentView(CView*, int tag)
+void CFrameFilterHost::SetCurrentView(CView* view, int tag)
 {
-    // The frame's current view is the one registered under its current tag.
-    m_frame.Flags().m_nCurrentTag = tag;
+    m_frame.SetCurrentView(view, tag);
 }
 
 int CFrameFilterHost::SelectedReportId()

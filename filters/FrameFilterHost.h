@@ -16,7 +16,6 @@ public:
     QString CurrentDomainName() override;
     QWidget* SheetParent() override;
     CView* FindTagView(int tag) override;
-    // The view registered under the frame's current view tag.
     CView* CurrentView() override;
     void SetCurrentView(CView* view, int tag) override;
     int SelectedReportId() override;
