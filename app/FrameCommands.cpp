@@ -9,7 +9,7 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
-#include "filters/FrameFilterHost.h"
+#include "filters/FilterSheets.h"
 #include "platform/win/ModuleFolder.h"
 #include "reports/usage/ScanRecordDeletion.h"
 #include "scan/ScanningProgressDlg.h"

@@ -11,6 +11,7 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "data/ReportHeader.h"
 #include "data/ServerSettings.h"
+#include "filters/FilterHost.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WaitDlg.h"
 
@@ -34,7 +35,7 @@ class QThread;
 // menu 128); builtinSelected: a report was chosen in General Reports.
 bool IsFrameCommandEnabled(UINT id, int tag, int builtinSelected);
 
-class CMainFrame : public CFrameWnd, public IMainFrame, public FrameFlags
+class CMainFrame : public CFrameWnd, public IMainFrame, public IFilterHost, public FrameFlags
 {
 public:
     CMainFrame();
@@ -144,6 +145,17 @@ public:
     QString PreviousServer() const override;
     void SetPreviousServer(const QString& server) override;
     void RefreshHomeStatus(int refresh) override;
+
+    // IFilterHost (the frame hands itself to the filter sheets).
+    CFilter& CurrentFilter() override { return m_filter; }
+    const ServerSettings& CurrentServerSettings() override { return m_serverSettings; }
+    QString DirectoryServerName() override { return m_serverSettings.GetDirectoryServer(); }
+    QString CurrentDomainName() override { return CurrentDomain(); }
+    QWidget* SheetParent() override { return this; }
+    CView* FindTagView(int tag) override { return FindView(tag); }
+    CView* CurrentView() override { return m_pCurrentView; }
+    int SelectedReportId() override { return m_nSelectedBuiltinReport; }
+    void SetSelectedReportId(int id) override { m_nSelectedBuiltinReport = id; }
 
     BOOL BuildReportConnection(const QString& server, const QString& login, const QString& password,
                                const QString& database, int loginMode)
