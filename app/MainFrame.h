@@ -136,7 +136,6 @@ public:
     bool CheckServerSettings() override;
     bool ProbeConnection() override { return m_connection.ProbeConnection(); }
     void ShowCurrentServer() override { RefreshServerBar(); }
-    CView* CurrentView() const override { return m_pCurrentView; }
     void SetCurrentView(CView* view, int tag) override
     {
         m_pCurrentView = view;

@@ -95,10 +95,6 @@ public:
     virtual void SetPreviousServer(const QString& server) = 0;
     // The server bar shows the current server.
     virtual void ShowCurrentServer() = 0;
-    // The frame's current view and its tag: the target of Save, Print, Print Preview, Group By
-    // Box and the caption double click.
-    virtual CView* CurrentView() const = 0;
-    virtual void SetCurrentView(CView* view, int tag) = 0;
     // The home page of the Settings tab shows the current state (0 builds its groups, 1
     // refreshes them).
     virtual void RefreshHomeStatus(int refresh) = 0;
