@@ -34,17 +34,15 @@ public:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return static_cast<int>(text.size()) * 7;
-        if (!m_metrics) {
+        // One set of metrics per thread: exports may run on more than one.
+        thread_local const QFontMetrics metrics = [] {
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setPixelSize(11);
             font.setBold(true);
-            m_metrics = std::make_unique<QFontMetrics>(font);
-        }
-        return m_metrics->horizontalAdvance(text);
+            return QFontMetrics(font);
+        }();
+        return metrics.horizontalAdvance(text);
     }
-
-private:
-    mutable std::unique_ptr<QFontMetrics> m_metrics;
 };
 
 } // namespace

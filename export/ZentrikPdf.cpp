@@ -30,8 +30,9 @@ QByteArray Component(int v)
 
 QByteArray Rgb(int r, int g, int b)
 {
-    // The few colours of the layout, each formatted once.
-    static QHash<int, QByteArray> formatted;
+    // The few colours of the layout, each formatted once (per thread: exports may run on
+    // more than one).
+    thread_local QHash<int, QByteArray> formatted;
     const int key = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
     auto it = formatted.constFind(key);
     if (it == formatted.constEnd())
