@@ -585,7 +585,12 @@ TEST_F(FrameTest, DeleteRecordsChecksTheRangeAndAsksFirst)
     EXPECT_EQ(messages, QStringList{"Are you sure you want to delete all records?"});
     EXPECT_EQ(dlg.result(), 0);
     messages.clear();
-    answer = IDYES;
+    // Yes to the deletion only: the refresh after it finds EXA's settings unread and offers the
+    // set-up wizard, which must not open here.
+    SetMessageSink([this](const MessageRequest& r) {
+        messages << r.text;
+        return r.text.startsWith(QLatin1String("Are you sure")) ? IDYES : IDNO;
+    });
     dlg.OnBnClickedOk();
     EXPECT_EQ(messages.value(0), QStringLiteral("Are you sure you want to delete all records?"));
     EXPECT_EQ(messages.value(1), QStringLiteral("Records deleted successfully."));
