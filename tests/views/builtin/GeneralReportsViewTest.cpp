@@ -194,6 +194,16 @@ TEST_F(GeneralReports, ACompletedReportEndsWithItsTime)
     EXPECT_EQ(Grid()->GridReportType, 4);
     EXPECT_EQ(GridView()->ReportId(), 4);
     EXPECT_TRUE(m_messages.isEmpty());
+
+    // A report that succeeds without laying anything out gets the view's own title rows.
+    m_frame.filter.SetMailboxProperties({Q("Hobby")}, {{Q("Hobby"), Q("hobby")}});
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 5);
+    EXPECT_EQ(Grid()->GetColumnCount(), 2);
+    ASSERT_EQ(Grid()->GetRowCount(), 4);
+    EXPECT_EQ(Grid()->GetItemText(1, 0), Q("Users' Details"));
+    EXPECT_EQ(Grid()->GetColumnWidth(1), 300);
+    EXPECT_TRUE(Grid()->GetItemText(2, 0).isEmpty());
+    EXPECT_TRUE(LastRowText().startsWith(Q("Report completed at: ")));
 }
 
 TEST_F(GeneralReports, EachDirectoryAndStoreReportFillsTheGridOnAClick)
@@ -317,6 +327,46 @@ TEST_F(GeneralReports, AScheduledFailureIsWrittenIntoTheGridAndTheLog)
     EXPECT_TRUE(m_frame.log.isEmpty());
     EXPECT_EQ(m_frame.window.saves, 1);
     EXPECT_FALSE(m_frame.calls.contains(Q("check settings")));
+}
+
+TEST_F(GeneralReports, PrintCommandsPassOverGridsWithTooFewRows)
+{
+    // A preview that does open is closed as soon as it shows.
+    const auto closePreview = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+    };
+    struct Case { const char* what; int tag; int type; int rows; UINT command; LRESULT result; };
+    const Case cases[] = {
+        {"an empty grid prints nothing", 56, 4, 0, UWM_PRINT_REPORT, 0},
+        {"an empty grid previews nothing", 56, 4, 0, UWM_PRINT_PREVIEW, 0},
+        {"traffic between users, 3 rows", 56, 81, 3, UWM_PRINT_REPORT, 0},
+        {"traffic between users, 3 rows, preview", 56, 81, 3, UWM_PRINT_PREVIEW, 0},
+        {"traffic comparison, 6 rows", 56, 23, 6, UWM_PRINT_REPORT, 0},
+        {"traffic per domain, 5 rows, preview", 56, 32, 5, UWM_PRINT_PREVIEW, 0},
+        {"folder permissions, 2 rows, preview", 56, 9, 2, UWM_PRINT_PREVIEW, 0},
+        {"folder permissions, 3 rows, preview", 56, 9, 3, UWM_PRINT_PREVIEW, 1},
+        {"another tab's header has no limits", 50, 81, 3, UWM_PRINT_PREVIEW, 1},
+    };
+    for (const Case& c : cases) {
+        Grid()->SetColumnCount(2);
+        Grid()->SetRowCount(c.rows);
+        m_frame.header.m_nViewTag = c.tag;
+        m_frame.header.m_nReportType = c.type;
+        if (c.result != 0)
+            closePreview();
+        EXPECT_EQ(SendMessage(GridView(), c.command), c.result) << c.what;
+    }
+    // A hidden grid (the last run failed) prints nothing; its preview ends before any page.
+    m_frame.settings.m_strDirectoryServer = Q("missing.ldif");
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 2);
+    ASSERT_FALSE(GridView()->IsGridShown());
+    Grid()->SetRowCount(10);
+    m_frame.header.m_nReportType = 2;
+    EXPECT_EQ(SendMessage(GridView(), UWM_PRINT_REPORT), 0);
+    EXPECT_EQ(SendMessage(GridView(), UWM_PRINT_PREVIEW), 1);
 }
 
 TEST_F(GeneralReports, SelectingAReportSetsTheFilterCommand)
