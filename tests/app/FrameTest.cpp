@@ -184,12 +184,18 @@ TEST_F(FrameTest, ACancelledQueryStopsWithinOneRowAndShowsNothing)
         return TRUE;
     };
     CTreeCtrl tree;
-    // Cancel once the wait dialog is up and rows are coming in.
-    QTimer::singleShot(100, frame, [this]() {
+    // Cancel once the wait dialog is up and rows are coming in (however slowly the worker
+    // starts on a loaded machine).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, frame, [this, &rows, &poll]() {
+        if (rows.load() == 0)
+            return;
+        poll.stop();
         ASSERT_TRUE(frame->WaitDialog().IsShown());
         SaveShot(&frame->WaitDialog(), QStringLiteral("wait-dialog"));
         frame->WaitDialog().CancelButton()->click();
     });
+    poll.start(20);
     EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_SUMMARY, ToWParam(&tree), 13), 1);
     frame->WaitForWorkers();
     QCoreApplication::processEvents();
