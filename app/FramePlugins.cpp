@@ -14,6 +14,7 @@
 #include "queries/TrafficTree.h"
 #include "scheduling/DlgEmailSetting.h"
 #include "scheduling/ScheduleReportWizard.h"
+#include "scheduling/ScanScheduleWizard.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void InstallFramePlugins(FramePlugins& plugins, CMainFrame& frame)
 {
     plugins.fillFolderTree = FillFolderTree;
     plugins.listFolderMessages = ListFolderMessages;
+    plugins.runScanScheduleWizard = RunScanScheduleWizard;
     // The traffic queries reach the frame through a host that carries their calls to the GUI thread.
     plugins.fillTrafficTree = [&frame](CErrorInfo& e, CMorvikODBCRecordSet& db, CTreeCtrl* tree, int tag, CFilter& f) {
         CFrameQueryHost host(frame);
