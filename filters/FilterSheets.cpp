@@ -144,7 +144,7 @@ const FilterSheetSpec* FindSpec(const QList<FilterSheetSpec>& sheets, int id)
     return nullptr;
 }
 
-// Caption, id, description and pages of the spec; the sheet has no Apply button to remove.
+// Caption, id, description and pages from the sheet's table row; the sheet has no Apply button to remove.
 void BuildPages(CFilterPropertySheet& sheet, const FilterSheetSpec& spec)
 {
     if (spec.sheetId != 0)
