@@ -2,10 +2,11 @@
 
 #include "app/MainFrame.h"
 #include "app/MainView.h"
-#include "app/ServerSchedules.h"
 #include "app/TessarinApp.h"
+#include "platform/tasks/TaskTime.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "scheduling/ServerSchedules.h"
 #include "ui/TaskPane.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ QString LastScanShown(const QString& lastScan)
     t.wHour = static_cast<WORD>(lastScan.mid(11, 2).toInt());
     t.wMinute = static_cast<WORD>(lastScan.mid(14, 2).toInt());
     t.wSecond = static_cast<WORD>(lastScan.mid(17, 2).toInt());
-    return ScheduleTimeText(t);
+    QString text;
+    return FormatTaskTime(t, text);
 }
 
 } // namespace

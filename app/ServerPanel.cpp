@@ -1,13 +1,13 @@
 #include "app/ServerPanel.h"
 
 #include "app/MainFrame.h"
-#include "app/ServerSchedules.h"
 #include "app/TessarinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 #include "scan/ServerSettingsReader.h"
+#include "scheduling/ServerSchedules.h"
 #include "setupwizard/Volmira.h"
 #include "ui/ServerListBox.h"
 
@@ -153,7 +153,9 @@ void CFormViewExchange::OnRemoveServer()
                                QStringLiteral(" from registered exchange servers list ?"),
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    RemoveServerSchedules();
+    // The schedules of the server being removed, which the list names (not necessarily the
+    // current server), go with it.
+    RemoveServerSchedules(server);
     delete m_pList->takeItem(m_pList->row(selected));
     {
         CIniFile ini(RegisteredServersFile(), 0);
@@ -181,9 +183,9 @@ void CFormViewExchange::OnRemoveServer()
     }
 }
 
-int CFormViewExchange::RemoveServerSchedules()
+int CFormViewExchange::RemoveServerSchedules(const QString& server)
 {
-    return RemoveSchedulesOfServer(g_strExchangeServer);
+    return RemoveSchedulesOfServer(server);
 }
 
 LRESULT CFormViewExchange::OnServerListMenu(WPARAM choice)

@@ -24,9 +24,9 @@ public:
     void RefillServerList();
     void OnAddServer();
     void OnRemoveServer();
-    // Deletes the current server's scheduled tasks with their schedule files; 0 when the task
+    // Deletes the removed server's scheduled tasks with their schedule files; 0 when the task
     // store cannot be read.
-    int RemoveServerSchedules();
+    int RemoveServerSchedules(const QString& server);
     // UWM_SERVER_LIST_MENU: 1 Add, 2 Remove, 3 refill; 1.
     LRESULT OnServerListMenu(WPARAM choice);
 

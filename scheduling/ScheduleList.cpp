@@ -66,15 +66,14 @@ QString ReportScheduleKind()
     return QStringLiteral("Schedule Report");
 }
 
-int ListSchedules(const QString& currentServer, QStringList& names, QStringList& statuses, QStringList& creators,
-                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds)
+bool ForEachScheduleOfServer(const QString& server, const ScheduleVisitor& visit)
 {
     std::unique_ptr<ITaskScheduler> scheduler;
     if (FAILED(CoCreateTaskScheduler(&scheduler)))
-        return 0;
+        return false;
     std::unique_ptr<IEnumWorkItems> items;
     if (FAILED(scheduler->Enum(&items)))
-        return 0;
+        return false;
     QStringList batch;
     DWORD fetched = 0;
     while (items->Next(1, &batch, &fetched) == S_OK && fetched == 1) {
@@ -92,19 +91,27 @@ int ListSchedules(const QString& currentServer, QStringList& names, QStringList&
             continue;
         const qsizetype dot = item.lastIndexOf(QLatin1Char('.'));
         const QString name = dot < 0 ? item : item.left(dot);
-        const QString server = ScheduleServer(kind, name);
-        if (server.isEmpty() || server.compare(currentServer, Qt::CaseInsensitive) != 0)
+        const QString named = ScheduleServer(kind, name);
+        if (named.isEmpty() || named.compare(server, Qt::CaseInsensitive) != 0)
             continue;
+        visit(*task, name, kind);
+    }
+    return true;
+}
 
+int ListSchedules(const QString& currentServer, QStringList& names, QStringList& statuses, QStringList& creators,
+                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds)
+{
+    const bool read = ForEachScheduleOfServer(currentServer, [&](ITask& task, const QString& name, ScheduleKind kind) {
         HRESULT status = 0;
         QString statusText;
-        if (SUCCEEDED(task->GetStatus(&status)))
+        if (SUCCEEDED(task.GetStatus(&status)))
             TaskStatusText(status, statusText);
         QString creator;
-        task->GetCreator(&creator);
+        task.GetCreator(&creator);
         SYSTEMTIME last, next;
-        const HRESULT lastHr = task->GetMostRecentRunTime(&last);
-        const HRESULT nextHr = task->GetNextRunTime(&next);
+        const HRESULT lastHr = task.GetMostRecentRunTime(&last);
+        const HRESULT nextHr = task.GetNextRunTime(&next);
         if (nextHr != S_OK)
             statusText.clear();
 
@@ -114,6 +121,6 @@ int ListSchedules(const QString& currentServer, QStringList& names, QStringList&
         lastRuns.append(RunText(lastHr, last));
         nextRuns.append(RunText(nextHr, next));
         kinds.append(kind == ScheduleKind::Scan ? ScanScheduleKind() : ReportScheduleKind());
-    }
-    return 1;
+    });
+    return read ? 1 : 0;
 }

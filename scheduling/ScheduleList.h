@@ -3,9 +3,13 @@
 // schedule file names the given server, as six parallel columns of text.
 
 #include "platform/win/SystemErrors.h"
+#include "scheduling/TaskConventions.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class ITask;
 
 // The kinds the list gives.
 QString ScanScheduleKind();   // "Schedule Task"
@@ -25,3 +29,9 @@ bool TaskStatusText(HRESULT status, QString& text);
 // 1 when the task store was read; 0, with the lists untouched, when it cannot be.
 int ListSchedules(const QString& currentServer, QStringList& names, QStringList& statuses, QStringList& creators,
                   QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds);
+
+// Calls the visitor with each task of the store that runs the program with a schedule argument
+// and whose schedule file exists and names the server (the rule of the list above), with the
+// schedule's name and kind. False when the task store cannot be opened or enumerated.
+using ScheduleVisitor = std::function<void(ITask& task, const QString& name, ScheduleKind kind)>;
+bool ForEachScheduleOfServer(const QString& server, const ScheduleVisitor& visit);

@@ -16,7 +16,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
+#include "scheduling/TaskConventions.h"
+#include "support/FakeCrontab.h"
+#include "support/TaskFixture.h"
 #include "ui/DlgDeleteScanRecords.h"
 #include "ui/DlgTopServer.h"
 #include "ui/ServerListBox.h"
@@ -52,6 +56,17 @@ QByteArray SettingsFile(const QString& domain, const QString& tracking, const QS
                                "/logs/iis", "",          "EDB_E:\\mdbdata\\priv1.edb/Mailbox Store/First Group/1/-/-/-",
                                "STM_E:\\mdbdata\\priv1.stm"};
     return EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// A daily scan schedule of the server from the date on, at 14:07, run by the program.
+void AddScanSchedule(const QString& name, const QString& server, const QDate& begin)
+{
+    const TASK_TRIGGER trigger = DailyTrigger(begin, QTime(14, 7));
+    ASSERT_EQ(SaveTestTask(name, ScanTaskApplication(), ScanTaskParameters(name), &trigger), S_OK);
+    QDir().mkpath(GetModuleFolder() + QStringLiteral("SchScan"));
+    CIniFile ini(ScanScheduleFile(name), 0);
+    ini.AddSection(QStringLiteral("ScheduleInfo"))->SetKeyValue(QStringLiteral("ExchangeServerName"), server);
+    ASSERT_TRUE(ini.WriteIni());
 }
 
 // Pictures of the windows for a person to look at, in the tests' output folder.
@@ -351,6 +366,12 @@ TEST_F(FrameTest, RemovingTheDefaultServerRewritesAddBinAndDeletesOnlyItsFiles)
         db.Home().WriteFile(QString::fromLatin1(name) + ".bin", SettingsFile("corp", "/logs", db.Name()));
         db.Home().WriteFile(QStringLiteral("Settings/SCAN_%1.info").arg(QLatin1String(name)), "cache");
     }
+    InstallFakeCrontab(db.Home());
+    AddScanSchedule(QStringLiteral("ScanS1"), QStringLiteral("S1"), QDate(2030, 3, 5));
+    AddScanSchedule(QStringLiteral("ScanS2"), QStringLiteral("S2"), QDate(2030, 3, 5));
+    const TASK_TRIGGER trigger = DailyTrigger(QDate(2030, 3, 5), QTime(14, 7));
+    ASSERT_EQ(SaveTestTask(QStringLiteral("OtherProgram"), QStringLiteral("/usr/bin/other"),
+                           ScanTaskParameters(QStringLiteral("ScanS2")), &trigger), S_OK);
     frame->RefreshServerViews(0, 1);
     ASSERT_EQ(g_strExchangeServer, QStringLiteral("S2"));
     ASSERT_EQ(ListTexts(), (QStringList{"S2", "S1"}));
@@ -370,6 +391,12 @@ TEST_F(FrameTest, RemovingTheDefaultServerRewritesAddBinAndDeletesOnlyItsFiles)
     EXPECT_TRUE(QFile::exists(db.Home().Path() + "Settings/SCAN_S1.info"));
     EXPECT_EQ(ListTexts(), QStringList{"S1"});
     EXPECT_EQ(g_strExchangeServer, QStringLiteral("S1"));
+    // Its schedule went with it; the other server's and another program's task stay.
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "Tasks/ScanS2.job"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "SchScan/ScanS2.ini"));
+    EXPECT_TRUE(QFile::exists(db.Home().Path() + "Tasks/ScanS1.job"));
+    EXPECT_TRUE(QFile::exists(db.Home().Path() + "SchScan/ScanS1.ini"));
+    EXPECT_TRUE(QFile::exists(db.Home().Path() + "Tasks/OtherProgram.job"));
 }
 
 TEST_F(FrameTest, RemovingWithNothingSelectedChangesNothing)
@@ -532,9 +559,12 @@ TEST_F(FrameTest, TheStatusPaneShowsTheStoreFilesAndTheLastScan)
     ASSERT_TRUE(frame->m_db.ExecuteSQL(
         QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) VALUES (?, 1, ?, ?)"),
         {QStringLiteral("2024-03-05 14:07:00"), QStringLiteral("alpha.corp"), QStringLiteral("EXA")}));
+    InstallFakeCrontab(db.Home());
+    AddScanSchedule(QStringLiteral("Nightly"), QStringLiteral("EXA"), QDate(2030, 3, 5));
+    AddScanSchedule(QStringLiteral("OfB"), QStringLiteral("EXB"), QDate(2029, 1, 1));
     Settings()->HomePage()->RefreshStatus(1);
-    EXPECT_EQ(Settings()->HomePage()->TaskPane()->GroupTexts(QStringLiteral("Scan Info")).value(0),
-              QStringLiteral("Last Scan Info: 3/5/2024 02:07 PM"));
+    EXPECT_EQ(Settings()->HomePage()->TaskPane()->GroupTexts(QStringLiteral("Scan Info")),
+              (QStringList{"Last Scan Info: 3/5/2024 02:07 PM", "Next Scan Info: 3/5/2030 02:07 PM"}));
     EXPECT_EQ(frame->GetLastScanText().left(10), QStringLiteral("2024-03-05"));
 }
 
