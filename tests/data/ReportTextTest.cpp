@@ -1,13 +1,11 @@
 // The report text routines: date and time forms, labels, daily series, period bounds.
 
 #include "data/ReportText.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }

@@ -6,6 +6,7 @@
 
 #include "export/ExportTypes.h"
 #include "gridctrl/GridCtrl.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -16,11 +17,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // The context of the fixtures: a fixed creation time (5 June 2012, 09:07:03), fixed names,
 // the report header of an E-Mail Flow report with a date and a user filter, the selection

@@ -3,6 +3,7 @@
 // laid out the way the report builders lay one out.
 
 #include "gridctrl/GridCtrl.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QWidget>
@@ -10,12 +11,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Readable test failures for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // The grid's parent: keeps every WM_NOTIFY code with its cell and counts the WM_COMMAND
 // posts; answers the label-edit notices with a value the test chooses.

@@ -1,12 +1,12 @@
 // The Mailbox Folders work of the frame's workers: the tree's top nodes and what a click on a
 // node lists, through the program's session of the current server.
 
-#include "FakeMainFrame.h"
 #include "MapiTestSupport.h"
 
 #include "mapi/ExchangeSessions.h"
 #include "mapi/FolderListing.h"
 #include "platform/win/Registry.h"
+#include "support/FakeMainFrame.h"
 #include "support/TestHome.h"
 
 using namespace mapitest;
@@ -104,7 +104,7 @@ TEST_F(FolderListing, AClickOpensAMailboxOrListsAFolder)
     EXPECT_EQ(frame.flags.m_selectedNode.m_strName, QStringLiteral("Alice Archer"));
     EXPECT_EQ(frame.flags.m_selectedNode.m_strSecondName, QStringLiteral("Inbox\\Projects\\"));
     EXPECT_EQ(frame.flags.m_selectedNode.m_nFolderKind, 101);
-    EXPECT_EQ(frame.headers.last(), qMakePair(0, 51));
+    EXPECT_EQ(frame.calls.filter(QStringLiteral("header ")).last(), QStringLiteral("header 0 51"));
 
     // A public folder lists through the public store.
     const HTREEITEM publicProjects = Child(Child(tree->GetRootItem(), QStringLiteral("Public Folder(s)")), QStringLiteral("Projects"));
@@ -115,10 +115,10 @@ TEST_F(FolderListing, AClickOpensAMailboxOrListsAFolder)
 
     // The fixed nodes list nothing.
     grid.rows.clear();
-    const int before = static_cast<int>(frame.headers.size());
+    const qsizetype before = frame.calls.filter(QStringLiteral("header ")).size();
     EXPECT_EQ(ListFolderMessages(frame, mailboxes, tree.get(), &grid), 1);
     EXPECT_TRUE(grid.rows.isEmpty());
-    EXPECT_EQ(frame.headers.size(), before + 1);
+    EXPECT_EQ(frame.calls.filter(QStringLiteral("header ")).size(), before + 1);
 }
 
 TEST_F(FolderListing, AMailboxThatDoesNotOpenIsMarkedOnce)

@@ -1,8 +1,6 @@
 // A scan schedule made by the wizard and run by the launcher: the wizard's default-settings
 // path writes SchScan/Nightly.ini and its work item, the launcher ticks at the trigger's minute,
 // and the program scans the fixture server's logs into the embedded database.
-#include "FakeFrame.h"
-
 #include "data/MorvikDatabase.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/tasks/TaskLauncher.h"
@@ -12,6 +10,7 @@
 #include "platform/win/Utf16Text.h"
 #include "scheduling/ScanScheduleWizard.h"
 #include "support/FakeCrontab.h"
+#include "support/FakeMainFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +56,7 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     home.WriteFile("Shares/EXCH1/D$/mdbdata/priv1.edb", QByteArray(4096, 'e'));
     home.WriteFile("Shares/EXCH1/D$/mdbdata/priv1.stm", QByteArray(1024, 's'));
 
-    FakeFrame frame;
+    FakeMainFrame frame;
     ServerSettings& d = frame.Settings();
     d.m_bLoaded = true;
     d.m_strSqlServerName = "(embedded)";

@@ -2,8 +2,6 @@
 // embedded engine: the full path to SchScan/<name>.ini and its work item, the default-settings
 // path, the trigger page's refusals, the store walk of both Exchange generations, and the
 // finish when the name is taken.
-#include "FakeFrame.h"
-
 #include "../setupwizard/WizardTestSupport.h"
 #include "data/Encryption.h"
 #include "platform/directory/DirectoryTestEnv.h"
@@ -14,6 +12,7 @@
 #include "scheduling/TaskConventions.h"
 #include "setupwizard/WizardControls.h"
 #include "support/FakeCrontab.h"
+#include "support/FakeMainFrame.h"
 #include "support/TaskFixture.h"
 
 #include <QCheckBox>
@@ -106,7 +105,7 @@ protected:
         wizard.m_strDirectoryServer = Server();
         wizard.exchangeGeneration = [generation] { return generation; };
     }
-    FakeFrame frame;
+    FakeMainFrame frame;
 };
 TSN_DIRECTORY_BACKENDS(ScanScheduleWizard);
 
@@ -298,7 +297,7 @@ struct PlainWizard
         wizard.exchangeGeneration = [] { return 0; };
     }
     TestHome home;
-    FakeFrame frame;
+    FakeMainFrame frame;
     CTaskSchedulingWiz wizard;
 };
 

@@ -1,8 +1,6 @@
 // A scan schedule run by the launcher, end to end: the task made as the scan wizard makes it,
 // the launcher ticked by the test at the trigger's minute, the program itself started with
 // "^Nightly" in the program folder, and the Schedule tab showing the run afterwards.
-#include "FakeFrame.h"
-
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/win/IniFile.h"
@@ -11,6 +9,7 @@
 #include "scheduling/Task.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/FakeMainFrame.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -73,7 +72,7 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
 
-    FakeFrame frame;
+    FakeMainFrame frame;
     CCurrentSettingView view;
     view.SetViewHost(&frame);
     view.OnRefreshSchedules();

@@ -1,7 +1,5 @@
 // The Schedule tab over a fixture program folder: its two modes, the details of a schedule,
 // Remove, Modify, Create and the Run Task / End Task menu.
-#include "FakeFrame.h"
-
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
@@ -10,6 +8,7 @@
 #include "scheduling/TaskConventions.h"
 #include "scheduling/TaskPropertiesDlg.h"
 #include "support/FakeCrontab.h"
+#include "support/FakeMainFrame.h"
 #include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
@@ -102,7 +101,7 @@ protected:
     }
 
     TestHome home;
-    FakeFrame frame;
+    FakeMainFrame frame;
     CCurrentSettingView view;
     QStringList messages;
     int answer = IDNO;
@@ -149,7 +148,7 @@ TEST_F(ScheduleTab, EachModeListsItsSchedulesWithTheirDetails)
               "Schedular Type:  Weekly\n");
 
     // Another server's schedules are not this server's.
-    frame.server = "EXCH2";
+    frame.currentServer = "EXCH2";
     view.OnRefreshSchedules();
     EXPECT_EQ(view.ScheduleList()->rowCount(), 0);
 }

@@ -5,16 +5,13 @@
 // script did not run.
 
 #include "platform/win/Registry.h"
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace dirtest {
 

@@ -2,20 +2,12 @@
 // A private program folder with an embedded database that holds the schema of
 // TolvaneTessarin.sql, for tests of the database layer.
 
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 
 #include <QString>
 #include <QStringList>
 #include <ostream>
-
-// Readable values in test failures (one definition for every test header that offers it).
-#ifndef TSN_TEST_QSTRING_PRINTTO
-#define TSN_TEST_QSTRING_PRINTTO
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-#endif
 
 class EmbeddedTestDatabase
 {

@@ -7,6 +7,7 @@
 #include "data/ServerSettings.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/ReportFrame.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,15 +17,6 @@
 #include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable values in test failures (one definition for every test header that offers it).
-#ifndef TSN_TEST_QSTRING_PRINTTO
-#define TSN_TEST_QSTRING_PRINTTO
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-#endif
 
 // The program around a builder: every call is recorded; the answers are the members.
 class FakeReportHost : public IReportHost

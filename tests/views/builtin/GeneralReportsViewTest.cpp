@@ -2,14 +2,14 @@
 // tree, what a click or a key runs, the grid view's runs (completed, cancelled, failed, never
 // scanned), the scheduled run and its hand-over to the frame's save, and the refresh.
 
-#include "FakeMainFrame.h"
-
 #include "data/BuiltinReportCatalogue.h"
 #include "data/CancelFlag.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TabWnd.h"
 #include "platform/ui/UserMessages.h"
+#include "support/FakeMainFrame.h"
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
 #include "views/builtin/BuiltinReportsView.h"
@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -43,6 +41,8 @@ protected:
         s.m_strDomainUserName = Q("aarcher");
         s.m_strDomainUserPassword = Q("Ann-Pass-1");
         s.m_strExchangeServerName = Q("EX1");
+        m_frame.currentServer = Q("EX1");
+        m_frame.lastScan = Q("5/5/2010");
         SetMessageSink([this](const MessageRequest& r) {
             m_messages << r.text;
             return UnattendedAnswer(r.style);

@@ -1,6 +1,7 @@
 #pragma once
-// A main frame for the General Reports views on their own: its records are real (a filter,
-// settings, a record set), its answers are members, and what the views ask of it is recorded.
+// A main frame for tests of what lies below the application: its records are real (a filter,
+// server settings, a record set, a report header), its answers are members a test sets, and
+// what the code asks of it is recorded (calls, the schedule log, counters of the commands).
 // Its window takes UWM_SAVE_SCHEDULED_REPORT as the frame does and records the grid and id.
 
 #include "data/Filter.h"
@@ -9,6 +10,7 @@
 #include "data/ReportHeader.h"
 #include "data/ServerSettings.h"
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,18 +46,23 @@ public:
     FrameFlags& Flags() override { return flags; }
     QString CurrentDomain() const override { return QString(); }
     bool IsScheduledRun() const override { return flags.m_bScheduledRun != 0; }
+    // Kept only in a scheduled run, as the frame writes the log only then.
     void WriteScheduleLog(const QString& text, int append) override;
     QString GetRunningScheduleName() const override { return QString(); }
+    // Recorded as "store <server>".
     void StoreConnectionSettings(const QString& server, int, const QString&, const QString&, const QString&, int,
                                  int) override;
+    // Recorded as "connect"; true when the record set is open.
     BOOL EnsureConnection() override;
+    // Recorded as "check settings"; answers settingsChecked.
     bool CheckServerSettings() override;
     bool ProbeConnection() override { return true; }
+    // Kept in header and recorded as "header <type> <view tag>".
     void SetReportHeader(int type, int viewTag) override;
     void GetReportHeader(ReportHeader& out) const override { out = header; }
     QString GetLastScanDate() override { return lastScan; }
     void SelectExchangeServer(const QString& server) override { currentServer = server; }
-    void RefreshServerViews(int, int) override {}
+    void RefreshServerViews(int, int) override { ++viewRefreshes; }
     QString PreviousServer() const override { return QString(); }
     void SetPreviousServer(const QString&) override {}
     void ShowCurrentServer() override { ++serverBarShown; }
@@ -66,8 +73,8 @@ public:
     void OnRefresh() override {}
     void OnScanNow() override {}
     void OnDeleteRecords() override {}
-    void OnCreateScanSchedule(QWidget*) override {}
-    void OnCreateReportSchedule() override {}
+    void OnCreateScanSchedule(QWidget*) override { ++scanWizards; }
+    void OnCreateReportSchedule() override { ++reportWizards; }
     void OnMailServerSettings() override {}
     void OnModifyServerSettings() override {}
     void OnConfigureSqlServer() override {}
@@ -78,12 +85,15 @@ public:
     ServerSettings settings;
     FrameFlags flags;
     ReportHeader header;
-    QString currentServer = QStringLiteral("EX1");
-    QString lastScan = QStringLiteral("5/5/2010");
+    QString currentServer = QStringLiteral("EXCH1");
+    QString lastScan;
     bool settingsChecked = false;
     QStringList log;
     QStringList calls;
     int serverBarShown = 0;
+    int viewRefreshes = 0;
+    int scanWizards = 0;
+    int reportWizards = 0;
     QList<CView*> views;
     QList<int> tags;
 };

@@ -1,4 +1,4 @@
-#include "FakeMainFrame.h"
+#include "support/FakeMainFrame.h"
 
 #include "gridctrl/GridCtrl.h"
 #include "platform/ui/UserMessages.h"
