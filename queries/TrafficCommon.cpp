@@ -1,6 +1,7 @@
 #include "queries/TrafficCommon.h"
 
 #include "data/CancelFlag.h"
+#include "data/ConnectionRepair.h"
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "platform/sqlserver/SqlDateTime.h"
@@ -38,13 +39,8 @@ bool ReadQueryPeriod(const CFilter& filter, QueryPeriod& out, CErrorInfo& error)
 
 bool CheckQueryConnection(CMorvikODBCRecordSet& db, ITrafficQueryHost& host)
 {
-    if (db.ExecuteSQL(QStringLiteral("Select 1")))
-        return true;
-    if (host.EnsureConnection())
-        return true;
-    if (!host.ReloadConnectionSettings())
-        return true;
-    return host.EnsureConnection();
+    return RepairReportConnection(db, [&host] { return host.EnsureConnection(); },
+                                  [&host] { return host.ReloadConnectionSettings(); });
 }
 
 bool IsMailAddress(const QString& text)

@@ -1,6 +1,7 @@
 #include "reports/usage/ReportFrame.h"
 
 #include "data/CancelFlag.h"
+#include "data/ConnectionRepair.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/directory/Adsi.h"
@@ -73,13 +74,13 @@ bool CheckDomainName(CErrorInfo& error, SettingsCopy& copy)
 
 bool EnsureReportConnection(const ReportRequest& request)
 {
-    if (request.recordSet->ExecuteSQL(QStringLiteral("Select 1")) || request.host->EnsureConnection())
+    IReportHost& host = *request.host;
+    return RepairReportConnection(*request.recordSet, [&host] { return host.EnsureConnection(); }, [&] {
+        if (!host.ReadServerSettings(*request.settings))
+            return false;
+        host.StoreConnectionSettings(*request.settings);
         return true;
-    // Settings that cannot be read let the builder go on: its first query then fails.
-    if (!request.host->ReadServerSettings(*request.settings))
-        return true;
-    request.host->StoreConnectionSettings(*request.settings);
-    return request.host->EnsureConnection();
+    });
 }
 
 std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& request)
