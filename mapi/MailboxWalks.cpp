@@ -43,6 +43,24 @@ QString ByteSizeText(const QString& bytes)
     return FormatByteSize(out, bytes);
 }
 
+// Hands each message of the folder to work, in the folder's order, passing over empty items;
+// a cancel is seen before every message (false), and the wait dialog is served meanwhile.
+template <typename Work>
+bool ForEachMessage(MailFolder& folder, Work&& work)
+{
+    MailItems items = folder.Items();
+    const int count = items.Count();
+    for (int i = 1; i <= count; ++i) {
+        if (g_bCancelRequested)
+            return false;
+        PumpWaitingMessages();
+        const MailMessage item = items.Item(i);
+        if (!item.IsNull())
+            work(item);
+    }
+    return true;
+}
+
 } // namespace
 
 bool CExchangeWork::WalkSubfolders(MailFolder folder, const QString& path, const SubfolderWork& work)
@@ -239,17 +257,7 @@ bool CExchangeWork::CollectItemDates(MailFolder folder, QStringList* dates, QStr
 bool CExchangeWork::CollectItemSizes(MailFolder folder, QStringList* sizes)
 {
     return WalkSubfolders(folder, QString(), [sizes](MailFolder& sub, const QString&) {
-        MailItems items = sub.Items();
-        const int count = items.Count();
-        for (int i = 1; i <= count; ++i) {
-            if (g_bCancelRequested)
-                return false;
-            PumpWaitingMessages();
-            const MailMessage item = items.Item(i);
-            if (!item.IsNull())
-                *sizes << QString::number(item.Size());
-        }
-        return true;
+        return ForEachMessage(sub, [sizes](const MailMessage& item) { *sizes << QString::number(item.Size()); });
     });
 }
 
@@ -292,24 +300,15 @@ bool CExchangeWork::WalkMessageContents(MailFolder folder, CGridCtrl* grid, cons
         grid->SetColumnWidth(0, 250);
         grid->SetColumnWidth(1, 400);
         grid->SetColumnWidth(2, 125);
-        MailItems items = sub.Items();
-        const int count = items.Count();
-        for (int i = 1; i <= count; ++i) {
-            if (g_bCancelRequested)
-                return false;
-            PumpWaitingMessages();
-            const MailMessage item = items.Item(i);
-            if (item.IsNull())
-                continue;
+        return ForEachMessage(sub, [grid, &range](const MailMessage& item) {
             const QDateTime created = item.CreationTime();
             if (!range.allDates && !IsDateInRange(range.startDate, range.endDate, ToSystemTime(created)))
-                continue;
+                return;
             const int row = AddRows(*grid);
             DataCell(*grid, row, 0, LocaleTimeText(created));
             DataCell(*grid, row, 1, item.Subject(), kSubject);
             DataCell(*grid, row, 2, ByteSizeText(QString::number(item.Size())));
-        }
-        return true;
+        });
     });
 }
 
@@ -353,15 +352,7 @@ bool CExchangeWork::CollectAttachments(MailFolder folder, ChartSeriesSet* series
 bool CExchangeWork::CountMessageActions(MailFolder folder, MessageActionCounts* counts)
 {
     return WalkSubfolders(folder, QString(), [counts](MailFolder& sub, const QString&) {
-        MailItems items = sub.Items();
-        const int count = items.Count();
-        for (int i = 1; i <= count; ++i) {
-            if (g_bCancelRequested)
-                return false;
-            PumpWaitingMessages();
-            const MailMessage item = items.Item(i);
-            if (item.IsNull())
-                continue;
+        return ForEachMessage(sub, [counts](const MailMessage& item) {
             const int verb = item.Field(MailTag::LastVerbExecuted).toInt();
             if (item.UnRead())
                 ++counts->NotRead;
@@ -369,7 +360,6 @@ bool CExchangeWork::CountMessageActions(MailFolder folder, MessageActionCounts* 
                 ++counts->Replied;
             else if (verb == MailVerb::Forward)
                 ++counts->Forwarded;
-        }
-        return true;
+        });
     });
 }
