@@ -468,6 +468,10 @@ bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)
             s.columns.append(name);
             if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
                 s.dateTimeColumns.insert(name.toUpper());
+            else if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
+                s.textColumns.insert(name.toUpper());
+            else if (!type.isEmpty())
+                s.numberColumns.insert(name.toUpper());
             if (sqlite3_column_int(stmt, 5) > 0) {
                 ++pkCount;
                 pkColumn = name;
@@ -476,8 +480,15 @@ bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)
         }
     }
     sqlite3_finalize(stmt);
-    if (pkCount == 1 && pkType == QLatin1String("INTEGER"))
-        s.identity = pkColumn;
+    // Only an IDENTITY column is generated (the engine declares it AUTOINCREMENT); a plain int
+    // key is a column like any other, given by every insert.
+    if (pkCount == 1 && pkType == QLatin1String("INTEGER")) {
+        const QString sql = QueryText("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
+        QString column = pkColumn;
+        column.replace(QLatin1String("\""), QLatin1String("\"\""));
+        if (sql.contains(QLatin1Char('"') + column + QLatin1String("\" INTEGER PRIMARY KEY AUTOINCREMENT"), Qt::CaseInsensitive))
+            s.identity = pkColumn;
+    }
     m_shapes.insert(key, s);
     shape = s;
     return !s.columns.isEmpty();

@@ -7,8 +7,12 @@
 #include "platform/win/ModuleFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +74,13 @@ void CreateDatabaseFile(const QString& name)
     if (!EnsureFolder(folder))
         throw SqlError(QStringLiteral("The folder %1 could not be created.").arg(folder), QStringLiteral("HY000"), 5123);
     const QString path = folder + name + QLatin1String(kFileSuffix);
-    sqlite3* db = OpenFile(path, true);
+    // The file holds every sender, recipient, subject and web-mail access: it is the
+    // owner's alone, and so are the journal files that SQLite makes with its mode.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
+    ::close(fd);
+    sqlite3* db = OpenFile(path, false);
     // WAL is a property of the file: set it once here.
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);

@@ -19,6 +19,8 @@ struct TableShape
     QStringList columns;         // in table order
     QString identity;            // the generated column, empty when none
     QSet<QString> dateTimeColumns; // upper-case names
+    QSet<QString> textColumns;     // upper-case names
+    QSet<QString> numberColumns;   // upper-case names
 };
 
 class ITableShapes
