@@ -150,6 +150,12 @@ void CMessageTrackingLogScanner::Fail(const QString& text)
     m_arrFailures.append(text);
 }
 
+void CMessageTrackingLogScanner::ReadFailure(const QString& path, const CLogLineReader& reader)
+{
+    Fail(QStringLiteral("The message-tracking log %1 could not be read after line %2: %3")
+             .arg(path, QString::number(reader.LineNumber()), reader.ErrorText()));
+}
+
 bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatabase* db, int scanId, int exchangeId)
 {
     m_dwLastError = 0;
@@ -177,7 +183,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     if (r == CLogLineReader::Result::End)
         return true; // an empty file holds no rows
     if (r == CLogLineReader::Result::Error) {
-        Fail(QStringLiteral("The message-tracking log %1 could not be read: %2").arg(path, reader.ErrorText()));
+        ReadFailure(path, reader);
         return true;
     }
     const QString first = r == CLogLineReader::Result::Line ? DecodeLogLine(bytes).trimmed() : QString();
@@ -247,8 +253,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     }
     if (reader.HasError()) {
         // The rows read before the failure stay; the next file is read all the same.
-        Fail(QStringLiteral("The message-tracking log %1 could not be read after line %2: %3")
-                 .arg(path, QString::number(reader.LineNumber()), reader.ErrorText()));
+        ReadFailure(path, reader);
         return true;
     }
     return result;

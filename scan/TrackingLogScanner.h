@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class CLogLineReader;
 class IScanDatabase;
 class CScanBatch;
 
@@ -89,6 +90,7 @@ private:
     void TakeFieldsLine(const QString& line);
     // A failure that the scan reports (log box, schedule log) and ends failed with.
     void Fail(const QString& text);
+    void ReadFailure(const QString& path, const CLogLineReader& reader);
 
     void ParseDelimitedLine(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId, bool gen2);
     // The address rules shared by the parsers; false drops the line.
