@@ -408,12 +408,28 @@ void EmbeddedDatabase::ThrowLastError(int rc)
 
 void EmbeddedDatabase::BeginInsertBatch()
 {
-    if (m_batchOpen || !sqlite3_get_autocommit(m_db))
-        return;
-    Run("BEGIN IMMEDIATE");
-    m_batchOpen = true;
-    m_batchCalls = 0;
-    m_batchClock.start();
+    if (m_batchOpen)
+        return; // the batch holds the write lock: nobody else has changed anything since
+    if (sqlite3_get_autocommit(m_db)) {
+        Run("BEGIN IMMEDIATE");
+        m_batchOpen = true;
+        m_batchCalls = 0;
+        m_batchClock.start();
+    }
+    ForgetIdsChangedElsewhere();
+}
+
+void EmbeddedDatabase::ForgetIdsChangedElsewhere()
+{
+    // Another connection that deleted rows may have taken remembered ids with them; its
+    // commits change the data version that this connection sees.
+    bool isNull = true;
+    const qint64 version = QueryText("PRAGMA data_version", {}, &isNull).toLongLong();
+    if (version != m_dataVersion) {
+        if (m_dataVersion >= 0)
+            ClearIdCaches();
+        m_dataVersion = version;
+    }
 }
 
 void EmbeddedDatabase::EndInsertCall()

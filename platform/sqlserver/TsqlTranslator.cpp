@@ -297,11 +297,14 @@ private:
             starter = starter || w == QLatin1String(x);
         if (!starter)
             return false;
-        // A trigger's events, "INSTEAD OF", a cursor's query.
-        if (IsWord(i - 1, "ON") || IsWord(i - 1, "FOR") || IsWord(i - 1, "AFTER") || IsWord(i - 1, "OF"))
-            return false;
         const bool dml = w == QLatin1String("SELECT") || w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") ||
                          w == QLatin1String("DELETE");
+        // A trigger's events ("ON t FOR INSERT", "AFTER UPDATE", "INSTEAD OF DELETE"), a cursor's query.
+        if (dml && w != QLatin1String("SELECT") &&
+            (IsWord(i - 1, "ON") || IsWord(i - 1, "FOR") || IsWord(i - 1, "AFTER") || IsWord(i - 1, "OF")))
+            return false;
+        if (w == QLatin1String("SELECT") && IsWord(i - 1, "FOR"))
+            return false;
         if (st.kind == QLatin1String("WITH") && !st.cteMainSeen && dml) {
             st.cteMainSeen = true;
             st.kind = w;
@@ -1676,6 +1679,10 @@ private:
                 typeEnd = m_match[typeEnd] + 1;
             const TypeName type = ParseType(k, typeEnd);
             k = typeEnd;
+            // SQL Server writes a decimal column's values with its scale; the engine keeps the
+            // scale beside the table, as it does for a view's.
+            if (IsDecimalType(type.name))
+                st.viewScales.append({column, type.name.endsWith(QLatin1String("MONEY")) ? 4 : std::max(type.s, 0)});
             bool isIdentity = false, notNull = false, primary = false, uniqueCol = false;
             QString defaultSql;
             while (k < end) {
@@ -1761,6 +1768,7 @@ private:
                                 .arg(QuoteIdent(pkName), pkColumns.join(QStringLiteral(", "))));
             }
         }
+        st.viewName = table;
         st.sql = (QStringLiteral("CREATE TABLE ") + QuoteIdent(table) + QStringLiteral(" (") +
                   defs.join(QStringLiteral(", ")) + QLatin1Char(')'))
                      .toUtf8();
@@ -1811,7 +1819,7 @@ private:
             drop.kind = TranslatedStatement::Kind::Sqlite;
             drop.sql = QStringLiteral("DROP %1 %2%3").arg(what, ifExists, QuoteIdent(name)).toUtf8();
             drop.changesSchema = true;
-            if (what == QLatin1String("VIEW")) {
+            if (what != QLatin1String("INDEX")) {
                 drop.viewName = name;
                 drop.dropsView = true;
             }
