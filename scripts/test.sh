@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts the servers the tests need (loopback only) and
-# runs every test; then builds the unit tests that read outside input (the database engine,
-# the log readers and scanners) with the address and undefined-behaviour sanitizers, into
-# build-sanitize/, and runs them too. SANITIZE=0 leaves that second build out.
+# runs every test; then builds the two lowest layers and their unit tests that read outside
+# input (the database engine, the log readers) with the address and undefined-behaviour
+# sanitizers, into build-sanitize/, and runs them too. SANITIZE=0 leaves that second build out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
