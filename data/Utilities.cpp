@@ -1,37 +1,9 @@
 #include "data/Utilities.h"
 
+#include "data/Filter.h"
 #include "platform/win/CRuntime.h"
 
 #include <QDate>
-
-namespace {
-
-// The month, day and year of a filter date text ("m-d-yyyy").
-QDate ParseFilterDate(const QString& text)
-{
-    int month = 0;
-    int day = 0;
-    int year = 0;
-    const qsizetype first = text.indexOf(QLatin1Char('-'));
-    if (first < 0) {
-        year = WcsToLong(text);
-    } else {
-        month = WcsToLong(text.left(first));
-        const qsizetype second = text.indexOf(QLatin1Char('-'), first + 1);
-        if (second < 0) {
-            year = WcsToLong(text);
-        } else {
-            day = WcsToLong(text.mid(first + 1, second - first - 1));
-            year = WcsToLong(text.mid(second + 1));
-        }
-    }
-    // Years before 1601 are not representable as system times either.
-    if (year < 1601 || year > 30827)
-        return QDate();
-    return QDate(year, month, day);
-}
-
-} // namespace
 
 QString& FormatDateDMY(const SYSTEMTIME& t, QString& out)
 {

@@ -12,12 +12,6 @@
 
 namespace {
 
-// The printable characters of 0x80 to 0x9F in Windows-1252; 0 where the code page has none.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 bool IsAscii(const char* data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i)
@@ -66,20 +60,6 @@ bool IsValidUtf8(const unsigned char* s, qsizetype n)
 }
 
 } // namespace
-
-QString DecodeWindows1252(const char* data, qsizetype size)
-{
-    QString out(size, Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        char16_t u = c;
-        if (c >= 0x80 && c <= 0x9F && kCp1252High[c - 0x80] != 0)
-            u = kCp1252High[c - 0x80];
-        d[i] = QChar(u);
-    }
-    return out;
-}
 
 QString DecodeLogLine(const char* data, qsizetype size)
 {

@@ -3,6 +3,8 @@
 // server's ANSI code page (Windows-1252 in practice) by older ones, sometimes mixed in one
 // file, so each line is decoded on its own: UTF-8 where it is valid, else Windows-1252.
 
+#include "platform/win/CodePage.h"
+
 #include <QByteArray>
 #include <memory>
 #include <string_view>
@@ -20,8 +22,6 @@ inline QString DecodeLogLine(std::string_view bytes)
 {
     return DecodeLogLine(bytes.data(), qsizetype(bytes.size()));
 }
-// Windows-1252 only (bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, undefined there, map to U+0081...).
-QString DecodeWindows1252(const char* data, qsizetype size);
 
 // Reads a log file line by line, in time linear in its size. Line ends (LF, CR LF, and a lone
 // CR) are removed; the last line counts even without its line end. NUL bytes (the padding a

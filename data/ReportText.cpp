@@ -1,0 +1,236 @@
+#include "data/ReportText.h"
+
+#include "data/CancelFlag.h"
+#include "platform/win/CRuntime.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Three numbers separated by '-' or '/', nothing else.
+bool SplitDate(const QString& text, int& a, int& b, int& c, int& aDigits, int& cDigits)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,4})[-/](\\d{1,2})[-/](\\d{1,4})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    a = m.captured(1).toInt();
+    b = m.captured(2).toInt();
+    c = m.captured(3).toInt();
+    aDigits = static_cast<int>(m.capturedLength(1));
+    cDigits = static_cast<int>(m.capturedLength(3));
+    return true;
+}
+
+QString TwoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString DayLabel(const QDate& d)
+{
+    return QStringLiteral("%1-%2-%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(TwoDigits(d.month()), TwoDigits(d.day()));
+}
+
+// The day labels from start to end (filter dates); none when either is no date or the end
+// lies before the start.
+QStringList DayLabels(const QString& start, const QString& end)
+{
+    QDateTime from, to;
+    ParseDbDateTime(start, QString(), from);
+    ParseDbDateTime(end, QString(), to);
+    QStringList labels;
+    if (!from.isValid() || !to.isValid())
+        return labels;
+    for (QDate d = from.date(); d <= to.date(); d = d.addDays(1))
+        labels << DayLabel(d);
+    return labels;
+}
+
+void AppendEmptyDays(const QStringList& labels, ChartSeriesSet& out, qsizetype& first)
+{
+    first = out.Column0.size();
+    for (const QString& label : labels) {
+        out.Column0 << label;
+        out.Column1 << QStringLiteral("0");
+        out.Column2 << QStringLiteral("0");
+        out.Column3 << QStringLiteral("0");
+        out.Column4 << QStringLiteral("0");
+    }
+}
+
+// Puts each entry's count (and megabytes) on every row of the days just added whose label
+// equals the entry's key.
+void PlaceEntries(ChartSeriesSet& out, qsizetype first, const QStringList& keys, const QStringList& counts,
+                  const QStringList* bytes, QStringList& countColumn, QStringList* megabyteColumn, bool wholeKey)
+{
+    for (qsizetype j = 0; j < keys.size(); ++j) {
+        const QString key = wholeKey ? keys.at(j) : keys.at(j).left(10);
+        for (qsizetype i = first; i < out.Column0.size(); ++i) {
+            if (out.Column0.at(i) != key)
+                continue;
+            countColumn[i] = counts.value(j);
+            if (bytes && megabyteColumn)
+                (*megabyteColumn)[i] = QString::number(WcsToInt64(bytes->value(j)) / 1048576);
+        }
+    }
+}
+
+} // namespace
+
+QDate ParseReportDate(const QString& text)
+{
+    int a = 0, b = 0, c = 0, aDigits = 0, cDigits = 0;
+    if (!SplitDate(text, a, b, c, aDigits, cDigits))
+        return QDate();
+    if (aDigits == 4)
+        return QDate(a, b, c);
+    if (cDigits == 4)
+        return QDate(c, a, b);
+    return QDate();
+}
+
+QTime ParseReportTime(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.:]\\d*)?)?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return QTime();
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+}
+
+void ParseDbDateTime(const QString& date, const QString& time, QDateTime& out)
+{
+    if (date == QLatin1String("1900-01-01")) {
+        out = QDateTime();
+        return;
+    }
+    const QDate d = ParseReportDate(date);
+    if (!d.isValid()) {
+        out = QDateTime();
+        return;
+    }
+    QTime t = ParseReportTime(time.left(8));
+    if (!t.isValid())
+        t = QTime(0, 0);
+    out = QDateTime(d, t, Qt::UTC); // a wall-clock value: no zone, no summer-time gap
+}
+
+void FormatDbTimestamp(const QDateTime& value, QString& out)
+{
+    if (!value.isValid()) {
+        out = QStringLiteral("-1--1--1 -1:-1:-1.000");
+        return;
+    }
+    const QDate d = value.date();
+    const QTime t = value.time();
+    out = QStringLiteral("%1-%2-%3 %4:%5:%6.000")
+              .arg(d.year())
+              .arg(d.month())
+              .arg(d.day())
+              .arg(t.hour())
+              .arg(t.minute())
+              .arg(t.second());
+}
+
+void FormatDbDateTime(const QString& text, QString& out)
+{
+    const QString timePart = text.size() > 10 ? text.mid(10).trimmed() : QString();
+    const QDate d = ParseReportDate(text.left(10));
+    if (!d.isValid())
+        return;
+    out = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    if (timePart.isEmpty() || timePart == QLatin1String("00:00:00.000"))
+        return;
+    const QTime t = ParseReportTime(timePart);
+    if (!t.isValid())
+        return;
+    QString time;
+    FormatTime12h(t.hour(), t.minute(), t.second(), time);
+    out += QLatin1Char(' ') + time;
+}
+
+void FormatTime12h(int hour, int minute, int second, QString& out)
+{
+    if (hour <= 12) {
+        out = TwoDigits(hour) + QLatin1Char(':') + TwoDigits(minute);
+        if (second > 0)
+            out += QLatin1Char(':') + TwoDigits(second);
+        out += hour == 12 ? QStringLiteral(" PM") : QStringLiteral(" AM");
+    } else {
+        out = TwoDigits(hour - 12) + QLatin1Char(':') + TwoDigits(minute) + QLatin1Char(':') + TwoDigits(second) +
+              QStringLiteral(" PM");
+    }
+}
+
+void WeekdayName(const QStringList& dates, QStringList& out)
+{
+    static const char* const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (const QString& text : dates) {
+        const QDate d = ParseReportDate(text.left(10));
+        if (d.isValid())
+            out << QString::fromLatin1(names[d.dayOfWeek() - 1]);
+    }
+}
+
+void HourName(const QStringList& texts, QStringList& out)
+{
+    for (const QString& text : texts) {
+        const QTime t = ParseReportTime(text.right(12).left(8));
+        if (t.isValid())
+            out << TwoDigits(t.hour());
+    }
+}
+
+QString FindKeyByValue(const QMap<QString, QString>& map, const QString& value)
+{
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (g_bCancelRequested)
+            break;
+        if (it.value() == value)
+            return it.key();
+    }
+    return QString();
+}
+
+void FillDailySeries(const QStringList& datesA, const QStringList& countsA, const QStringList& bytesA,
+                     const QStringList& datesB, const QStringList& countsB, const QStringList& bytesB,
+                     const QString& start, const QString& end, ChartSeriesSet& out)
+{
+    qsizetype first = 0;
+    AppendEmptyDays(DayLabels(start, end), out, first);
+    PlaceEntries(out, first, datesA, countsA, &bytesA, out.Column1, &out.Column3, false);
+    PlaceEntries(out, first, datesB, countsB, &bytesB, out.Column2, &out.Column4, false);
+}
+
+void FillDailyCountSeries(const QStringList& dates, const QStringList& counts, const QString& start,
+                          const QString& end, ChartSeriesSet& out)
+{
+    qsizetype first = 0;
+    AppendEmptyDays(DayLabels(start, end), out, first);
+    PlaceEntries(out, first, dates, counts, nullptr, out.Column1, nullptr, true);
+}
+
+QString BuildQuotedInList(const QStringList& list)
+{
+    QStringList quoted;
+    quoted.reserve(list.size());
+    for (QString item : list)
+        quoted << QLatin1Char('\'') + item.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return quoted.join(QLatin1Char(','));
+}
+
+ReportPeriod WholeDaysPeriod(const QDate& start, const QDate& end)
+{
+    ReportPeriod period;
+    if (!start.isValid() || !end.isValid() || end < start)
+        return period;
+    period.from = QDateTime(start, QTime(0, 0), Qt::UTC);
+    period.to = QDateTime(end.addDays(1), QTime(0, 0), Qt::UTC);
+    return period;
+}
+
+ReportPeriod WholeDaysPeriod(const QString& startDate, const QString& endDate)
+{
+    return WholeDaysPeriod(ParseReportDate(startDate), ParseReportDate(endDate));
+}

@@ -1,0 +1,97 @@
+// Chart reports and the dashboard as HTML: the information block, the chart's title, its
+// pictures as picture rows and, for some charts, a table of the chart's data. The pictures
+// are files the report view saved beside the page (or, in a scheduled run, beside the mailed
+// page); the page only refers to them.
+
+#include "export/ChartCatalogue.h"
+#include "export/ExportTitles.h"
+#include "export/ExportWriters.h"
+#include "export/HtmlPage.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kNoData = QStringLiteral("(No Data Found)");
+// The picture folder beside an interactively saved page. Forward slashes: a relative URL
+// that every browser and viewer resolves.
+const QString kImageFolderRef = QStringLiteral("./Image/");
+
+bool WriteDashboardPage(const QString& path, const ExportContext& ctx)
+{
+    CCreateHtmlPage page;
+    if (!OpenHtmlPage(page, path, QStringLiteral("Dash View"), ctx))
+        return false;
+    page.WriteHead();
+    page.WriteDashboardHeader(ctx);
+    page.WriteEnd();
+    const QString imageFolder = QFileInfo(path).absolutePath() + QStringLiteral("/Image/");
+    for (const DashboardTile& tile : kDashboardTiles) {
+        const QString name = QString::fromLatin1(tile.picture) + QStringLiteral(".bmp");
+        QString text = QString::fromLatin1(tile.title);
+        if (!QFileInfo::exists(imageFolder + name))
+            text += kNoData;
+        page.WriteGraphTitle(text);
+        page.WriteImageRow(kImageFolderRef + name, QStringLiteral("550px"), QStringLiteral("260px"));
+    }
+    page.WriteLine(QStringLiteral("</table>"));
+    page.WriteEnd();
+    return page.Close();
+}
+
+} // namespace
+
+void WriteGridTableHtml(int chartId, const IReportTable& grid, CCreateHtmlPage& page)
+{
+    QStringList names;
+    for (int c = 0; c < grid.GetColumnCount(); ++c)
+        names << grid.GetColumnName(c);
+    const QString width = chartId == 42 ? QStringLiteral("150") : QStringLiteral("220");
+    if (!page.WriteTableHeader(names, QStringList(names.size(), width), true, chartId))
+        return;
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+        QStringList texts;
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            QVariant value;
+            if (grid.GetItem(r, c, &value))
+                texts << VariantSystemText(value);
+        }
+        if (!page.WriteTableRow(texts, 0, QString()))
+            return;
+    }
+}
+
+bool WriteChartReportHtml(const ExportOptions& options, const QString& path, int chartId, const ChartDataList* list,
+                          const IReportTable* dataGrid, const ExportContext& ctx)
+{
+    if (chartId == kDashboardChartId)
+        return WriteDashboardPage(path, ctx);
+
+    const ChartReportEntry* chart = FindChartReport(chartId);
+    const QString title = chart ? chart->Title() : QString();
+    CCreateHtmlPage page;
+    if (!OpenHtmlPage(page, path, title, ctx))
+        return false;
+    page.SetReportHeader(&ctx.header);
+    page.WriteHead();
+    page.WriteReportHeader();
+    page.WriteEnd();
+    if (chart) {
+        page.WriteBanner(options.markEmpty && !options.hasData ? title + kNoData : title);
+        page.WriteCenteredTableStart();
+        const bool scheduled = ctx.scheduledReportRun;
+        const QString width = QString::fromLatin1(scheduled ? chart->scheduledWidth : chart->width);
+        const QString height = QString::fromLatin1(scheduled ? chart->scheduledHeight : chart->height);
+        for (const QString& number : chart->Pictures()) {
+            const QString name = number + QStringLiteral(".bmp");
+            page.WriteImageRow(scheduled ? name : kImageFolderRef + name, width, height);
+        }
+        if (chart->data == ChartDataKind::Grid && dataGrid)
+            WriteGridTableHtml(chartId, *dataGrid, page);
+        else if (chart->data == ChartDataKind::List && list)
+            WriteChartDataTable(2, *list, nullptr, &page);
+        page.WriteLine(QStringLiteral("</table>"));
+        page.WriteEnd();
+    }
+    return page.Close();
+}

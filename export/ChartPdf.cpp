@@ -1,0 +1,358 @@
+// Chart reports (but the six size reports) and the dashboard as PDF through the PDF library:
+// a first page with the report's facts, then one page per group of charts, each chart placed
+// as the JPEG picture that the report view wrote beforehand. The traffic comparison adds a
+// small table of the pie view's list.
+//
+// The library reports its errors to a handler that records them for the one document being
+// written; the writer stops at the first error and writes no file. A picture that is missing
+// or cannot be read leaves its place on the page empty.
+
+#include "export/ChartCatalogue.h"
+#include "export/ExportTitles.h"
+#include "export/ExportWriters.h"
+
+#include "platform/win/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include <hpdf.h>
+
+namespace {
+
+struct PdfErrorState
+{
+    HPDF_STATUS error = HPDF_OK;
+    HPDF_STATUS detail = 0;
+};
+
+extern "C" void HandlePdfLibraryError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData)
+{
+    std::printf("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo), static_cast<unsigned>(detailNo));
+    std::fflush(stdout);
+    auto* state = static_cast<PdfErrorState*>(userData);
+    if (state && state->error == HPDF_OK) {
+        state->error = errorNo;
+        state->detail = detailNo;
+    }
+}
+
+const QString kNoData = QStringLiteral("(No Data Found)");
+constexpr HPDF_REAL kPictureWidth = 550;
+
+// Every text goes to the font in Windows-1252, the encoding the font is fetched with, so
+// that accented letters show as themselves ("?" for characters the code page lacks).
+QByteArray PdfText(const QString& text)
+{
+    return EncodeWindows1252(text);
+}
+
+class ChartPdfDocument
+{
+public:
+    explicit ChartPdfDocument(const ExportContext& ctx) : m_ctx(ctx)
+    {
+        m_doc = HPDF_New(HandlePdfLibraryError, &m_state);
+    }
+    ~ChartPdfDocument()
+    {
+        if (m_doc)
+            HPDF_Free(m_doc);
+    }
+    ChartPdfDocument(const ChartPdfDocument&) = delete;
+    ChartPdfDocument& operator=(const ChartPdfDocument&) = delete;
+
+    bool Valid() const { return m_doc && m_state.error == HPDF_OK; }
+
+    bool BeginFirstPage()
+    {
+        m_page = HPDF_AddPage(m_doc);
+        HPDF_Page_SetSize(m_page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
+        m_width = HPDF_Page_GetWidth(m_page);
+        m_height = HPDF_Page_GetHeight(m_page);
+        m_font = HPDF_GetFont(m_doc, "Helvetica", "WinAnsiEncoding");
+        return m_page && m_font && Valid();
+    }
+
+    void DrawHeader(int chartId)
+    {
+        HPDF_Page_BeginText(m_page);
+        m_textX = 0;
+        m_textY = 0;
+        HPDF_Page_SetGrayFill(m_page, 0.5);
+        HPDF_Page_SetGrayStroke(m_page, 0.8);
+        Show(50, m_height - 40, 8, PdfText(kPdfProductLine));
+        if (chartId == kDashboardChartId)
+            DrawDashboardHeader();
+        else
+            DrawChartReportHeader();
+        HPDF_Page_EndText(m_page);
+        HPDF_Page_SetRGBStroke(m_page, 0, 0, 1);
+        HPDF_Page_SetLineWidth(m_page, 1.5);
+        HPDF_Page_MoveTo(m_page, 50, m_height - 80);
+        HPDF_Page_LineTo(m_page, m_width - 50, m_height - 80);
+        HPDF_Page_Stroke(m_page);
+    }
+
+    void DrawChartPages(const ChartReportEntry& chart, const ExportOptions& options, const ChartDataList* list)
+    {
+        QStringList pictures = chart.Pictures();
+        const bool comparison = chart.data == ChartDataKind::List;
+        const QStringList secondPage = comparison ? pictures.mid(2) : QStringList();
+        if (comparison)
+            pictures = pictures.mid(0, 2);
+
+        NewPage();
+        QString title = chart.Title();
+        if (options.markEmpty && !options.hasData)
+            title += kNoData;
+        ShowCentred(m_height - 40, 12, PdfText(title));
+        HPDF_REAL top = m_height - 50;
+        for (const QString& p : pictures)
+            top = DrawJpegImagePdf(PicturePath(p), top) - 25;
+        if (!comparison)
+            return;
+
+        NewPage();
+        top = m_height - 50;
+        HPDF_REAL bottom = top;
+        for (const QString& p : secondPage) {
+            bottom = DrawJpegImagePdf(PicturePath(p), top);
+            top = bottom - 25;
+        }
+        DrawComparisonTable(bottom - 35, list);
+    }
+
+    void DrawDashboardPages()
+    {
+        for (int page = 0; page < 3; ++page) {
+            NewPage();
+            const DashboardTile& first = kDashboardTiles[2 * page];
+            const DashboardTile& second = kDashboardTiles[2 * page + 1];
+            HPDF_REAL y = m_height - 35;
+            const QString firstPicture = PicturePath(QString::fromLatin1(first.picture));
+            const bool firstThere = QFileInfo(firstPicture).isReadable();
+            ShowCentred(m_height - 30, 8, PdfText(QString::fromLatin1(first.title) + (firstThere ? QString() : kNoData)));
+            if (firstThere)
+                y = DrawJpegImagePdf(firstPicture, m_height - 35);
+            const QString secondPicture = PicturePath(QString::fromLatin1(second.picture));
+            const bool secondThere = QFileInfo(secondPicture).isReadable();
+            ShowCentred(y - 35, 8, PdfText(QString::fromLatin1(second.title) + (secondThere ? QString() : kNoData)));
+            if (secondThere)
+                DrawJpegImagePdf(secondPicture, (y - 35) - 5);
+        }
+    }
+
+    // The document's bytes, written through a file that takes its name only when complete.
+    bool Save(const QString& path)
+    {
+        if (!Valid() || HPDF_SaveToStream(m_doc) != HPDF_OK || !Valid())
+            return false;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        HPDF_ResetStream(m_doc);
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        for (;;) {
+            HPDF_UINT32 size = static_cast<HPDF_UINT32>(buffer.size());
+            const HPDF_STATUS status = HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE*>(buffer.data()), &size);
+            if (size > 0 && file.write(buffer.constData(), size) != qint64(size))
+                return false;
+            if (status == HPDF_STREAM_EOF)
+                break;
+            if (status != HPDF_OK)
+                return false;
+        }
+        return file.commit();
+    }
+
+private:
+    QString PicturePath(const QString& number) const
+    {
+        return m_ctx.PictureFolder() + number + QStringLiteral(".jpg");
+    }
+
+    void NewPage()
+    {
+        m_page = HPDF_AddPage(m_doc);
+        HPDF_Page_SetSize(m_page, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
+    }
+
+    // Shows the text starting at (x, y) inside the open text object.
+    void Show(HPDF_REAL x, HPDF_REAL y, HPDF_REAL size, const QByteArray& text)
+    {
+        HPDF_Page_SetFontAndSize(m_page, m_font, size);
+        HPDF_Page_MoveTextPos(m_page, x - m_textX, y - m_textY);
+        m_textX = x;
+        m_textY = y;
+        HPDF_Page_ShowText(m_page, text.constData());
+    }
+
+    void ShowCentred(HPDF_REAL y, HPDF_REAL size, const QByteArray& text)
+    {
+        HPDF_Page_BeginText(m_page);
+        m_textX = 0;
+        m_textY = 0;
+        HPDF_Page_SetFontAndSize(m_page, m_font, size);
+        const auto w = static_cast<HPDF_REAL>(static_cast<int>(HPDF_Page_TextWidth(m_page, text.constData())));
+        Show((m_width - w) / 2, y, size, text);
+        HPDF_Page_EndText(m_page);
+    }
+
+    void DrawFacts(const QString& title, const QString& computer, const QString& user, const QString& server,
+                   const QString& domain)
+    {
+        QString date;
+        QString time;
+        GetCreationDateTime(m_ctx.CreationTime(), date, time);
+        Show(50, m_height - 52, 8, PdfText(title + QStringLiteral(" Created on : ") + date + u' ' + time));
+        HPDF_Page_SetGrayFill(m_page, 0);
+        Show(50, m_height - 76, 18, PdfText(title));
+        const char* labels[4] = {"Generated on:         ", "Generated by:         ", "Server Name:         ",
+                                 "Domain Name:         "};
+        const QString values[4] = {computer, user, server, domain};
+        for (int i = 0; i < 4; ++i) {
+            const HPDF_REAL y = m_height - 126 - 20 * i;
+            Show(50, y, 12, labels[i]);
+            Show(150, y, 8, PdfText(values[i]));
+        }
+    }
+
+    void DrawDashboardHeader()
+    {
+        DrawFacts(QStringLiteral("Dash View"), m_ctx.ComputerName().toUpper(), m_ctx.UserName(),
+                  m_ctx.exchangeServer.toUpper(), m_ctx.domainName.toUpper());
+    }
+
+    void DrawChartReportHeader()
+    {
+        const ReportHeader& h = m_ctx.header;
+        DrawFacts(h.m_strTitle, h.m_strGeneratedOn, h.m_strGeneratedBy, h.m_strServer, h.m_strDomain);
+        HPDF_REAL y = m_height - 226;
+        Show(50, y, 12, "FILTERS:");
+        if (h.m_strPeriod.isEmpty() && h.m_strUsers.isEmpty())
+            Show(150, y, 8, "Not available.");
+        if (!h.m_strPeriod.isEmpty()) {
+            y -= 20;
+            Show(50, y, 12, "Date Time:         ");
+            Show(150, y, 8, PdfText(h.m_strPeriod));
+        }
+        HPDF_REAL next = y - 20;
+        if (!h.m_strUsers.isEmpty()) {
+            y -= 20;
+            Show(50, y, 12, "Users:         ");
+            const QStringList lines = SplitTextForPdf(h.m_strUsers);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                Show(150, y - 10 * static_cast<HPDF_REAL>(i), 8, PdfText(lines[i]));
+            // The block ends one line step below its last line.
+            next = y - 10 * static_cast<HPDF_REAL>(lines.size() - 1) - 30;
+        }
+        if (!h.m_strFilterDetail.isEmpty())
+            Show(50, next, 12, PdfText(h.m_strFilterDetail));
+    }
+
+    // Places the picture 550 points wide and as many points high as it has pixels, its top at
+    // `top`; returns its bottom, or `top` when the picture could not be placed.
+    HPDF_REAL DrawJpegImagePdf(const QString& path, HPDF_REAL top)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return top;
+        const QByteArray data = file.readAll();
+        const PdfErrorState before = m_state;
+        const HPDF_Image image =
+            HPDF_LoadJpegImageFromMem(m_doc, reinterpret_cast<const HPDF_BYTE*>(data.constData()),
+                                      static_cast<HPDF_UINT>(data.size()));
+        if (!image) {
+            HPDF_ResetError(m_doc);
+            m_state = before;
+            return top;
+        }
+        const auto h = static_cast<HPDF_REAL>(static_cast<int>(HPDF_Image_GetSize(image).y));
+        HPDF_Page_GSave(m_page);
+        HPDF_Page_Concat(m_page, kPictureWidth, 0, 0, h, 15, top - h);
+        HPDF_Page_ExecuteXObject(m_page, image);
+        HPDF_Page_GRestore(m_page);
+        return top - h;
+    }
+
+    void DrawComparisonTable(HPDF_REAL y, const ChartDataList* list)
+    {
+        HPDF_Page_SetRGBStroke(m_page, 0, 0, 1);
+        HPDF_Page_SetLineWidth(m_page, 1);
+        for (const HPDF_REAL lineY : {y, y - 20}) {
+            HPDF_Page_MoveTo(m_page, 25, lineY);
+            HPDF_Page_LineTo(m_page, m_width - 10, lineY);
+            HPDF_Page_Stroke(m_page);
+        }
+        HPDF_Page_BeginText(m_page);
+        m_textX = 0;
+        m_textY = 0;
+        HPDF_REAL rowY = y - 15;
+        Show(35, rowY, 10, "Action");
+        Show(135, rowY, 10, "Number of messages");
+        Show(335, rowY, 10, "Size in MB");
+        if (list) {
+            for (int item = 0; item < list->rows.size(); ++item) {
+                rowY -= 20;
+                const HPDF_REAL xs[3] = {35, 135, 335};
+                for (int c = 0; c < 3 && c < list->columnCount; ++c)
+                    Show(xs[c], rowY, 8, PdfText(list->Text(item, c)));
+            }
+        }
+        HPDF_Page_EndText(m_page);
+    }
+
+    const ExportContext& m_ctx;
+    PdfErrorState m_state;
+    HPDF_Doc m_doc = nullptr;
+    HPDF_Page m_page = nullptr;
+    HPDF_Font m_font = nullptr;
+    HPDF_REAL m_width = 612;
+    HPDF_REAL m_height = 792;
+    HPDF_REAL m_textX = 0;
+    HPDF_REAL m_textY = 0;
+};
+
+} // namespace
+
+QStringList SplitTextForPdf(const QString& text)
+{
+    constexpr int kFirst = 105;
+    constexpr int kNext = 106;
+    constexpr int kMaxLines = 50;
+    if (text.size() <= kFirst)
+        return {text};
+    QStringList lines{text.left(kFirst)};
+    qsizetype pos = kFirst;
+    const qsizetype needed = 1 + (text.size() - kFirst + kNext - 1) / kNext;
+    if (needed <= kMaxLines) {
+        for (; pos < text.size(); pos += kNext)
+            lines << text.mid(pos, kNext);
+        return lines;
+    }
+    for (int i = 1; i < kMaxLines - 2; ++i, pos += kNext)
+        lines << text.mid(pos, kNext);
+    const QString last = text.mid(pos, kNext);
+    const qsizetype comma = last.lastIndexOf(u',');
+    lines << (comma >= 0 ? last.left(comma) : QString());
+    lines << QStringLiteral("...");
+    return lines;
+}
+
+int WriteChartReportPdf(const ExportOptions& options, const QString& path, int chartId, const ChartDataList* list,
+                        const ExportContext& ctx)
+{
+    ChartPdfDocument doc(ctx);
+    if (!doc.Valid() || !doc.BeginFirstPage())
+        return 0;
+    doc.DrawHeader(chartId);
+    if (chartId == kDashboardChartId)
+        doc.DrawDashboardPages();
+    else if (const ChartReportEntry* chart = FindChartReport(chartId))
+        doc.DrawChartPages(*chart, options, list);
+    return doc.Save(path) ? 1 : 0;
+}

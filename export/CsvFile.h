@@ -1,0 +1,53 @@
+#pragma once
+// The CSV form of the grid reports: UTF-16 little-endian text after a byte-order mark, cells
+// separated by TAB, lines ended by CR LF. The class knows nothing of grids; the grid writers
+// drive it for one export each: open, header block, information lines, column names, rows,
+// close.
+//
+// The file is written under a temporary name and takes its own name only when Close
+// succeeds, so a file that could not be written completely is not left behind.
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CMakeCsvFile
+{
+public:
+    CMakeCsvFile();
+    virtual ~CMakeCsvFile();
+
+    // ".csv" is appended when the path holds no ".csv" anywhere. 1, or 0 with the error text
+    // "Unable to open this file".
+    int OpenFile(QString path);
+    int WriteHeader(const QString& productText, const QString& dateText, const QString& timeText);
+    int WriteLine(const QString& text);
+    // Each name followed by TAB, the last by CR LF; nothing for an empty list.
+    int WriteColumnNames(const QStringList& names);
+    // Cells 0 to count - 1 as the names above; 0 when the list holds fewer.
+    int WriteRow(const QStringList& cells, int count);
+    // 4096 when every write and the close succeeded; otherwise 0 with the error text, and the
+    // file is removed.
+    int Close();
+
+    QString ErrorText() const { return m_strError; }
+    QString Path() const { return m_strPath; }
+    int ColumnCount() const { return m_nColumns; }
+
+private:
+    int Write(const QString& text);
+    int WriteCells(const QStringList& cells, int count);
+
+    std::unique_ptr<QSaveFile> m_file;
+    int m_nColumns = 0;
+    bool m_bFailed = false;
+    QString m_strError;
+    QString m_strPath;
+};
+
+// A cell's text as one field of a line: a text holding a TAB, CR, LF or double quote is put
+// between double quotes with its own quotes doubled, so that it can shift neither cells nor
+// lines; any other text is written as it is.
+QString CsvField(const QString& text);

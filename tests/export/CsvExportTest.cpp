@@ -1,0 +1,135 @@
+// CSV: the file form of the writer, the grid writers against golden files, and failures.
+
+#include "ExportTestSupport.h"
+
+#include "export/CsvFile.h"
+#include "export/ExportWriters.h"
+#include "platform/win/Utf16Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(CsvFile, ExtensionBomCellsAndLineEnds)
+{
+    QTemporaryDir dir;
+    const struct { const char* given; const char* opened; } paths[] = {
+        {"report", "report.csv"}, {"report.csv", "report.csv"}, {"report.CSV", "report.CSV.csv"},
+        {"report.csv.old", "report.csv.old"},
+    };
+    for (const auto& p : paths) {
+        CMakeCsvFile csv;
+        ASSERT_EQ(csv.OpenFile(dir.filePath(QString::fromLatin1(p.given))), 1);
+        EXPECT_EQ(csv.Path(), dir.filePath(QString::fromLatin1(p.opened)));
+        EXPECT_EQ(csv.Close(), 4096);
+        EXPECT_EQ(ReadAll(dir.filePath(QString::fromLatin1(p.opened))), QByteArray("\xFF\xFE", 2)) << p.given;
+    }
+
+    CMakeCsvFile csv;
+    ASSERT_EQ(csv.OpenFile(dir.filePath(QStringLiteral("rows.csv"))), 1);
+    EXPECT_EQ(csv.WriteRow({QStringLiteral("a"), QStringLiteral("b")}, 2), 1);
+    EXPECT_EQ(csv.WriteRow({QString()}, 1), 1);
+    EXPECT_EQ(csv.WriteColumnNames({}), 1);
+    EXPECT_EQ(csv.WriteRow({}, 0), 1);
+    EXPECT_EQ(csv.Close(), 4096);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("rows.csv"))),
+              QByteArray("\xFF\xFE" "a\0\t\0b\0\r\0\n\0\r\0\n\0", 16));
+}
+
+TEST(CsvFile, CellsThatWouldShiftCellsOrLinesAreQuoted)
+{
+    EXPECT_EQ(CsvField(QStringLiteral("plain, text")), QStringLiteral("plain, text"));
+    EXPECT_EQ(CsvField(QStringLiteral("a\tb")), QStringLiteral("\"a\tb\""));
+    EXPECT_EQ(CsvField(QStringLiteral("a\r\nb")), QStringLiteral("\"a\r\nb\""));
+    EXPECT_EQ(CsvField(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
+}
+
+TEST(CsvFile, AFailedFileIsReportedAndRemoved)
+{
+    QTemporaryDir dir;
+    CMakeCsvFile missing;
+    EXPECT_EQ(missing.OpenFile(dir.filePath(QStringLiteral("no/such/folder/r"))), 0);
+    EXPECT_EQ(missing.ErrorText(), QStringLiteral("Unable to open this file"));
+
+    // A row that claims more cells than it has fails, and the file goes.
+    CMakeCsvFile csv;
+    ASSERT_EQ(csv.OpenFile(dir.filePath(QStringLiteral("short.csv"))), 1);
+    EXPECT_EQ(csv.WriteRow({QStringLiteral("a")}, 2), 0);
+    EXPECT_EQ(csv.Close(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("short.csv"))));
+}
+
+TEST(CsvExport, AnalysisGridGolden)
+{
+    QTemporaryDir dir;
+    const ExportContext ctx = FixtureContext();
+    const QString path = dir.filePath(QStringLiteral("sent"));
+    ASSERT_EQ(WriteAnalysisGridCsv({}, path, FixtureAnalysisGrid(), 1, ctx), 1);
+    const QByteArray bytes = ReadAll(path + QStringLiteral(".csv"));
+    EXPECT_TRUE(MatchesGolden(bytes, QStringLiteral("analysis.csv")));
+    const QString text = DecodeUtf16Le(bytes.mid(2));
+    // The user filter's names each on a line of their own; the table after the title.
+    EXPECT_TRUE(text.contains(QStringLiteral("User: \r\nAnn\n\r\nBob\n\r\n\n\n\n\n\n\nReviewed by: ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Date: 6-1-2012 6-30-2012")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Details of mail(s) sent by 'ann@corp.test'\n\n\r\n"
+                                             "Recipient\tSubject\tSize\tAvg\tSent\tFlag\r\n"
+                                             "bob@corp.test\tHi  <b>you</b> & me\t2048\t1.50\t6/5/2012 2:07:03 PM\r\n"
+                                             "\"tab\there\"\t\"line\r\nbreak \"\"quoted\"\"\"\t7\t2.50\t6/4/2013\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\t6/4/2013\r\n"))); // the row without items writes nothing
+}
+
+TEST(CsvExport, MailboxFoldersLeaveTheirLastColumnOut)
+{
+    QTemporaryDir dir;
+    VariantTable grid({QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("EntryID")});
+    grid.rows.append({QStringLiteral("s"), QVariant(1), QStringLiteral("00AB")});
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    ASSERT_EQ(WriteAnalysisGridCsv({}, path, grid, 51, FixtureContext()), 1);
+    const QString text = DecodeUtf16Le(ReadAll(path).mid(2));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Subject\tSize\r\ns\t1\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("00AB")));
+}
+
+TEST(CsvExport, BuiltinGridGoldenAndFilterBlocks)
+{
+    QTemporaryDir dir;
+    ExportContext ctx = FixtureContext();
+    ctx.header.m_strFilterDetail = QStringLiteral("Query Filter: Size > 10,Subject = 'x'");
+    const auto grid = FixtureBuiltinGrid();
+    const QString path = dir.filePath(QStringLiteral("builtin.csv"));
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *grid, 16, ctx), 1);
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_TRUE(MatchesGolden(bytes, QStringLiteral("builtin.csv")));
+    const QString text = DecodeUtf16Le(bytes.mid(2));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bob\n\r\nQuery Filter: Size > 10\n\r\nSubject = 'x'\n\r\n\n\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n\t\t\r\n"))); // one empty name per column
+    EXPECT_TRUE(text.contains(QStringLiteral("a.txt\t12 5\tHelloworld\r\nb.doc\tx < y & {z}\r\n")));
+
+    // Without filters the block says so and goes straight to the sign-off lines.
+    ctx.header.m_strPeriod.clear();
+    ctx.header.m_strUsers.clear();
+    ctx.header.m_strFilterDetail.clear();
+    QString block;
+    EXPECT_EQ(BuildCsvReportHeader(ctx.header, block), 0);
+    EXPECT_TRUE(block.endsWith(QStringLiteral("FILTERS: Not available\n\n\n\n\n\n\n\nReviewed by: _________________\n\n"
+                                              "Reviewed date: __________________\n\nSignature: ____________________") +
+                               QString(26, u'\n')));
+    // A users text whose first comma comes first is one line; empty pieces stay lines.
+    ctx.header.m_strUsers = QStringLiteral(",Ann");
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *MakeGrid({}), 16, ctx), 1);
+    EXPECT_TRUE(DecodeUtf16Le(ReadAll(path).mid(2)).contains(QStringLiteral("User: \r\n,Ann\n\r\n")));
+    ctx.header.m_strUsers = QStringLiteral("Ann,,Bob");
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *MakeGrid({}), 16, ctx), 1);
+    EXPECT_TRUE(DecodeUtf16Le(ReadAll(path).mid(2)).contains(QStringLiteral("User: \r\nAnn\n\r\n\n\r\nBob\n\r\n")));
+}
+
+TEST(CsvExport, UnwritablePathFailsWithoutFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/r.csv"));
+    EXPECT_EQ(WriteAnalysisGridCsv({}, path, FixtureAnalysisGrid(), 1, FixtureContext()), 0);
+    EXPECT_EQ(WriteBuiltinGridCsv({}, path, *FixtureBuiltinGrid(), 16, FixtureContext()), 0);
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
+}
