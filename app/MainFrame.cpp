@@ -1,7 +1,10 @@
 #include "app/MainFrame.h"
 
+#include "app/HomeOptionView.h"
+#include "app/HomeView.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
+#include "data/CancelFlag.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/InstanceProbe.h"
@@ -20,21 +23,39 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QThread>
 #include <QStatusBar>
 #include <QUrl>
 
-namespace {
-const char* const kProductPage = "https://www.tolvane.example/tessarin/";
+QString ProductPageUrl()
+{
+    return GetRegistryString(SettingsRegistryKey(), QStringLiteral("ProductPage"),
+                             QStringLiteral("https://www.tolvane.example/tessarin/"));
 }
 
 CMainFrame::CMainFrame()
 {
     setWindowTitle(ProductName());
     theApp.m_nAppLook = GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 214);
+    m_dlgWait.setParent(this, m_dlgWait.windowFlags());
+    InstallFramePlugins(m_plugins);
 
     OnMessage(UWM_ARE_YOU_ME, [](WPARAM, LPARAM) { return static_cast<LRESULT>(UWM_ARE_YOU_ME); });
     OnMessage(UWM_IS_SCHDULE, [](WPARAM, LPARAM) { return static_cast<LRESULT>(UWM_IS_SCHDULE); });
     OnMessage(UWM_TAB_CHANGED, [this](WPARAM w, LPARAM) { return OnTabChanged(static_cast<int>(static_cast<LPARAM>(w))); });
+    OnMessage(UWM_LOAD_TRAFFIC_SUMMARY, [this](WPARAM w, LPARAM l) { return OnLoadTrafficSummary(w, l); });
+    OnMessage(UWM_LOAD_TRAFFIC_DETAIL, [this](WPARAM w, LPARAM l) { return OnLoadTrafficDetail(w, l); });
+    OnMessage(UWM_LOAD_FOLDER_TREE, [this](WPARAM w, LPARAM) { return OnLoadFolderTree(w); });
+    OnMessage(UWM_LOAD_FOLDER_MESSAGES, [this](WPARAM, LPARAM) { return OnLoadFolderMessages(); });
+    OnMessage(UWM_SETUP_MESSAGE_LIST, [this](WPARAM, LPARAM l) { return OnSetupMessageList(l); });
+    OnMessage(UWM_CANCEL_WAIT, [this](WPARAM, LPARAM) { return OnCancelWait(); });
+    OnMessage(UWM_SAVE_REPORT_AS, [this](WPARAM w, LPARAM l) {
+        return SaveReportAs(FromParam<IReportGrid>(w), static_cast<int>(l));
+    });
+    OnMessage(UWM_SAVE_SCHEDULED_REPORT, [this](WPARAM w, LPARAM l) {
+        return SaveScheduledReport(FromParam<CGridCtrl>(w), static_cast<int>(l));
+    });
     // The attachment commands only flash the wait cursor when they reach the frame.
     for (UINT m : {UWM_OPEN_ATTACHMENT, UWM_SAVE_ATTACHMENT}) {
         OnMessage(m, [](WPARAM, LPARAM) {
@@ -46,11 +67,50 @@ CMainFrame::CMainFrame()
     OnMessage(UWM_FOLDER_NODE_OPEN, [](WPARAM, LPARAM) { return LRESULT(0); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // No worker may outlive the records it reads.
+    g_bCancelRequested = true;
+    for (QThread* t : m_workers)
+        t->wait();
+    if (m_db.IsOpen())
+        m_db.Close();
+}
 
 QString CMainFrame::CurrentServer() const
 {
     return g_strExchangeServer;
+}
+
+QString CMainFrame::CurrentDomain() const
+{
+    return g_strDomainName;
+}
+
+bool CMainFrame::IsScheduledRun() const
+{
+    return theApp.IsScheduledRun();
+}
+
+void CMainFrame::WriteScheduleLog(const QString& text, int append)
+{
+    theApp.WriteScheduleLog(text, append);
+}
+
+QString CMainFrame::PreviousServer() const
+{
+    return g_strPreviousServer;
+}
+
+void CMainFrame::SetPreviousServer(const QString& server)
+{
+    g_strPreviousServer = server;
+}
+
+void CMainFrame::RefreshHomeStatus(int refresh)
+{
+    if (auto* settings = dynamic_cast<CHomeView*>(theApp.FindView(TAG_SETTINGS)))
+        settings->HomePage()->RefreshStatus(refresh);
 }
 
 void CMainFrame::RegisterView(CView* view, int tag)
@@ -146,30 +206,14 @@ void CMainFrame::BuildMenus()
     OnCommand(ID_APP_ABOUT, []() { theApp.OnAppAbout(); });
 
     OnUpdateCommand(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
-    OnUpdateCommand(ID_REFRESH, [this](CCmdUI& ui) {
-        const int t = m_nCurrentTag;
-        ui.Enable((t >= 1 && t <= 19) || (t >= 30 && t <= 36) || (t >= 50 && t <= 54) || t == 56 || t == 57);
-    });
-    OnUpdateCommand(ID_GROUP_BY_BOX, [this](CCmdUI& ui) {
-        const int t = m_nCurrentTag;
-        ui.Enable((t >= 1 && t <= 19) || (t >= 30 && t <= 36) || (t >= 50 && t <= 52));
-        ui.SetCheck(m_bGroupByBox);
-    });
-    OnUpdateCommand(ID_SAVE_REPORT, [this](CCmdUI& ui) {
-        const int t = m_nCurrentTag;
-        ui.Enable((t >= 1 && t <= 19) || (t >= 30 && t <= 36) || (t >= 50 && t <= 52) || t == 56 || t == 57);
-    });
-    auto printState = [this](CCmdUI& ui) {
-        const int t = m_nCurrentTag;
-        ui.Enable(t != 53 && t != 54 && t != -1);
-    };
-    OnUpdateCommand(ID_PRINT_REPORT, printState);
-    OnUpdateCommand(ID_FILE_PRINT, printState);
-    OnUpdateCommand(ID_PRINT_PREVIEW_REPORT, printState);
-    OnUpdateCommand(ID_FILTER, [this](CCmdUI& ui) {
-        const int t = m_nCurrentTag;
-        ui.Enable(t != -1 && t != 53 && t != 54 && !(t == 56 && !m_bBuiltinReportSelected));
-    });
+    for (UINT id : {ID_REFRESH, ID_GROUP_BY_BOX, ID_SAVE_REPORT, ID_PRINT_REPORT, ID_FILE_PRINT, ID_PRINT_PREVIEW_REPORT,
+                    ID_FILTER}) {
+        OnUpdateCommand(id, [this, id](CCmdUI& ui) {
+            ui.Enable(IsFrameCommandEnabled(id, m_nCurrentTag, m_bBuiltinReportSelected));
+            if (id == ID_GROUP_BY_BOX)
+                ui.SetCheck(m_bGroupByBox);
+        });
+    }
 }
 
 void CMainFrame::BuildStatusBar()
@@ -177,7 +221,7 @@ void CMainFrame::BuildStatusBar()
     QStatusBar* bar = statusBar();
     bar->addWidget(new QLabel(QStringLiteral("         "), bar));
     m_pStatusLink = new QLabel(bar);
-    m_pStatusLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(kProductPage)));
+    m_pStatusLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(ProductPageUrl()));
     m_pStatusLink->setToolTip(QStringLiteral("Link to website"));
     m_pStatusLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     QObject::connect(m_pStatusLink, &QLabel::linkActivated, this, [this](const QString&) { WindowProc(WM_COMMAND, ID_STATUS_LINK, 0); });
@@ -214,173 +258,6 @@ void CMainFrame::OnApplicationLook(UINT id)
     QApplication::restoreOverrideCursor();
 }
 
-void CMainFrame::RefreshServerBar()
-{
-    if (m_pMainView && m_pMainView->GetServerBar())
-        m_pMainView->GetServerBar()->ShowCurrentServer();
-}
-
-bool CMainFrame::NoCurrentServer()
-{
-    if (!g_strExchangeServer.isEmpty())
-        return false;
-    ShowProductMessage(QStringLiteral("Please register exchange server."), MB_ICONINFORMATION);
-    return true;
-}
-
-bool CMainFrame::SendToTagView(int tag, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CView* view = theApp.FindView(tag);
-    if (view == nullptr)
-        return false;
-    SendMessage(view, message, wParam, lParam);
-    m_pCurrentView = view;
-    m_nCurrentTag = tag;
-    return true;
-}
-
-CMsgWnd* CMainFrame::CommandTarget() const
-{
-    if (m_pCurrentView != nullptr)
-        return m_pCurrentView;
-    // The frame's active view: the view of the main tab strip's active tab.
-    if (m_pMainView != nullptr)
-        return dynamic_cast<CMsgWnd*>(m_pMainView->GetTabWnd()->GetActiveWnd());
-    return nullptr;
-}
-
-LRESULT CMainFrame::OnTabChanged(int tag)
-{
-    CView* view = theApp.FindView(tag);
-    if (!g_strExchangeServer.isEmpty())
-        RefreshServerBar();
-    if (view != nullptr) {
-        m_pCurrentView = view;
-        m_nCurrentTag = tag;
-        m_nLastTag = tag;
-        SendMessage(view, UWM_REFRESH_VIEW, 0, tag);
-    }
-    // The loading of each tab's report arrives with the analysis, folder and report views.
-    switch (tag) {
-    case TAG_SCHEDULE:
-        SendToTagView(TAG_SCHEDULE, UWM_REFRESH_SCHEDULES, 0, 0);
-        break;
-    default:
-        break;
-    }
-    UpdateCommandUI();
-    return 1;
-}
-
-void CMainFrame::ReloadCurrentView()
-{
-    CMsgWnd* target = theApp.FindView(m_nCurrentTag);
-    if (target == nullptr)
-        target = CommandTarget();
-    SendMessage(target, UWM_RELOAD_REPORT, 1, m_nCurrentTag);
-}
-
-void CMainFrame::OnAddExchangeServer()
-{
-    RefreshServerBar();
-    CVolmira wizard;
-    wizard.SetFromAdd();
-    wizard.SetExchangeSrvr(QStringLiteral("abc"));
-    wizard.Scan();
-}
-
-void CMainFrame::OnScanNow()
-{
-    if (NoCurrentServer())
-        return;
-    RefreshServerBar();
-}
-
-void CMainFrame::OnSave()
-{
-    RefreshServerBar();
-    SendMessage(CommandTarget(), UWM_SAVE_REPORT, 0, m_nCurrentTag);
-}
-
-void CMainFrame::OnPrint()
-{
-    RefreshServerBar();
-    SendMessage(CommandTarget(), UWM_PRINT_REPORT, 0, m_nCurrentTag);
-}
-
-void CMainFrame::OnPrintPreview()
-{
-    RefreshServerBar();
-    SendMessage(CommandTarget(), UWM_PRINT_PREVIEW, 0, m_nCurrentTag);
-}
-
-void CMainFrame::OnRefresh()
-{
-    RefreshServerBar();
-    if (CView* view = theApp.FindView(m_nCurrentTag)) {
-        const bool dashboard = dynamic_cast<CExchDashView*>(view) != nullptr;
-        SendMessage(view, UWM_RELOAD_REPORT, dashboard ? 1 : 0, m_nCurrentTag);
-        return;
-    }
-    SendMessage(CommandTarget(), UWM_RELOAD_REPORT, 1, m_nCurrentTag);
-}
-
-void CMainFrame::OnGroupByBox()
-{
-    m_bGroupByBox = !m_bGroupByBox;
-    if (m_pCurrentView != nullptr)
-        SendMessage(m_pCurrentView, UWM_TOGGLE_GROUP_BY_BOX, 0, 0);
-}
-
-void CMainFrame::OnFilter()
-{
-    RefreshServerBar();
-    if (m_nCurrentTag == -1) {
-        ShowMessageBoxEx(this, QStringLiteral("Please select options before filtering."), ProductName(), MB_ICONINFORMATION);
-        return;
-    }
-    // The filter sheets arrive with the report filters.
-}
-
-void CMainFrame::OnSchedule()
-{
-    if (m_nCurrentTag == TAG_SCHEDULE)
-        return;
-    if (NoCurrentServer())
-        return;
-    if (m_pMainView != nullptr)
-        m_pMainView->GetTabWnd()->SetActiveTab(6);
-    OnTabChanged(TAG_SCHEDULE);
-}
-
-void CMainFrame::OnDeleteRecords()
-{
-    if (NoCurrentServer())
-        return;
-    RefreshServerBar();
-}
-
-void CMainFrame::OnMailServerSettings()
-{
-    RefreshServerBar();
-}
-
-void CMainFrame::OnHelp()
-{
-    RefreshServerBar();
-    const QString helpFile = GetModuleFolder() + QStringLiteral("Tolvane Tessarin.chm");
-    if (!QFile::exists(helpFile)) {
-        ShowProductMessage(QStringLiteral("Tolvane Tessarin.chm not found."), MB_ICONINFORMATION);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
-}
-
-void CMainFrame::OnVisitHomepage()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductPage)));
-}
-
 void CMainFrame::BringToFront()
 {
     if (!isVisible())
@@ -393,6 +270,16 @@ void CMainFrame::BringToFront()
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
+    // Closing while a report preview is open ends the preview only.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w); preview && preview->isVisible()) {
+            preview->reject();
+            if (m_pCurrentView != nullptr)
+                SendMessage(m_pCurrentView, UWM_RELOAD_REPORT, RELOAD_AFTER_PREVIEW, 0);
+            e->ignore();
+            return;
+        }
+    }
     if (!m_bScheduledRun &&
         ShowMessageBoxEx(this, QStringLiteral("Are you sure you want to close Tolvane Tessarin?"), windowTitle(), 36) != IDYES) {
         e->ignore();

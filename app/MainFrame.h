@@ -1,22 +1,41 @@
 #pragma once
 // The program's one top-level window: menu bar, status bar and the main view, and the hub of
 // the program's state (current view and tag, server settings, connection, filter, header).
+// What the code below it asks of it goes through IMainFrame; the work it hands out goes
+// through FramePlugins.
 
 #include "app/FrameConnection.h"
-#include "data/ServerSettings.h"
+#include "data/Filter.h"
+#include "data/FramePlugins.h"
+#include "data/FrameServices.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/ReportHeader.h"
+#include "data/ServerSettings.h"
+#include "filters/FilterHost.h"
 #include "platform/ui/FrameWnd.h"
-#include "platform/ui/ViewHost.h"
+#include "platform/ui/WaitDlg.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
+class CGridCtrl;
 class CInstanceWindowServer;
+class CMorvikDatabase;
 class CMorvikTessarinView;
 class CView;
+class QEventLoop;
 class QLabel;
+class QThread;
 
-class CMainFrame : public CFrameWnd, public IViewHost
+// Whether a frame command is enabled while the current view has the tag (the update rules of
+// menu 128); builtinSelected: a report was chosen in General Reports.
+bool IsFrameCommandEnabled(UINT id, int tag, int builtinSelected);
+
+class CMainFrame : public CFrameWnd, public IMainFrame, public IFilterHost, public FrameFlags
 {
 public:
     CMainFrame();
@@ -25,30 +44,71 @@ public:
     // Window creation: look, menu bar, status bar, main view. 0, or -1 on failure.
     int Create();
 
-    // Commands.
+    // Commands of menu 128 and of the home page's links.
     void OnAddExchangeServer();
-    void OnScanNow();
+    void OnScanNow() override;
     void OnSave();
     void OnPrint();
     void OnPrintPreview();
-    void OnRefresh();
+    void OnRefresh() override;
     void OnGroupByBox();
     void OnFilter();
     void OnSchedule();
-    void OnDeleteRecords();
-    void OnMailServerSettings();
+    void OnDeleteRecords() override;
+    void OnMailServerSettings() override;
     void OnHelp();
     void OnVisitHomepage();
     void OnApplicationLook(UINT id);
+    void OnModifyServerSettings() override;
+    void OnConfigureSqlServer() override;
+    void OnCreateScanSchedule(QWidget* parent) override;
+    void OnCreateReportSchedule() override;
+    // 1 when the IIS log reader is there (always, here: the reader is the program's own).
+    int CheckIisLogComponent();
 
     // UWM_TAB_CHANGED: 1, or 0 when the settings check failed.
     LRESULT OnTabChanged(int tag);
     // Sends UWM_RELOAD_REPORT (1, current tag) to the current tag's view.
-    void ReloadCurrentView();
+    void ReloadCurrentView() override;
+    void RefreshDashboard(BOOL rebuild) override;
+    BOOL DeleteScanRecords(int mode, const QDateTime& from, const QDateTime& to) override;
 
+    // The load messages and their workers; the wait dialog and its Cancel.
+    LRESULT OnLoadTrafficSummary(WPARAM tree, LPARAM tag);
+    LRESULT OnLoadTrafficDetail(WPARAM item, LPARAM grid);
+    LRESULT OnLoadFolderTree(WPARAM tree);
+    LRESULT OnLoadFolderMessages();
+    LRESULT OnSetupMessageList(LPARAM grid);
+    LRESULT OnCancelWait();
+    CWaitDlg& WaitDialog() { return m_dlgWait; }
+    // The program's one lock: a query worker holds it for its whole query.
+    static std::mutex& QueryLock();
+    // Waits, with the window responsive, until no query worker runs.
+    void WaitForWorkers();
+
+    // The current server (selection, summary of its settings file, last scan).
+    void SelectExchangeServer(const QString& server) override;
+    void RefreshServerViews(int statusArgument, int refillList) override;
+    void ReadServerSummary(QString& pdc, QString& directoryServer, QString& domain, QString& exchangeServer,
+                           QString& sqlServer, QString& authentication, QString& database, QString& trackingFolder,
+                           QString& iisFolder, QString& storeFiles, int& lineCount);
+    QString GetLastScanDate() override;
     QString GetLastScanText() const { return m_strLastScan; }
+    static int OpenScanInfoConnection(CMorvikDatabase& database, const QString& server, const QString& databaseName,
+                                      bool sqlAuthentication, const QString& login, const QString& password);
+    // The DNS host name of a domain controller from its rootDSE; FALSE when not read.
+    static BOOL GetDnsHostName(const QString& server, const QString& user, const QString& password, QString& result);
 
-    // What the views ask of the frame.
+    // The report header; saving reports.
+    void SetReportHeader(int type, int viewTag) override;
+    void GetReportHeader(ReportHeader& out) const override { out = m_header; }
+    LRESULT SaveReportAs(IReportGrid* grid, int viewTag);
+    LRESULT SaveScheduledReport(CGridCtrl* grid, int reportId);
+    QString GetRunningScheduleName() const override { return m_strRunningSchedule; }
+    // What the writers need besides the grid: the header, the shown node, the server.
+    struct ExportContext ExportContextNow() const;
+
+    // IViewHost.
     CMsgWnd* FrameWindow() override { return this; }
     void SaveReport() override { OnSave(); }
     void PrintReport() override { OnPrint(); }
@@ -58,50 +118,83 @@ public:
     QString LastScanText() const override { return m_strLastScan; }
     void RegisterView(CView* view, int tag) override;
     CView* FindView(int tag) const override;
-    CMorvikTessarinView* MainView() const { return m_pMainView; }
-    QLabel* StatusLink() const { return m_pStatusLink; }
 
-    // Brings the window to the front (restoring it when minimised); a hidden frame stays hidden.
-    void BringToFront();
-
-    // The report connection and its settings.
+    // IMainFrame.
+    CMorvikODBCRecordSet& Database() override { return m_db; }
+    CFilter& Filter() override { return m_filter; }
+    ServerSettings& Settings() override { return m_serverSettings; }
+    FrameFlags& Flags() override { return *this; }
+    QString CurrentDomain() const override;
+    bool IsScheduledRun() const override;
+    void WriteScheduleLog(const QString& text, int append) override;
     void StoreConnectionSettings(const QString& server, int loginMode, const QString& login, const QString& password,
-                                 const QString& database, int connectionTimeout, int queryTimeout)
+                                 const QString& database, int connectionTimeout, int queryTimeout) override
     {
         m_connection.StoreConnectionSettings(server, loginMode, login, password, database, connectionTimeout, queryTimeout);
     }
-    BOOL EnsureConnection() { return m_connection.EnsureConnection(); }
+    BOOL EnsureConnection() override { return m_connection.EnsureConnection(); }
+    bool CheckServerSettings() override;
+    bool ProbeConnection() override { return m_connection.ProbeConnection(); }
+    void ShowCurrentServer() override { RefreshServerBar(); }
+    QString PreviousServer() const override;
+    void SetPreviousServer(const QString& server) override;
+    void RefreshHomeStatus(int refresh) override;
+
+    // IFilterHost.
+    CFilter& CurrentFilter() override { return m_filter; }
+    const ServerSettings& CurrentServerSettings() override { return m_serverSettings; }
+    QString DirectoryServerName() override;
+    QString CurrentDomainName() override { return CurrentDomain(); }
+    QWidget* SheetParent() override { return this; }
+    CView* FindTagView(int tag) override { return FindView(tag); }
+    CView* CurrentView() override { return m_pCurrentView; }
+    void SetCurrentView(CView* view, int tag) override
+    {
+        m_pCurrentView = view;
+        m_nCurrentTag = tag;
+    }
+    int SelectedReportId() override { return m_nSelectedBuiltinReport; }
+    void SetSelectedReportId(int id) override { m_nSelectedBuiltinReport = id; }
+
     BOOL BuildReportConnection(const QString& server, const QString& login, const QString& password,
                                const QString& database, int loginMode)
     {
         return m_connection.BuildReportConnection(server, login, password, database, loginMode);
     }
 
-    int m_bGroupByBox = 1;
-    int m_bScheduledRun = 0;
+    CMorvikTessarinView* MainView() const { return m_pMainView; }
+    QLabel* StatusLink() const { return m_pStatusLink; }
+    // Brings the window to the front (restoring it when minimised); a hidden frame stays hidden.
+    void BringToFront();
+
     QString m_strLastScan;
     QString m_strServerDomain;
     CView* m_pCurrentView = nullptr;
-    int m_nCurrentTag = 57;
-    int m_nLoadTag = 0;
-    int m_nLastTag = 0;
-    int m_bBuiltinReportSelected = 0;
     QString m_strRunningSchedule;
-    int m_bEmailFlowLoaded = 0;
-    int m_bGeneralReportsLoaded = 0;
-    int m_bOwaLoaded = 0;
-    int m_bFoldersLoaded = 0;
-    int m_bDashboardChanged = 0;
-    int m_nSelectedBuiltinReport = 0;
+    QString m_strDnsHostName;
+    QHash<QString, QString> m_mapDnsHost;
     ServerSettings m_serverSettings;
+    CFilter m_filter;
+    ReportHeader m_header;
     CMorvikODBCRecordSet m_db;
     CFrameConnection m_connection{m_db};
+    CWaitDlg m_dlgWait;
+    // The tree and tag of the next summary or folder-tree request; the detail request.
+    CTreeCtrl* m_pLoadTarget = nullptr;
+    int m_nLoadTag = 0;
+    CurrentSelection m_selection;
+    // The work the frame hands out (installed at start by InstallFramePlugins).
+    FramePlugins m_plugins;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
+    enum WorkerKind { SummaryWorker, DetailWorker, FolderTreeWorker, FolderMessagesWorker, WorkerKinds };
+    // A query job: runs on the worker under the lock; returns the failure text (empty: none).
+    using WorkerJob = std::function<QString()>;
+
     void BuildMenus();
     void BuildStatusBar();
     void RefreshServerBar();
@@ -109,8 +202,41 @@ private:
     bool SendToTagView(int tag, UINT message, WPARAM wParam, LPARAM lParam);
     CMsgWnd* CommandTarget() const;
     bool NoCurrentServer();
+    // The frame's settings record read again from the current server's file, the
+    // connection settings stored from it; false when the file could not be read.
+    bool RereadServerSettings();
+    void StoreConnectionFromSettings();
+    // The commands whose work another part does, when that part is not there.
+    void NotAvailable();
+
+    void ShowWaitDialog();
+    std::uint64_t StartWorker(WorkerKind kind, WorkerJob job);
+    void OnWorkerEnded(WorkerKind kind, std::uint64_t request, const QString& error);
+    void WaitUntil(const std::function<bool()>& done);
+    void WakeWaiters();
 
     CMorvikTessarinView* m_pMainView = nullptr;
     QLabel* m_pStatusLink = nullptr;
     std::unique_ptr<CInstanceWindowServer> m_instanceServer;
+
+    bool m_bWorkerStarted[WorkerKinds] = {};
+    std::vector<QThread*> m_workers;         // running worker threads
+    std::uint64_t m_nNextRequest = 1;
+    std::set<std::uint64_t> m_runningRequests;
+    std::vector<QEventLoop*> m_waitLoops;
 };
+
+// The save dialog's answer for tests: the file name and the 1-based type (1 .doc, 2 .html,
+// 3 .csv, 4 .pdf); false as if cancelled. An empty hook shows the dialog.
+using SaveDialogHook = std::function<bool(QString& file, int& type)>;
+void SetSaveDialogHook(SaveDialogHook hook);
+
+// Where a scheduled report run saves its report: the private temporary folder, the report's
+// name and the format's extension (none for format 0).
+QString ScheduledReportFile(const QString& reportName, int format);
+
+// The product's web page (a setting, with the program's own address as default).
+QString ProductPageUrl();
+
+// Installs the work of the subsystems into the frame's plug-in table.
+void InstallFramePlugins(FramePlugins& plugins);

@@ -1,9 +1,9 @@
 #include "app/MainView.h"
 
+#include "app/HomeView.h"
 #include "app/TessarinApp.h"
 #include "scheduling/CurrentSettingView.h"
 #include "ui/DlgTopServer.h"
-#include "ui/HomeView.h"
 #include "views/analysis/DashView.h"
 #include "views/analysis/FolderAnalysisView.h"
 #include "views/analysis/TrafficAnalysisView.h"

@@ -216,13 +216,18 @@ BOOL CMorvikTessarinApp::InitInstance()
 BOOL CMorvikTessarinApp::InitInteractive()
 {
     CMainFrame* frame = GetMainFrame();
+    // The registered servers fill the Settings tab, and the default one becomes current.
+    frame->RefreshServerViews(0, 1);
     if (!ReadServerSettings(frame->m_serverSettings)) {
         // No settings for the current server: the set-up wizard lets the user choose one.
         CVolmira wizard;
         wizard.SetFromAdd();
         wizard.SetExchangeSrvr(L"abc");
-        if (wizard.Scan())
+        if (wizard.Scan()) {
             ReadServerSettings(frame->m_serverSettings);
+            frame->RefreshServerViews(1, 1);
+            frame->RefreshDashboard(TRUE);
+        }
     }
     // The connection settings come from the record also when the wizard was cancelled and
     // the record is empty; opening then fails quietly and the first report repairs it.

@@ -1,6 +1,6 @@
 #include "data/Archive.h"
 
-#include "platform/iislog/LogText.h"
+#include "platform/win/CodePage.h"
 
 CArchive::CArchive(QByteArray* storeInto) : m_pOut(storeInto)
 {

@@ -113,6 +113,9 @@ bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
 
 QString ServerSettingsPath(const QString& server)
 {
+    // A name that would lead out of the program folder names no file.
+    if (!IsPlainFileName(server))
+        return {};
     return GetModuleFolder() + server + QStringLiteral(".bin");
 }
 

@@ -1,10 +1,15 @@
 #include "ui/DlgTopServer.h"
 
+#include "data/Filter.h"
+#include "data/FrameServices.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QStyle>
@@ -61,6 +66,7 @@ CDlgTopServer::CDlgTopServer(QWidget* parent) : CDialog(parent)
     m_pApply->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     m_pApply->setToolTip(QStringLiteral("Apply"));
     m_pApply->setAutoRaise(true);
+    QObject::connect(m_pApply, &QToolButton::clicked, this, [this]() { OnApply(); });
     ShowCurrentServer();
 }
 
@@ -100,4 +106,49 @@ void CDlgTopServer::resizeEvent(QResizeEvent* e)
     m_pChangeLabel->setGeometry(cx - 395, 9, 105, 21);
     m_pCurrent->setGeometry(40, 4, std::max(0, cx - 417), std::max(0, cy - 4));
     m_pIcon->setGeometry(5, 7, 24, 24);
+}
+
+void CDlgTopServer::OnApply()
+{
+    auto* frame = dynamic_cast<IMainFrame*>(m_pHost);
+    if (frame == nullptr)
+        return;
+    const QString chosen = m_pList->currentText();
+    if (chosen.isEmpty() || chosen.compare(frame->CurrentServer(), Qt::CaseInsensitive) == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString current = frame->CurrentServer();
+    const QString before = frame->PreviousServer();
+    const int tag = frame->Flags().m_nCurrentTag;
+    bool selected = false;
+    if (tag != TAG_DASH_VIEW && tag != TAG_SETTINGS && tag != TAG_SCHEDULE) {
+        // The report tabs try the server first: one that was never scanned has nothing to show
+        // there, except in Mailbox Folders, which reads the mailboxes themselves.
+        frame->SelectExchangeServer(chosen);
+        const QString lastScan = frame->GetLastScanDate();
+        const bool never = lastScan.isEmpty() || lastScan.compare(QLatin1String("Never"), Qt::CaseInsensitive) == 0;
+        if (never && tag != TAG_MAILBOX_FOLDERS) {
+            QApplication::restoreOverrideCursor();
+            ShowProductMessage(QStringLiteral("Please scan exchange server and try again."), MB_ICONINFORMATION);
+            frame->SelectExchangeServer(current);
+            frame->GetLastScanDate();
+            ShowCurrentServer();
+            frame->SetPreviousServer(before);
+            return;
+        }
+        selected = true;
+    }
+    frame->SetPreviousServer(current);
+    FrameFlags& flags = frame->Flags();
+    flags.m_bEmailFlowLoaded = 0;
+    flags.m_bFoldersLoaded = 0;
+    flags.m_bOwaLoaded = 0;
+    frame->Filter().Reset();
+    if (!selected)
+        frame->SelectExchangeServer(chosen);
+    frame->GetLastScanDate();
+    ShowCurrentServer();
+    frame->ReloadCurrentView();
+    flags.m_bDashboardChanged = 1;
+    QApplication::restoreOverrideCursor();
 }

@@ -23,6 +23,9 @@ public:
     void ShowCurrentServer();
     // Refills the list from add.bin when it drops down.
     void OnServerDropDown();
+    // Apply: makes the chosen server current; on the report tabs a server that was never
+    // scanned is refused (Mailbox Folders takes it).
+    void OnApply();
 
     QComboBox* ServerList() const { return m_pList; }
     QLabel* CurrentServerLabel() const { return m_pCurrent; }

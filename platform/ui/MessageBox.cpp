@@ -86,6 +86,11 @@ void SetMessageSink(MessageSink sink)
     app->setProperty(kSinkProperty, QVariant::fromValue<void*>(holder));
 }
 
+bool HasMessageSink()
+{
+    return static_cast<bool>(CurrentSink());
+}
+
 int ShowMessageBoxEx(QWidget* owner, const QString& text, const QString& caption, UINT style)
 {
     MessageSink sink;

@@ -33,6 +33,8 @@ struct MessageRequest
 };
 using MessageSink = std::function<int(const MessageRequest&)>;
 void SetMessageSink(MessageSink sink);
+// True while a sink takes the messages (no window may wait for a person).
+bool HasMessageSink();
 
 // The answer a sink gives when nobody can answer: IDNO for questions, IDOK otherwise.
 int UnattendedAnswer(UINT style);

@@ -92,3 +92,13 @@ QString GetPrivateTempFolder()
     }
     return WithSeparator(folder);
 }
+
+bool IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
+            return false;
+    return true;
+}

@@ -19,5 +19,10 @@ QString GetUserRuntimeFolder();
 // temporary files of the program. Created on demand; ends with a separator.
 QString GetPrivateTempFolder();
 
+// True for a name from outside (a server name from add.bin, a report name from a schedule)
+// that stays inside its folder when it becomes a file name: not empty, no "/" or "\\", not
+// "." or "..", no NUL.
+bool IsPlainFileName(const QString& name);
+
 // Creates the folder and its parents; false when it cannot be created.
 bool EnsureFolder(const QString& folder, bool privateMode = false);

@@ -1,0 +1,10 @@
+// The work of the subsystems, handed to the main frame's commands and workers. One line per
+// slot of FramePlugins (data/FramePlugins.h); a slot left empty makes its command say that
+// the function is not available.
+
+#include "app/MainFrame.h"
+
+void InstallFramePlugins(FramePlugins& plugins)
+{
+    (void)plugins;
+}

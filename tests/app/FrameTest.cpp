@@ -1,0 +1,388 @@
+// The main frame at work: command states, the query workers with the wait dialog and cancel,
+// the registered servers of the Settings tab and the server bar, with a real program folder and
+// an embedded database.
+
+#include "../platform/sqlserver/EmbeddedTestDatabase.h"
+
+#include "app/HomeOptionView.h"
+#include "app/HomeView.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/ServerPanel.h"
+#include "app/TessarinApp.h"
+#include "data/CancelFlag.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ReportGrid.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/win/Utf16Text.h"
+#include "ui/DlgTopServer.h"
+#include "ui/ServerListBox.h"
+#include "ui/TaskPane.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The UTF-16 bytes of an INI text with LF line ends, as the program writes them.
+QByteArray Ini(const char* text)
+{
+    return EncodeUtf16Le(QString::fromLatin1(text));
+}
+
+// A settings file of a registered server whose database is the fixture's embedded one.
+QByteArray SettingsFile(const QString& domain, const QString& tracking, const QString& database)
+{
+    const QStringList lines = {"pdc.corp", "",           "true",  "",  "", domain, "EX", "true", "", "",
+                               "1",        "(embedded)", "false", "",  "", database, "15", "30", tracking,
+                               "/logs/iis", "",          "EDB_E:\\mdbdata\\priv1.edb/Mailbox Store/First Group/1/-/-/-",
+                               "STM_E:\\mdbdata\\priv1.stm"};
+    return EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// Pictures of the windows for a person to look at, in the tests' output folder.
+void SaveShot(QWidget* window, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/frame-output");
+    QDir().mkpath(folder);
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_strExchangeServer.clear();
+        g_strPreviousServer.clear();
+        g_strDomainName.clear();
+        SetMessageSink([this](const MessageRequest& r) {
+            messages << r.text;
+            return (r.style & 0x0F) == MB_YESNO ? answer : IDOK;
+        });
+        frame = new CMainFrame();
+        theApp.m_pMainWnd = frame;
+        ASSERT_EQ(frame->Create(), 0);
+        frame->resize(1000, 700);
+    }
+    void TearDown() override
+    {
+        frame->WaitForWorkers();
+        theApp.m_pMainWnd = nullptr;
+        theApp.ClearViewRegistry();
+        delete frame;
+        SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
+        g_strExchangeServer.clear();
+        g_bCancelRequested = false;
+    }
+    // Two registered servers, EXA the default, each with its settings file.
+    void RegisterTwoServers()
+    {
+        db.Home().WriteFile("add.bin", Ini("[EXA]\n[Default]\nName=EXA\n[EXB]\n"));
+        db.Home().WriteFile("EXA.bin", SettingsFile("alpha.corp", "/logs/a", db.Name()));
+        db.Home().WriteFile("EXB.bin", SettingsFile("beta.corp", "/logs/b", db.Name()));
+    }
+    CHomeView* Settings() const { return dynamic_cast<CHomeView*>(theApp.FindView(TAG_SETTINGS)); }
+    QStringList ListTexts() const
+    {
+        QStringList texts;
+        CBCGPExListBox* list = Settings()->ServerPanel()->ServerList();
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+
+    EmbeddedTestDatabase db{QStringLiteral("Frame")};
+    CMainFrame* frame = nullptr;
+    QStringList messages;
+    int answer = IDNO;
+};
+
+} // namespace
+
+TEST_F(FrameTest, CommandStatesFollowTheTagAndTheChosenReport)
+{
+    struct Row
+    {
+        int tag;
+        int builtinSelected;
+        bool refresh, group, save, print, filter;
+    };
+    const Row rows[] = {
+        {1, 0, true, true, true, true, true},     {19, 0, true, true, true, true, true},
+        {20, 0, false, false, false, true, true}, {33, 0, true, true, true, true, true},
+        {50, 0, true, true, true, true, true},    {51, 0, true, true, true, true, true},
+        {52, 0, true, true, true, true, true},    {53, 0, true, false, false, false, false},
+        {54, 0, true, false, false, false, false}, {56, 0, true, false, true, true, false},
+        {56, 1, true, false, true, true, true},   {57, 0, true, false, true, true, true},
+        {-1, 0, false, false, false, false, false},
+    };
+    for (bool server : {false, true}) {
+        g_strExchangeServer = server ? QStringLiteral("EXA") : QString();
+        for (const Row& r : rows) {
+            frame->m_nCurrentTag = r.tag;
+            frame->m_bBuiltinReportSelected = r.builtinSelected;
+            const std::string at = "tag " + std::to_string(r.tag) + (server ? " with server" : " without server");
+            EXPECT_EQ(frame->IsCommandEnabled(ID_REFRESH), r.refresh) << at;
+            EXPECT_EQ(frame->IsCommandEnabled(ID_GROUP_BY_BOX), r.group) << at;
+            EXPECT_EQ(frame->IsCommandEnabled(ID_SAVE_REPORT), r.save) << at;
+            for (UINT id : {ID_PRINT_REPORT, ID_FILE_PRINT, ID_PRINT_PREVIEW_REPORT})
+                EXPECT_EQ(frame->IsCommandEnabled(id), r.print) << at;
+            EXPECT_EQ(frame->IsCommandEnabled(ID_FILTER), r.filter) << at;
+            for (UINT id : {ID_SCAN_NOW, ID_SCHEDULE, ID_HELP, ID_ADD_EXCHANGE_SERVER, ID_DELETE_RECORDS})
+                EXPECT_TRUE(frame->IsCommandEnabled(id)) << at << " command " << id;
+        }
+    }
+    frame->m_nCurrentTag = 50;
+    frame->m_bGroupByBox = 0;
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->CommandAction(ID_GROUP_BY_BOX)->isChecked());
+}
+
+TEST_F(FrameTest, CommandsWithoutAServerOrHelpFileSaySo)
+{
+    frame->OnScanNow();
+    frame->OnDeleteRecords();
+    frame->OnSchedule();
+    frame->OnHelp();
+    EXPECT_EQ(messages, (QStringList{"Please register exchange server.", "Please register exchange server.",
+                                     "Please register exchange server.", "Tolvane Tessarin.chm not found."}));
+}
+
+TEST_F(FrameTest, ACancelledQueryStopsWithinOneRowAndShowsNothing)
+{
+    frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
+    ASSERT_TRUE(frame->EnsureConnection());
+    std::atomic<int> rows{0}, rowsAfterCancel{0};
+    std::atomic<bool> onGuiThread{false};
+    frame->m_plugins.fillTrafficTree = [&](CErrorInfo&, CMorvikODBCRecordSet&, CTreeCtrl* tree, int tag, CFilter&) {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        for (int i = 0; i < 100000; ++i) {
+            const bool cancelled = g_bCancelRequested;
+            if (cancelled)
+                break;
+            tree->InsertItem(QStringLiteral("row %1 of %2").arg(i).arg(tag));
+            ++rows;
+            if (g_bCancelRequested)
+                ++rowsAfterCancel;
+            QThread::usleep(500);
+        }
+        return TRUE;
+    };
+    CTreeCtrl tree;
+    // Cancel once the wait dialog is up and rows are coming in.
+    QTimer::singleShot(100, frame, [this]() {
+        ASSERT_TRUE(frame->WaitDialog().IsShown());
+        SaveShot(&frame->WaitDialog(), QStringLiteral("wait-dialog"));
+        frame->WaitDialog().CancelButton()->click();
+    });
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_SUMMARY, ToWParam(&tree), 13), 1);
+    frame->WaitForWorkers();
+    QCoreApplication::processEvents();
+    tree.SyncView();
+    EXPECT_FALSE(onGuiThread);
+    EXPECT_GT(rows.load(), 0);
+    EXPECT_LT(rows.load(), 100000);
+    EXPECT_LE(rowsAfterCancel.load(), 1);
+    EXPECT_EQ(tree.topLevelItemCount(), rows.load()); // what was added stays
+    EXPECT_FALSE(frame->WaitDialog().IsShown());
+    EXPECT_FALSE(frame->WaitDialog().CancelButton()->isEnabled());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FrameTest, AFailingQuerysBoxComesAfterTheWorkerEnded)
+{
+    frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
+    ASSERT_TRUE(frame->EnsureConnection());
+    bool boxOnGuiThreadAfterWorker = false;
+    SetMessageSink([&](const MessageRequest& r) {
+        messages << r.text;
+        boxOnGuiThreadAfterWorker = QThread::currentThread() == QCoreApplication::instance()->thread() &&
+                                    g_bWorkerDone == 1 && !frame->WaitDialog().IsShown();
+        return IDOK;
+    });
+    frame->m_plugins.fillTrafficDetailGrid = [](CErrorInfo& error, CMorvikODBCRecordSet&, IReportGrid*, int, CFilter&,
+                                                const QString& name, const QString&) {
+        error.SetMessage(QStringLiteral("no rows for [") + name + QStringLiteral("]"));
+        return FALSE;
+    };
+    QString owaName;
+    frame->m_plugins.fillOwaDetailGrid = [&](CErrorInfo&, CMorvikODBCRecordSet&, IReportGrid*, CFilter&, int kind,
+                                             const QString& name) {
+        owaName = name + QString::number(kind);
+        return TRUE;
+    };
+    struct NullGrid : IReportGrid
+    {
+        void SetColumns(const QStringList&, QList<int>& w) override { w.clear(); }
+        BOOL AddRow(const QVariantList&, BOOL) override { return TRUE; }
+        void RemoveAllRows() override {}
+        int GetRowCount() const override { return 0; }
+        int GetColumnCount() const override { return 0; }
+        QString GetColumnTitle(int) const override { return {}; }
+        int GetColumnWidth(int) const override { return 0; }
+        QVariant GetItemValue(int, int) const override { return {}; }
+        QStringList GetSelectedRowTexts() const override { return {}; }
+        QWidget* GridWindow() override { return nullptr; }
+    } grid;
+    ReportTreeItem subject(QStringLiteral("<>"), QString(), 4, 0);
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, 0, ToLParam(static_cast<IReportGrid*>(&grid))), 0);
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, ToWParam(&subject), 0), 0);
+    EXPECT_FALSE(frame->WaitDialog().IsShown());
+    // The empty subject's node is queried with an empty name; the handler returns once done.
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, ToWParam(&subject), ToLParam(static_cast<IReportGrid*>(&grid))), 1);
+    EXPECT_EQ(messages, QStringList{"no rows for []"});
+    EXPECT_TRUE(boxOnGuiThreadAfterWorker);
+    EXPECT_EQ(frame->m_selectedNode.m_nViewTag, 4);
+    ReportTreeItem owa(QStringLiteral("10.0.0.7"), QString(), 52, 6);
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, ToWParam(&owa), ToLParam(static_cast<IReportGrid*>(&grid))), 1);
+    EXPECT_EQ(owaName, QStringLiteral("10.0.0.76"));
+}
+
+TEST_F(FrameTest, RefillPutsTheDefaultOnTopAndWritesAMissingDefault)
+{
+    struct Case
+    {
+        const char* file;
+        QStringList list;
+        QString current;
+        QByteArray after; // empty: the file stays as it was
+    };
+    const Case cases[] = {
+        // An empty default: the first server becomes current and the default.
+        {"[S1]\n[Default]\nName=\n[S2]\n", {"S1", "S2"}, "S1", Ini("[S1]\n[Default]\nName=S1\n[S2]\n")},
+        // The default named in other letter case goes on top under the name "Default" gives.
+        {"[S1]\n[Default]\nName=s2\n[S2]\n", {"s2", "S1"}, "s2", {}},
+        {"[S1]\n[Default]\nName=S2\n[S2]\n", {"S2", "S1"}, "S2", {}},
+        // No "Default" section: the first is current, and no section is added.
+        {"[S1]\n[S2]\n", {"S1", "S2"}, "S1", Ini("[S1]\n[S2]\n")},
+        // The listing's section test is case-sensitive, so "default" is a server; the file's
+        // own lookup is not, so that section then takes the first server as default.
+        {"[default]\nName=S1\n[S1]\n", {"default", "S1"}, "default", Ini("[default]\nName=default\n[S1]\n")},
+    };
+    // Every listed server has its settings, so no set-up wizard is asked for.
+    for (const char* name : {"S1", "S2", "s2", "default"})
+        db.Home().WriteFile(QString::fromLatin1(name) + ".bin", SettingsFile("corp", "/logs", db.Name()));
+    for (const Case& c : cases) {
+        db.Home().WriteFile("add.bin", Ini(c.file));
+        Settings()->ServerPanel()->RefillServerList();
+        EXPECT_EQ(ListTexts(), c.list) << c.file;
+        EXPECT_EQ(g_strExchangeServer, c.current) << c.file;
+        EXPECT_EQ(Settings()->ServerPanel()->ServerList()->currentRow(), 0) << c.file;
+        EXPECT_EQ(db.Home().ReadFile("add.bin"), c.after.isEmpty() ? Ini(c.file) : c.after) << c.file;
+    }
+}
+
+TEST_F(FrameTest, TheServerBarSwitchesTheServerAndTheStatusPaneFollows)
+{
+    RegisterTwoServers();
+    frame->show();
+    frame->MainView()->GetTabWnd()->SetActiveTab(1); // Settings
+    QCoreApplication::processEvents();
+    frame->RefreshServerViews(0, 1);
+    ASSERT_EQ(g_strExchangeServer, QStringLiteral("EXA"));
+    CTaskPane* pane = Settings()->HomePage()->TaskPane();
+    EXPECT_EQ(pane->GroupCaptions(),
+              (QStringList{"Server Settings", "Scan Info", "Database Status", "Schedule Report", "Reports"}));
+    EXPECT_EQ(pane->GroupTexts(QStringLiteral("Server Settings")).value(0), QStringLiteral("Domain Name: alpha.corp"));
+
+    CDlgTopServer* bar = frame->MainView()->GetServerBar();
+    bar->OnServerDropDown();
+    EXPECT_EQ(bar->ServerList()->count(), 2);
+    bar->ServerList()->setCurrentIndex(bar->ServerList()->findText(QStringLiteral("EXB")));
+    bar->ApplyButton()->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXB"));
+    EXPECT_EQ(frame->PreviousServer(), QStringLiteral("EXA"));
+    EXPECT_EQ(bar->CurrentServerLabel()->text(), QStringLiteral("EXB"));
+    EXPECT_EQ(bar->ServerList()->count(), 1);
+    const QStringList settings = pane->GroupTexts(QStringLiteral("Server Settings"));
+    EXPECT_EQ(settings.value(0), QStringLiteral("Domain Name: beta.corp"));
+    EXPECT_EQ(settings.value(1), QStringLiteral("Message Tracking Log File: /logs/b"));
+    EXPECT_EQ(pane->GroupTexts(QStringLiteral("Scan Info")).value(0), QStringLiteral("Last Scan Info: Never"));
+    EXPECT_EQ(pane->GroupTexts(QStringLiteral("Database Status")).value(0), QStringLiteral("The database is connected"));
+    EXPECT_EQ(pane->LineColor(QStringLiteral("Database Status"), 0), QColor(13, 136, 22));
+    EXPECT_EQ(pane->GroupTexts(QStringLiteral("Schedule Report")),
+              (QStringList{"Mail server is not configured", "Mail Server : NA", "Mail Port : NA"}));
+    EXPECT_EQ(Settings()->ServerPanel()->ServerList()->currentItem()->text(), QStringLiteral("EXB"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    SaveShot(frame, QStringLiteral("settings-after-switch"));
+}
+
+TEST_F(FrameTest, TheServerBarRefusesANeverScannedServerOnAReportTab)
+{
+    RegisterTwoServers();
+    frame->RefreshServerViews(0, 1);
+    frame->OnTabChanged(TAG_GENERAL_REPORTS);
+    CDlgTopServer* bar = frame->MainView()->GetServerBar();
+    bar->OnServerDropDown();
+    bar->ServerList()->setCurrentIndex(bar->ServerList()->findText(QStringLiteral("EXB")));
+    bar->OnApply();
+    EXPECT_EQ(messages, QStringList{"Please scan exchange server and try again."});
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXA"));
+    EXPECT_EQ(bar->ServerList()->currentText(), QStringLiteral("EXA"));
+}
+
+TEST_F(FrameTest, RemovingTheDefaultServerRewritesAddBinAndDeletesOnlyItsFiles)
+{
+    db.Home().WriteFile("add.bin", Ini("[S1]\n[Default]\nName=S2\n[S2]\n"));
+    for (const char* name : {"S1", "S2"}) {
+        db.Home().WriteFile(QString::fromLatin1(name) + ".bin", SettingsFile("corp", "/logs", db.Name()));
+        db.Home().WriteFile(QStringLiteral("Settings/SCAN_%1.info").arg(QLatin1String(name)), "cache");
+    }
+    frame->RefreshServerViews(0, 1);
+    ASSERT_EQ(g_strExchangeServer, QStringLiteral("S2"));
+    ASSERT_EQ(ListTexts(), (QStringList{"S2", "S1"}));
+    QStringList asked;
+    SetMessageSink([&](const MessageRequest& r) {
+        asked << r.text;
+        return r.text.startsWith(QLatin1String("Are you sure to remove")) ? IDYES : IDNO;
+    });
+    Settings()->ServerPanel()->OnRemoveServer();
+    EXPECT_EQ(asked, (QStringList{"Are you sure to remove S2 from registered exchange servers list ?",
+                                  "Do you want to delete database record?"}));
+    // The removal empties the default; the refill then makes the first server the default.
+    EXPECT_EQ(db.Home().ReadFile("add.bin"), Ini("[S1]\n[Default]\nName=S1\n"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "S2.bin"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "Settings/SCAN_S2.info"));
+    EXPECT_TRUE(QFile::exists(db.Home().Path() + "S1.bin"));
+    EXPECT_TRUE(QFile::exists(db.Home().Path() + "Settings/SCAN_S1.info"));
+    EXPECT_EQ(ListTexts(), QStringList{"S1"});
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("S1"));
+}
+
+TEST_F(FrameTest, RemovingWithNothingSelectedChangesNothing)
+{
+    db.Home().WriteFile("add.bin", Ini("[S1]\n"));
+    Settings()->ServerPanel()->OnRemoveServer();
+    EXPECT_EQ(messages, QStringList{"Select an item from server list."});
+    EXPECT_EQ(db.Home().ReadFile("add.bin"), Ini("[S1]\n"));
+}
+
+TEST_F(FrameTest, TheScanAndDeleteDialogsForAPerson)
+{
+    // Each dialog is shown, pictured and cancelled.
+    CDialog::SetModalHook([](CDialog& dlg) {
+        dlg.show();
+        QCoreApplication::processEvents();
+        SaveShot(&dlg, dlg.windowTitle().replace(QLatin1Char(' '), QLatin1Char('-')).toLower());
+        dlg.hide();
+        return IDCANCEL;
+    });
+    g_strExchangeServer = QStringLiteral("EXA");
+    frame->OnScanNow();
+    frame->OnDeleteRecords();
+    CDialog::SetModalHook({});
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/frame-output/");
+    EXPECT_TRUE(QFile::exists(folder + "scan.png"));
+    EXPECT_TRUE(QFile::exists(folder + "delete-records.png"));
+}
