@@ -23,6 +23,14 @@ constexpr ExportFormat kExportGridCsv = 3;
 constexpr ExportFormat kExportGridPdf = 4;
 constexpr ExportFormat kExportChartPdf = 3;
 
+// The save dialog's type list ("*.doc", "*.html", "*.csv", "*.pdf"; charts without "*.csv"),
+// the extension of a format code and the word a report schedule stores for it ("Word",
+// "Html", "Csv", "Pdf"). Empty texts, and 0, for codes and words that are none.
+QStringList ExportTypeList(bool chartReport);
+QString ExportFormatExtension(ExportFormat format, bool chartReport);
+QString ExportScheduleWord(ExportFormat format, bool chartReport);
+ExportFormat ExportFormatOfScheduleWord(const QString& word, bool chartReport);
+
 // Handed unchanged to every writer. Chart callers pass {0, 1} for an interactive save and for
 // the dashboard, {1, whether the report returned data} in a scheduled report run.
 struct ExportOptions

@@ -24,8 +24,9 @@ constexpr int kImagePlacedBelowFilters = 750; // first filter values longer than
 const QString kHelvetica = QStringLiteral("Helvetica");
 const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
 
-// Widths of a bold sans-serif font of 16 pixels, close to the screen's system font; without a
-// GUI, an average advance per character.
+// Widths of a bold sans-serif font whose advances come close to the screen's system font that
+// the thresholds were made for (about 7 pixels a lowercase letter, 8 a digit); without a GUI,
+// an average advance per character.
 class ScreenFontMeasurer : public IPdfTextMeasurer
 {
 public:
@@ -35,7 +36,7 @@ public:
             return static_cast<int>(text.size()) * 7;
         if (!m_metrics) {
             QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(12);
+            font.setPixelSize(11);
             font.setBold(true);
             m_metrics = std::make_unique<QFontMetrics>(font);
         }

@@ -18,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libsqliteodbc unixodbc
   slapd ldap-utils
-  dovecot-imapd python3-aiosmtpd
+  dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd
   xvfb xauth poppler-utils
 )
 

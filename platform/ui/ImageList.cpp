@@ -29,11 +29,11 @@ int CImageList::Add(const QPixmap& strip, QColor mask)
 }
 
 namespace {
-QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons)
+QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons, QColor background = Qt::white)
 {
     QStyle* style = QApplication::style();
     QPixmap strip(16 * static_cast<int>(icons.size()), 16);
-    strip.fill(Qt::white);
+    strip.fill(background);
     QPainter p(&strip);
     int x = 0;
     for (QStyle::StandardPixmap icon : icons) {
@@ -63,6 +63,11 @@ QPixmap LoadBitmapResource(UINT id)
     case 453: // main tabs (image 0 unused)
         return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
                       S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
+    case 360: // General Reports tree; the categories use images 7 to 14, masked red 155, green 50, blue 50
+        return Strip({S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon,
+                      S::SP_FileIcon, S::SP_DirIcon, S::SP_ArrowForward, S::SP_FileDialogContentsView,
+                      S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon},
+                     QColor(155, 50, 50));
     default:
         return QPixmap();
     }

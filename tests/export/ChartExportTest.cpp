@@ -235,4 +235,7 @@ TEST(ChartHtml, DashboardLooksForItsPicturesBesideThePage)
     EXPECT_TRUE(page.endsWith("</table>\r\n<p align=\"center\">&nbsp;</p><p align=\"center\">&nbsp;</p></body></html>\r\n"));
     EXPECT_FALSE(WriteChartReportHtml({}, dir.filePath(QStringLiteral("none/d.html")), 57, nullptr, nullptr,
                                       FixtureContext()));
+    QDir().mkpath(ExportOutputFolder() + QStringLiteral("dash/Image"));
+    KeepForPerson(path, QStringLiteral("dash/dash.html"));
+    KeepForPerson(dir.filePath(QStringLiteral("dash/Image/101.bmp")), QStringLiteral("dash/Image/101.bmp"));
 }

@@ -74,3 +74,17 @@ TEST(ExportDispatch, UnknownCodesAndFailuresReturnZeroAndLeaveNoFile)
         for (int format = 1; format <= 3; ++format)
             EXPECT_EQ(ExportChartReport(nullptr, missing, format, id, nullptr, nullptr, ctx), 0) << format << "/" << id;
 }
+
+TEST(ExportDispatch, TypeListsExtensionsAndScheduleWords)
+{
+    EXPECT_EQ(ExportTypeList(false), (QStringList{QStringLiteral("*.doc"), QStringLiteral("*.html"),
+                                                  QStringLiteral("*.csv"), QStringLiteral("*.pdf")}));
+    EXPECT_EQ(ExportTypeList(true), (QStringList{QStringLiteral("*.doc"), QStringLiteral("*.html"), QStringLiteral("*.pdf")}));
+    EXPECT_EQ(ExportFormatExtension(3, false), QStringLiteral(".csv"));
+    EXPECT_EQ(ExportFormatExtension(3, true), QStringLiteral(".pdf")); // a chart's code 3 is PDF
+    EXPECT_EQ(ExportFormatExtension(4, true), QString());
+    EXPECT_EQ(ExportScheduleWord(4, false), QStringLiteral("Pdf"));
+    EXPECT_EQ(ExportFormatOfScheduleWord(QStringLiteral("Pdf"), true), 3);
+    EXPECT_EQ(ExportFormatOfScheduleWord(QStringLiteral("Csv"), true), 0);
+    EXPECT_EQ(ExportFormatOfScheduleWord(QStringLiteral("Html"), false), 2);
+}

@@ -5,6 +5,7 @@
 
 #include "data/CancelFlag.h"
 #include "reports/directory/DirectoryReports.h"
+#include "reports/directory/UserPropertyReports.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -187,4 +188,64 @@ TEST_F(DirectoryReports, ACancelKeepsWhatWasWrittenAndNoCount)
     const QStringList table = DumpGrid(*m_grid);
     EXPECT_EQ(table.last(), Q("8: | 0=Bob Brown | 1=bob@corp.test"));
     EXPECT_FALSE(table.join(QLatin1Char('\n')).contains(Q("Count")));
+}
+
+TEST_F(DirectoryReports, UserPropertiesOfTheSelectedUsers)
+{
+    m_filter.SetUsers(false, {Q("Bob Brown"), Q("Christopher Maximilian Longname"), Q("Cy Contact")});
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildMailboxUserPropertiesReport, 3, error)) << error.GetMessageText().toStdString();
+    // Cy is not a mailbox user; a name of 30 characters or more takes columns 0 and 1.
+    QStringList table = DumpGrid(*m_grid);
+    EXPECT_TRUE(SameTable(table.mid(0, 6), Table({
+        "2: | 0=Users with Mailbox{17/700,H1,m0-3,c}",
+        "3:",
+        "4:",
+        "5:",
+        "6: | 0=Bob Brown{17/700,blue,H3}",
+        "7: | 0=First Name | 1=Bob | 2=Initials",
+    })));
+    EXPECT_EQ(table.at(23), Q("25:"));
+    EXPECT_EQ(table.at(24), Q("26: | 0=Christopher Maximilian Longname{17/700,blue,H3,m0-1} h=48"));
+    EXPECT_EQ(table.at(25), Q("27: | 0=First Name | 2=Initials"));
+    EXPECT_TRUE(SameTable(table.mid(table.size() - 3), Table({
+        "44: | 0=Custom Attribute15 | 2=User Principal Name",
+        "45:",
+        "46: | 0=Mailbox(es) Count{15/600} | 1=2",
+    })));
+}
+
+TEST_F(DirectoryReports, UsersDetailsOfTheChosenProperties)
+{
+    m_filter.SetMailboxProperties({Q("First Name"), Q("Maximum Sending Message Size(KB)"), Q("Office"), Q("Hobby")},
+                                  {{Q("First Name"), Q("givenName")},
+                                   {Q("Maximum Sending Message Size(KB)"), Q("submissionContLength")},
+                                   {Q("Office"), Q("physicalDeliveryOfficeName")},
+                                   {Q("Hobby"), Q("hobby")}});
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildUsersDetailsReport, 5, error)) << error.GetMessageText().toStdString();
+    // A title whose attribute the report does not offer is left out; a limit without a value
+    // reads "Default".
+    EXPECT_TRUE(SameTable(DumpGrid(*m_grid), Table({
+        "2: | 0=Users' Details{17/700,H1,m0-3,c}",
+        "3:",
+        "4:",
+        "5: | 0=Ann Archer{17/700,grey,blue,H3,m0-3}",
+        "6: | 0=First Name | 1=Ann | 2=Maximum Sending Message Size(KB) | 3=10240",
+        "7: | 0=Office | 1=Head Office",
+        "8: | 0=Bob Brown{17/700,grey,blue,H3,m0-3}",
+        "9: | 0=First Name | 1=Bob | 2=Maximum Sending Message Size(KB) | 3=Default",
+        "10: | 0=Office",
+        "11: | 0=Christopher Maximilian Longname{17/700,grey,blue,H3,m0-3}",
+        "12: | 0=First Name | 2=Maximum Sending Message Size(KB) | 3=Default",
+        "13: | 0=Office",
+    })));
+
+    // Nothing chosen that the report offers: the grid keeps its reset rows, the view titles it.
+    SetUp();
+    m_filter.SetMailboxProperties({Q("Hobby")}, {{Q("Hobby"), Q("hobby")}});
+    CErrorInfo none;
+    EXPECT_TRUE(Run(BuildUsersDetailsReport, 5, none));
+    EXPECT_EQ(none.m_nCode, 0);
+    EXPECT_EQ(m_grid->GetRowCount(), 2);
 }

@@ -126,6 +126,7 @@ void DirectoryReportFixture::SetUp()
     g_bCancelRequested = false;
     m_host = FakeReportHost();
     m_settings = ServerSettings();
+    m_filter = CFilter();
     m_home = std::make_unique<TestHome>();
     // The database files of EX1's stores on its administrative shares (Elsewhere Store's
     // F: drive is not there).
@@ -156,6 +157,7 @@ ReportRequest DirectoryReportFixture::Request(int reportId)
     r.reportId = reportId;
     r.grid = m_grid;
     r.settings = &m_settings;
+    r.filter = &m_filter;
     r.host = &m_host;
     return r;
 }

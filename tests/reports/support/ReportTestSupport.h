@@ -3,6 +3,7 @@
 // ask of it, a report grid, and the grid written out as a table to compare with the expected
 // one (text, merges, fonts, colours and heading marks).
 
+#include "data/Filter.h"
 #include "data/ServerSettings.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/ReportFrame.h"
@@ -53,7 +54,7 @@ class TestHome;
 
 // A builder's surroundings over the organisation fixture (tests/reports/fixtures): a private
 // program folder whose shares hold the database files of EX1's stores, settings that name
-// the fixture as the directory server with Ann's account, the fake host and a grid.
+// the fixture as the directory server with Ann's account, a filter, the fake host and a grid.
 class DirectoryReportFixture : public ::testing::Test
 {
 protected:
@@ -72,5 +73,6 @@ protected:
     std::unique_ptr<QWidget> m_window;
     CGridCtrl* m_grid = nullptr;
     ServerSettings m_settings;
+    CFilter m_filter;
     FakeReportHost m_host;
 };
