@@ -12,7 +12,7 @@
 #include "platform/win/Registry.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
-#include "ui/VisualManagers.h"
+#include "platform/ui/VisualManagers.h"
 #include "views/analysis/DashView.h"
 
 #include <QActionGroup>
@@ -238,22 +238,7 @@ void CMainFrame::OnApplicationLook(UINT id)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     theApp.m_nAppLook = static_cast<int>(id);
-    switch (id) {
-    case 210: SetDefaultVisualManager(std::make_unique<CMyVisualManager>()); break;
-    case 211: SetDefaultVisualManager(std::make_unique<CMyVisualManagerXP>()); break;
-    case 212: SetDefaultVisualManager(std::make_unique<CMyWinXPVisualManager>()); break;
-    case 213: SetDefaultVisualManager(std::make_unique<CMyVisualManager2003>()); break;
-    case 214: SetDefaultVisualManager(std::make_unique<CMyVisualManagerVS2005>()); break;
-    case 215: CMyVisualManager2007::SetStyle(CMyVisualManager2007::LunaBlue);
-              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
-    case 216: CMyVisualManager2007::SetStyle(CMyVisualManager2007::ObsidianBlack);
-              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
-    case 217: CMyVisualManager2007::SetStyle(CMyVisualManager2007::Silver);
-              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
-    case 218: CMyVisualManager2007::SetStyle(CMyVisualManager2007::Aqua);
-              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
-    default: SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
-    }
+    SetVisualManagerOfLook(id);
     WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), theApp.m_nAppLook);
     QApplication::restoreOverrideCursor();
 }

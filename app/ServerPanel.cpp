@@ -11,6 +11,7 @@
 #include "setupwizard/Volmira.h"
 #include "ui/ServerListBox.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -67,7 +68,8 @@ void CFormViewExchange::RefillServerList()
     m_pList->SetFrame(Frame());
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
     QString defaultName;
-    {
+    // Before the first registration there is no add.bin: no servers, and nothing to complain of.
+    if (QFileInfo::exists(RegisteredServersFile())) {
         CIniFile ini(RegisteredServersFile(), 1);
         if (ini.IsOpen()) {
             m_pList->clear();

@@ -224,6 +224,9 @@ BOOL CMorvikTessarinApp::InitInteractive()
         wizard.SetFromAdd();
         wizard.SetExchangeSrvr(L"abc");
         if (wizard.Scan()) {
+            // Without a current server yet, the one just registered becomes it.
+            if (g_strExchangeServer.isEmpty())
+                g_strExchangeServer = wizard.GetExchangeSrvr();
             ReadServerSettings(frame->m_serverSettings);
             frame->RefreshServerViews(1, 1);
             frame->RefreshDashboard(TRUE);

@@ -34,17 +34,15 @@ public:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return static_cast<int>(text.size()) * 7;
-        if (!m_metrics) {
+        // One set of metrics per thread: exports may run on more than one.
+        thread_local const QFontMetrics metrics = [] {
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setPixelSize(11);
             font.setBold(true);
-            m_metrics = std::make_unique<QFontMetrics>(font);
-        }
-        return m_metrics->horizontalAdvance(text);
+            return QFontMetrics(font);
+        }();
+        return metrics.horizontalAdvance(text);
     }
-
-private:
-    mutable std::unique_ptr<QFontMetrics> m_metrics;
 };
 
 } // namespace
@@ -57,7 +55,13 @@ const IPdfTextMeasurer& DefaultPdfTextMeasurer()
 
 int CZentrikPdfParser::MeasureText(const QString& text) const
 {
-    return (m_pMeasurer ? *m_pMeasurer : DefaultPdfTextMeasurer()).TextWidth(text);
+    if (const auto it = m_widths.constFind(text); it != m_widths.constEnd())
+        return *it;
+    if (m_widths.size() > 4096)
+        m_widths.clear();
+    const int width = (m_pMeasurer ? *m_pMeasurer : DefaultPdfTextMeasurer()).TextWidth(text);
+    m_widths.insert(text, width);
+    return width;
 }
 
 // The face and size are kept for the record; widths come from the measurer whatever is set.
@@ -86,30 +90,37 @@ int CZentrikPdfParser::WrapWidth(int count) const
     return (k - 160) / std::max(count, 1);
 }
 
-// The lines of a text cut between characters so that each fits the width. A character wider
-// than the width stands on a line of its own, so that no text is lost.
+// The lines of a text cut between characters so that each fits the width: each line is the
+// longest run of the remaining characters that fits (found by halving, as widths grow with
+// the characters). A character wider than the width stands on a line of its own, so that no
+// text is lost.
 QStringList CZentrikPdfParser::SplitToWidth(const QString& text, int width) const
 {
-    if (text == m_cutText && width == m_cutWidth)
-        return m_cutLines;
+    const QPair<QString, int> key(text, width);
+    if (const auto it = m_cuts.constFind(key); it != m_cuts.constEnd())
+        return *it;
     QStringList lines;
     if (MeasureText(text) <= width) {
         lines << text;
     } else {
-        QString line;
-        for (const QChar c : text) {
-            if (line.isEmpty() || MeasureText(line + c) <= width) {
-                line += c;
-            } else {
-                lines << line;
-                line = QString(c);
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype fits = 1; // at least one character per line
+            qsizetype tooLong = text.size() - start + 1;
+            while (tooLong - fits > 1) {
+                const qsizetype mid = (fits + tooLong) / 2;
+                if (MeasureText(text.mid(start, mid)) <= width)
+                    fits = mid;
+                else
+                    tooLong = mid;
             }
+            lines << text.mid(start, fits);
+            start += fits;
         }
-        lines << line;
     }
-    m_cutText = text;
-    m_cutWidth = width;
-    m_cutLines = lines;
+    if (m_cuts.size() > 1024)
+        m_cuts.clear();
+    m_cuts.insert(key, lines);
     return lines;
 }
 

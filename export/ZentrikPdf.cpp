@@ -3,6 +3,7 @@
 #include "export/ZentrikPdf.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -29,7 +30,14 @@ QByteArray Component(int v)
 
 QByteArray Rgb(int r, int g, int b)
 {
-    return Component(r) + ' ' + Component(g) + ' ' + Component(b);
+    // The few colours of the layout, each formatted once (per thread: exports may run on
+    // more than one).
+    thread_local QHash<int, QByteArray> formatted;
+    const int key = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    auto it = formatted.constFind(key);
+    if (it == formatted.constEnd())
+        it = formatted.insert(key, Component(r) + ' ' + Component(g) + ' ' + Component(b));
+    return *it;
 }
 
 const QByteArray kIndent = "\r\n\t\t\t\t\t\t  ";
@@ -188,7 +196,8 @@ void CZentrikPdfParser::DrawText(const QString& text, int x, bool raised)
 
 void CZentrikPdfParser::DrawLine(int x1, int top1, int x2, int top2)
 {
-    m_strContent += "0 w\r\n" + Rgb(205, 205, 205) + " RG\r\n";
+    static const QByteArray stroke = "0 w\r\n" + Rgb(205, 205, 205) + " RG\r\n";
+    m_strContent += stroke;
     m_strContent += Num(x1) + ' ' + Num(kPageHeight - top1) + " m\r\n" + Num(x2) + ' ' + Num(kPageHeight - top2) +
                     " l\r\nS\r\n";
 }

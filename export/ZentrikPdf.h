@@ -15,6 +15,8 @@
 #include "export/ExportTypes.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
@@ -117,10 +119,10 @@ private:
     qint64 m_nXrefOffset = 0;
     int m_nXrefSize = 0;
     std::map<int, qint64> m_objectOffsets;
-    // The last text cut into lines, so that the lines of one cell are cut once.
-    mutable QString m_cutText;
-    mutable int m_cutWidth = -1;
-    mutable QStringList m_cutLines;
+    // The texts of the last rows, measured and cut once: a row is measured for its line count
+    // and cut again for every one of its lines.
+    mutable QHash<QString, int> m_widths;
+    mutable QHash<QPair<QString, int>, QStringList> m_cuts;
 };
 
 // The JPEG's size in pixels from its frame header; false when the data is no JPEG.

@@ -1,5 +1,6 @@
 #include "setupwizard/Reachability.h"
 
+#include "platform/win/HostAliases.h"
 #include "platform/win/IcmpEcho.h"
 
 #include <arpa/inet.h>
@@ -33,7 +34,7 @@ BOOL PingHost(const QString& host, QString& reason, DWORD& replyAddress, DWORD& 
 {
     if (!LoadIcmpFunctions(reason))
         return FALSE;
-    const QByteArray name = host.toLocal8Bit();
+    const QByteArray name = ResolveHostAlias(host).toLocal8Bit();
     in_addr address{};
     if (::inet_pton(AF_INET, name.constData(), &address) != 1) {
         addrinfo hints{};

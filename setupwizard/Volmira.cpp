@@ -1,6 +1,12 @@
 #include "setupwizard/Volmira.h"
 
-#include "platform/ui/MessageBox.h"
+#include "setupwizard/DatabaseInfoPage.h"
+#include "setupwizard/DomainInfoPage.h"
+#include "setupwizard/ExchangeInfoPage.h"
+#include "setupwizard/FileLocationsPage.h"
+#include "setupwizard/ScanPropertySheet.h"
+
+using namespace volmira;
 
 CVolmira::CVolmira() : m_bFromAdd(0), m_bShowSQLServerConfig(0), m_bSetAsDefault(0)
 {
@@ -34,27 +40,66 @@ QString CVolmira::GetExchangeSrvr()
 }
 
 namespace {
-// The wizard pages come with the set-up wizard; until then every wizard says so and ends
-// as cancelled, so nothing is claimed to be configured.
-bool WizardNotAvailable()
+
+enum class Wizard { Scan, AddServer, SqlOnly };
+
+// Builds the sheet and the pages of one wizard on this stack, runs it, and hands the sheet's
+// outcome back; the pages go before the sheet.
+bool RunWizard(CVolmira& v, Wizard kind)
 {
-    ShowProductMessage(QStringLiteral("The set-up wizard is not available in this version of Tolvane Tessarin."),
-                       MB_ICONINFORMATION);
-    return false;
+    CScanPropertySheet sheet;
+    sheet.m_bFromAdd = v.m_bFromAdd;
+    if (kind == Wizard::SqlOnly)
+        sheet.m_bShowSQLServerConfig = v.m_bShowSQLServerConfig;
+    sheet.SetServerAndLoad(v.m_strExchangeServer);
+    if (kind == Wizard::SqlOnly)
+        sheet.m_bUpdateDefault = 0;
+
+    CDomainInfo domain;
+    CDomainExchangeInfoPage exchange;
+    CDatabaseInfoPage database;
+    CFileLocationsPage files;
+    switch (kind) {
+    case Wizard::Scan:
+        for (CWizardPage* p : std::initializer_list<CWizardPage*>{&domain, &exchange, &database, &files})
+            sheet.AddPage(p);
+        break;
+    case Wizard::AddServer:
+        for (CWizardPage* p : std::initializer_list<CWizardPage*>{&domain, &exchange, &files})
+            sheet.AddPage(p);
+        break;
+    case Wizard::SqlOnly:
+        sheet.AddPage(&database);
+        break;
+    }
+    sheet.SetWizardMode();
+    const bool finished = sheet.DoModal() == ID_WIZFINISH;
+    if (finished) {
+        if (kind == Wizard::Scan) {
+            if (v.m_strExchangeServer.isEmpty() ||
+                v.m_strExchangeServer.compare(QLatin1String("abc"), Qt::CaseInsensitive) == 0)
+                v.m_strExchangeServer = sheet.m_strExchangeServer;
+            v.m_bSetAsDefault = sheet.m_bMadeDefault;
+        } else if (kind == Wizard::AddServer) {
+            v.m_bSetAsDefault = sheet.m_bMadeDefault;
+        }
+    }
+    return finished;
 }
+
 } // namespace
 
 bool CVolmira::Scan()
 {
-    return WizardNotAvailable();
+    return RunWizard(*this, Wizard::Scan);
 }
 
 bool CVolmira::AddExchangeServer()
 {
-    return WizardNotAvailable();
+    return RunWizard(*this, Wizard::AddServer);
 }
 
 bool CVolmira::ConfigureSQLServer()
 {
-    return WizardNotAvailable();
+    return RunWizard(*this, Wizard::SqlOnly);
 }

@@ -5,6 +5,7 @@
 #include "platform/directory/LdapDirectory.h"
 #include "platform/directory/LdapFilter.h"
 #include "platform/directory/LdifDirectory.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/Registry.h"
 
@@ -116,9 +117,11 @@ QHash<QByteArray, std::weak_ptr<CDirectoryBackend>> g_sessions;
 
 } // namespace
 
-HRESULT OpenDirectoryBackend(const QString& server, const QString& user, const QString& password, DWORD flags,
+HRESULT OpenDirectoryBackend(const QString& serverName, const QString& user, const QString& password, DWORD flags,
                              std::shared_ptr<CDirectoryBackend>* backend)
 {
+    // A controller's short name reaches it through the program's host names, when it has one.
+    const QString server = ResolveHostAlias(serverName);
     if (!user.isEmpty() && password.isEmpty()) {
         SetDirectoryError(49, QStringLiteral("An account without a password is not bound."));
         return HRESULT_LOGON_FAILURE;

@@ -122,6 +122,8 @@ bool CRTFWriter::Open(const QString& path, const QString& fontList, const QStrin
     m_bFailed = false;
     m_bClosed = false;
     m_bCloseResult = false;
+    m_paragraphWords.clear();
+    m_cellWords.clear();
     m_file = std::make_unique<QSaveFile>(path);
     if (path.isEmpty() || !m_file->open(QIODevice::WriteOnly)) {
         m_file.reset();
@@ -159,24 +161,27 @@ bool CRTFWriter::Write(const QByteArray& rtf)
 bool CRTFWriter::WriteRun(const QByteArray& text)
 {
     const RtfParagraphFormat& p = paragraph;
-    QByteArray rtf = "\n";
-    if (p.newParagraph)
-        rtf += "\\par";
-    rtf += "\\pard";
-    rtf += p.inTable ? "\\intbl" : "\\plain";
-    rtf += Pick(kAlignment, p.alignment);
-    if (p.tabStopOn)
-        rtf += "\\tx" + Num(p.tabStop);
-    rtf += "\\fi0\\li" + Num(p.leftIndent) + "\\ri0\\sb0\\sa0\\sl0";
-    rtf += "\\animtext0\\expndtw0\\kerning0\\charscalex100\\f" + Num(p.font) + "\\fs" + Num(p.size) + "\\cf" + Num(p.colour);
-    rtf += p.bold ? "\\b" : "\\b0";
-    rtf += "\\caps0\\striked0";
-    rtf += p.italic ? "\\i" : "\\i0";
-    rtf += "\\outl0\\shad0\\scaps0";
-    rtf += p.strikeThrough ? "\\strike" : "\\strike0";
-    rtf += "\\ulnone ";
-    rtf += text;
-    return Write(rtf);
+    RtfParagraphFormat key = p;
+    key.newParagraph = false;
+    if (m_paragraphWords.isEmpty() || !(key == m_wordsParagraph)) {
+        QByteArray words = "\\pard";
+        words += p.inTable ? "\\intbl" : "\\plain";
+        words += Pick(kAlignment, p.alignment);
+        if (p.tabStopOn)
+            words += "\\tx" + Num(p.tabStop);
+        words += "\\fi0\\li" + Num(p.leftIndent) + "\\ri0\\sb0\\sa0\\sl0";
+        words += "\\animtext0\\expndtw0\\kerning0\\charscalex100\\f" + Num(p.font) + "\\fs" + Num(p.size) + "\\cf" +
+                 Num(p.colour);
+        words += p.bold ? "\\b" : "\\b0";
+        words += "\\caps0\\striked0";
+        words += p.italic ? "\\i" : "\\i0";
+        words += "\\outl0\\shad0\\scaps0";
+        words += p.strikeThrough ? "\\strike" : "\\strike0";
+        words += "\\ulnone ";
+        m_wordsParagraph = key;
+        m_paragraphWords = words;
+    }
+    return Write((p.newParagraph ? QByteArray("\n\\par") : QByteArray("\n")) + m_paragraphWords + text);
 }
 
 bool CRTFWriter::WriteParagraph(const QByteArray& text, bool newParagraph)
@@ -197,17 +202,22 @@ bool CRTFWriter::StartRow()
 bool CRTFWriter::WriteCellDefinition(int rightEdge)
 {
     const RtfCellFormat& c = cell;
-    QByteArray rtf = "\n\\tcelld";
-    rtf += Pick(kVerticalAlignment, c.verticalAlignment);
-    rtf += c.textFlow == 3 ? "\\cltxlrtbv" : "\\cltxlrtb";
-    rtf += BorderWords("\\clbrdrb", c.bottom);
-    rtf += BorderWords("\\clbrdrl", c.left);
-    rtf += BorderWords("\\clbrdrr", c.right);
-    rtf += BorderWords("\\clbrdrt", c.top);
-    if (c.shadingOn)
-        rtf += "\\clshdgn" + Num(c.shadingPattern) + "\\clcfpat" + Num(c.patternColour) + "\\clcbpat" + Num(c.background);
-    rtf += "\\cellx" + Num(rightEdge);
-    return Write(rtf);
+    if (m_cellWords.isEmpty() || !(c == m_wordsCell)) {
+        QByteArray words = "\n\\tcelld";
+        words += Pick(kVerticalAlignment, c.verticalAlignment);
+        words += c.textFlow == 3 ? "\\cltxlrtbv" : "\\cltxlrtb";
+        words += BorderWords("\\clbrdrb", c.bottom);
+        words += BorderWords("\\clbrdrl", c.left);
+        words += BorderWords("\\clbrdrr", c.right);
+        words += BorderWords("\\clbrdrt", c.top);
+        if (c.shadingOn)
+            words += "\\clshdgn" + Num(c.shadingPattern) + "\\clcfpat" + Num(c.patternColour) + "\\clcbpat" +
+                     Num(c.background);
+        words += "\\cellx";
+        m_wordsCell = c;
+        m_cellWords = words;
+    }
+    return Write(m_cellWords + Num(rightEdge));
 }
 
 bool CRTFWriter::EndCell()

@@ -28,6 +28,7 @@ struct RtfParagraphFormat
     bool bold = false;
     bool italic = false;
     bool strikeThrough = false;
+    bool operator==(const RtfParagraphFormat&) const = default;
 };
 
 struct RtfRowFormat
@@ -48,6 +49,7 @@ struct RtfBorder
     int width = 5;    // twips
     int space = 0;
     int colour = 0;
+    bool operator==(const RtfBorder&) const = default;
 };
 
 struct RtfCellFormat
@@ -62,6 +64,7 @@ struct RtfCellFormat
     int shadingPattern = 0; // 0: no pattern word
     int patternColour = 0;
     int background = 0;     // colour index
+    bool operator==(const RtfCellFormat&) const = default;
 };
 
 // The three ways text becomes the bytes of a run.
@@ -117,6 +120,12 @@ public:
 private:
     bool Write(const QByteArray& rtf);
     bool WriteRun(const QByteArray& text);
+
+    // The words of the last paragraph and cell formats, made again only when a format changes.
+    RtfParagraphFormat m_wordsParagraph;
+    QByteArray m_paragraphWords;
+    RtfCellFormat m_wordsCell;
+    QByteArray m_cellWords;
 
     std::unique_ptr<QSaveFile> m_file;
     bool m_bFailed = false;

@@ -3,6 +3,7 @@
 #include "../platform/sqlserver/EmbeddedTestDatabase.h"
 
 #include "app/FrameConnection.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,12 @@ TEST_F(FrameConnection, MissingSettingsOfferTheSetupWizard)
     // Yes runs the wizard; one that is not finished ends the operation.
     m_answer = IDYES;
     m_messages.clear();
+    int wizards = 0;
+    CDialog::SetModalHook([&](CDialog&) { ++wizards; return IDCANCEL; });
     EXPECT_FALSE(m_connection.CheckServerSettings(false, [&] { return reread = true; }));
-    EXPECT_EQ(m_messages.size(), 2);
+    CDialog::SetModalHook({});
+    EXPECT_EQ(wizards, 1);
+    EXPECT_EQ(m_messages.size(), 1);
     EXPECT_FALSE(reread);
 }
 

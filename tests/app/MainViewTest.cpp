@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QToolButton>
+#include "platform/ui/Dialog.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +22,8 @@ class MainViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A set-up wizard that a command opens is cancelled at once.
+        CDialog::SetModalHook([](CDialog&) { return IDCANCEL; });
         frame = new CMainFrame();
         theApp.m_pMainWnd = frame;
         ASSERT_EQ(frame->Create(), 0);
@@ -28,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        CDialog::SetModalHook({});
         theApp.m_pMainWnd = nullptr;
         theApp.ClearViewRegistry();
         delete frame;

@@ -1,4 +1,4 @@
-#include "ui/VisualManagers.h"
+#include "platform/ui/VisualManagers.h"
 
 namespace {
 std::unique_ptr<CMyVisualManager> g_manager;
@@ -72,4 +72,24 @@ void SetDefaultVisualManager(std::unique_ptr<CMyVisualManager> manager)
 const CMyVisualManager* GetVisualManager()
 {
     return g_manager.get();
+}
+
+void SetVisualManagerOfLook(unsigned int id)
+{
+    switch (id) {
+    case 210: SetDefaultVisualManager(std::make_unique<CMyVisualManager>()); break;
+    case 211: SetDefaultVisualManager(std::make_unique<CMyVisualManagerXP>()); break;
+    case 212: SetDefaultVisualManager(std::make_unique<CMyWinXPVisualManager>()); break;
+    case 213: SetDefaultVisualManager(std::make_unique<CMyVisualManager2003>()); break;
+    case 214: SetDefaultVisualManager(std::make_unique<CMyVisualManagerVS2005>()); break;
+    case 215: CMyVisualManager2007::SetStyle(CMyVisualManager2007::LunaBlue);
+              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
+    case 216: CMyVisualManager2007::SetStyle(CMyVisualManager2007::ObsidianBlack);
+              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
+    case 217: CMyVisualManager2007::SetStyle(CMyVisualManager2007::Silver);
+              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
+    case 218: CMyVisualManager2007::SetStyle(CMyVisualManager2007::Aqua);
+              SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
+    default: SetDefaultVisualManager(std::make_unique<CMyVisualManager2007>()); break;
+    }
 }

@@ -57,3 +57,7 @@ public:
 // Makes the manager the current one (the previous one is deleted) and applies its look.
 void SetDefaultVisualManager(std::unique_ptr<CMyVisualManager> manager);
 const CMyVisualManager* GetVisualManager();
+
+// Makes the visual manager of a look command (210 to 218) the current one; any other id gives
+// the 2007 manager in its current style.
+void SetVisualManagerOfLook(unsigned int lookId);

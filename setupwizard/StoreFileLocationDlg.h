@@ -1,0 +1,43 @@
+#pragma once
+// "Information Store File Location": the EDB and STM file paths of one store, typed or
+// browsed to; OK closes only when the paths pass their checks.
+
+#include "platform/ui/Dialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace volmira {
+
+class CSelectInformationStoreFileLocation : public CDialog
+{
+public:
+    CSelectInformationStoreFileLocation();
+
+    void SetStoreFiles(const QString& name, const QString& edbPath, const QString& stmPath);
+    QString GetStoreName() const { return m_strStoreName; }
+    QString GetEdbPath() const { return m_strEdbPath; }
+    QString GetStmPath() const { return m_strStmPath; }
+
+    BOOL OnInitDialog() override;
+    void OnOkButton();
+    void OnBrowseEdb();
+    void OnBrowseStm();
+
+    QLabel* m_staticName;
+    QLineEdit* m_editEdb;
+    QLineEdit* m_editStm;
+    QString m_strStoreName;
+    QString m_strEdbPath;
+    QString m_strStmPath;
+
+    // Whether a path names an existing file for the wizard (share paths through the shares root).
+    static bool FileExists(const QString& path);
+    // The path ends in the extension, and that is its first occurrence (letter case as written).
+    static bool HasOwnExtension(const QString& path, const QString& extension);
+
+private:
+    void Browse(QLineEdit* edit, const QString& current, const QString& extension, const QString& filter);
+};
+
+} // namespace volmira

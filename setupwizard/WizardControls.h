@@ -1,0 +1,24 @@
+#pragma once
+// Small controls the wizard pages share: an editable drop-down list that is refilled each
+// time it is about to open, and a page's way to place its controls by dialog units.
+
+#include <QComboBox>
+#include <functional>
+
+namespace volmira {
+
+class CDropDownCombo : public QComboBox
+{
+public:
+    explicit CDropDownCombo(QWidget* parent = nullptr);
+    // Runs before the list drops down.
+    std::function<void()> onDropDown;
+    // Adds the names and keeps the list sorted, as the sorted list box does.
+    void AddSorted(const QStringList& names);
+    // Empties the list and its text.
+    void ClearAll();
+
+    void showPopup() override;
+};
+
+} // namespace volmira

@@ -1,0 +1,72 @@
+// A first interactive start with an empty program folder: the set-up wizard runs, and the
+// main window comes up with the registered server current and its new database connected.
+
+#include "setupwizard/WizardTestSupport.h"
+
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/TessarinApp.h"
+#include "setupwizard/DatabaseInfoPage.h"
+#include "setupwizard/DomainInfoPage.h"
+#include "setupwizard/ExchangeInfoPage.h"
+#include "setupwizard/FileLocationsPage.h"
+#include "setupwizard/ScanPropertySheet.h"
+#include "setupwizard/WizardControls.h"
+#include "ui/DlgTopServer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace volmira;
+using namespace wiztest;
+
+extern QString g_strExchangeServer;
+
+TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
+{
+    TestHome home;
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    PrepareOrganisation(home, dirtest::FixturePath());
+    Messages messages;
+    QString firstPage;
+    ModalSteps steps([&](CDialog& d) {
+        if (auto* picker = dynamic_cast<CDCDialog*>(&d)) {
+            picker->m_list->setCurrentRow(0);
+            Press(d, QStringLiteral("OK"));
+            return d.result();
+        }
+        auto* sheet = dynamic_cast<CScanPropertySheet*>(&d);
+        if (sheet == nullptr)
+            return IDCANCEL;
+        firstPage = sheet->GetActivePage()->Caption();
+        sheet->PressNext(); // current account
+        static_cast<CDomainExchangeInfoPage*>(sheet->GetActivePage())->m_cboExchangeServer->setEditText(QStringLiteral("EXCH1"));
+        sheet->PressNext();
+        auto* sql = static_cast<CDatabaseInfoPage*>(sheet->GetActivePage());
+        sql->m_cboServer->setEditText(QStringLiteral("(embedded)"));
+        sql->m_cboDatabase->setEditText(QStringLiteral("Tolvane"));
+        sheet->PressNext();
+        sheet->PressFinish();
+        return d.result();
+    });
+
+    g_strExchangeServer.clear();
+    theApp.SetCommandLine({QStringLiteral("tessarin")});
+    ASSERT_TRUE(theApp.InitInstance()) << messages.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(firstPage, QStringLiteral("Domain Credentials"));
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXCH1"));
+    EXPECT_EQ(frame->m_serverSettings.GetDatabaseName(), QStringLiteral("Tolvane"));
+    EXPECT_TRUE(frame->m_db.IsOpen());
+    frame->MainView()->GetServerBar()->ShowCurrentServer();
+    EXPECT_EQ(frame->MainView()->GetServerBar()->CurrentServerLabel()->text(), QStringLiteral("EXCH1"));
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Selected Database does not exist. Do you want to create it now ?")});
+    theApp.ExitInstance();
+    g_strExchangeServer.clear();
+}

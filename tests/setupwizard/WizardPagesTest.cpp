@@ -1,0 +1,226 @@
+// The pages' checks and messages, each page on a sheet of its own; the settings file and
+// add.bin as SaveServerSettings writes them.
+
+#include "WizardTestSupport.h"
+
+#include "platform/win/Utf16Text.h"
+#include "setupwizard/DatabaseInfoPage.h"
+#include "setupwizard/ExchangeInfoPage.h"
+#include "setupwizard/FileLocationsPage.h"
+#include "setupwizard/ScanPropertySheet.h"
+#include "setupwizard/StoreFileLocationDlg.h"
+#include "setupwizard/WizardControls.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace volmira;
+using namespace wiztest;
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// Runs one page on a sheet and hands it to the test once it is active.
+template <class Page>
+void OnPage(CScanPropertySheet& sheet, const std::function<void(Page&)>& test)
+{
+    Page page;
+    sheet.AddPage(&page);
+    ModalSteps steps([&](CDialog&) {
+        test(page);
+        return IDCANCEL;
+    });
+    sheet.DoModal();
+}
+
+} // namespace
+
+TEST(WizardPages, InputMessages)
+{
+    TestHome home;
+    Messages messages;
+    struct Case { const char* server; bool sqlLogin; const char* login; const char* database; const char* message; };
+    const Case sqlCases[] = {
+        {"  ", false, "", "Tolvane", "Please select or enter sql server name"},
+        {"(embedded)", true, " ", "Tolvane", "Please enter sql login name"},
+        {"(embedded)", false, "", " ", "Please enter or select database name"},
+        {"(embedded)", false, "", "a/b",
+         "Invalid database name. Database name can not have these characters \n \\ / : * ? \" < > |"},
+    };
+    for (const Case& c : sqlCases) {
+        messages.texts.clear();
+        CScanPropertySheet sheet;
+        OnPage<CDatabaseInfoPage>(sheet, [&](CDatabaseInfoPage& page) {
+            page.m_cboServer->setEditText(Q(c.server));
+            if (c.sqlLogin)
+                QTest::mouseClick(page.m_radioSqlServer, Qt::LeftButton);
+            page.m_editLogin->setText(Q(c.login));
+            page.m_cboDatabase->setEditText(Q(c.database));
+            EXPECT_FALSE(page.ValidateInput());
+        });
+        EXPECT_EQ(messages.texts, QStringList{Q(c.message)}) << c.message;
+    }
+    for (const char* name : {"a;b", "o'k", "my db"})
+        EXPECT_TRUE(CDatabaseInfoPage::IsValidDatabaseName(Q(name))) << name;
+
+    // The time-out rule; Reset All then Cancel keeps both values.
+    EXPECT_EQ(CConnProp::FilterTimeoutText(Q("12a")), Q("0"));
+    EXPECT_EQ(CConnProp::FilterTimeoutText(Q("45000")), Q("30000"));
+    EXPECT_EQ(CConnProp::FilterTimeoutText(Q("-5")), Q("0"));
+    {
+        CConnProp dialog;
+        dialog.m_nConnectionTimeout = 15;
+        dialog.m_nQueryTimeout = 40000;
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.m_editQuery->text(), Q("30000"));
+        dialog.m_editConnection->setText(Q(" 7"));
+        dialog.OnOkButton();
+        EXPECT_EQ(dialog.m_nConnectionTimeout, 7);
+        CConnProp reset;
+        reset.m_nConnectionTimeout = reset.m_nQueryTimeout = 90;
+        reset.OnInitDialog();
+        reset.OnResetAll();
+        Press(reset, Q("Cancel"));
+        EXPECT_EQ(reset.m_nConnectionTimeout, 90);
+        EXPECT_EQ(reset.m_nQueryTimeout, 90);
+    }
+
+    // The Exchange page: a registered name in other letters, and a host that does not answer.
+    home.WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EXCH1]\n[Default]\nName=EXCH1\n")));
+    CDomainExchangeInfoPage::SetPingFunction([](const QString&, QString& reason) {
+        reason.clear();
+        return false;
+    });
+    struct ExchangeCase { const char* typed; const char* message; UINT style; };
+    const ExchangeCase exchangeCases[] = {
+        {"exch1", "Server already exist.", MB_ICONERROR},
+        {"EX09",
+         "Fail to ping EX09\nReason: - \nPossible Solution:- if you are using computer name then try with ip address.\n"
+         "if server is shoutdown then open the server then try again",
+         0},
+        {" default ", "Default is not a valid exchange server name.", MB_ICONINFORMATION},
+    };
+    for (const ExchangeCase& c : exchangeCases) {
+        messages.texts.clear();
+        messages.styles.clear();
+        CScanPropertySheet sheet;
+        sheet.m_bFromAdd = 1;
+        OnPage<CDomainExchangeInfoPage>(sheet, [&](CDomainExchangeInfoPage& page) {
+            EXPECT_TRUE(page.m_cboExchangeServer->isEnabled());
+            page.m_cboExchangeServer->setEditText(Q(c.typed));
+            EXPECT_EQ(page.OnWizardNext(), -1);
+        });
+        EXPECT_EQ(messages.texts, QStringList{Q(c.message)});
+        EXPECT_EQ(messages.styles.value(0), c.style);
+    }
+
+    // A scan's wizard for a server whose settings are missing shows that server, fixed.
+    {
+        CScanPropertySheet sheet;
+        sheet.SetServerAndLoad(Q("EXCH7"));
+        OnPage<CDomainExchangeInfoPage>(sheet, [&](CDomainExchangeInfoPage& page) {
+            EXPECT_EQ(page.m_cboExchangeServer->currentText(), Q("EXCH7"));
+            EXPECT_FALSE(page.m_cboExchangeServer->isEnabled());
+        });
+    }
+
+    // Default folders per version code; a missing tracking folder keeps the page open.
+    EXPECT_EQ(DefaultLogFolders(Q("EX01"), 0),
+              (QStringList{Q("\\\\EX01\\c$\\Program Files\\Exchsrvr\\EX01.log"), Q("\\\\EX01\\c$\\WINDOWS\\system32\\LogFiles\\W3SVC1")}));
+    EXPECT_EQ(DefaultLogFolders(Q("EX01"), 2),
+              (QStringList{Q("\\\\EX01\\C$\\Program Files\\Microsoft\\Exchange Server\\V14\\TransportRoles\\Logs\\MessageTracking"),
+                           Q("\\\\EX01\\C$\\inetpub\\logs\\LogFiles\\W3SVC1")}));
+    messages.texts.clear();
+    {
+        CScanPropertySheet sheet;
+        sheet.m_strExchangeServer = Q("EX01");
+        OnPage<CFileLocationsPage>(sheet, [&](CFileLocationsPage& page) {
+            EXPECT_TRUE(page.m_checkTracking->isChecked());
+            EXPECT_FALSE(page.ValidateFileLocations());
+        });
+    }
+    EXPECT_EQ(messages.texts,
+              QStringList{Q("Message tracking file location \"\\\\EX01\\c$\\Program Files\\Exchsrvr\\EX01.log\" not found")});
+
+    // The store dialog's checks.
+    const QString upper = home.WriteFile(Q("stores/PRIV1.EDB"), "x");
+    struct StoreCase { QString edb; const char* message; };
+    const StoreCase storeCases[] = {
+        {upper, "Not a valid edb file."},
+        {QString(), "Please provide a valid edb file or cancel to exit."},
+        {home.Path() + Q("stores/none.edb"), nullptr},
+    };
+    for (const StoreCase& c : storeCases) {
+        messages.texts.clear();
+        CSelectInformationStoreFileLocation dialog;
+        dialog.SetStoreFiles(Q("Store"), c.edb, QString());
+        dialog.OnInitDialog();
+        dialog.OnOkButton();
+        const QString expected = c.message ? Q(c.message) : Q("Edb file \"") + c.edb + Q("\" not found");
+        EXPECT_EQ(messages.texts, QStringList{expected});
+        EXPECT_EQ(dialog.result(), 0);
+    }
+}
+
+TEST(WizardPages, SettingsFileAndRegisteredServers)
+{
+    TestHome home;
+    Messages messages;
+    CScanPropertySheet sheet;
+    sheet.m_strDirectoryServer = Q("DC01");
+    sheet.m_strDomain = Q("CORP");
+    sheet.m_strExchangeServer = Q("EX02");
+    sheet.m_bExchangeCurrentAccount = false;
+    sheet.m_strExchangeUser = Q("CORP\\exadmin");
+    sheet.m_strExchangePassword = Q("secret");
+    sheet.m_strSqlLogin = Q("sa"); // Windows authentication: not written
+    sheet.m_strSqlServer = Q("SQL01");
+    sheet.m_strDatabase = Q("Tolvane");
+    // A drive path becomes its share form; a path browsed to as a share stays as it was.
+    sheet.AddStoreRecord(Q("D:\\Exchsrvr\\mdbdata\\priv1.edb/Mailbox Store (EX02)/First Storage Group/1/-/-/-"));
+    sheet.AddStoreRecord(Q("\\\\EX02\\E$\\data\\priv2.edb/Second: Store/SG/1/-/-/-"));
+    sheet.AddStmPath(Q("D:\\Exchsrvr\\mdbdata\\priv1.stm"));
+
+    struct Case { int answer; const char* addBin; int madeDefault; };
+    const Case cases[] = {
+        {IDYES, "[EX01]\n[Default]\nName=EX02\n[EX02]\n", 1},
+        {IDNO, "[EX01]\n[Default]\nName=EX01\n[EX02]\n", 0},
+    };
+    for (const Case& c : cases) {
+        home.WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX01]\n[Default]\nName=EX01\n")));
+        messages.texts.clear();
+        messages.answer = c.answer;
+        sheet.m_bMadeDefault = 0;
+        ASSERT_TRUE(sheet.SaveServerSettings(true));
+        EXPECT_EQ(messages.texts, QStringList{Q("Do you want to set default exchange server ?")});
+        EXPECT_EQ(home.ReadFile(Q("add.bin")), EncodeUtf16Le(Q(c.addBin)));
+        EXPECT_EQ(sheet.m_bMadeDefault, c.madeDefault);
+    }
+    const QStringList lines = FileLines(home.Path() + Q("EX02.bin"));
+    ASSERT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines.mid(0, 9), (QStringList{Q("DC01"), Q("DC01"), Q("true"), Q(""), Q(""), Q("CORP"), Q("EX02"), Q("false"),
+                                           Q("CORP\\exadmin")}));
+    EXPECT_EQ(lines[9], QString(QList<QChar>{QChar(0x47), QChar(0x08), QChar(0x06), QChar(0x02), QChar(0x25), QChar(0x26)}.data(), 6));
+    EXPECT_EQ(lines.mid(12, 3), (QStringList{Q("false"), Q(""), Q("")}));
+    EXPECT_EQ(lines.mid(21), (QStringList{Q("EDB_\\\\EX02\\D$\\Exchsrvr\\mdbdata\\priv1.edb/Mailbox Store (EX02)/First Storage Group/1/-/-/-"),
+                                         Q("EDB_\\\\EX02\\E$\\data\\priv2.edb/Second: Store/SG/1/-/-/-"),
+                                         Q("STM_\\\\EX02\\D$\\Exchsrvr\\mdbdata\\priv1.stm")}));
+
+    // Read back: the same fields and stores; a blank line ends the store list.
+    CScanPropertySheet loaded;
+    ASSERT_TRUE(LoadServerSettings(loaded, home.Path() + Q("EX02.bin")));
+    EXPECT_EQ(loaded.m_strExchangePassword, Q("secret"));
+    EXPECT_EQ(loaded.m_arrStoreNames, (QStringList{Q("Mailbox Store (EX02)"), Q("Second: Store")}));
+    EXPECT_EQ(SerializeServerSettings(loaded, Q("CORP")), home.ReadFile(Q("EX02.bin")));
+    QByteArray broken = home.ReadFile(Q("EX02.bin"));
+    broken.insert(broken.indexOf(EncodeUtf16Le(Q("EDB_\\\\EX02\\E$"))), EncodeUtf16Le(Q("\n")));
+    CScanPropertySheet cut;
+    LoadServerSettings(cut, home.WriteFile(Q("cut.bin"), broken));
+    EXPECT_EQ(cut.m_arrEdbFiles.size(), 1);
+    EXPECT_TRUE(cut.m_arrStmFiles.isEmpty());
+    EXPECT_FALSE(LoadServerSettings(cut, home.Path() + Q("none.bin")));
+}
