@@ -202,11 +202,7 @@ BOOL CMorvikTessarinApp::InitInstance()
     case RunMode::ScheduledScan:
         return RunScheduledScan();
     case RunMode::ScheduledReport:
-        // The unattended report run arrives with the report subsystems; until then a
-        // scheduled start says so and fails.
-        ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
-        EndScheduledRun(1);
-        return FALSE;
+        return RunScheduledReport();
     case RunMode::Interactive:
         return InitInteractive();
     }
