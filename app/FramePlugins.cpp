@@ -3,8 +3,10 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "mapi/FolderListing.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
-    (void)plugins;
+    plugins.fillFolderTree = FillFolderTree;
+    plugins.listFolderMessages = ListFolderMessages;
 }

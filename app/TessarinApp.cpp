@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/CurrentServer.h"
+#include "app/MailboxHost.h"
 #include "app/ScanHost.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/DiskSpace.h"
@@ -68,8 +69,10 @@ bool IsEnoughFreeSpace(std::uint64_t freeBytes)
 
 CMorvikTessarinApp::CMorvikTessarinApp()
 {
-    // The scan reaches the current server, the frame and the schedule log through these.
+    // The scan and the mailbox sessions reach the current server, the frame and the schedule
+    // log through these.
     GetScanServices() = DefaultScanServices();
+    GetMailboxServices() = DefaultMailboxServices();
 }
 CMorvikTessarinApp::~CMorvikTessarinApp() = default;
 
@@ -251,6 +254,7 @@ void CMorvikTessarinApp::EndScheduledRun(int exitCode)
 
 int CMorvikTessarinApp::ExitInstance()
 {
+    CloseExchangeSessions(); // the mailbox sessions log off
     if (m_pMainWnd != nullptr) {
         CMainFrame* frame = m_pMainWnd;
         m_pMainWnd = nullptr;

@@ -29,8 +29,10 @@ public:
     bool CheckServerSettings() override;
     QString CurrentServer() const override { return currentServer; }
     void PumpMessages() override;
+    IMailboxSession* MailboxSession() override { return mailboxSession; }
 
     QString currentServer = QStringLiteral("EX1");
+    IMailboxSession* mailboxSession = nullptr; // the session a mailbox report finds open
     bool connects = true;
     bool settingsChecked = false; // the answer of CheckServerSettings
     bool settingsReadable = false;
