@@ -354,6 +354,7 @@ TEST_F(EmbeddedScheduledScan, TheDatabaseFilesAreTheOwnersAlone)
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                   QFile::Permissions()) << suffix;
     }
+}
 
 TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
 {
