@@ -12,11 +12,19 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+// Readable values in test failures (one definition for every test header that offers it).
+#ifndef TSN_TEST_QSTRING_PRINTTO
+#define TSN_TEST_QSTRING_PRINTTO
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+#endif
 
 // The program around a builder: every call is recorded; the answers are the members.
 class FakeReportHost : public IReportHost
@@ -51,6 +59,14 @@ QStringList DumpGrid(CGridCtrl& grid);
 
 // Readable failures: the two tables side by side.
 ::testing::AssertionResult SameTable(const QStringList& actual, const QStringList& expected);
+// The expected table, one line a row, in the form DumpGrid writes.
+inline QStringList Table(std::initializer_list<const char*> lines)
+{
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
+}
 
 class TestHome;
 
