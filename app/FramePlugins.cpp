@@ -3,8 +3,9 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "reports/usage/DashboardData.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
-    (void)plugins;
+    plugins.buildDashboardCache = [](IMainFrame& frame) { BuildDashboardCache(frame); };
 }
