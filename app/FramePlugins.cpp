@@ -3,9 +3,12 @@
 // the function is not available.
 
 #include "app/MainFrame.h"
+#include "mapi/FolderListing.h"
 #include "reports/usage/DashboardData.h"
 
 void InstallFramePlugins(FramePlugins& plugins)
 {
+    plugins.fillFolderTree = FillFolderTree;
+    plugins.listFolderMessages = ListFolderMessages;
     plugins.buildDashboardCache = [](IMainFrame& frame) { BuildDashboardCache(frame); };
 }

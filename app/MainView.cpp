@@ -2,6 +2,8 @@
 
 #include "app/HomeView.h"
 #include "app/TessarinApp.h"
+#include "mapi/ExchangeSessions.h"
+#include "platform/ui/ViewHost.h"
 #include "scheduling/CurrentSettingView.h"
 #include "ui/DlgTopServer.h"
 #include "views/analysis/DashView.h"
@@ -35,6 +37,9 @@ int CMorvikTessarinView::OnCreate()
     AddView(RUNTIME_VIEW(COWAAnalysisView), QStringLiteral("OWA Reports"), 3, 52);
     AddView(RUNTIME_VIEW(CBuiltinReportsView), QStringLiteral("General Reports"), 4, 56);
     AddView(RUNTIME_VIEW(CCurrentSettingView), QStringLiteral("Schedule"), 5, 53);
+    // The mailbox reports find the current server's mailbox session open.
+    if (auto* reports = ViewHost() ? dynamic_cast<CBuiltinReportsView*>(ViewHost()->FindView(56)) : nullptr)
+        reports->SetSessionOpener([](const QString& server) { GetExchangeSession(server, true); });
     theApp.m_pMainView = this;
     LayoutChildren();
     return 0;

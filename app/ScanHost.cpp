@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "data/ServerSettings.h"
+#include "mapi/ExchangeSessions.h"
 
 ScanServices DefaultScanServices()
 {
@@ -26,5 +27,8 @@ ScanServices DefaultScanServices()
     };
     s.getExchangeGeneration = [](int& error) { return GetExchangeGeneration(&error); };
     s.getDomainShortName = [](QString& domain) { return GetDomainShortName(domain); };
+    s.mailboxSession = [](const QString& server, const ServerSettings& settings) -> IMailboxSession* {
+        return GetExchangeSession(server, true, &settings);
+    };
     return s;
 }

@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/CurrentServer.h"
+#include "app/MailboxHost.h"
 #include "app/ScanHost.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/DiskSpace.h"
@@ -68,8 +69,10 @@ bool IsEnoughFreeSpace(std::uint64_t freeBytes)
 
 CMorvikTessarinApp::CMorvikTessarinApp()
 {
-    // The scan reaches the current server, the frame and the schedule log through these.
+    // The scan and the mailbox sessions reach the current server, the frame and the schedule
+    // log through these.
     GetScanServices() = DefaultScanServices();
+    GetMailboxServices() = DefaultMailboxServices();
 }
 CMorvikTessarinApp::~CMorvikTessarinApp() = default;
 
@@ -196,11 +199,7 @@ BOOL CMorvikTessarinApp::InitInstance()
     case RunMode::ScheduledScan:
         return RunScheduledScan();
     case RunMode::ScheduledReport:
-        // The unattended report run arrives with the report subsystems; until then a
-        // scheduled start says so and fails.
-        ShowProductMessage(QStringLiteral("Scheduled runs are not available in this version."), MB_ICONERROR);
-        EndScheduledRun(1);
-        return FALSE;
+        return RunScheduledReport();
     case RunMode::Interactive:
         return InitInteractive();
     }
@@ -249,6 +248,7 @@ void CMorvikTessarinApp::EndScheduledRun(int exitCode)
 
 int CMorvikTessarinApp::ExitInstance()
 {
+    CloseExchangeSessions(); // the mailbox sessions log off
     if (m_pMainWnd != nullptr) {
         CMainFrame* frame = m_pMainWnd;
         m_pMainWnd = nullptr;

@@ -97,6 +97,9 @@ public:
     // The scheduled scan run: reads the schedule, scans without anyone watching, ends the
     // process (exit code 0 after a successful scan, 1 otherwise).
     BOOL RunScheduledScan();
+    // The scheduled report run: builds the schedule's report and saves it (exit code 1 while
+    // its mail cannot be sent).
+    BOOL RunScheduledReport();
     // Reads a scan-schedule file into the settings (what the file lacks keeps its value);
     // false only when the file cannot be opened.
     static bool ReadScheduleScanSettings(const QString& path, ScanScheduleSettings& settings);

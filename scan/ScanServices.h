@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class IMailboxSession;
 struct ServerSettings;
 
 struct ScanServices
@@ -35,6 +36,10 @@ struct ScanServices
     // directory's error code.
     std::function<int(const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns)>
         enumerateMailboxUsers;
+    // The mailbox session of a server for the mailbox sizes, created with the scan's settings
+    // when there is none; null when it cannot be created (the session has shown or logged
+    // why). Not installed: the scan reads no mailbox sizes.
+    std::function<IMailboxSession*(const QString& server, const ServerSettings& settings)> mailboxSession;
 };
 
 // The services in force: the group and mailbox-user listings of the directory layer until

@@ -1,5 +1,6 @@
 #include "scan/ScanningProgressDlg.h"
 
+#include "data/MailboxSession.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
 #include "data/ConnectionStrings.h"
@@ -648,9 +649,22 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
+    // Without an Exchange account nothing can log in to the mailboxes: the scan goes on
+    // without their sizes, and says so.
+    const bool readSizes = services.mailboxSession && !settings.GetExchangeUserName().isEmpty();
+    IMailboxSession* session = nullptr;
+    if (readSizes) {
+        ScheduleLog(QStringLiteral("Creating session."));
+        session = services.mailboxSession(CurrentScanServer(), settings);
+        if (session == nullptr) {
+            AppendLog(QStringLiteral("Session Creation failed.\r\n"), true);
+            g_bStopCredentialPrompt = 1;
+            return 0;
+        }
+    }
+    QStringList names, mails, dns;
     if (services.enumerateMailboxUsers) {
         ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
-        QStringList names, mails, dns;
         const int code = services.enumerateMailboxUsers(settings, names, mails, dns);
         if (code != 0) {
             QString text;
@@ -678,10 +692,32 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         }
         SetProgress(100);
     }
-    // The mailbox store is not reached by this version: the sizes are left out, and the scan
-    // says so.
-    const QString notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
-    AppendLog(notRead + QStringLiteral("\r\n"), true);
-    ScheduleLog(notRead);
+    if (!readSizes) {
+        const QString notRead = services.mailboxSession
+                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
+                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+        AppendLog(notRead + QStringLiteral("\r\n"), true);
+        ScheduleLog(notRead);
+        return 1;
+    }
+    ScheduleLog(QStringLiteral("Retrieving size of mailboxes."));
+    const qsizetype count = names.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (IsScanStopped())
+            break;
+        SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+        AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        MailboxSizeTotals totals;
+        if (!session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals})) {
+            AppendLog(QStringLiteral("No Access\r\n"), true);
+            continue;
+        }
+        if (!InsertScanRow(db, kMailboxSizeKey,
+                           {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)}) &&
+            !db->GetLastError().isEmpty())
+            AppendLog(db->GetLastError());
+    }
+    SetProgress(100);
     return 1;
 }

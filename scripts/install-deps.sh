@@ -14,6 +14,8 @@ PACKAGES=(
   libsasl2-modules libsasl2-modules-gssapi-mit
   # the ODBC driver that "SQL Server" stands for (registers itself as "FreeTDS")
   tdsodbc
+  # the scheduler whose one crontab line starts the scheduled tasks
+  cron
   # tests
   libgtest-dev libgmock-dev
   libsqliteodbc unixodbc

@@ -14,16 +14,7 @@
 
 using ULONG = std::uint32_t;
 
-// --- result codes -------------------------------------------------------------------------
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
-constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
-constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
-
+// --- result codes (the generic ones are in SystemErrors.h) --------------------------------
 constexpr HRESULT E_ADS_BAD_PATHNAME = static_cast<HRESULT>(0x80005000);
 constexpr HRESULT E_ADS_INVALID_DOMAIN_OBJECT = static_cast<HRESULT>(0x80005001);
 constexpr HRESULT E_ADS_UNKNOWN_OBJECT = static_cast<HRESULT>(0x80005004);
@@ -46,9 +37,6 @@ constexpr HRESULT HRESULT_DS_SERVER_DOWN = static_cast<HRESULT>(0x8007203A);    
 constexpr HRESULT HRESULT_DS_NO_SUCH_OBJECT = static_cast<HRESULT>(0x80072030);
 constexpr HRESULT HRESULT_DS_STRONG_AUTH_REQUIRED = static_cast<HRESULT>(0x80072028);
 constexpr HRESULT HRESULT_DS_TIMEOUT = static_cast<HRESULT>(0x800705B4);
-
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
 
 // --- bind flags (ADS_AUTHENTICATION_ENUM) --------------------------------------------------
 constexpr DWORD ADS_SECURE_AUTHENTICATION = 0x1;

@@ -49,6 +49,25 @@ bool WriteUserRows(const ReportRequest& request, const QStringList& names, const
     return true;
 }
 
+// The mailbox section of a report: its heading, the column titles, a row per mail user and,
+// unless a cancel stopped the list, the count. False when the users cannot be read.
+bool WriteMailboxSection(CErrorInfo& error, const ReportRequest& request, const SettingsCopy& s,
+                         const QString& nameTitle, int wrap)
+{
+    CGridCtrl* grid = request.grid;
+    WriteHeading(grid, AddRows(grid), QStringLiteral("Mailboxes"), HEADING_SECTION);
+    WriteColumnTitles(grid, AddRows(grid), {nameTitle, QStringLiteral("Address")});
+    QStringList names, mails, nicknames, paths;
+    if (!EnumerateMailUsers(error, s.directoryServer, s.domainUser, s.domainPassword, names, mails, nicknames, paths,
+                            nullptr))
+        return false;
+    if (ReportCancelled())
+        return true;
+    if (WriteUserRows(request, names, mails, wrap))
+        WriteCountRow(grid, AddRows(grid, 2) + 1, 0, QStringLiteral("Mailbox(es) Count"), static_cast<int>(names.size()));
+    return true;
+}
+
 } // namespace
 
 bool BuildDirectoryObjectsReport(CErrorInfo& error, const ReportRequest& request)
@@ -104,17 +123,8 @@ bool BuildDirectoryObjectsReport(CErrorInfo& error, const ReportRequest& request
 
     if (ReportCancelled())
         return true;
-    WriteHeading(grid, AddRows(grid), QStringLiteral("Mailboxes"), HEADING_SECTION);
-    WriteColumnTitles(grid, AddRows(grid), {QStringLiteral("Mailbox name"), QStringLiteral("Address")});
-
-    QStringList names, mails, nicknames, paths;
-    if (!EnumerateMailUsers(error, s.directoryServer, s.domainUser, s.domainPassword, names, mails, nicknames, paths,
-                            nullptr))
+    if (!WriteMailboxSection(error, request, s, QStringLiteral("Mailbox name"), 40))
         return false;
-    if (ReportCancelled())
-        return true;
-    if (WriteUserRows(request, names, mails, 40))
-        WriteCountRow(grid, AddRows(grid, 2) + 1, 0, QStringLiteral("Mailbox(es) Count"), static_cast<int>(names.size()));
     RedrawReportGrid(grid);
     return true;
 }
@@ -179,17 +189,8 @@ bool BuildUsersWithMailboxReport(CErrorInfo& error, const ReportRequest& request
         return *done;
 
     WriteReportTitle(error, grid, QStringLiteral("User with Mailbox"), {300, 300});
-    WriteHeading(grid, AddRows(grid), QStringLiteral("Mailboxes"), HEADING_SECTION);
-    WriteColumnTitles(grid, AddRows(grid), {QStringLiteral("Mailbox Name"), QStringLiteral("Address")});
-
-    QStringList names, mails, nicknames, paths;
-    if (!EnumerateMailUsers(error, s.directoryServer, s.domainUser, s.domainPassword, names, mails, nicknames, paths,
-                            nullptr))
+    if (!WriteMailboxSection(error, request, s, QStringLiteral("Mailbox Name"), 45))
         return false;
-    if (ReportCancelled())
-        return true;
-    if (WriteUserRows(request, names, mails, 45))
-        WriteCountRow(grid, AddRows(grid, 2) + 1, 0, QStringLiteral("Mailbox(es) Count"), static_cast<int>(names.size()));
     RedrawReportGrid(grid);
     return true;
 }

@@ -20,6 +20,7 @@
 
 class CFilter;
 class CGridCtrl;
+class IMailboxSession;
 class CMorvikODBCRecordSet;
 
 // The view tag of the General Reports tab, under which the builders set the report header.
@@ -47,6 +48,9 @@ public:
     virtual QString CurrentServer() const = 0;
     // Dispatches the waiting window messages, so that the wait dialog's Cancel is seen.
     virtual void PumpMessages() = 0;
+    // The current server's mailbox session when it is open (the report view opens it before a
+    // mailbox report); null otherwise.
+    virtual IMailboxSession* MailboxSession() { return nullptr; }
 };
 
 // One run of a builder: the report, where it goes and what it reads. The builder owns none of

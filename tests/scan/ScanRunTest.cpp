@@ -53,6 +53,7 @@ protected:
             mails << "anna@corp.example";
             return 0;
         };
+        services.mailboxSession = {}; // no mail server here: the mailbox sizes are not read
         SetScanDatabaseFactory([this] { return std::make_unique<Db>(this); });
     }
     void TearDown() override

@@ -7,6 +7,8 @@
 #include "platform/win/Utf16Text.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "app/ScanHost.h"
+#include "data/Encryption.h"
+#include "platform/win/Registry.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -65,7 +67,9 @@ protected:
         theApp.SetCommandLine({QStringLiteral("tessarin")});
         g_strExchangeServer.clear();
     }
-    void WriteSchedule(const QString& name, const QString& database)
+    // With an Exchange account the scan opens the mailboxes with it.
+    void WriteSchedule(const QString& name, const QString& database, const QString& exchangeUser = {},
+                       const QString& exchangePassword = {})
     {
         CIniFile ini(home.Path() + "SchScan/" + name + ".ini", 0);
         CIniSection* info = ini.AddSection("ScheduleInfo");
@@ -74,7 +78,8 @@ protected:
             {"SQLServerName", "(embedded)"}, {"SQLAuthMode", "FALSE"}, {"SQLLoginName", ""}, {"SQLLoginPasword", ""},
             {"SQLDatabaseName", database}, {"CurrentDomainCredential", "TRUE"}, {"DomainUserName", ""},
             {"DomainUserPassword", ""}, {"DomainName", ""}, {"ExchangeServerName", "EXCH1"},
-            {"CurrentExchangeCredential", "TRUE"}, {"ExchangeUserName", ""}, {"ExchangeUserPassword", ""}};
+            {"CurrentExchangeCredential", exchangeUser.isEmpty() ? "TRUE" : "FALSE"},
+            {"ExchangeUserName", ScrambleForStorage(exchangeUser)}, {"ExchangeUserPassword", ScrambleForStorage(exchangePassword)}};
         for (const auto& k : keys)
             info->AddKey(k.first)->SetValue(k.second);
         CIniSection* logs = ini.AddSection("LogPath");
@@ -143,4 +148,30 @@ TEST_F(EmbeddedScheduledScan, AMissingDatabaseEndsWithOneAndSaysWhy)
     const QString log = Log("lost");
     EXPECT_TRUE(log.contains("Nowhere")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("Error occurred while scanning\r\n")) << log.toStdString();
+}
+
+TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
+{
+    if (qEnvironmentVariable("TSN_IMAP_SERVER").isEmpty())
+        GTEST_SKIP() << "TSN_IMAP_SERVER is not set: run the tests with tests/servers/with-servers.sh";
+    // The Exchange server's mailboxes are those of the test mail server.
+    const QString server = qEnvironmentVariable("TSN_IMAP_SERVER");
+    WriteRegistryString(SettingsRegistryKey(), "MailboxHost", server.section(':', 0, 0));
+    WriteRegistryInt(SettingsRegistryKey(), "MailboxPort", server.section(':', 1).toInt());
+    WriteRegistryString(SettingsRegistryKey(), "MailboxCaCertFile", qEnvironmentVariable("TSN_IMAP_CACERT"));
+    WriteSchedule("mailboxes", "Tessarin", qEnvironmentVariable("TSN_IMAP_ADMIN_USER"),
+                  qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"));
+    ASSERT_EQ(Run("mailboxes"), 0) << Log("mailboxes").toStdString();
+    EXPECT_TRUE(Log("mailboxes").endsWith("Scanning completed successfully.\r\n"));
+    // Carol's Inbox (4096 bytes) and Inbox Archive (1000): one row with both folders.
+    EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
+              "5096");
+    EXPECT_EQ(Value("SELECT MAIL_BOX_FOLDER_COUNT FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = "
+                    "'Carol Clark'"),
+              "2");
+    // Mailboxes the server does not open have no row; the ones it opens have one each.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = "
+                    "'Christopher Maximilian Longname'"),
+              "0");
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
 }

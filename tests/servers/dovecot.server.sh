@@ -18,7 +18,7 @@ state="${2:-}"
 [ -n "$cmd" ] && [ -n "$state" ] || { echo "usage: $0 start|stop <state folder>" >&2; exit 2; }
 
 ADMIN_USER="administrator@tolvane.test"
-ADMIN_PASSWORD="Exch-Admin-Secret-1"
+ADMIN_PASSWORD="Secret-Admin-1" # the directory fixture's Administrator (tests/servers/ldap)
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
@@ -147,6 +147,7 @@ passdb {
   driver = passwd-file
   args = $root/denied
   deny = yes
+  override_fields = nodelay=yes
 }
 passdb {
   driver = passwd-file
@@ -157,6 +158,13 @@ passdb {
 passdb {
   driver = passwd-file
   args = $root/users
+}
+# Every other user is refused at once (a refusal waits for the next failure tick otherwise):
+# the directory of the tests names many users that have no mailbox here.
+passdb {
+  driver = static
+  args = nopassword=y nodelay=yes
+  deny = yes
 }
 userdb {
   driver = static

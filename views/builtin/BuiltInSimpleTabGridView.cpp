@@ -7,6 +7,7 @@
 #include "data/ReportHeader.h"
 #include "data/ServerSettings.h"
 #include "gridctrl/GridCtrl.h"
+#include "mapi/ExchangeSessions.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
@@ -87,6 +88,11 @@ QString CFrameReportHost::CurrentServer() const
 void CFrameReportHost::PumpMessages()
 {
     QCoreApplication::processEvents();
+}
+
+IMailboxSession* CFrameReportHost::MailboxSession()
+{
+    return GetExchangeSession(m_frame.CurrentServer(), false);
 }
 
 // ---- the view --------------------------------------------------------------------------------

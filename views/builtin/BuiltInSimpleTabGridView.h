@@ -31,6 +31,7 @@ public:
     bool CheckServerSettings() override;
     QString CurrentServer() const override;
     void PumpMessages() override;
+    IMailboxSession* MailboxSession() override;
 
 private:
     IMainFrame& m_frame;

@@ -1,7 +1,9 @@
 #include "views/builtin/GridReportDispatch.h"
 
 #include "reports/directory/DirectoryReports.h"
+#include "reports/directory/MailboxReports.h"
 #include "reports/directory/UserPropertyReports.h"
+#include "reports/usage/PublicFolderReports.h"
 #include "reports/usage/StoreRestrictionReports.h"
 
 const QList<GridReportEntry>& GridReportTable()
@@ -15,18 +17,18 @@ const QList<GridReportEntry>& GridReportTable()
         {4, BuildUsersWithMailboxReport, P::None, "Users with Mailbox", "Users with Mailbox", ""},
         {5, BuildUsersDetailsReport, P::AttributeMap, "Users' Details", "Users' Details", ""},
         {7, nullptr, P::LastScan, "Message Delivery Details", "Message Delivery Details", "Message Delivery Detail"},
-        {9, nullptr, P::None, "Permission on Mailbox Folders", "Permission on Mailbox Folders", ""},
-        {10, nullptr, P::None, "E-Mail Rules per Mailbox", "E-Mail Rules per Mailbox", ""},
-        {14, nullptr, P::None, "Mailbox Content by Folder", "Mailbox Content by Folder", ""},
-        {15, nullptr, P::None, "Mailbox Content by Message", "Mailbox Content by Message", ""},
-        {16, nullptr, P::None, "Attachment per Mailbox", "Attachment per Mailbox", ""},
-        {17, nullptr, P::None, "Action Performed on Messages", "Action Performed on Messages", ""},
+        {9, BuildFolderPermissionsReport, P::None, "Permission on Mailbox Folders", "Permission on Mailbox Folders", ""},
+        {10, BuildEmailRulesPerMailboxReport, P::None, "E-Mail Rules per Mailbox", "E-Mail Rules per Mailbox", ""},
+        {14, BuildMailboxContentByFolderReport, P::None, "Mailbox Content by Folder", "Mailbox Content by Folder", ""},
+        {15, BuildMailboxContentByMessageReport, P::None, "Mailbox Content by Message", "Mailbox Content by Message", ""},
+        {16, BuildAttachmentsPerMailboxReport, P::None, "Attachment per Mailbox", "Attachment per Mailbox", ""},
+        {17, BuildMessageActionsReport, P::None, "Action Performed on Messages", "Action Performed on Messages", ""},
         {19, nullptr, P::LastScan, "Daily Traffic", "Daily Traffic", "Daily Traffic", 6},
         {22, nullptr, P::None, "Mailbox by Traffic Level", "Mailbox by Traffic Level", ""},
         {23, nullptr, P::None, "Traffic Comparison", "Traffic Comparison", ""},
         {26, nullptr, P::None, "Resource Request details", "Resource Request details", ""},
-        {30, nullptr, P::None, "Access Permissions on Public Folders", "Access Permissions on Public Folders", ""},
-        {31, nullptr, P::None, "Public Folder Contents", "Public Folder Contents", ""},
+        {30, BuildPublicFolderPermissionsReport, P::None, "Access Permissions on Public Folders", "Access Permissions on Public Folders", ""},
+        {31, BuildPublicFolderContentsReport, P::None, "Public Folder Contents", "Public Folder Contents", ""},
         {32, nullptr, P::None, "Traffic per Domain", "Traffic per Domain", ""},
         {44, BuildPublicStoreRestrictionsReport, P::None, "Public Store Restrictions", "Public Store Restrictions", ""},
         {45, BuildMailboxStoreRestrictionsReport, P::None, "Mailbox Store Restrictions", "Mailbox Store Restrictions", ""},

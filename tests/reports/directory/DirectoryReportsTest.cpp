@@ -12,13 +12,6 @@
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
-QStringList Table(std::initializer_list<const char*> lines)
-{
-    QStringList out;
-    for (const char* l : lines)
-        out << Q(l);
-    return out;
-}
 } // namespace
 
 class DirectoryReports : public DirectoryReportFixture {};

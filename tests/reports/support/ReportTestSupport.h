@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -29,8 +30,10 @@ public:
     bool CheckServerSettings() override;
     QString CurrentServer() const override { return currentServer; }
     void PumpMessages() override;
+    IMailboxSession* MailboxSession() override { return mailboxSession; }
 
     QString currentServer = QStringLiteral("EX1");
+    IMailboxSession* mailboxSession = nullptr; // the session a mailbox report finds open
     bool connects = true;
     bool settingsChecked = false; // the answer of CheckServerSettings
     bool settingsReadable = false;
@@ -49,6 +52,14 @@ QStringList DumpGrid(CGridCtrl& grid);
 
 // Readable failures: the two tables side by side.
 ::testing::AssertionResult SameTable(const QStringList& actual, const QStringList& expected);
+// The expected table, one line a row, in the form DumpGrid writes.
+inline QStringList Table(std::initializer_list<const char*> lines)
+{
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
+}
 
 class TestHome;
 

@@ -11,13 +11,6 @@
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
-QStringList Table(std::initializer_list<const char*> lines)
-{
-    QStringList out;
-    for (const char* l : lines)
-        out << Q(l);
-    return out;
-}
 const char* const kAnnPath = "CN=Ann Archer,CN=Users,DC=corp,DC=test";
 const char* const kBobPath = "CN=Bob Brown,CN=Users,DC=corp,DC=test";
 } // namespace

@@ -15,7 +15,8 @@ aarcher@tolvane.test (Alice Archer)
                           b.pdf (2500 bytes); ACL: cclark "lrw", anyone "l"
     Sent (\\Sent)          1 message
     Reports               no messages
-    Reports/2013          1 message
+    Reports/2013          2 messages: "March report", and "Tools" 2013-03-21 with one attachment
+                          whose file name carries folders: "..\\..\\tools/run.sh"
     Sieve script "rules" (active) with two rules: "Reports to their folder" (fileinto,
     addflag \\Seen) and "Boss to home" (redirect, discard)
 cclark@tolvane.test (Carol Clark)
@@ -71,6 +72,32 @@ def message(subject, date, size=None, sender="Bob Brown <bbrown@tolvane.test>",
             missing -= line
         text += pad
     return text.encode()
+
+
+def with_attachment_named(subject, date, file_name):
+    boundary = "=_tools_boundary"
+    quoted = file_name.replace("\\", "\\\\")  # a quoted-string keeps a backslash as "\\"
+    return "\r\n".join([
+        "From: Bob Brown <bbrown@tolvane.test>",
+        "To: Alice Archer <aarcher@tolvane.test>",
+        f"Subject: {subject}",
+        f"Date: {date}",
+        "MIME-Version: 1.0",
+        f'Content-Type: multipart/mixed; boundary="{boundary}"',
+        "",
+        f"--{boundary}",
+        "Content-Type: text/plain; charset=us-ascii",
+        "",
+        "A script.",
+        f"--{boundary}",
+        f'Content-Type: application/x-sh; name="{quoted}"',
+        "Content-Transfer-Encoding: base64",
+        f'Content-Disposition: attachment; filename="{quoted}"',
+        "",
+        base64.b64encode(b"#!/bin/sh\necho hello\n").decode(),
+        f"--{boundary}--",
+        "",
+    ]).encode()
 
 
 def with_attachments():
@@ -158,6 +185,8 @@ def seed_alice(args):
                    to="Bob Brown <bbrown@tolvane.test>"))
     append(imap, "Reports/2013", "(\\Seen)", stamp("2013-03-20 16:00:00"),
            message("March report", rfc_date("2013-03-20 16:00:00")))
+    append(imap, "Reports/2013", "(\\Seen)", stamp("2013-03-21 09:00:00"),
+           with_attachment_named("Tools", rfc_date("2013-03-21 09:00:00"), "..\\..\\tools/run.sh"))
     check(imap._simple_command("SETACL", '"INBOX/Projects"', CAROL, "lrw"))
     check(imap._simple_command("SETACL", '"INBOX/Projects"', "anyone", "l"))
     imap.logout()

@@ -4,6 +4,7 @@
 
 #include "FakeMainFrame.h"
 
+#include "data/BuiltinReportCatalogue.h"
 #include "data/CancelFlag.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/ui/MessageBox.h"
@@ -113,6 +114,15 @@ TEST_F(GeneralReports, TheTreeHoldsTheCatalogueInEightBoldCategories)
     EXPECT_EQ(Category(3)->child(9)->text(0), Q("Mailbox Store Restrictions"));
     EXPECT_EQ(Item(3), nullptr); // schedule-only reports have no item
     EXPECT_EQ(Item(37), nullptr);
+    // Every report of the catalogue, under its category, in the catalogue's order.
+    for (const ReportCategory& c : BuiltinReportCategories()) {
+        const QList<const BuiltinReport*> rows = ReportsOfCategory(c.position);
+        ASSERT_EQ(Category(c.position)->childCount(), rows.size()) << c.text;
+        for (int j = 0; j < rows.size(); ++j) {
+            EXPECT_EQ(Category(c.position)->child(j)->text(0), Q(rows.at(j)->treeText)) << c.text;
+            EXPECT_EQ(CReportCatalogueTree::ReportIdOf(Category(c.position)->child(j)), rows.at(j)->id);
+        }
+    }
 }
 
 TEST_F(GeneralReports, AClickOnALabelRunsTheReportOnceTheIconOnlySelects)
@@ -184,6 +194,55 @@ TEST_F(GeneralReports, ACompletedReportEndsWithItsTime)
     EXPECT_EQ(Grid()->GridReportType, 4);
     EXPECT_EQ(GridView()->ReportId(), 4);
     EXPECT_TRUE(m_messages.isEmpty());
+
+    // A report that succeeds without laying anything out gets the view's own title rows.
+    m_frame.filter.SetMailboxProperties({Q("Hobby")}, {{Q("Hobby"), Q("hobby")}});
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 5);
+    EXPECT_EQ(Grid()->GetColumnCount(), 2);
+    ASSERT_EQ(Grid()->GetRowCount(), 4);
+    EXPECT_EQ(Grid()->GetItemText(1, 0), Q("Users' Details"));
+    EXPECT_EQ(Grid()->GetColumnWidth(1), 300);
+    EXPECT_TRUE(Grid()->GetItemText(2, 0).isEmpty());
+    EXPECT_TRUE(LastRowText().startsWith(Q("Report completed at: ")));
+}
+
+TEST_F(GeneralReports, EachDirectoryAndStoreReportFillsTheGridOnAClick)
+{
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+        Tree()->topLevelItem(i)->setExpanded(true);
+    QApplication::processEvents();
+    struct Case { int id; const char* title; const char* firstHeading; };
+    const Case cases[] = {
+        {1, "Directory Objects", "Corp"},
+        {4, "User with Mailbox", "Ann Archer"}, // the title row is singular
+        {2, "Distribution Groups", "Sales Team"},
+        {5, "Users' Details", "Ann Archer"},
+        {45, "Mailbox Store Restrictions", "Mailbox Store Name"},
+        {44, "Public Store Restrictions", "Public Store Name"},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        Click(Item(c.id), &CReportCatalogueTree::LabelPoint);
+        EXPECT_EQ(Runs(), ++runs) << c.id;
+        EXPECT_TRUE(GridView()->IsGridShown()) << c.id;
+        EXPECT_EQ(Grid()->GetItemText(2, 0), Q(c.title)) << c.id;
+        bool headed = false;
+        for (int r = 2; r < Grid()->GetRowCount() && !headed; ++r)
+            headed = Grid()->GetItemText(r, 0) == Q(c.firstHeading);
+        EXPECT_TRUE(headed) << c.id << " has no row " << c.firstHeading;
+        EXPECT_TRUE(Grid()->GetItemText(Grid()->GetRowCount() - 2, 0).isEmpty()) << c.id;
+        EXPECT_TRUE(LastRowText().startsWith(Q("Report completed at: "))) << c.id << " " << LastRowText().toStdString();
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("\n")).toStdString();
+    // The users' details report without a choice made takes the default choice of properties.
+    EXPECT_EQ(m_frame.filter.m_arrPropertyTitles.value(0), Q("First Name"));
+
+    // The report without a tree item, scheduled by its id.
+    m_frame.flags.m_bScheduledRun = 1;
+    SendMessage(m_view.get(), UWM_RUN_SCHEDULED_REPORT, 56, 3);
+    EXPECT_EQ(m_frame.window.savedReport, 3);
+    EXPECT_EQ(Grid()->GetItemText(2, 0), Q("Users with Mailbox"));
+    EXPECT_TRUE(LastRowText().startsWith(Q("Report completed at: "))) << LastRowText().toStdString();
 }
 
 TEST_F(GeneralReports, ACancelEndsWithTheCancelLine)
@@ -270,6 +329,46 @@ TEST_F(GeneralReports, AScheduledFailureIsWrittenIntoTheGridAndTheLog)
     EXPECT_FALSE(m_frame.calls.contains(Q("check settings")));
 }
 
+TEST_F(GeneralReports, PrintCommandsPassOverGridsWithTooFewRows)
+{
+    // A preview that does open is closed as soon as it shows.
+    const auto closePreview = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+    };
+    struct Case { const char* what; int tag; int type; int rows; UINT command; LRESULT result; };
+    const Case cases[] = {
+        {"an empty grid prints nothing", 56, 4, 0, UWM_PRINT_REPORT, 0},
+        {"an empty grid previews nothing", 56, 4, 0, UWM_PRINT_PREVIEW, 0},
+        {"traffic between users, 3 rows", 56, 81, 3, UWM_PRINT_REPORT, 0},
+        {"traffic between users, 3 rows, preview", 56, 81, 3, UWM_PRINT_PREVIEW, 0},
+        {"traffic comparison, 6 rows", 56, 23, 6, UWM_PRINT_REPORT, 0},
+        {"traffic per domain, 5 rows, preview", 56, 32, 5, UWM_PRINT_PREVIEW, 0},
+        {"folder permissions, 2 rows, preview", 56, 9, 2, UWM_PRINT_PREVIEW, 0},
+        {"folder permissions, 3 rows, preview", 56, 9, 3, UWM_PRINT_PREVIEW, 1},
+        {"another tab's header has no limits", 50, 81, 3, UWM_PRINT_PREVIEW, 1},
+    };
+    for (const Case& c : cases) {
+        Grid()->SetColumnCount(2);
+        Grid()->SetRowCount(c.rows);
+        m_frame.header.m_nViewTag = c.tag;
+        m_frame.header.m_nReportType = c.type;
+        if (c.result != 0)
+            closePreview();
+        EXPECT_EQ(SendMessage(GridView(), c.command), c.result) << c.what;
+    }
+    // A hidden grid (the last run failed) prints nothing; its preview ends before any page.
+    m_frame.settings.m_strDirectoryServer = Q("missing.ldif");
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 2);
+    ASSERT_FALSE(GridView()->IsGridShown());
+    Grid()->SetRowCount(10);
+    m_frame.header.m_nReportType = 2;
+    EXPECT_EQ(SendMessage(GridView(), UWM_PRINT_REPORT), 0);
+    EXPECT_EQ(SendMessage(GridView(), UWM_PRINT_PREVIEW), 1);
+}
+
 TEST_F(GeneralReports, SelectingAReportSetsTheFilterCommand)
 {
     struct Case { int id; int filterAvailable; int tab; };
@@ -344,4 +443,7 @@ TEST_F(GeneralReports, Screenshot)
     m_frame.settings.m_strDirectoryServer = Q("missing.ldif");
     Click(Item(2), &CReportCatalogueTree::LabelPoint);
     m_view->grab().save(folder + Q("/general-reports-failed.png"));
+    m_frame.lastScan.clear();
+    SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 7);
+    m_view->grab().save(folder + Q("/general-reports-never-scanned.png"));
 }
