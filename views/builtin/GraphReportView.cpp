@@ -10,7 +10,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "reports/directory/MailboxReports.h"
 #include "reports/usage/StoreSizeReports.h"
+#include "views/builtin/ChartBucketing.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
 #include "views/charts/BarView.h"
 #include "views/charts/ChartPrinting.h"
@@ -325,6 +327,9 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     const int id = static_cast<int>(m_nReportId);
     bool ok = true;
     switch (id) {
+    case 11: ok = RunFolderSizes(); break;
+    case 12:
+    case 13: ok = RunItemSplit(); break;
     case 34: ok = RunStoreSizes(); break;
     case 41: ok = RunPublicStoreSizes(); break;
     case 42: ok = RunMailboxSizes(); break;
@@ -352,6 +357,96 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     } else {
         m_pUpperChart->show();
         m_pLowerChart->show();
+    }
+    return true;
+}
+
+void CBuiltInGraphTabGridView::SetUserLinesWithMarks()
+{
+    m_arrUserLines.clear();
+    for (int i = 0; i < m_pFilter->m_arrUserNames.size(); ++i)
+        m_arrUserLines << m_pFilter->m_arrUserNames[i] + m_pFilter->m_arrMailboxMarks.value(i);
+}
+
+bool CBuiltInGraphTabGridView::RunFolderSizes()
+{
+    const QString title = QStringLiteral("Folder Size Graph");
+    m_pFilter->m_arrMailboxMarks.clear();
+    m_arrUserLines.clear();
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    std::unique_ptr<FolderSizeSet> set = BuildFolderSizeSeries(error, Request(host));
+    if (!set || (set->FolderNames.isEmpty() && set->FolderSizes.isEmpty() && set->FolderItemCounts.isEmpty()))
+        return ReportFailed(error, title, true);
+    if (!g_bCancelRequested) {
+        m_pUpperChart->DrawReportChart(&set->FolderNames, &set->FolderSizes, 100, 11, title);
+        m_pLowerChart->DrawReportChart(&set->FolderNames, &set->FolderItemCounts, 200, 11, title);
+        SetUserLinesWithMarks();
+    }
+    return true;
+}
+
+namespace {
+
+bool IsSizeUnit(const QString& unit)
+{
+    return unit == QLatin1String("KB") || unit == QLatin1String("MB") || unit == QLatin1String("GB");
+}
+
+bool IsTimeUnit(const QString& unit)
+{
+    for (const char* u : {"Second", "Minute", "Hour", "Day", "Week", "Month"})
+        if (unit == QLatin1String(u))
+            return true;
+    return false;
+}
+
+// The filter's levels of a split chart, or the defaults when there are none or they are of
+// the other kind; the filter keeps them.
+void BucketDefaults(QStringList& values, QStringList& units, bool sizes)
+{
+    const QString first = units.value(0);
+    if (!values.isEmpty() && !(sizes ? IsTimeUnit(first) : IsSizeUnit(first)))
+        return;
+    static const char* const kSizeValues[] = {"1", "5", "10", "20", "50", "100"};
+    static const char* const kTimeValues[] = {"1", "2", "3", "4", "5", "6"};
+    values.clear();
+    units.clear();
+    for (int i = 0; i < 6; ++i) {
+        values << QString::fromLatin1(sizes ? kSizeValues[i] : kTimeValues[i]);
+        units << (sizes ? QStringLiteral("KB") : QStringLiteral("Minute"));
+    }
+}
+
+} // namespace
+
+bool CBuiltInGraphTabGridView::RunItemSplit()
+{
+    const int id = static_cast<int>(m_nReportId);
+    const QString title = id == 12 ? QStringLiteral("Items split by Age") : QStringLiteral("Items split by Size");
+    m_arrUserLines.clear();
+    m_pFilter->m_arrMailboxMarks.clear();
+    if (id == 12)
+        BucketDefaults(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, false);
+    else
+        BucketDefaults(m_pFilter->m_arrItemSizeValues, m_pFilter->m_arrItemSizeUnits, true);
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    QStringList dates, sizes;
+    const bool built = id == 12 ? BuildItemsByAgeSeries(error, Request(host), dates, sizes)
+                                : BuildItemsBySizeSeries(error, Request(host), sizes);
+    if (!built)
+        return ReportFailed(error, title, true);
+    if (g_bCancelRequested)
+        return true;
+    SetUserLinesWithMarks();
+    const BucketChart chart =
+        id == 12 ? ItemsByAgeBuckets(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, dates, sizes,
+                                     QDateTime::currentDateTime())
+                 : ItemsBySizeBuckets(m_pFilter->m_arrItemSizeValues, m_pFilter->m_arrItemSizeUnits, sizes);
+    if (!chart.Empty() && !g_bCancelRequested) {
+        m_pUpperChart->DrawReportChart(&chart.labels, &chart.counts, 100, id, title);
+        m_pLowerChart->DrawReportChart(&chart.labels, &chart.second, 200, id, title);
     }
     return true;
 }

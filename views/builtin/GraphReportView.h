@@ -66,6 +66,9 @@ private:
     ReportRequest Request(IReportHost& host) const;
     QString PeriodTitle(const QString& title, bool always, const QString& first, const QString& last) const;
 
+    bool RunFolderSizes();
+    bool RunItemSplit();
+    void SetUserLinesWithMarks();
     bool RunStoreSizes();
     bool RunPublicStoreSizes();
     bool RunMailboxSizes();
