@@ -13,14 +13,6 @@ using namespace mapitest;
 
 namespace {
 
-QStringList Table(std::initializer_list<const char*> lines)
-{
-    QStringList out;
-    for (const char* l : lines)
-        out << QString::fromUtf8(l);
-    return out;
-}
-
 class MailboxReports : public ::testing::Test
 {
 protected:
