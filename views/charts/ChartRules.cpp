@@ -87,14 +87,6 @@ QString FormatLineChartDate(const QString& text)
     return MonthDayYear(d) + QLatin1Char(' ') + text.mid(10).trimmed();
 }
 
-int FindStringIndex(const QString& text, const QStringList& list)
-{
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 long long ReadInteger(const QString& text)
 {
     const QString t = text.trimmed();

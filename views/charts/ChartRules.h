@@ -3,6 +3,8 @@
 // maximum, the cutting of long labels, the date labels of the chart reports, and the
 // case-blind search of a text list.
 
+#include "data/Utilities.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,8 +41,6 @@ QString FormatChartDate(const QString& text);
 QString FormatClockTime12(int hour, int minute, int second);
 // "M/D/YYYY" + " " + the rest of the text unchanged (the blank also when there is no rest).
 QString FormatLineChartDate(const QString& text);
-// The index of the first entry equal to the text ignoring case, -1 when none.
-int FindStringIndex(const QString& text, const QStringList& list);
 
 // Number texts as the charts read them: not a number counts as 0.
 long long ReadInteger(const QString& text);       // a leading signed decimal integer
