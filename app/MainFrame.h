@@ -234,6 +234,9 @@ void SetSaveDialogHook(SaveDialogHook hook);
 // Where a scheduled report run saves its report: the private temporary folder, the report's
 // name and the format's extension (none for format 0).
 QString ScheduledReportFile(const QString& reportName, int format);
+// The format of a report schedule's "Report Format" word (1 Word, 2 Html, 3 Csv, 4 Pdf, letter
+// case ignored); 0 when it is none of them.
+int ScheduledReportFormat(const QString& word);
 
 // The product's web page (a setting, with the program's own address as default).
 QString ProductPageUrl();
