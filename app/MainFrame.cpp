@@ -39,7 +39,7 @@ CMainFrame::CMainFrame()
     setWindowTitle(ProductName());
     theApp.m_nAppLook = GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 214);
     m_dlgWait.setParent(this, m_dlgWait.windowFlags());
-    InstallFramePlugins(m_plugins);
+    InstallFramePlugins(m_plugins, *this);
 
     OnMessage(UWM_ARE_YOU_ME, [](WPARAM, LPARAM) { return static_cast<LRESULT>(UWM_ARE_YOU_ME); });
     OnMessage(UWM_IS_SCHDULE, [](WPARAM, LPARAM) { return static_cast<LRESULT>(UWM_IS_SCHDULE); });

@@ -133,6 +133,9 @@ public:
         m_connection.StoreConnectionSettings(server, loginMode, login, password, database, connectionTimeout, queryTimeout);
     }
     BOOL EnsureConnection() override { return m_connection.EnsureConnection(); }
+    // The frame's settings record read again from the current server's file, the
+    // connection settings stored from it; false when the file could not be read.
+    bool RereadServerSettings();
     bool CheckServerSettings() override;
     bool ProbeConnection() override { return m_connection.ProbeConnection(); }
     void ShowCurrentServer() override { RefreshServerBar(); }
@@ -202,9 +205,6 @@ private:
     bool SendToTagView(int tag, UINT message, WPARAM wParam, LPARAM lParam);
     CMsgWnd* CommandTarget() const;
     bool NoCurrentServer();
-    // The frame's settings record read again from the current server's file, the
-    // connection settings stored from it; false when the file could not be read.
-    bool RereadServerSettings();
     void StoreConnectionFromSettings();
     // The commands whose work another part does, when that part is not there.
     void NotAvailable();
@@ -239,4 +239,4 @@ QString ScheduledReportFile(const QString& reportName, int format);
 QString ProductPageUrl();
 
 // Installs the work of the subsystems into the frame's plug-in table.
-void InstallFramePlugins(FramePlugins& plugins);
+void InstallFramePlugins(FramePlugins& plugins, CMainFrame& frame);

@@ -92,3 +92,11 @@ void NameList::RemoveAll()
     }
     m_pTail = nullptr;
 }
+
+int FindStringIndex(const QString& text, const QStringList& list)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}

@@ -20,6 +20,8 @@ int CountSubstring(const QString& text, const QString& pattern);
 QString& ExtractNthField(QString& out, const QString& text, int n, const QString& separator);
 // Whether the array holds the text exactly; the index of the first match.
 bool FindStringInArray(const QStringList& array, const QString& text, int& index);
+// The index of the first element equal to the text with letter case ignored, -1 when none.
+int FindStringIndex(const QString& text, const QStringList& list);
 
 // One directory group with its members, in a list that owns its nodes.
 struct NameListNode

@@ -29,6 +29,7 @@ int CImageList::Add(const QPixmap& strip, QColor mask)
 }
 
 namespace {
+// A strip of the style's standard icons on a background; CustomBase leaves a slot empty.
 QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons, QColor background = Qt::white)
 {
     QStyle* style = QApplication::style();
@@ -37,7 +38,8 @@ QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons, QColor
     QPainter p(&strip);
     int x = 0;
     for (QStyle::StandardPixmap icon : icons) {
-        p.drawPixmap(x, 0, style->standardIcon(icon).pixmap(16, 16));
+        if (icon != QStyle::SP_CustomBase)
+            p.drawPixmap(x, 0, style->standardIcon(icon).pixmap(16, 16));
         x += 16;
     }
     return strip;
@@ -60,12 +62,20 @@ QPixmap LoadBitmapResource(UINT id)
     case 429: // E-Mail Flow categories
         return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
                       S::SP_DriveHDIcon});
+    case 373: // analysis grids on magenta: closed and open envelope, exclamation mark, arrow down,
+              // nothing, paper clip
+        return Strip({S::SP_FileIcon, S::SP_DirOpenIcon, S::SP_MessageBoxWarning, S::SP_ArrowDown, S::SP_CustomBase,
+                      S::SP_FileLinkIcon},
+                     QColor(255, 0, 255));
     case 453: // main tabs (image 0 unused)
         return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
                       S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
-    case 360: // General Reports tree; the categories use images 7 to 14, masked red 155, green 50, blue 50
-        return Strip({S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon, S::SP_FileIcon,
-                      S::SP_FileIcon, S::SP_DirIcon, S::SP_ArrowForward, S::SP_FileDialogContentsView,
+    case 360: // report trees, masked red 155, green 50, blue 50: the analysis trees use images 0 to 6
+              // (people, calendar, group, document, page, folder with people, scroll) and 11, the
+              // General Reports categories 7 to 14
+        return Strip({S::SP_DirHomeIcon, S::SP_FileDialogContentsView, S::SP_DriveNetIcon, S::SP_FileIcon,
+                      S::SP_FileDialogDetailedView, S::SP_DirLinkIcon, S::SP_FileDialogListView, S::SP_DirIcon,
+                      S::SP_ArrowForward, S::SP_FileDialogContentsView,
                       S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon},
                      QColor(155, 50, 50));
     default:

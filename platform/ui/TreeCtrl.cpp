@@ -23,12 +23,13 @@ struct CTreeCtrl::Node
     int selectedImage = -1;
     int indicator = -1; // -1: by the children; 0 or 1 as set
     bool expanded = false;
+    UINT state = 0;
     std::unique_ptr<CTreeItemData> data;
 };
 
 struct CTreeCtrl::Op
 {
-    enum Kind { Insert, Delete, DeleteAll, Text, Image, Indicator, Expand, Select } kind;
+    enum Kind { Insert, Delete, DeleteAll, Text, Image, State, Indicator, Expand, Select } kind;
     std::uint64_t id = 0;
     std::uint64_t parentId = 0;
     int index = 0;
@@ -211,6 +212,27 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
     op.selectedImage = selectedImage;
     Queue(std::move(op));
     return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT stateMask)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Node* n = Find(item);
+    if (n == nullptr || n == m_root.get())
+        return FALSE;
+    n->state = (n->state & ~stateMask) | (state & stateMask);
+    Op op{Op::State};
+    op.id = n->id;
+    op.value = static_cast<int>(n->state);
+    Queue(std::move(op));
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT stateMask) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Node* n = Find(item);
+    return n && n != m_root.get() ? (n->state & stateMask) : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM item, std::unique_ptr<CTreeItemData> data)
@@ -451,6 +473,13 @@ void CTreeCtrl::ApplyOp(const Op& op)
         if (QTreeWidgetItem* item = WidgetItem(op.id); item && op.id) {
             item->setIcon(0, ImageIcon(op.image));
             item->setData(0, Qt::UserRole + 1, op.image);
+        }
+        return;
+    case Op::State:
+        if (QTreeWidgetItem* item = WidgetItem(op.id); item && op.id) {
+            QFont font = item->font(0);
+            font.setBold((static_cast<UINT>(op.value) & TVIS_BOLD) != 0);
+            item->setFont(0, font);
         }
         return;
     case Op::Indicator:

@@ -34,6 +34,9 @@ constexpr UINT TVHT_ONITEMINDENT = 0x0008;
 constexpr UINT TVHT_ONITEMBUTTON = 0x0010;
 constexpr UINT TVHT_ONITEMRIGHT = 0x0020;
 
+// Item states (SetItemState).
+constexpr UINT TVIS_BOLD = 0x0010;
+
 // Expand codes.
 constexpr UINT TVE_COLLAPSE = 0x0001;
 constexpr UINT TVE_EXPAND = 0x0002;
@@ -66,6 +69,9 @@ public:
     QString GetItemText(HTREEITEM item) const;
     BOOL SetItemText(HTREEITEM item, const QString& text);
     BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+    // The states of the mask take their values from state (TVIS_BOLD only).
+    BOOL SetItemState(HTREEITEM item, UINT state, UINT stateMask);
+    UINT GetItemState(HTREEITEM item, UINT stateMask) const;
     // The tree takes the data; data the item had before is freed.
     BOOL SetItemData(HTREEITEM item, std::unique_ptr<CTreeItemData> data);
     CTreeItemData* GetItemData(HTREEITEM item) const;

@@ -1,19 +1,68 @@
 #pragma once
-// An analysis leaf of E-Mail Flow and the OWA Reports view: a view with its own tag.
-// Its tree and report grid come with the analysis views.
+// An analysis view: the summary tree of one traffic analysis on the left, the detail grid of
+// the clicked node on the right. The view holds no report data: on every request it empties
+// its tree and grid and hands them to the main frame, whose query workers fill them. It also
+// prints its grid (a print preview ends with a page of the report's facts) and hands its
+// grid to the frame for saving.
+//
+// Every leaf of E-Mail Flow is a CFinalView with its own view tag (1 to 4, 9, 10, 12 to 19);
+// OWA Reports is one with tag 52.
 
+#include "filters/ReportGridCtrl.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
+#include "views/analysis/MyTreeCtrl.h"
+
+class CPrintInfo;
+class QPainter;
+class QPrinter;
+class QSplitter;
 
 class CFinalView : public CView
 {
 public:
-    explicit CFinalView(int tag = -1, QWidget* parent = nullptr) : CView(parent), m_nViewTag(tag) {}
+    explicit CFinalView(int tag = -1, QWidget* parent = nullptr);
     const char* ViewClassName() const override { return "CFinalView"; }
     int GetViewTag() const { return m_nViewTag; }
     void SetViewTag(int tag) { m_nViewTag = tag; }
 
+    CMyTreeCtrl* Tree() const { return m_pTree; }
+    CReportGridCtrl* Grid() const { return m_pGrid; }
+    QSplitter* Splitter() const { return m_pSplitter; }
+
+    // The framework's print path of the view: the grid pages and, last, the report
+    // information page; the number of pages printed.
+    int PrintWithSummary(QPrinter* printer);
+    // The steps of that path.
+    void OnBeginPrinting(QPainter* painter, const QRect& page, CPrintInfo* info);
+    void OnPrint(QPainter* painter, const QRect& page, CPrintInfo* info);
+    void OnEndPrinting();
+    // The report information page: the frame's report header and the filter it was made with.
+    void PrintSummaryPage(QPainter* painter, const QRect& page, CPrintInfo* info);
+    QString GetPrintDate() const { return m_strPrintDate; }
+
+    // The label and value of the filter line of the information page (empty label: none).
+    static void SummaryFilterLine(int tabTag, int type, const QString& selectedItem, const QString& secondItem,
+                                  QString& label, QString& value);
+
 protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    LRESULT OnLoadTrafficSummary(LPARAM tag);
+    LRESULT OnReloadReport(WPARAM how, LPARAM tag);
+    LRESULT OnSaveReport(LPARAM tag);
+    LRESULT OnPrintPreview();
+    LRESULT OnRefreshView(WPARAM redraw);
+    void ClearTreeAndGrid();
+    CMsgWnd* Frame() const;
+
     int m_nViewTag;
+    QSplitter* m_pSplitter = nullptr;
+    CMyTreeCtrl* m_pTree = nullptr;
+    CImageList m_treeImages;
+    CReportGridCtrl* m_pGrid = nullptr;
+    QString m_strPrintDate;
 };
 
 // The OWA Reports tab (tag 52).

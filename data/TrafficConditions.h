@@ -1,0 +1,19 @@
+#pragma once
+// Conditions that the traffic queries and the OWA reports put into their statements, with
+// every value they carry bound to a "?" marker.
+
+#include "platform/sqlserver/SqlParam.h"
+
+#include <QString>
+#include <QStringList>
+
+// The LIKE pattern that matches the text literally: "%", "_", "[" and the escape character
+// "\" are escaped with "\" (the statement says ESCAPE '\').
+QString EscapeLikePattern(const QString& text);
+
+// The OWA user condition: for each account name, in order, a term "<column> LIKE ? ESCAPE '\'"
+// matching every logged name that ends with it, the terms joined by " OR "; a condition that
+// is not empty gets " OR " before the first new term. The patterns ("%" and the escaped
+// name) are appended to params in term order. The column is the logged user name.
+void BuildOwaUserCondition(const QStringList& accountNames, QString& condition, SqlParams& params,
+                           const QString& column = QStringLiteral("[dbo].[GetSenderAddByID](OWA_USER_NAME_ID)"));

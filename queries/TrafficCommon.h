@@ -1,0 +1,100 @@
+#pragma once
+// What the summary trees and detail grids of the traffic analyses share: the period of the
+// filter as bound bounds, the connection check of a request, the identity lookups of a user,
+// the one-column reader, the cell values of a grid row and the few statement pieces that
+// turn a clicked text into the address ids it stands for.
+//
+// Every value from the filter, a tree node or the database reaches a statement as a bound
+// parameter; the statement texts are the program's own.
+
+#include "data/ReportText.h"
+#include "platform/sqlserver/SqlParam.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class CErrorInfo;
+class CFilter;
+class CMorvikODBCRecordSet;
+class ITrafficQueryHost;
+
+// Event ids of the message-tracking records: a message sent, a message received.
+constexpr int kEventSent = 1027;
+constexpr int kEventReceived = 1028;
+
+// The period a query covers: whole days from the start day up to the end of the end day, or
+// every record.
+struct QueryPeriod
+{
+    bool all = true;
+    ReportPeriod bounds;
+    // " AND <column> >= ? AND <column> < ?", or nothing for every record.
+    QString Clause(const QString& column) const;
+    // The two bounds for the clause's markers.
+    void Bind(SqlParams& params) const;
+};
+// The filter's period; false, with the message set, when its texts are no period.
+bool ReadQueryPeriod(const CFilter& filter, QueryPeriod& out, CErrorInfo& error);
+
+// The connection check before a detail request or the OWA tree: "Select 1", else the frame's
+// connection, else its settings read again and the connection once more. False only when
+// the settings were read and the connection still failed; an unreadable settings file lets
+// the request go on and fail on its own.
+bool CheckQueryConnection(CMorvikODBCRecordSet& db, ITrafficQueryHost& host);
+
+// A text counts as a mail address when its first "@" is not its first character.
+bool IsMailAddress(const QString& text);
+// The ASCII capitals A to Z as small letters; every other character as it is.
+QString LowerAscii(const QString& text);
+// The decimal number at the start of a text (blanks, a sign, digits; 0 when none), held to
+// the 32-bit range.
+int LeadingInt32(const QString& text);
+
+// A user's two identities in the records, the display name and the mail address, through
+// the user-address table of one server. Each lookup is asked of the database once per object.
+class UserIdentities
+{
+public:
+    UserIdentities(CMorvikODBCRecordSet* db, int exchangeId) : m_db(db), m_nExchangeId(exchangeId) {}
+
+    // The mail address of a user name (a text that is an address already is its own); false
+    // for an empty name, "-" or no record set; address untouched when nothing is found.
+    bool LookupUserMailAddress(const QString& name, QString& address);
+    // The other identity of a name or an address; false for an empty text or no record set;
+    // other untouched when nothing is found.
+    bool LookupOtherUserIdentity(const QString& identity, QString& other);
+
+private:
+    QString Lookup(bool byAddress, const QString& text);
+
+    CMorvikODBCRecordSet* m_db;
+    int m_nExchangeId;
+    QHash<QString, QString> m_byName;
+    QHash<QString, QString> m_byAddress;
+};
+
+// Runs one statement and appends its first column (without empty values and "*****").
+// False with "Null value." for an empty statement or no record set, and false with the
+// record set's last error when the connection is closed or the statement fails; the values
+// read before a failure stay.
+bool RunColumnQuery(CErrorInfo& error, CMorvikODBCRecordSet* db, const QString& sql, QStringList& values,
+                    const SqlParams& params = {});
+
+// Reads the columns of a statement into the lists, every value whole; the lists are cut to
+// the rows read completely when a cancel stops the reading. False with the record set's
+// last error when the statement fails.
+bool ReadRows(CErrorInfo& error, CMorvikODBCRecordSet& db, const QString& sql, const SqlParams& params,
+              QList<QStringList>& columns, int columnCount);
+
+// The address ids of a server that some texts name: "(SELECT SENDER_ID FROM
+// TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? AND SENDER_ADDRESS IN (?, ...))", the id
+// and the non-empty texts appended to params. An empty text names no address; with no text
+// left the set is empty.
+QString AddressIdsNamed(int exchangeId, const QStringList& texts, SqlParams& params);
+
+// Cells of a grid row: a database date-time text as a date value (the empty text for
+// 1900-01-01 or a text that is no date), and a number as a 32-bit integer.
+QVariant DateCell(const QString& text);
+QVariant NumberCell(const QString& text);

@@ -1,0 +1,163 @@
+// The tree of the mail volume between users (tag 19): every user with the bytes exchanged in
+// both directions, largest total first, and below each user the partners with the bytes of
+// the pair. A partner known on one side by name and on the other by address is one partner.
+
+#include "data/CancelFlag.h"
+#include "data/MorvikODBCRecordSet.h"
+#include "data/Utilities.h"
+#include "platform/sqlserver/SqlDateTime.h"
+#include "platform/win/ErrorText.h"
+#include "queries/TrafficCommon.h"
+#include "queries/TrafficTree.h"
+#include "queries/TrafficTreeParts.h"
+
+#include <utility>
+
+namespace {
+
+bool Cancelled()
+{
+    return g_bCancelRequested.load();
+}
+
+// %1 the period, %2 the address ids of the user.
+const char* const kSentSizes =
+    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "
+    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_SENDER_ADD_ID IN %2 AND "
+    "SCAN_LOG_EVENT_ID = 1027%1 group by SCAN_LOG_RECIP_ADD_ID Order by SUM( SCAN_LOG_TOTAL_BYTES) DESC, 1";
+const char* const kReceivedSizes =
+    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "
+    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_RECIP_ADD_ID IN %2 AND "
+    "SCAN_LOG_EVENT_ID = 1028%1 group by SCAN_LOG_SENDER_ADD_ID Order by SUM( SCAN_LOG_TOTAL_BYTES) DESC, 1";
+
+// One user of the tree, with its partners and the bytes of each pair.
+struct UserSeriesEntry
+{
+    QString user;
+    qint64 total = 0;
+    QStringList partners;
+    QList<qint64> sums;
+};
+
+QString SizeText(qint64 bytes)
+{
+    QString out;
+    return FormatByteSize(out, QString::number(bytes));
+}
+
+// The identity to compare a partner under: its other identity, or itself when none is known.
+QString ComparedIdentity(UserIdentities& identities, const QString& partner)
+{
+    QString other;
+    identities.LookupOtherUserIdentity(partner, other);
+    return other.isEmpty() ? partner : other;
+}
+
+// The exchange sort, largest total first: each position takes, in turn, every later entry
+// with a larger total. Equal totals are never exchanged with each other directly, so their
+// order is this sort's own (5, 5, 9 for A, B, C gives C, B, A). False on a cancel.
+bool SortUserTotalsDescending(std::vector<UserSeriesEntry>& entries)
+{
+    for (std::size_t j = 0; j + 1 < entries.size(); ++j) {
+        for (std::size_t k = j + 1; k < entries.size(); ++k) {
+            if (Cancelled())
+                return false;
+            if (entries[j].total < entries[k].total)
+                std::swap(entries[j], entries[k]);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool QueryUserInteractionSizes(CErrorInfo& error, const TrafficSummaryArgs& args)
+{
+    if (args.db == nullptr || args.tree == nullptr) {
+        error.SetMessage(QStringLiteral("Null value."));
+        return false;
+    }
+    CTreeCtrl& tree = *args.tree;
+    if (tree.GetCount() > 0)
+        return true;
+    if (Cancelled())
+        return false;
+    if (!args.db->IsOpen()) {
+        error.SetMessage(args.db->GetLastError());
+        return false;
+    }
+    const int exchangeId = CurrentExchangeId(args);
+    QueryPeriod period;
+    if (!ReadQueryPeriod(*args.filter, period, error))
+        return false;
+    UserIdentities identities(args.db, exchangeId);
+
+    QStringList senders;
+    QStringList recipients;
+    ReadTrafficUsers(args, period, exchangeId, senders, recipients);
+    QStringList users;
+    for (const QString& value : senders + recipients)
+        if (FindStringIndex(value, users) < 0)
+            users << value;
+    if (Cancelled())
+        return false;
+
+    std::vector<UserSeriesEntry> entries;
+    entries.reserve(static_cast<std::size_t>(users.size()));
+    for (const QString& user : users) {
+        if (Cancelled())
+            return false;
+        QString address;
+        identities.LookupUserMailAddress(user, address);
+        UserSeriesEntry entry;
+        entry.user = user;
+        QStringList sums;
+        if (!ReadUserPartners(error, args, period, exchangeId, kSentSizes, {user, address}, entry.partners, sums))
+            return false;
+        if (Cancelled())
+            return false;
+        QStringList received;
+        QStringList receivedSums;
+        if (!ReadUserPartners(error, args, period, exchangeId, kReceivedSizes, {user, address}, received,
+                              receivedSums))
+            return false;
+        for (const QString& s : sums)
+            entry.sums << LeadingInteger(s);
+
+        // The received side joins the sent side where a partner is on both under either identity.
+        for (qsizetype l = 0; l < received.size() && !Cancelled(); ++l) {
+            const QString otherOfReceived = ComparedIdentity(identities, received[l]);
+            qsizetype match = -1;
+            for (qsizetype m = 0; m < entry.partners.size() && match < 0 && !Cancelled(); ++m) {
+                const QString& sent = entry.partners[m];
+                if (sent == received[l] || sent == otherOfReceived || received[l] == ComparedIdentity(identities, sent))
+                    match = m;
+            }
+            if (match >= 0) {
+                entry.sums[match] += LeadingInteger(receivedSums[l]);
+            } else {
+                entry.partners << received[l];
+                entry.sums << LeadingInteger(receivedSums[l]);
+            }
+        }
+        for (qint64 sum : entry.sums) {
+            if (Cancelled())
+                break;
+            entry.total += sum;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (Cancelled() || !SortUserTotalsDescending(entries))
+        return false;
+
+    HTREEITEM root = InsertTreeRoot(tree, QStringLiteral("Users"), kTreeImageUser, args.viewTag);
+    for (const UserSeriesEntry& e : entries) {
+        HTREEITEM node = InsertTreeNode(tree, TreeNodeText(e.user, SizeText(e.total)), kTreeImageUser, root,
+                                        GroupItem(args.viewTag));
+        for (qsizetype m = 0; m < e.partners.size(); ++m)
+            InsertTreeNode(tree, TreeNodeText(e.partners[m], SizeText(e.sums[m])), kTreeImageAddress, node,
+                           LeafItem(args.viewTag, e.user, e.partners[m]));
+    }
+    tree.Expand(root, TVE_EXPAND);
+    return true;
+}

@@ -1,0 +1,208 @@
+// The analysis grid: its column and row semantics, rows that a worker adds, sorting by the
+// values' kinds, grouping, the row a click leaves behind, the notifications and the print
+// hooks.
+
+#include "filters/ReportGridCtrl.h"
+
+#include "platform/ui/UserMessages.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QStringList Column(const CReportGridCtrl& grid, int column)
+{
+    QStringList out;
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        out << grid.GetItemValue(r, column).toString();
+    return out;
+}
+
+class Receiver : public CWndT<QObject>
+{
+public:
+    Receiver()
+    {
+        for (UINT m : {UWM_GRID_ROW_SELECTED, UWM_GRID_CONTEXT_MENU})
+            OnMessage(m, [this, m](WPARAM, LPARAM) {
+                got << m;
+                return LRESULT(1);
+            });
+    }
+    QList<UINT> got;
+};
+
+TEST(ReportGridCtrl, ColumnsReplaceEverythingAndTakeTheirWidths)
+{
+    CReportGridCtrl grid;
+    grid.resize(200, 300);
+    QList<int> widths{100, 100};
+    grid.SetColumns({Q("A"), Q("B")}, widths);
+    EXPECT_TRUE(widths.isEmpty()); // the caller fills the list anew each time
+    grid.AddRow({Q("x"), 1}, FALSE);
+    ASSERT_EQ(grid.GetRowCount(), 1);
+    widths = {5, 0, 60};
+    grid.SetColumns({Q("C"), Q("D"), Q("E")}, widths);
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 3);
+    EXPECT_EQ(grid.GetColumnTitle(1), Q("D"));
+    EXPECT_GE(grid.GetColumnWidth(0), 20); // raised to the least width
+    EXPECT_EQ(grid.GetColumnWidth(1), 0);  // hidden
+    EXPECT_GT(grid.GetColumnWidth(2), 0);
+    widths.clear();
+    grid.SetColumns({}, widths);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+    EXPECT_EQ(grid.GetRowCount(), 0);
+}
+
+TEST(ReportGridCtrl, RowsKeepTheirValuesAndShowTheAttachmentImage)
+{
+    CReportGridCtrl grid;
+    QList<int> widths{100, 100, 100};
+    grid.SetColumns({Q("From"), Q("Size"), Q("Time")}, widths);
+    const QDateTime when(QDate(2012, 5, 1), QTime(10, 0));
+    grid.AddRow({Q("a"), 5, when}, TRUE);
+    grid.AddRow({Q("b"), 7, QString()}, FALSE);
+    EXPECT_EQ(grid.GetItemValue(0, 1).typeId(), QMetaType::Int);
+    EXPECT_EQ(grid.GetItemValue(0, 2).toDateTime(), when);
+    EXPECT_TRUE(grid.RowHasAttachments(0));
+    EXPECT_EQ(grid.GetRowImage(1), 4);
+    EXPECT_EQ(grid.GetRowImage(0), 5);
+    EXPECT_EQ(grid.Images().GetImageCount(), 6);
+    grid.RemoveAllRows();
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 3);
+}
+
+TEST(ReportGridCtrl, AWorkersCallsArriveInOrderOnTheGuiThread)
+{
+    CReportGridCtrl grid;
+    QThread* worker = QThread::create([&grid]() {
+        QList<int> widths{100};
+        grid.SetColumns({Q("n")}, widths);
+        for (int i = 0; i < 50000; ++i)
+            grid.AddRow({i}, FALSE);
+        widths = {100, 100};
+        grid.SetColumns({Q("first"), Q("second")}, widths);
+        grid.AddRow({Q("last"), 1}, FALSE);
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(grid.GetColumnCount(), 0); // nothing touched the grid from the worker
+    grid.SyncView();
+    EXPECT_EQ(grid.GetColumnCount(), 2);
+    ASSERT_EQ(grid.GetRowCount(), 1);
+    EXPECT_EQ(grid.GetItemValue(0, 0).toString(), Q("last"));
+}
+
+TEST(ReportGridCtrl, HeadersSortNumbersDatesAndTextsAsTheirKinds)
+{
+    CReportGridCtrl grid;
+    QList<int> widths{100, 100, 100};
+    grid.SetColumns({Q("Size"), Q("Date"), Q("Text")}, widths);
+    grid.AddRow({10, QDateTime(QDate(2012, 5, 2), QTime(0, 0)), Q("b")}, FALSE);
+    grid.AddRow({9, QString(), Q("B")}, FALSE);
+    grid.AddRow({100, QDateTime(QDate(2011, 1, 1), QTime(0, 0)), Q("a")}, FALSE);
+    grid.SortByColumn(0, true);
+    EXPECT_EQ(Column(grid, 0), (QStringList{Q("9"), Q("10"), Q("100")})); // not "10" < "100" < "9"
+    grid.SortByColumn(1, false);
+    EXPECT_EQ(Column(grid, 0), (QStringList{Q("10"), Q("100"), Q("9")})); // the empty date last
+    grid.SortByColumn(2, true);
+    EXPECT_EQ(Column(grid, 2), (QStringList{Q("a"), Q("b"), Q("B")})); // letter case aside, as they came
+    EXPECT_EQ(grid.GetSortColumn(), 2);
+}
+
+TEST(ReportGridCtrl, GroupingMakesOneGroupPerValue)
+{
+    CReportGridCtrl grid;
+    QList<int> widths{100, 100};
+    grid.SetColumns({Q("From"), Q("Size")}, widths);
+    for (const char* from : {"ann", "bob", "Ann", "carl"})
+        grid.AddRow({Q(from), 1}, FALSE);
+    grid.GroupByColumn(0);
+    EXPECT_EQ(grid.GetGroupCount(), 3);
+    EXPECT_EQ(grid.GetGroupCaption(0), Q("From: ann"));
+    EXPECT_EQ(grid.View()->model()->rowCount(grid.View()->model()->index(0, 0)), 2);
+    EXPECT_EQ(grid.GetRowCount(), 4); // the rows themselves stay
+    grid.AddRow({Q("bob"), 2}, FALSE);
+    EXPECT_EQ(grid.GetGroupCount(), 3);
+    grid.GroupByColumn(-1);
+    EXPECT_EQ(grid.GetGroupCount(), 0);
+    EXPECT_EQ(grid.View()->model()->rowCount(), 5);
+}
+
+TEST(ReportGridCtrl, AClickIsRememberedUntilItsRowsGoAndTellsTheWindow)
+{
+    CReportGridCtrl grid;
+    Receiver receiver;
+    grid.SetNotifyWindow(&receiver);
+    grid.resize(400, 300);
+    grid.show();
+    QList<int> widths{100, 100};
+    grid.SetColumns({Q("From"), Q("Id")}, widths);
+    grid.AddRow({Q("a"), Q("id-a")}, FALSE);
+    grid.AddRow({Q("b"), Q("id-b")}, FALSE);
+    QApplication::processEvents();
+    const QPoint second = grid.View()->visualRect(grid.View()->model()->index(1, 0)).center();
+    grid.OnLeftClick(second);
+    EXPECT_EQ(grid.GetRememberedRow(), 1);
+    EXPECT_EQ(grid.GetRememberedValue(1).toString(), Q("id-b"));
+    grid.SortByColumn(0, false); // the remembered row moves with its data
+    EXPECT_EQ(grid.GetRememberedValue(1).toString(), Q("id-b"));
+    grid.OnLeftClick(QPoint(5, 290)); // below the rows: nothing is hit
+    grid.OnKeyUp();
+    EXPECT_EQ(receiver.got, (QList<UINT>{UWM_GRID_ROW_SELECTED, UWM_GRID_ROW_SELECTED}));
+    grid.RemoveAllRows();
+    EXPECT_EQ(grid.GetRememberedRow(), -1);
+    // Outside Mailbox Folders a right click offers no menu.
+    CReportGridCtrl::SetMenuHook([]() { return UINT(32808); });
+    grid.AddRow({Q("c"), Q("id-c")}, FALSE);
+    QApplication::processEvents();
+    grid.OnRightClick(grid.View()->visualRect(grid.View()->model()->index(0, 0)).center());
+    EXPECT_EQ(receiver.got.size(), 2);
+    CReportGridCtrl::SetMenuHook({});
+}
+
+TEST(ReportGridCtrl, PrintingLeavesOnePageForTheView)
+{
+    QTemporaryDir dir;
+    CReportGridCtrl grid;
+    grid.resize(500, 300);
+    QList<int> widths{100, 100};
+    grid.SetColumns({Q("n"), Q("text")}, widths);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(Q("one.pdf")));
+    grid.AddRow({1, Q("one")}, FALSE);
+    QPainter painter(&printer);
+    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+    CPrintInfo info;
+    grid.OnBeginPrinting(&painter, page, &info);
+    EXPECT_EQ(grid.GetPrintPageCount(), 1);
+    EXPECT_EQ(info.GetMaxPage(), 2u); // one grid page and the information page
+    grid.OnEndPrinting();
+    painter.end();
+    for (int i = 0; i < 500; ++i)
+        grid.AddRow({i, Q("row")}, FALSE);
+    printer.setOutputFileName(dir.filePath(Q("many.pdf")));
+    const int pages = grid.PrintGrid(&printer);
+    EXPECT_GT(pages, 1);
+    EXPECT_GT(QFileInfo(dir.filePath(Q("many.pdf"))).size(), 0);
+}
+
+} // namespace

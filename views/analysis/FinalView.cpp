@@ -1,0 +1,369 @@
+#include "views/analysis/FinalView.h"
+
+#include "data/FrameServices.h"
+#include "data/ReportHeader.h"
+#include "gridctrl/PrintInfo.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/ui/ViewHost.h"
+#include "platform/win/Registry.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kSplitterId = 1048;
+constexpr int kTreeId = 32803;
+constexpr int kGridId = 32804;
+
+// The splitter bar's position in the profile, as the program's splitters keep it.
+QString SplitterKey()
+{
+    return ProductRegistryKey() + QStringLiteral("\\splt\\init_v") + QString::number(kSplitterId);
+}
+
+// The information page draws in twips (1/1440 inch) with y growing upwards, as the page's
+// numbers are given; this turns them into the printer's pixels.
+class TwipsPage
+{
+public:
+    explicit TwipsPage(QPainter& painter) : m_p(painter)
+    {
+        m_dpiX = painter.device() ? painter.device()->logicalDpiX() : 96;
+        m_dpiY = painter.device() ? painter.device()->logicalDpiY() : 96;
+    }
+    QPoint Device(int x, int y) const { return QPoint(x * m_dpiX / 1440, -y * m_dpiY / 1440); }
+    // The width and height of a text in twips.
+    QSize Extent(const QString& text) const
+    {
+        const QFontMetrics fm(m_p.font(), m_p.device());
+        return QSize(fm.horizontalAdvance(text) * 1440 / m_dpiX, fm.height() * 1440 / m_dpiY);
+    }
+    void Text(int x, int y, const QString& text)
+    {
+        const QPoint at = Device(x, y);
+        m_p.drawText(QRect(at, QSize(100000, 100000)), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    void Line(int x1, int y1, int x2, int y2) { m_p.drawLine(Device(x1, y1), Device(x2, y2)); }
+    // "Times New Roman" at a height in twips, normal weight (a serif face where it is missing).
+    static QFont Font(int heightTwips)
+    {
+        QFont f(QStringLiteral("Times New Roman"));
+        f.setPointSizeF(heightTwips / 20.0);
+        f.setWeight(QFont::Normal);
+        return f;
+    }
+
+private:
+    QPainter& m_p;
+    int m_dpiX;
+    int m_dpiY;
+};
+
+} // namespace
+
+CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
+{
+    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pSplitter->setObjectName(QString::number(kSplitterId));
+    m_pSplitter->setHandleWidth(3);
+    m_pSplitter->setChildrenCollapsible(false);
+
+    m_pTree = new CMyTreeCtrl(m_pSplitter);
+    m_pTree->setObjectName(QString::number(kTreeId));
+    m_pTree->setDragEnabled(false);
+    m_treeImages.Create(16, 16);
+    m_treeImages.Add(LoadBitmapResource(360), QColor(155, 50, 50));
+    m_pTree->SetImageList(&m_treeImages);
+
+    m_pGrid = new CReportGridCtrl(m_pSplitter);
+    m_pGrid->setObjectName(QString::number(kGridId));
+    // The analysis views keep moving and sorting columns, not hiding them.
+    m_pGrid->SetHeaderFeatures(true, false, true);
+
+    m_pSplitter->addWidget(m_pTree);
+    m_pSplitter->addWidget(m_pGrid);
+    const int bar = GetRegistryInt(SplitterKey(), QStringLiteral("VertSplitPos"), 2 * 180);
+    m_pSplitter->setSizes({bar, std::max(1, 620 * 2 - bar)});
+    m_pSplitter->setStretchFactor(1, 1);
+    QObject::connect(m_pSplitter, &QSplitter::splitterMoved, this, [](int pos, int) {
+        WriteRegistryInt(SplitterKey(), QStringLiteral("VertSplitPos"), pos);
+    });
+
+    OnMessage(UWM_LOAD_TRAFFIC_SUMMARY, [this](WPARAM, LPARAM l) { return OnLoadTrafficSummary(l); });
+    OnMessage(UWM_LOAD_TRAFFIC_DETAIL, [this](WPARAM w, LPARAM) {
+        SendMessage(Frame(), UWM_LOAD_TRAFFIC_DETAIL, w, ToLParam(static_cast<IReportGrid*>(m_pGrid)));
+        return LRESULT(1);
+    });
+    OnMessage(UWM_CLEAR_REPORT_GRID, [this](WPARAM, LPARAM) {
+        m_pGrid->RemoveAllRows();
+        m_pGrid->update();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_TOGGLE_GROUP_BY_BOX, [this](WPARAM, LPARAM) {
+        m_pGrid->ShowGroupByBox(!m_pGrid->IsGroupByBoxShown());
+        return LRESULT(1);
+    });
+    OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM l) { return OnReloadReport(w, l); });
+    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return OnSaveReport(l); });
+    OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) {
+        if (m_pGrid->GetRowCount() > 0)
+            m_pGrid->Print();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrintPreview(); });
+    OnMessage(UWM_REFRESH_VIEW, [this](WPARAM w, LPARAM) { return OnRefreshView(w); });
+}
+
+void CFinalView::resizeEvent(QResizeEvent* e)
+{
+    CView::resizeEvent(e);
+    m_pSplitter->setGeometry(rect());
+}
+
+CMsgWnd* CFinalView::Frame() const
+{
+    IViewHost* host = ViewHost();
+    return host ? host->FrameWindow() : nullptr;
+}
+
+void CFinalView::ClearTreeAndGrid()
+{
+    m_pTree->DeleteAllItems();
+    m_pGrid->DeleteAllColumns();
+    m_pGrid->update();
+}
+
+LRESULT CFinalView::OnLoadTrafficSummary(LPARAM tag)
+{
+    ClearTreeAndGrid();
+    SendMessage(Frame(), UWM_LOAD_TRAFFIC_SUMMARY, ToWParam(static_cast<CTreeCtrl*>(m_pTree)), tag);
+    return 1;
+}
+
+LRESULT CFinalView::OnReloadReport(WPARAM how, LPARAM tag)
+{
+    if (how == RELOAD_AFTER_PREVIEW) {
+        // After a print preview: lay the panes out again.
+        QList<int> sizes = m_pSplitter->sizes();
+        if (sizes.size() == 2) {
+            m_pSplitter->setSizes({sizes[0] + 1, sizes[1] - 1});
+            m_pSplitter->setSizes(sizes);
+        }
+        m_pSplitter->update();
+        return 1;
+    }
+    if (m_pTree->GetCount() > 0)
+        ClearTreeAndGrid();
+    SendMessage(Frame(), UWM_LOAD_TRAFFIC_SUMMARY, ToWParam(static_cast<CTreeCtrl*>(m_pTree)), tag);
+    return 1;
+}
+
+LRESULT CFinalView::OnSaveReport(LPARAM tag)
+{
+    if (m_pGrid->GetRowCount() > 0) {
+        SendMessage(Frame(), UWM_SAVE_REPORT_AS, ToWParam(static_cast<IReportGrid*>(m_pGrid)), tag);
+        return 1;
+    }
+    IMainFrame* frame = MainFrameOf(this);
+    if (frame == nullptr || !frame->IsScheduledRun())
+        ShowMessageBoxEx(this, QStringLiteral("There is no report to be saved."), ProductName(), MB_ICONINFORMATION);
+    return 0;
+}
+
+LRESULT CFinalView::OnPrintPreview()
+{
+    if (m_pGrid->GetRowCount() == 0)
+        return 1;
+    QPrintPreviewDialog dialog(this);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [this](QPrinter* printer) { PrintWithSummary(printer); });
+    dialog.exec();
+    return 1;
+}
+
+LRESULT CFinalView::OnRefreshView(WPARAM redraw)
+{
+    if (redraw != 0) {
+        m_pGrid->SyncView();
+        m_pGrid->updateGeometry();
+    } else {
+        ClearTreeAndGrid();
+    }
+    m_pGrid->update();
+    return 1;
+}
+
+// ---- printing --------------------------------------------------------------------------------
+
+int CFinalView::PrintWithSummary(QPrinter* printer)
+{
+    if (printer == nullptr)
+        return 0;
+    QPainter painter;
+    if (!painter.begin(printer))
+        return 0;
+    const QRect page = printer->pageLayout().fullRectPixels(printer->resolution());
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    OnBeginPrinting(&painter, page, &info);
+    const int last = static_cast<int>(info.GetMaxPage());
+    for (int p = 1; p <= last; ++p) {
+        if (p > 1)
+            printer->newPage();
+        info.m_nCurPage = static_cast<UINT>(p);
+        OnPrint(&painter, page, &info);
+    }
+    OnEndPrinting();
+    painter.end();
+    return last;
+}
+
+void CFinalView::OnBeginPrinting(QPainter* painter, const QRect& page, CPrintInfo* info)
+{
+    m_pGrid->OnBeginPrinting(painter, page, info);
+}
+
+void CFinalView::OnPrint(QPainter* painter, const QRect& page, CPrintInfo* info)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (info->m_nCurPage == info->GetMaxPage())
+        PrintSummaryPage(painter, page, info);
+    else
+        m_pGrid->OnPrint(painter, page, info);
+    QApplication::restoreOverrideCursor();
+}
+
+void CFinalView::OnEndPrinting()
+{
+    m_pGrid->OnEndPrinting();
+    SendMessage(this, UWM_RELOAD_REPORT, RELOAD_AFTER_PREVIEW, 0);
+}
+
+void CFinalView::SummaryFilterLine(int tabTag, int type, const QString& selectedItem, const QString& secondItem,
+                                   QString& label, QString& value)
+{
+    label.clear();
+    value.clear();
+    if (tabTag == TAG_EMAIL_FLOW) {
+        value = selectedItem;
+        switch (type) {
+        case 1: case 2: case 3: case 9: case 10: case 12: case 13:
+            label = QStringLiteral("Showing user: ");
+            break;
+        case 4:
+            label = QStringLiteral("Showing subject: ");
+            break;
+        case 14: case 15: case 16:
+            label = QStringLiteral("Showing date: ");
+            value = selectedItem.left(10);
+            break;
+        case 17: case 18: case 19:
+            label = QStringLiteral("Mail size for user: ");
+            break;
+        default:
+            value.clear();
+            break;
+        }
+    } else if (tabTag == TAG_OWA_REPORTS) {
+        value = secondItem;
+        switch (type) {
+        case 1:
+            label = QStringLiteral("Showing user: ");
+            break;
+        case 2:
+            label = QStringLiteral("Showing client: ");
+            break;
+        case 3:
+            label = QStringLiteral("Showing server: ");
+            break;
+        default:
+            value.clear();
+            break;
+        }
+    }
+}
+
+void CFinalView::PrintSummaryPage(QPainter* painter, const QRect& page, CPrintInfo* info)
+{
+    ReportHeader header;
+    if (IMainFrame* frame = MainFrameOf(this))
+        frame->GetReportHeader(header);
+    QString label;
+    QString value;
+    SummaryFilterLine(header.m_nViewTag, header.m_nReportType, header.m_strUsers, header.m_strFilterDetail, label,
+                      value);
+
+    painter->save();
+    TwipsPage twips(*painter);
+    // The page's numbers, taken as twips as they come.
+    const int L = page.left();
+    const int T = -page.top();
+    const int R = page.right();
+    const int X0 = L + 550;
+    const QString product = QStringLiteral("Tolvane Tessarin");
+
+    painter->setFont(TwipsPage::Font(250));
+    const int W = twips.Extent(product).width();
+    twips.Line(X0, T - 530, R + W + 6400, T - 530);
+    twips.Text(L + W + 1050, T - 225, product);
+
+    painter->setFont(TwipsPage::Font(300));
+    const QSize ch = twips.Extent(QStringLiteral("Report Title  :     "));
+    const int C = ch.width();
+    const int H = ch.height();
+    const int valueX = X0 + C + 10;
+    int y = T - H - 1050;
+    auto line = [&](const QString& l, const QString& v) {
+        twips.Text(X0, y, l);
+        twips.Text(valueX, y, v);
+    };
+    line(QStringLiteral("Report Title: "), header.m_strTitle);
+    y = y - H - 250;
+    line(QStringLiteral("Generated on: "), header.m_strGeneratedOn);
+    y = y - H - 250;
+    line(QStringLiteral("Generated by: "), header.m_strGeneratedBy);
+    y = y - H - 250;
+    line(QStringLiteral("Server Name: "), header.m_strServer);
+    y = y - H - 250;
+    line(QStringLiteral("Domain Name: "), header.m_strDomain);
+    y = y - H - 500;
+    twips.Text(X0, y, QStringLiteral("FILTERS"));
+
+    if (header.m_strPeriod.isEmpty() && header.m_strUsers.isEmpty()) {
+        y = y - H - 250;
+        twips.Text(valueX, y, QStringLiteral("Not available."));
+    }
+    if (!header.m_strPeriod.isEmpty()) {
+        y = y - H - 250;
+        twips.Text(X0 + 250, y, QStringLiteral("Date Time: "));
+        twips.Text(X0 + C + 320, y, header.m_strPeriod);
+    }
+    if (!label.isEmpty()) {
+        y = y - H - 250;
+        twips.Text(X0 + 250, y, label);
+        twips.Text(X0 + C + 320, y, value);
+    }
+
+    twips.Text(X0, y - H - 6250, QStringLiteral("Reviewed by: "));
+    twips.Text(X0, y - 2 * H - 6500, QStringLiteral("Reviewed date: "));
+    const int signatureY = y - 3 * H - 6750;
+    twips.Text(X0, signatureY, QStringLiteral("Signature: "));
+
+    painter->setFont(TwipsPage::Font(250));
+    const int footer = signatureY - H;
+    twips.Line(X0, footer - 450, R + W + 6400, footer - 450);
+    twips.Text(X0, footer - 700, QStringLiteral("Page %1 of %2").arg(info->m_nCurPage).arg(info->GetMaxPage()));
+    m_strPrintDate = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    twips.Text(X0 + W + 5000, footer - 700, m_strPrintDate);
+    painter->restore();
+}

@@ -1,0 +1,278 @@
+#include "views/analysis/FolderAnalysisView.h"
+
+#include "data/FrameServices.h"
+#include "mapi/ExchangeSessions.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/ui/ViewHost.h"
+#include "platform/win/Registry.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kInnerSplitterId = 1047;
+constexpr int kOuterSplitterId = 1048;
+constexpr int kTreeId = 32803;
+constexpr int kGridId = 32804;
+constexpr int kPaneId = 59649;
+constexpr int kSaveIntoFolder = 2;
+constexpr int kOpenWithProgram = 3;
+
+CFolderFinalView::FolderChooser g_folderChooser;
+
+// The splitter bars' positions in the profile, as the program's splitters keep them.
+QString SplitterKey(int id)
+{
+    return ProductRegistryKey() + QStringLiteral("\\splt\\init_v") + QString::number(id);
+}
+
+QSplitter* MakeSplitter(Qt::Orientation orientation, int id, QWidget* parent)
+{
+    auto* splitter = new QSplitter(orientation, parent);
+    splitter->setObjectName(QString::number(id));
+    splitter->setHandleWidth(3);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+// Sizes the two panes of a splitter from its stored bar position (or the first pane's size)
+// and keeps the position when the user moves the bar.
+void RestoreSplit(QSplitter* splitter, int id, const QString& value, int first, int second)
+{
+    const int bar = GetRegistryInt(SplitterKey(id), value, first);
+    splitter->setSizes({bar, std::max(1, second)});
+    splitter->setStretchFactor(1, 1);
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [id, value](int pos, int) {
+        WriteRegistryInt(SplitterKey(id), value, pos);
+    });
+}
+
+// The pane's property list as the session's details list.
+class PaneDetails : public IMessageDetails
+{
+public:
+    explicit PaneDetails(CMainPreview& pane) : m_pane(pane) {}
+    void AddDetail(const QString& label, const QString& value, const QString& rowData) override
+    {
+        m_pane.AddProperty(label, value, rowData);
+    }
+
+private:
+    CMainPreview& m_pane;
+};
+
+} // namespace
+
+void CFolderFinalView::SetFolderChooser(FolderChooser chooser)
+{
+    g_folderChooser = std::move(chooser);
+}
+
+CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
+{
+    m_pOuter = MakeSplitter(Qt::Horizontal, kOuterSplitterId, this);
+    m_pTree = new CMyTreeCtrl(m_pOuter);
+    m_pTree->setObjectName(QString::number(kTreeId));
+    m_pTree->setDragEnabled(false);
+    m_treeImages.Create(16, 16);
+    m_treeImages.Add(LoadBitmapResource(360), QColor(155, 50, 50));
+    m_pTree->SetImageList(&m_treeImages);
+
+    m_pInner = MakeSplitter(Qt::Vertical, kInnerSplitterId, m_pOuter);
+    m_pGrid = new CReportGridCtrl(m_pInner);
+    m_pGrid->setObjectName(QString::number(kGridId));
+    m_pGrid->SetHeaderFeatures(true, false, true);
+    m_pGrid->SetNotifyWindow(this);
+    m_pPane = new CMainPreview(m_pInner);
+    m_pPane->setObjectName(QString::number(kPaneId));
+    m_pPane->HideRightPane();
+    m_pPane->SetMessageGrid(m_pGrid);
+
+    m_pOuter->addWidget(m_pTree);
+    m_pOuter->addWidget(m_pInner);
+    m_pInner->addWidget(m_pGrid);
+    m_pInner->addWidget(m_pPane);
+    RestoreSplit(m_pInner, kInnerSplitterId, QStringLiteral("HorzSplitPos"), 200, 200);
+    RestoreSplit(m_pOuter, kOuterSplitterId, QStringLiteral("VertSplitPos"), 180, 250);
+
+    OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) {
+        ClearAll();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_LOAD_FOLDER_TREE, [this](WPARAM, LPARAM l) { return OnLoadFolderTree(l); });
+    OnMessage(UWM_FOLDER_NODE_OPEN, [this](WPARAM w, LPARAM) {
+        SendMessage(Frame(), UWM_FOLDER_NODE_OPEN, w, ToLParam(static_cast<CTreeCtrl*>(m_pTree)));
+        return LRESULT(1);
+    });
+    OnMessage(UWM_LOAD_FOLDER_MESSAGES, [this](WPARAM w, LPARAM) {
+        ClearPane();
+        if (IMainFrame* frame = MainFrameOf(this))
+            frame->Flags().m_pFolderTree = m_pTree;
+        SendMessage(Frame(), UWM_LOAD_FOLDER_MESSAGES, w, ToLParam(static_cast<IReportGrid*>(m_pGrid)));
+        return LRESULT(1);
+    });
+    OnMessage(UWM_GRID_ROW_SELECTED, [this](WPARAM, LPARAM) {
+        ShowMessageDetails();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_CLEAR_REPORT_GRID, [this](WPARAM, LPARAM) {
+        m_pGrid->RemoveAllRows();
+        m_pGrid->update();
+        ClearPane();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_TOGGLE_GROUP_BY_BOX, [this](WPARAM, LPARAM) {
+        m_pGrid->ShowGroupByBox(!m_pGrid->IsGroupByBoxShown());
+        return LRESULT(1);
+    });
+    OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM l) { return OnReloadReport(w, l); });
+    OnMessage(UWM_GRID_CONTEXT_MENU, [this](WPARAM, LPARAM) {
+        ShowMessage();
+        return LRESULT(1);
+    });
+    OnMessage(UWM_OPEN_ATTACHMENT, [this](WPARAM, LPARAM) {
+        SaveAttachments(kOpenWithProgram);
+        return LRESULT(1);
+    });
+    OnMessage(UWM_SAVE_ATTACHMENT, [this](WPARAM, LPARAM) {
+        SaveAttachments(kSaveIntoFolder);
+        return LRESULT(1);
+    });
+    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return OnSaveReport(l); });
+    OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) {
+        if (m_pGrid->GetRowCount() > 0)
+            m_pGrid->Print();
+        return LRESULT(1);
+    });
+}
+
+void CFolderFinalView::resizeEvent(QResizeEvent* e)
+{
+    CView::resizeEvent(e);
+    m_pOuter->setGeometry(rect());
+}
+
+CMsgWnd* CFolderFinalView::Frame() const
+{
+    IViewHost* host = ViewHost();
+    return host ? host->FrameWindow() : nullptr;
+}
+
+void CFolderFinalView::ClearPane()
+{
+    m_pPane->ClearItems();
+    m_pPane->HideRightPane();
+}
+
+void CFolderFinalView::ClearAll()
+{
+    m_pTree->DeleteAllItems();
+    m_pGrid->DeleteAllColumns();
+    m_pGrid->update();
+    ClearPane();
+}
+
+LRESULT CFolderFinalView::OnLoadFolderTree(LPARAM tag)
+{
+    ClearAll();
+    SendMessage(Frame(), UWM_LOAD_FOLDER_TREE, ToWParam(static_cast<CTreeCtrl*>(m_pTree)), tag);
+    m_pGrid->update();
+    return 1;
+}
+
+LRESULT CFolderFinalView::OnReloadReport(WPARAM how, LPARAM tag)
+{
+    if (how == RELOAD_AFTER_PREVIEW)
+        return 1;
+    if (m_pTree->GetCount() > 0)
+        ClearAll();
+    SendMessage(Frame(), UWM_LOAD_FOLDER_TREE, ToWParam(static_cast<CTreeCtrl*>(m_pTree)), tag);
+    return 1;
+}
+
+LRESULT CFolderFinalView::OnSaveReport(LPARAM tag)
+{
+    if (m_pGrid->GetRowCount() > 0) {
+        SendMessage(Frame(), UWM_SAVE_REPORT_AS, ToWParam(static_cast<IReportGrid*>(m_pGrid)), tag);
+        return 1;
+    }
+    IMainFrame* frame = MainFrameOf(this);
+    if (frame == nullptr || !frame->IsScheduledRun())
+        ShowMessageBoxEx(this, QStringLiteral("There is no report to be saved."), ProductName(), MB_ICONINFORMATION);
+    return 0;
+}
+
+QString CFolderFinalView::RememberedEntryId() const
+{
+    if (m_pGrid->GetRememberedRow() < 0 || m_pGrid->GetColumnCount() < 6)
+        return {};
+    return m_pGrid->GetRememberedValue(5).toString();
+}
+
+int CFolderFinalView::PublicFolderFlag() const
+{
+    HTREEITEM item = m_pTree->m_hLastClicked;
+    auto* data = item ? m_pTree->GetItemDataAs<MailboxTreeItem>(item) : nullptr;
+    return data != nullptr && !data->FolderEntryID.isEmpty() ? 1 : 0;
+}
+
+void CFolderFinalView::ShowMessageDetails()
+{
+    ClearPane();
+    CExchangeWork* session = GetExchangeSession(ViewHost() ? ViewHost()->CurrentServer() : QString(), true);
+    m_pPane->SetMessageGrid(m_pGrid);
+    const QString entryId = RememberedEntryId();
+    if (session == nullptr || entryId.isEmpty())
+        return;
+    PaneDetails details(*m_pPane);
+    session->GetMessageDetails(details, entryId, PublicFolderFlag());
+    m_pPane->HideRightPane();
+}
+
+void CFolderFinalView::ShowMessage()
+{
+    CExchangeWork* session = GetExchangeSession(ViewHost() ? ViewHost()->CurrentServer() : QString(), true);
+    const QString entryId = RememberedEntryId();
+    if (session == nullptr || entryId.isEmpty())
+        return;
+    m_pPane->ClearItems();
+    PaneDetails details(*m_pPane);
+    const int publicFlag = PublicFolderFlag();
+    session->GetMessageDetails(details, entryId, publicFlag);
+    const QString path = session->SaveMessageAsMht(entryId, publicFlag);
+    if (!path.isEmpty())
+        m_pPane->ShowDocument(path);
+}
+
+void CFolderFinalView::SaveAttachments(int mode)
+{
+    QTreeWidget* list = m_pPane->PropertyList();
+    QTreeWidgetItem* marked = list->currentItem();
+    if (marked == nullptr)
+        return;
+    const QString name = marked->text(1);
+    const QString key = m_pPane->RowData(list->indexOfTopLevelItem(marked));
+    const QString entryId = RememberedEntryId();
+
+    QString folder;
+    if (mode == kSaveIntoFolder) {
+        folder = g_folderChooser ? g_folderChooser(this)
+                                 : QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder to save attachment."));
+        if (folder.isEmpty())
+            return;
+        if (QFileInfo::exists(QDir(folder).filePath(name)) &&
+            ShowMessageBoxEx(this, name + QStringLiteral(" already exists. Do you want to replace it ?"), ProductName(),
+                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+    CExchangeWork* session = GetExchangeSession(ViewHost() ? ViewHost()->CurrentServer() : QString(), true);
+    if (session == nullptr)
+        return;
+    session->SaveAttachment(entryId, name, folder, key, PublicFolderFlag(), mode);
+}
