@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOption>
 
 CTGroupBox::CTGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent)
 {
@@ -70,8 +69,6 @@ void CTGroupBox::paintEvent(QPaintEvent*)
             painter.drawText(QRect(x, y - cy, end - x, 2 * cy), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                              caption);
         } else {
-            QStyleOption option;
-            option.initFrom(this);
             style()->drawItemText(&painter, QRect(x, top, cx, cy), Qt::AlignLeft | Qt::AlignVCenter, palette(), false,
                                   caption, QPalette::WindowText);
         }
