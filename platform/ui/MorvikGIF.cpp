@@ -60,6 +60,10 @@ BOOL CMorvikGIF::LoadFromMemory(const QByteArray& data)
             QImage picture = QImage::fromData(cut->gif, "GIF");
             if (picture.isNull())
                 continue; // a frame that does not decode is left out
+            // Qt's reader places the frame on the whole screen; keep the frame's own area.
+            const QRect area(cut->left, cut->top, cut->width, cut->height);
+            if (picture.size() != area.size() && picture.rect().contains(area))
+                picture = picture.copy(area);
             m_frames.push_back(GifFrame{std::move(picture), cut->width, cut->height, cut->left, cut->top,
                                         cut->delay, cut->disposal});
         }

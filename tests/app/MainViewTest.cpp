@@ -16,6 +16,7 @@
 #include "platform/win/Registry.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>

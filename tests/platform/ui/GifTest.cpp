@@ -160,7 +160,7 @@ TEST(GifReaderTest, CutFramesCarryTheirPlaceAndDecode)
     EXPECT_EQ(QRect(second->left, second->top, second->width, second->height), QRect(2, 1, 3, 2));
     const QImage picture = QImage::fromData(second->gif, "GIF");
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(picture.pixelColor(second->left, second->top), QColor(0, 0, 255));
 }
 
 TEST(GifReaderTest, FrameWaits)

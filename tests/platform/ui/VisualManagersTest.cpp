@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <gtest/gtest.h>
 
