@@ -32,6 +32,7 @@ QString MessageConditionText(const MessageCondition& c)
 MessageCondition ParseMessageCondition(const QString& text)
 {
     MessageCondition c;
+    c.m_strStoredText = text;
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank < 0) {
         c.m_strColumn = text;

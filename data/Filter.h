@@ -27,7 +27,14 @@ struct MessageCondition
     QString m_strColumn;   // kConditionSizeColumn or kConditionSubjectColumn
     QString m_strOperator; // one of ConditionOperators(column)
     QString m_strValue;    // as typed: a whole number for the size, any text for the subject
-    bool operator==(const MessageCondition&) const = default;
+    // The text a filter file held, empty for a condition made on the condition page. The
+    // message search reads its conditions from it: the reading above keeps what the page
+    // shows, the search uses only a text that names a column and operator of its own.
+    QString m_strStoredText;
+    bool operator==(const MessageCondition& o) const
+    {
+        return m_strColumn == o.m_strColumn && m_strOperator == o.m_strOperator && m_strValue == o.m_strValue;
+    }
 };
 
 // The operators a column offers, in the order the condition page adds them; empty for any

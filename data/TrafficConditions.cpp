@@ -22,3 +22,12 @@ void BuildOwaUserCondition(const QStringList& accountNames, QString& condition, 
         params.append(SqlParam(QLatin1Char('%') + EscapeLikePattern(name)));
     }
 }
+
+QString LowerAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}

@@ -1,6 +1,6 @@
 #pragma once
 // Conditions that the traffic queries and the OWA reports put into their statements, with
-// every value they carry bound to a "?" marker.
+// every value they carry bound to a "?" marker, and the case folding both compare with.
 
 #include "platform/sqlserver/SqlParam.h"
 
@@ -17,3 +17,6 @@ QString EscapeLikePattern(const QString& text);
 // name) are appended to params in term order. The column is the logged user name.
 void BuildOwaUserCondition(const QStringList& accountNames, QString& condition, SqlParams& params,
                            const QString& column = QStringLiteral("[dbo].[GetSenderAddByID](OWA_USER_NAME_ID)"));
+
+// The ASCII capitals A to Z as small letters; every other character as it is.
+QString LowerAscii(const QString& text);

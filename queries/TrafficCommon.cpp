@@ -52,15 +52,6 @@ bool IsMailAddress(const QString& text)
     return text.indexOf(QLatin1Char('@')) > 0;
 }
 
-QString LowerAscii(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return out;
-}
-
 int LeadingInt32(const QString& text)
 {
     const qint64 v = LeadingInteger(text);

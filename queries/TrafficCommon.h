@@ -8,6 +8,7 @@
 // parameter; the statement texts are the program's own.
 
 #include "data/ReportText.h"
+#include "data/TrafficConditions.h"
 #include "platform/sqlserver/SqlParam.h"
 
 #include <QHash>
@@ -46,8 +47,6 @@ bool CheckQueryConnection(CMorvikODBCRecordSet& db, ITrafficQueryHost& host);
 
 // A text counts as a mail address when its first "@" is not its first character.
 bool IsMailAddress(const QString& text);
-// The ASCII capitals A to Z as small letters; every other character as it is.
-QString LowerAscii(const QString& text);
 // The decimal number at the start of a text (blanks, a sign, digits; 0 when none), held to
 // the 32-bit range.
 int LeadingInt32(const QString& text);

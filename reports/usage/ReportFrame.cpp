@@ -71,19 +71,26 @@ bool CheckDomainName(CErrorInfo& error, SettingsCopy& copy)
     return false;
 }
 
+bool EnsureReportConnection(const ReportRequest& request)
+{
+    if (request.recordSet->ExecuteSQL(QStringLiteral("Select 1")) || request.host->EnsureConnection())
+        return true;
+    // Settings that cannot be read let the builder go on: its first query then fails.
+    if (!request.host->ReadServerSettings(*request.settings))
+        return true;
+    request.host->StoreConnectionSettings(*request.settings);
+    return request.host->EnsureConnection();
+}
+
 std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& request)
 {
     request.host->PumpMessages();
     request.host->SetReportHeader(request.reportId, kGeneralReportsTag);
     if (ReportCancelled())
         return true;
+    if (!EnsureReportConnection(request))
+        return false;
     CMorvikODBCRecordSet& db = *request.recordSet;
-    if (!db.ExecuteSQL(QStringLiteral("Select 1")) && !request.host->EnsureConnection() &&
-        request.host->ReadServerSettings(*request.settings)) {
-        request.host->StoreConnectionSettings(*request.settings);
-        if (!request.host->EnsureConnection())
-            return false;
-    }
     if (!db.IsOpen()) {
         error.SetMessage(db.GetLastError());
         return false;

@@ -113,6 +113,10 @@ bool OfferSetupWizard(const ReportRequest& request);
 bool CheckDirectoryReachable(CErrorInfo& error, const QString& directoryServer, const QString& user,
                              const QString& password);
 
+// The connection repair of an SQL builder: "Select 1", else the frame's connection, else the
+// settings read again, stored and connected once more. False only when that last connection
+// failed; settings that cannot be read let the builder go on and fail at its first query.
+bool EnsureReportConnection(const ReportRequest& request);
 // The opening of an SQL builder: messages, header, cancel test, the connection repair and
 // the open test. A value means the builder ends with it.
 std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& request);

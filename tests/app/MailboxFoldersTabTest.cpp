@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPrinter>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -196,6 +197,29 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
     EXPECT_EQ(grid->GetRowCount(), 10);
     EXPECT_TRUE(PaneRows().isEmpty());
+}
+
+TEST_F(MailboxFoldersTab, PrintsTheMessagesWithAnInformationPageOfTheFolder)
+{
+    Activate();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(home->Path() + QStringLiteral("folder.pdf"));
+    EXPECT_GE(view->PrintWithSummary(&printer), 2); // the grid's pages and the information page
+    const QString first = view->GetPrintDate();
+    EXPECT_FALSE(first.isEmpty());
+    view->PrintWithSummary(&printer);
+    EXPECT_EQ(view->GetPrintDate(), first); // later pages repeat the first one's time
+    EXPECT_GT(QFileInfo(home->Path() + QStringLiteral("folder.pdf")).size(), 0);
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbox-output/folder.pdf"));
+    QFile::copy(home->Path() + QStringLiteral("folder.pdf"),
+                QCoreApplication::applicationDirPath() + QStringLiteral("/mailbox-output/folder.pdf"));
+
+    EXPECT_EQ(CFolderFinalView::SummaryFolderText(TAG_MAILBOX_FOLDERS, Q("Alice Archer"), Q("Inbox\\"), Q("x")),
+              Q("'Alice Archer\\Inbox\\'"));
+    EXPECT_EQ(CFolderFinalView::SummaryFolderText(TAG_EMAIL_FLOW, Q("Alice Archer"), Q("Inbox\\"), Q("x")), Q("x"));
 }
 
 TEST_F(MailboxFoldersTab, SaveAttachmentAsksBeforeReplacingAndOpenNever)

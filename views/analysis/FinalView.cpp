@@ -205,7 +205,8 @@ LRESULT CFinalView::OnRefreshView(WPARAM redraw)
 
 // ---- printing --------------------------------------------------------------------------------
 
-int CFinalView::PrintWithSummary(QPrinter* printer)
+int RunPrintPath(QPrinter* printer, const PrintPageStep& begin, const PrintPageStep& print,
+                 const std::function<void()>& end)
 {
     if (printer == nullptr)
         return 0;
@@ -215,17 +216,24 @@ int CFinalView::PrintWithSummary(QPrinter* printer)
     const QRect page = printer->pageLayout().fullRectPixels(printer->resolution());
     CPrintInfo info;
     info.m_bPreview = TRUE;
-    OnBeginPrinting(&painter, page, &info);
+    begin(&painter, page, &info);
     const int last = static_cast<int>(info.GetMaxPage());
     for (int p = 1; p <= last; ++p) {
         if (p > 1)
             printer->newPage();
         info.m_nCurPage = static_cast<UINT>(p);
-        OnPrint(&painter, page, &info);
+        print(&painter, page, &info);
     }
-    OnEndPrinting();
+    end();
     painter.end();
     return last;
+}
+
+int CFinalView::PrintWithSummary(QPrinter* printer)
+{
+    return RunPrintPath(
+        printer, [this](QPainter* p, const QRect& r, CPrintInfo* i) { OnBeginPrinting(p, r, i); },
+        [this](QPainter* p, const QRect& r, CPrintInfo* i) { OnPrint(p, r, i); }, [this]() { OnEndPrinting(); });
 }
 
 void CFinalView::OnBeginPrinting(QPainter* painter, const QRect& page, CPrintInfo* info)
@@ -298,11 +306,16 @@ void CFinalView::PrintSummaryPage(QPainter* painter, const QRect& page, CPrintIn
     ReportHeader header;
     if (IMainFrame* frame = MainFrameOf(this))
         frame->GetReportHeader(header);
-    QString label;
-    QString value;
-    SummaryFilterLine(header.m_nViewTag, header.m_nReportType, header.m_strUsers, header.m_strFilterDetail, label,
-                      value);
+    ReportInfoLines lines;
+    SummaryFilterLine(header.m_nViewTag, header.m_nReportType, header.m_strUsers, header.m_strFilterDetail,
+                      lines.filterLabel, lines.filterValue);
+    m_strPrintDate = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    DrawReportInfoPage(painter, page, info, header, lines, m_strPrintDate);
+}
 
+void DrawReportInfoPage(QPainter* painter, const QRect& page, const CPrintInfo* info, const ReportHeader& header,
+                        const ReportInfoLines& lines, const QString& printDate)
+{
     painter->save();
     TwipsPage twips(*painter);
     // The page's numbers, taken as twips as they come.
@@ -346,12 +359,12 @@ void CFinalView::PrintSummaryPage(QPainter* painter, const QRect& page, CPrintIn
     if (!header.m_strPeriod.isEmpty()) {
         y = y - H - 250;
         twips.Text(X0 + 250, y, QStringLiteral("Date Time: "));
-        twips.Text(X0 + C + 320, y, header.m_strPeriod);
+        twips.Text(X0 + C + lines.periodIndent, y, header.m_strPeriod);
     }
-    if (!label.isEmpty()) {
+    if (!lines.filterLabel.isEmpty()) {
         y = y - H - 250;
-        twips.Text(X0 + 250, y, label);
-        twips.Text(X0 + C + 320, y, value);
+        twips.Text(X0 + 250, y, lines.filterLabel);
+        twips.Text(X0 + C + lines.filterIndent, y, lines.filterValue);
     }
 
     twips.Text(X0, y - H - 6250, QStringLiteral("Reviewed by: "));
@@ -363,7 +376,6 @@ void CFinalView::PrintSummaryPage(QPainter* painter, const QRect& page, CPrintIn
     const int footer = signatureY - H;
     twips.Line(X0, footer - 450, R + W + 6400, footer - 450);
     twips.Text(X0, footer - 700, QStringLiteral("Page %1 of %2").arg(info->m_nCurPage).arg(info->GetMaxPage()));
-    m_strPrintDate = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-    twips.Text(X0 + W + 5000, footer - 700, m_strPrintDate);
+    twips.Text(X0 + W + 5000, footer - 700, printDate);
     painter->restore();
 }

@@ -13,10 +13,33 @@
 #include "platform/ui/View.h"
 #include "views/analysis/MyTreeCtrl.h"
 
+#include <functional>
+
 class CPrintInfo;
 class QPainter;
 class QPrinter;
 class QSplitter;
+struct ReportHeader;
+
+// The lines of a report information page that differ between the views: the filter line
+// (none when the label is empty) and how far past the label column the period's value and
+// the filter's value stand (twips).
+struct ReportInfoLines
+{
+    QString filterLabel;
+    QString filterValue;
+    int periodIndent = 320;
+    int filterIndent = 320;
+};
+// The report information page of an analysis view: the report header's facts, the filters
+// and the date and time of printing.
+void DrawReportInfoPage(QPainter* painter, const QRect& page, const CPrintInfo* info, const ReportHeader& header,
+                        const ReportInfoLines& lines, const QString& printDate);
+// The framework's print path over a printer: the begin step, every page, the end step; the
+// number of pages printed.
+using PrintPageStep = std::function<void(QPainter*, const QRect&, CPrintInfo*)>;
+int RunPrintPath(QPrinter* printer, const PrintPageStep& begin, const PrintPageStep& print,
+                 const std::function<void()>& end);
 
 class CFinalView : public CView
 {

@@ -1,15 +1,24 @@
 #include "views/analysis/FolderAnalysisView.h"
 
+#include "data/Filter.h"
 #include "data/FrameServices.h"
+#include "data/ReportHeader.h"
+#include "gridctrl/PrintInfo.h"
 #include "mapi/ExchangeSessions.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
 #include "platform/win/Registry.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -150,6 +159,7 @@ CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_
             m_pGrid->Print();
         return LRESULT(1);
     });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrintPreview(); });
 }
 
 void CFolderFinalView::resizeEvent(QResizeEvent* e)
@@ -275,4 +285,58 @@ void CFolderFinalView::SaveAttachments(int mode)
     if (session == nullptr)
         return;
     session->SaveAttachment(entryId, name, folder, key, PublicFolderFlag(), mode);
+}
+
+// ---- printing --------------------------------------------------------------------------------
+
+LRESULT CFolderFinalView::OnPrintPreview()
+{
+    if (m_pGrid->GetRowCount() == 0)
+        return 1;
+    QPrintPreviewDialog dialog(this);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [this](QPrinter* printer) { PrintWithSummary(printer); });
+    dialog.exec();
+    return 1;
+}
+
+int CFolderFinalView::PrintWithSummary(QPrinter* printer)
+{
+    return RunPrintPath(
+        printer, [this](QPainter* p, const QRect& r, CPrintInfo* i) { m_pGrid->OnBeginPrinting(p, r, i); },
+        [this](QPainter* p, const QRect& r, CPrintInfo* i) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (i->m_nCurPage == i->GetMaxPage())
+                PrintSummaryPage(p, r, i);
+            else
+                m_pGrid->OnPrint(p, r, i);
+            QApplication::restoreOverrideCursor();
+        },
+        [this]() { m_pGrid->OnEndPrinting(); });
+}
+
+QString CFolderFinalView::SummaryFolderText(int tabTag, const QString& mailbox, const QString& folderPath,
+                                            const QString& selectedItem)
+{
+    if (tabTag != TAG_MAILBOX_FOLDERS)
+        return selectedItem;
+    return QLatin1Char('\'') + mailbox + QLatin1Char('\\') + folderPath + QLatin1Char('\'');
+}
+
+void CFolderFinalView::PrintSummaryPage(QPainter* painter, const QRect& page, CPrintInfo* info)
+{
+    ReportHeader header;
+    ReportInfoLines lines;
+    lines.filterLabel = QStringLiteral("Showing Folder:");
+    lines.periodIndent = 260;
+    lines.filterIndent = 270;
+    if (IMainFrame* frame = MainFrameOf(this)) {
+        frame->GetReportHeader(header);
+        const SelectedNodeInfo& node = frame->Flags().m_selectedNode;
+        lines.filterValue = SummaryFolderText(header.m_nViewTag, node.m_strName, node.m_strSecondName,
+                                              frame->Filter().GetSelectedItem());
+    }
+    if (m_strPrintDate.isEmpty())
+        m_strPrintDate = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    DrawReportInfoPage(painter, page, info, header, lines, m_strPrintDate);
 }

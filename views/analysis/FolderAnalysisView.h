@@ -8,6 +8,7 @@
 #include "filters/ReportGridCtrl.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
+#include "views/analysis/FinalView.h"
 #include "views/analysis/MainPreview.h"
 #include "views/analysis/MyTreeCtrl.h"
 
@@ -35,6 +36,16 @@ public:
     // user picks (asking before a file of that name is replaced).
     void SaveAttachments(int mode);
 
+    // The print path as the analysis views have it: the grid pages, then the information
+    // page, whose date and time are those of the view's first information page.
+    int PrintWithSummary(QPrinter* printer);
+    void PrintSummaryPage(QPainter* painter, const QRect& page, CPrintInfo* info);
+    QString GetPrintDate() const { return m_strPrintDate; }
+    // The folder line of the information page: the mailbox and folder path on this tab, the
+    // selected item on another.
+    static QString SummaryFolderText(int tabTag, const QString& mailbox, const QString& folderPath,
+                                     const QString& selectedItem);
+
     // The folder picker of "Save Attachment" (tests answer it); empty means cancelled.
     using FolderChooser = std::function<QString(QWidget* owner)>;
     static void SetFolderChooser(FolderChooser chooser);
@@ -53,6 +64,7 @@ private:
     LRESULT OnLoadFolderTree(LPARAM tag);
     LRESULT OnReloadReport(WPARAM how, LPARAM tag);
     LRESULT OnSaveReport(LPARAM tag);
+    LRESULT OnPrintPreview();
 
     int m_nViewTag;
     QSplitter* m_pOuter = nullptr;
@@ -61,6 +73,7 @@ private:
     CImageList m_treeImages;
     CReportGridCtrl* m_pGrid = nullptr;
     CMainPreview* m_pPane = nullptr;
+    QString m_strPrintDate;
 };
 
 class CFolderAnalysisView : public CFolderFinalView

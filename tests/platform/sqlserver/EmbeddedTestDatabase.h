@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <ostream>
 
-// Readable values in test failures.
+// Readable values in test failures (one definition for every test header that offers it).
+#ifndef TSN_TEST_QSTRING_PRINTTO
+#define TSN_TEST_QSTRING_PRINTTO
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 
 class EmbeddedTestDatabase
 {

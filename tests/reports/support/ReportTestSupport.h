@@ -17,7 +17,14 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+// Readable values in test failures (one definition for every test header that offers it).
+#ifndef TSN_TEST_QSTRING_PRINTTO
+#define TSN_TEST_QSTRING_PRINTTO
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+#endif
 
 // The program around a builder: every call is recorded; the answers are the members.
 class FakeReportHost : public IReportHost

@@ -269,10 +269,10 @@ TEST_F(GeneralReports, FailuresShowTheTextAndTheTitleWithNoData)
     EXPECT_EQ(m_messages.last(), Q("There is no report to be saved."));
     EXPECT_EQ(m_frame.window.saves, 0);
 
-    // A report whose builder is not there yet says so.
+    // A builder's own failure text: the frame's settings name no domain.
     m_messages.clear();
     SendMessage(m_view.get(), UWM_LAUNCH_REPORT, 81);
-    EXPECT_EQ(m_messages, QStringList{Q("This function is not available in this version.")});
+    EXPECT_EQ(m_messages, QStringList{Q("Unable to retrieve domain name.")});
     EXPECT_EQ(GridView()->EmptyTitle(), Q("Traffic Between Users"));
 }
 

@@ -1,0 +1,188 @@
+#include "reports/usage/DomainTrafficReports.h"
+
+#include "data/Filter.h"
+#include "data/MorvikODBCRecordSet.h"
+#include "gridctrl/GridCtrl.h"
+#include "reports/usage/TrafficSteps.h"
+
+#include <QHash>
+
+namespace {
+
+// The domains of one direction in the order they were first met, with their message counts.
+struct DomainCounts
+{
+    QStringList domains;
+    QList<int> counts;
+    QHash<QString, int> index;
+
+    void Count(const QString& domain)
+    {
+        const auto it = index.constFind(domain);
+        if (it != index.constEnd()) {
+            ++counts[it.value()];
+            return;
+        }
+        index.insert(domain, int(domains.size()));
+        domains << domain;
+        counts << 1;
+    }
+};
+
+// The addresses of one direction, one per message; false (text set) when the read failed.
+bool ReadAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, bool sent,
+                   QStringList& addresses)
+{
+    SqlParams params{exchangeId};
+    period.Bind(params);
+    if (db.QueryColumn(QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
+                                      "SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
+                               .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"))
+                               .arg(sent ? kEventSent : kEventReceived) +
+                           period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")),
+                       addresses, params))
+        return true;
+    error.SetMessage(db.GetLastError());
+    return false;
+}
+
+// One direction of report 32: its domains counted and written; false (text set) when the
+// read failed.
+bool WriteDirection(CErrorInfo& error, const ReportRequest& request, int exchangeId, const TrafficPeriod& period,
+                    bool sent)
+{
+    QStringList addresses;
+    if (!ReadAddresses(error, *request.recordSet, exchangeId, period, sent, addresses))
+        return false;
+    DomainCounts counts;
+    PeriodicPump pump(*request.host);
+    for (const QString& address : addresses) {
+        if (ReportCancelled())
+            break;
+        pump.Tick();
+        counts.Count(MailDomainOf(address, sent));
+    }
+    CGridCtrl* grid = request.grid;
+    for (int i = 0; i < counts.domains.size() && !ReportCancelled(); ++i) {
+        const int row = AddRows(grid);
+        WriteBodyCell(grid, row, 0, counts.domains.at(i));
+        WriteBodyCell(grid, row, 1, sent ? QStringLiteral("Sent") : QStringLiteral("Received"));
+        WriteBodyCell(grid, row, 2, QString::number(counts.counts.at(i)));
+    }
+    return true;
+}
+
+} // namespace
+
+QString MailDomainOf(const QString& address, bool sender)
+{
+    QString value = address;
+    if (sender) {
+        const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
+        if (semicolon >= 0)
+            value.truncate(semicolon);
+    }
+    const qsizetype at = value.indexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return QStringLiteral("Unknown");
+    return LowerAscii(value.mid(at + 1));
+}
+
+bool BuildTrafficPerDomainReport(CErrorInfo& error, const ReportRequest& request)
+{
+    CGridCtrl* grid = request.grid;
+    if (grid == nullptr)
+        return false;
+    request.host->PumpMessages();
+    request.host->SetReportHeader(request.reportId, kGeneralReportsTag);
+    if (!EnsureReportConnection(request))
+        return false;
+    const CFilter& filter = *request.filter;
+    const QString title = TitleWithPeriod(QStringLiteral("Traffic per domain"), filter);
+    ResetReportGrid(grid, 3);
+    CMorvikODBCRecordSet& db = *request.recordSet;
+    if (!db.IsOpen()) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
+    if (ReportCancelled())
+        return true;
+    SetColumnWidths(grid, {200, 200, 200});
+    WriteTitleRow(grid, AddRows(grid), title, 2);
+    error.m_nCode = 1;
+    AddRows(grid);
+    WriteColumnHeaders(grid, AddRows(grid), {QStringLiteral("Domain"), QStringLiteral("Direction"), QStringLiteral("Count")});
+    if (ReportCancelled())
+        return true;
+    TrafficPeriod period;
+    if (!ReadTrafficPeriod(error, filter, period))
+        return false;
+    const int exchangeId = CurrentExchangeId(request);
+    for (const bool sent : {true, false}) {
+        if (ReportCancelled())
+            return true;
+        if (!WriteDirection(error, request, exchangeId, period, sent))
+            return false;
+    }
+    if (grid->GetRowCount() <= 5)
+        return false;
+    RedrawReportGrid(grid);
+    return true;
+}
+
+bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& request, TrafficTypeTotals& totals)
+{
+    request.host->PumpMessages();
+    if (!EnsureReportConnection(request))
+        return false;
+    request.host->SetReportHeader(request.reportId, kGeneralReportsTag);
+    CMorvikODBCRecordSet& db = *request.recordSet;
+    if (!db.IsOpen()) {
+        if (ReportCancelled())
+            return true;
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
+    if (ReportCancelled())
+        return true;
+    TrafficPeriod period;
+    if (!ReadTrafficPeriod(error, *request.filter, period))
+        return false;
+    const int exchangeId = CurrentExchangeId(request);
+    struct Kind
+    {
+        TrafficType type;
+        quint64* count;
+        quint64* bytes;
+    };
+    const Kind kinds[] = {
+        {TrafficType::SentExchange, &totals.sentExchangeCount, &totals.sentExchangeBytes},
+        {TrafficType::SentInternet, &totals.sentInternetCount, &totals.sentInternetBytes},
+        {TrafficType::ReceivedExchange, &totals.receivedExchangeCount, &totals.receivedExchangeBytes},
+        {TrafficType::ReceivedInternet, &totals.receivedInternetCount, &totals.receivedInternetBytes},
+    };
+    for (const Kind& kind : kinds) {
+        if (ReportCancelled())
+            return true;
+        qint64 count = 0;
+        qint64 bytes = 0;
+        if (!ReadTrafficTypeTotal(db, exchangeId, period, kind.type, count, bytes)) {
+            if (ReportCancelled())
+                return true;
+            error.SetMessage(db.GetLastError());
+            return false;
+        }
+        request.host->PumpMessages();
+        if (ReportCancelled())
+            return true;
+        *kind.count = quint64(count);
+        *kind.bytes = quint64(bytes);
+    }
+    const quint64 all[] = {totals.sentExchangeCount,   totals.receivedExchangeCount, totals.sentInternetCount,
+                           totals.receivedInternetCount, totals.sentExchangeBytes,     totals.receivedExchangeBytes,
+                           totals.sentInternetBytes,   totals.receivedInternetBytes};
+    for (quint64 v : all)
+        if (v != 0)
+            return true;
+    return false;
+}
