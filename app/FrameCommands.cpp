@@ -12,7 +12,6 @@
 #include "filters/FilterSheets.h"
 #include "platform/win/ModuleFolder.h"
 #include "reports/usage/ScanRecordDeletion.h"
-#include "app/Utilities.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
@@ -405,11 +404,4 @@ void CMainFrame::OnVisitHomepage()
 {
     RefreshServerBar();
     QDesktopServices::openUrl(QUrl(ProductPageUrl()));
-}
-
-QString CMainFrame::DirectoryServerName()
-{
-    QString server;
-    ReadDirectoryServerName(server);
-    return server;
 }

@@ -3,6 +3,7 @@
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "setupwizard/Volmira.h"
+#include "ui/DlgMessage.h"
 
 void CFrameConnection::StoreConnectionSettings(const QString& server, int loginMode, const QString& login,
                                                const QString& password, const QString& database, int connectionTimeout,
@@ -37,7 +38,8 @@ BOOL CFrameConnection::BuildReportConnection(const QString& server, const QStrin
     QString text = m_db.GetLastError();
     if (text.isEmpty())
         text = NoServerText();
-    ShowProductMessage(text, MB_ICONERROR);
+    // A driver's text is often long: it goes into the message dialog, not the message box.
+    ShowMessageDialog(text);
     return FALSE;
 }
 

@@ -108,6 +108,11 @@ void CMainFrame::SetReportHeader(int type, int viewTag)
     FillReportHeader(m_header, m_filter, type, viewTag, context);
 }
 
+int ScheduledReportFormat(const QString& word)
+{
+    return FormatOfWord(word);
+}
+
 QString ScheduledReportFile(const QString& reportName, int format)
 {
     return GetPrivateTempFolder() + reportName + (format >= 1 && format <= 4 ? QLatin1String(kExtensions[format - 1]) : QLatin1String(""));

@@ -139,23 +139,23 @@ public:
     bool CheckServerSettings() override;
     bool ProbeConnection() override { return m_connection.ProbeConnection(); }
     void ShowCurrentServer() override { RefreshServerBar(); }
-    QString PreviousServer() const override;
-    void SetPreviousServer(const QString& server) override;
-    void RefreshHomeStatus(int refresh) override;
-
-    // IFilterHost.
-    CFilter& CurrentFilter() override { return m_filter; }
-    const ServerSettings& CurrentServerSettings() override { return m_serverSettings; }
-    QString DirectoryServerName() override;
-    QString CurrentDomainName() override { return CurrentDomain(); }
-    QWidget* SheetParent() override { return this; }
-    CView* FindTagView(int tag) override { return FindView(tag); }
-    CView* CurrentView() override { return m_pCurrentView; }
     void SetCurrentView(CView* view, int tag) override
     {
         m_pCurrentView = view;
         m_nCurrentTag = tag;
     }
+    QString PreviousServer() const override;
+    void SetPreviousServer(const QString& server) override;
+    void RefreshHomeStatus(int refresh) override;
+
+    // IFilterHost (the frame hands itself to the filter sheets).
+    CFilter& CurrentFilter() override { return m_filter; }
+    const ServerSettings& CurrentServerSettings() override { return m_serverSettings; }
+    QString DirectoryServerName() override { return m_serverSettings.GetDirectoryServer(); }
+    QString CurrentDomainName() override { return CurrentDomain(); }
+    QWidget* SheetParent() override { return this; }
+    CView* FindTagView(int tag) override { return FindView(tag); }
+    CView* CurrentView() override { return m_pCurrentView; }
     int SelectedReportId() override { return m_nSelectedBuiltinReport; }
     void SetSelectedReportId(int id) override { m_nSelectedBuiltinReport = id; }
 
@@ -234,6 +234,9 @@ void SetSaveDialogHook(SaveDialogHook hook);
 // Where a scheduled report run saves its report: the private temporary folder, the report's
 // name and the format's extension (none for format 0).
 QString ScheduledReportFile(const QString& reportName, int format);
+// The format of a report schedule's "Report Format" word (1 Word, 2 Html, 3 Csv, 4 Pdf, letter
+// case ignored); 0 when it is none of them.
+int ScheduledReportFormat(const QString& word);
 
 // The product's web page (a setting, with the program's own address as default).
 QString ProductPageUrl();

@@ -1,18 +1,22 @@
-// The scheduled report run, as far as the report's file: the program started with "\s" and
-// "\<name>" reads RepScheduleDir/<name>.ini and the filter stored with it, makes the schedule's
-// server current, connects, and has the General Reports view build the report, which the
-// frame saves into the private temporary folder. Mailing the file comes with the mail
-// delivery; until then the run says so in its log and ends with exit code 1.
+// The scheduled report run: the program started with "\s" and "\<name>" reads
+// RepScheduleDir/<name>.ini and the filter stored with it, narrows the filter to the
+// schedule's period, makes the schedule's server current, connects, has the General Reports
+// view build the report, which the frame saves into the private temporary folder, and mails
+// the file to the schedule's recipients with the settings of Settings/MailSettings.ini.
 
 #include "app/TessarinApp.h"
 
 #include "app/CurrentServer.h"
 #include "app/MainFrame.h"
+#include "app/ReportPeriod.h"
 #include "data/Filter.h"
+#include "data/MailSettings.h"
+#include "platform/mail/SendEmail.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -25,6 +29,29 @@ void RunScheduledReportView(CMainFrame* frame, const QString& schedule, int repo
     if (CView* view = frame->FindView(TAG_GENERAL_REPORTS))
         SendMessage(view, UWM_RUN_SCHEDULED_REPORT, TAG_GENERAL_REPORTS, reportId);
     frame->m_strRunningSchedule.clear();
+}
+
+// The chart pictures that a chart report's HTML export leaves beside the report.
+QStringList ChartPictures(int reportId)
+{
+    static const struct { int id; const char* pictures; } kPictures[] = {
+        {6, "1 2"},   {8, "3 4"},   {11, "5 6"}, {12, "7 8"}, {13, "9 10"}, {24, "21 22"},
+        {27, "11"},   {28, "12"},   {29, "13"},  {33, "17 18 19 20"},       {34, "14"},
+        {35, "15"},   {36, "16"},   {37, "23"},  {41, "41"},  {42, "42"},   {43, "43"},
+    };
+    QStringList out;
+    for (const auto& p : kPictures)
+        if (p.id == reportId)
+            for (const QString& n : QString::fromLatin1(p.pictures).split(QLatin1Char(' ')))
+                out << n + QStringLiteral(".bmp");
+    return out;
+}
+
+QString WithoutTrailingSpace(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -47,6 +74,7 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     if (!IsPlainFileName(name) || !QFileInfo::exists(path))
         return missingSchedule();
     QString reportName = name;
+    QString formatWord, recipients, subject;
     int reportId = 0;
     {
         CIniFile ini(path, 1);
@@ -54,17 +82,33 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
             return missingSchedule();
         if (const CIniSection* section = ini.GetSection(name)) {
             WriteScheduleLog(QStringLiteral("Reading filters."), 1);
-            g_strExchangeServer = section->GetKeyValue(QStringLiteral("Server Name"));
-            reportName = section->GetKeyValue(QStringLiteral("Report Name"));
-            reportId = section->GetKeyValue(QStringLiteral("Report Id")).toInt();
-            const QString filterFile = section->GetKeyValue(QStringLiteral("Report Filter FilePath"));
+            const auto value = [section](const char* key) { return section->GetKeyValue(QLatin1String(key)); };
+            g_strExchangeServer = value("Server Name");
+            reportName = value("Report Name");
+            reportId = value("Report Id").toInt();
+            formatWord = value("Report Format");
+            recipients = value("Email Address");
+            subject = value("Subject");
+            const QString duration = value("Duration");
             QString why;
-            if (ReadFilterFile(filterFile, frame->m_filter, &why) == FilterFileResult::Damaged) {
+            if (ReadFilterFile(value("Report Filter FilePath"), frame->m_filter, &why) == FilterFileResult::Damaged) {
                 WriteScheduleLog(why, 1);
                 EndScheduledRun(1);
                 return FALSE;
             }
             WriteScheduleLog(QStringLiteral("Loaded filters."), 1);
+            // The period replaces the stored dates, except for the mailbox-content reports,
+            // which have none, and where the schedule keeps its own ("Custom Period", or a
+            // report that offers no period and stores an empty one).
+            const bool ownDates = duration == QLatin1String("Custom Period") || duration.isEmpty()
+                                  || reportId == 11 || reportId == 12 || reportId == 13;
+            QString start, end;
+            if (!ownDates) {
+                if (GetPeriodDates(duration, ScheduleToday(), start, end))
+                    frame->m_filter.SetDateRange(false, start, end);
+                else
+                    WriteScheduleLog(QStringLiteral("Unknown duration \"%1\": the filter's own dates are kept.").arg(duration), 1);
+            }
         }
     }
 
@@ -75,10 +119,46 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
         frame->EnsureConnection();
         WriteScheduleLog(QStringLiteral("Fetching database information and establishing connection."), 1);
     }
+
+    // The files to mail, as the frame names the saved report: a report name that is no plain
+    // file name gives way to the schedule's.
+    const QString fileName = IsPlainFileName(reportName) ? reportName : name;
+    const int format = ScheduledReportFormat(formatWord);
+    const QString reportFile = ScheduledReportFile(fileName, format);
+    QStringList attachments;
+    if (format == 2)
+        for (const QString& picture : ChartPictures(reportId))
+            attachments << GetPrivateTempFolder() + picture;
+    attachments << reportFile;
+
     WriteScheduleLog(QStringLiteral("Getting ready to generate report on ") + reportName, 1);
     RunScheduledReportView(frame, m_argv.value(2), reportId);
 
-    WriteScheduleLog(QStringLiteral("Mailing the report is not available in this version."), 1);
-    EndScheduledRun(1);
-    return FALSE;
+    WriteScheduleLog(QStringLiteral("Fetching mail server settings."), 1);
+    MailSettings settings;
+    ReadMailSettingsFile(MailSettingsPath(), settings);
+    CMorvikSendEmail mail;
+    mail.m_strRecipients = recipients;
+    mail.m_strSmtpHost = settings.host;
+    mail.m_strSmtpUserName = settings.user;
+    mail.m_strSmtpPassword = settings.password;
+    mail.m_strSenderAddress = settings.email;
+    mail.m_nPort = settings.Port();
+    mail.m_nSsl = settings.EnableSsl();
+    mail.m_nAuthentication = settings.Authentication();
+    mail.m_strSubject = subject;
+    mail.m_strBody = QStringLiteral("Schedule Mail From Tolvane Tessarin!");
+    mail.m_arrAttachments = attachments;
+    settings.WipePassword();
+
+    WriteScheduleLog(QStringLiteral("Sending mail in process."), 1);
+    const bool sent = mail.SendMail(GetPrivateTempFolder() + fileName) != 0;
+    if (sent) {
+        WriteScheduleLog(QStringLiteral("Schedule report sent successfully."), 1);
+        QFile::remove(reportFile);
+    } else {
+        WriteScheduleLog(WithoutTrailingSpace(mail.GetErrorText()), 1);
+    }
+    EndScheduledRun(sent ? 0 : 1);
+    return TRUE;
 }

@@ -97,8 +97,8 @@ public:
     // The scheduled scan run: reads the schedule, scans without anyone watching, ends the
     // process (exit code 0 after a successful scan, 1 otherwise).
     BOOL RunScheduledScan();
-    // The scheduled report run: builds the schedule's report and saves it (exit code 1 while
-    // its mail cannot be sent).
+    // The scheduled report run: builds the schedule's report, saves it and mails it to the
+    // schedule's recipients (exit code 0 when the mail went out, 1 otherwise).
     BOOL RunScheduledReport();
     // Reads a scan-schedule file into the settings (what the file lacks keeps its value);
     // false only when the file cannot be opened.

@@ -61,3 +61,15 @@ struct ServerSettings
     QString m_strDirectoryServer;
     QString m_strPdcName;
 };
+
+// Fills the record from the bytes of a settings file (UTF-16LE lines, each ended by a line
+// feed: the 21 values in their order, then the "EDB_" and "STM_" lines); passwords are
+// unscrambled. Lines missing at the end read as empty.
+void ParseServerSettings(ServerSettings& settings, const QByteArray& bytes);
+
+// Splits one store entry (without "EDB_") into its seven "/"-separated components and
+// appends them to the seven per-store lists.
+void AppendStoreEntry(ServerSettings& settings, const QString& entry);
+
+// Empties the seven per-store lists and the stream files.
+void ClearStoreLists(ServerSettings& settings);

@@ -7,7 +7,7 @@
 #include "data/Filter.h"
 #include "filters/PageBarGraphOption.h"
 #include "filters/PageDateFilter.h"
-#include "filters/PageFilterSpecificMessage.h"
+#include "filters/PageMessageCondition.h"
 #include "filters/PageMailboxProp.h"
 #include "filters/PageUserFilter.h"
 #include "platform/ui/PropertySheet.h"

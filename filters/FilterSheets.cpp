@@ -144,7 +144,7 @@ const FilterSheetSpec* FindSpec(const QList<FilterSheetSpec>& sheets, int id)
     return nullptr;
 }
 
-// Caption, id, description and pages of the spec; the sheet has no Apply button to remove.
+// Caption, id, description and pages from the sheet's table row; the sheet has no Apply button to remove.
 void BuildPages(CFilterPropertySheet& sheet, const FilterSheetSpec& spec)
 {
     if (spec.sheetId != 0)
@@ -354,6 +354,28 @@ int BuildFilterSheet(IFilterHost& host, int reportId)
         sheet.SetBucketLists(*values, *units);
     GiveDirectoryAccount(sheet, host);
     return RunSheet(sheet, *spec, filter) ? 1 : 0;
+}
+
+int BuildScheduleFilterSheet(IFilterHost& host, QWidget* parent, int reportId, int omitDatePage)
+{
+    const FilterSheetSpec* spec = FindReportSheet(reportId);
+    if (spec == nullptr)
+        return 1;
+    // The date page goes when the schedule's period sets the dates, unless it is the only page.
+    FilterSheetSpec shown = *spec;
+    if (omitDatePage != 0 && shown.pages.size() > 1)
+        shown.pages.removeAll(P::Date);
+    CFilter& filter = host.CurrentFilter();
+    CFilterPropertySheet sheet(shown.caption, parent);
+    BuildPages(sheet, shown);
+    sheet.LoadFromFilter(filter);
+    // The chart buckets start from the defaults; the filter's own lists change only on OK.
+    if (reportId == 6 || reportId == 12 || reportId == 13) {
+        const QStringList values = DefaultBucketValues(reportId);
+        sheet.SetBucketLists(values, QStringList(values.size(), DefaultBucketUnit(reportId)));
+    }
+    GiveDirectoryAccount(sheet, host);
+    return RunSheet(sheet, shown, filter) ? 1 : 0;
 }
 
 void ShowViewFilterSheet(IFilterHost& host, int tag)

@@ -42,6 +42,11 @@ bool IsUnfilteredReport(int reportId);
 // report takes no filter, or the sheet was not confirmed.
 int BuildFilterSheet(IFilterHost& host, int reportId);
 
+// The same sheet for a report schedule, over `parent`: the date page is left out when
+// `omitDatePage` is set and the sheet has another page; the chart buckets of 6, 12 and 13 start
+// from their defaults. 0 when not confirmed; 1 when confirmed or the report has no sheet.
+int BuildScheduleFilterSheet(IFilterHost& host, QWidget* parent, int reportId, int omitDatePage);
+
 // The general sheet of an analysis tab (E-Mail Flow tags 1-19, 30-36 and 50, 51, 52); null for
 // any other tag.
 const FilterSheetSpec* FindTabSheet(int tag);

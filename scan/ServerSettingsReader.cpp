@@ -1,113 +1,17 @@
 #include "scan/ServerSettingsReader.h"
 
 #include "data/ServerSettings.h"
-#include "data/Encryption.h"
-#include "platform/win/Utf16Text.h"
-#include "platform/win/CRuntime.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/UncPath.h"
 
 #include <QFile>
-
-namespace {
-
-// The lines of a UTF-16LE file without byte-order mark, each ended by a line feed; a
-// carriage return stays part of its line. Reads past the end give empty lines.
-class Utf16Lines
-{
-public:
-    explicit Utf16Lines(const QByteArray& bytes) : m_text(DecodeUtf16Le(bytes)) {}
-    bool AtEnd() const { return m_pos >= m_text.size(); }
-    QString Next()
-    {
-        if (AtEnd())
-            return QString();
-        qsizetype lf = m_text.indexOf(QChar(0x0A), m_pos);
-        if (lf < 0)
-            lf = m_text.size();
-        const QString line = m_text.mid(m_pos, lf - m_pos);
-        m_pos = lf + 1;
-        return line;
-    }
-
-private:
-    QString m_text;
-    qsizetype m_pos = 0;
-};
-
-void ClearStoreLists(ServerSettings& s)
-{
-    for (QStringList* l : {&s.m_arrEdbFiles, &s.m_arrStmFiles, &s.m_arrStoreNames, &s.m_arrStoreTypes, &s.m_arrStorageGroups,
-                           &s.m_arrStoreLimit1, &s.m_arrStoreLimit2, &s.m_arrStoreLimit3})
-        l->clear();
-}
-
-} // namespace
-
-void AppendStoreEntry(ServerSettings& s, const QString& entry)
-{
-    // Six fields end at the next "/", the seventh is the rest; without a further "/" the
-    // fields up to the sixth are empty and the rest goes to the seventh.
-    QString rest = entry;
-    QString fields[7];
-    int f = 0;
-    for (; f < 6; ++f) {
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            break;
-        fields[f] = rest.left(slash);
-        rest = rest.mid(slash + 1);
-    }
-    fields[6] = rest;
-    s.m_arrEdbFiles.append(fields[0]);
-    s.m_arrStoreNames.append(fields[1]);
-    s.m_arrStorageGroups.append(fields[2]);
-    s.m_arrStoreTypes.append(fields[3]);
-    s.m_arrStoreLimit1.append(fields[4]);
-    s.m_arrStoreLimit2.append(fields[5]);
-    s.m_arrStoreLimit3.append(fields[6]);
-}
 
 bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
 {
     QFile file(ToLocalPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    Utf16Lines lines(file.readAll());
-    s.m_bLoaded = true;
-    auto flag = [](const QString& line) { return line == QLatin1String("true"); };
-    s.m_strPdcName = lines.Next();
-    s.m_strDirectoryServer = lines.Next();
-    s.m_bUseCurrentDomainCredential = flag(lines.Next());
-    s.m_strDomainUserName = lines.Next();
-    s.m_strDomainUserPassword = UnscrambleFromStorage(lines.Next());
-    s.m_strDomainName = lines.Next();
-    s.m_strExchangeServerName = lines.Next();
-    s.m_bUseCurrentExchangeCredential = flag(lines.Next());
-    s.m_strExchangeUserName = lines.Next();
-    s.m_strExchangeUserPassword = UnscrambleFromStorage(lines.Next());
-    s.m_nSqlAuthMode = lines.Next() == QLatin1String("1") ? 1 : 2;
-    s.m_strSqlServerName = lines.Next();
-    s.m_bSqlAuthentication = flag(lines.Next());
-    s.m_strSqlLogin = lines.Next();
-    s.m_strSqlPassword = UnscrambleFromStorage(lines.Next());
-    s.m_strDatabaseName = lines.Next();
-    s.m_nLoginTimeout = WcsToLong(lines.Next());
-    s.m_nQueryTimeout = WcsToLong(lines.Next());
-    s.m_strTrackingLogFolder = lines.Next();
-    s.m_strIisLogFolder = lines.Next();
-    s.m_strExchangeUserDn = lines.Next();
-
-    ClearStoreLists(s);
-    for (;;) {
-        const QString line = lines.Next();
-        if (line.startsWith(QLatin1String("EDB_")))
-            AppendStoreEntry(s, line.mid(4));
-        else if (line.startsWith(QLatin1String("STM_")))
-            s.m_arrStmFiles.append(line.mid(4));
-        else
-            break;
-    }
+    ParseServerSettings(s, file.readAll());
     return true;
 }
 

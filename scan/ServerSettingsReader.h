@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-struct ServerSettings;
+#include "data/ServerSettings.h"
 
 // A registered server's settings file: GetModuleFolder() + server + ".bin".
 QString ServerSettingsPath(const QString& server);
@@ -22,6 +22,3 @@ void SetScanParameters(ServerSettings& settings, bool useCurrentDomainAccount, c
                        const QString& iisLogFolder, const QStringList& storeEntries, const QStringList& stmFiles,
                        const QString& exchangeUserDn, const QString& pdcName, const QString& directoryServer);
 
-// Splits one store entry (without "EDB_") into its seven "/"-separated components and
-// appends them to the seven per-store lists.
-void AppendStoreEntry(ServerSettings& settings, const QString& entry);

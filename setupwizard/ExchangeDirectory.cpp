@@ -165,7 +165,8 @@ int EnumerateExchangeServers(const QString& directoryServer, const QString& user
     return 1;
 }
 
-QString LookupLegacyExchangeDN(const QString& user, const QString& password, const QString& directoryServer)
+QString LookupLegacyExchangeDN(const QString& user, const QString& password, const QString& directoryServer,
+                               const QString& nameAttribute)
 {
     const Account account(user, password);
     AdsPtr<IADs> root;
@@ -174,8 +175,8 @@ QString LookupLegacyExchangeDN(const QString& user, const QString& password, con
     if (SetMailboxSearchPreferences(root.get()) != S_OK)
         return QString();
     const QString filter =
-        QStringLiteral("(&(mailNickname=*)(objectCategory=person)(objectClass=user)(sAMAccountName=%1))")
-            .arg(EscapeFilterValue(user));
+        QStringLiteral("(&(mailNickname=*)(objectCategory=person)(objectClass=user)(%1=%2))")
+            .arg(nameAttribute, EscapeFilterValue(user));
     ADS_SEARCH_HANDLE h = nullptr;
     if (FAILED(root->ExecuteSearch(filter, {QStringLiteral("cn"), QStringLiteral("legacyExchangeDN")}, &h)))
         return QString();

@@ -38,9 +38,10 @@ int FindObjectsByCategory(const QString& path, const QString& user, const QStrin
 // The common names of the Exchange servers; shows its own messages.
 int EnumerateExchangeServers(const QString& directoryServer, const QString& user, const QString& password,
                              QStringList& names);
-// The legacyExchangeDN of the mail-enabled user whose sAMAccountName is the user name; empty
-// when there is none or on any failure.
-QString LookupLegacyExchangeDN(const QString& user, const QString& password, const QString& directoryServer);
+// The legacyExchangeDN of the mail-enabled user whose sAMAccountName (or the attribute given)
+// is the user name; the last match when several are; empty when there is none or on any failure.
+QString LookupLegacyExchangeDN(const QString& user, const QString& password, const QString& directoryServer,
+                               const QString& nameAttribute = QStringLiteral("sAMAccountName"));
 // The LDAP paths of the server's mailbox stores; non-zero when the walk succeeded.
 int EnumerateInformationStores(const ExchangeVersionProbe& detectVersion, const QString& directoryServer,
                                const QString& exchangeServer, const QString& user, const QString& password,

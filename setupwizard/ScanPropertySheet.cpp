@@ -1,6 +1,7 @@
 #include "setupwizard/ScanPropertySheet.h"
 
 #include "data/Encryption.h"
+#include "data/ServerSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
 #include "platform/win/ErrorText.h"
@@ -25,28 +26,6 @@ bool IsDrivePath(const QString& path)
 {
     return path.size() >= 2 && path[0].isLetter() && path[1] == QLatin1Char(':');
 }
-
-// The lines of a UTF-16LE text, each ended by a line feed; past the end: empty lines.
-class LineReader
-{
-public:
-    explicit LineReader(const QByteArray& bytes) : m_text(DecodeUtf16Le(bytes)) {}
-    QString Next()
-    {
-        if (m_pos >= m_text.size())
-            return QString();
-        qsizetype lf = m_text.indexOf(QChar(0x0A), m_pos);
-        if (lf < 0)
-            lf = m_text.size();
-        const QString line = m_text.mid(m_pos, lf - m_pos);
-        m_pos = lf + 1;
-        return line;
-    }
-
-private:
-    QString m_text;
-    qsizetype m_pos = 0;
-};
 
 } // namespace
 
@@ -177,56 +156,38 @@ bool LoadServerSettings(CScanPropertySheet& s, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    LineReader lines(file.readAll());
+    ServerSettings read;
+    ParseServerSettings(read, file.readAll());
     s.m_bSettingsLoaded = true;
-    auto flag = [](const QString& line) { return line == QLatin1String("true"); };
-    lines.Next(); // the PDC is found again by the domain page
-    s.m_strDirectoryServer = lines.Next();
-    s.m_bDomainCurrentAccount = flag(lines.Next());
-    s.m_strDomainUser = lines.Next();
-    s.m_strDomainPassword = UnscrambleFromStorage(lines.Next());
-    s.m_strDomain = lines.Next();
-    s.m_strExchangeServer = lines.Next();
-    s.m_bExchangeCurrentAccount = flag(lines.Next());
-    s.m_strExchangeUser = lines.Next();
-    s.m_strExchangePassword = UnscrambleFromStorage(lines.Next());
-    s.m_nDatabaseType = lines.Next() == QLatin1String("1") ? 1 : 2;
-    s.m_strSqlServer = lines.Next();
-    s.m_bSqlLogin = flag(lines.Next());
-    s.m_strSqlLogin = lines.Next();
-    s.m_strSqlPassword = UnscrambleFromStorage(lines.Next());
-    s.m_strDatabase = lines.Next();
-    s.m_nConnectionTimeout = WcsToLong(lines.Next());
-    s.m_nQueryTimeout = WcsToLong(lines.Next());
-    s.m_strTrackingLogFolder = lines.Next();
-    s.m_strIisLogFolder = lines.Next();
-    s.m_strLegacyExchangeDN = lines.Next();
-    for (;;) {
-        const QString line = lines.Next();
-        if (line.startsWith(QLatin1String("EDB_"))) {
-            QString rest = line.mid(4);
-            QString fields[7];
-            for (int f = 0; f < 6; ++f) {
-                const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-                if (slash < 0)
-                    break;
-                fields[f] = rest.left(slash);
-                rest = rest.mid(slash + 1);
-            }
-            fields[6] = rest;
-            s.m_arrEdbFiles << fields[0];
-            s.m_arrStoreNames << fields[1];
-            s.m_arrStorageGroups << fields[2];
-            s.m_arrStoreKinds << fields[3];
-            s.m_arrStoreLimit1 << fields[4];
-            s.m_arrStoreLimit2 << fields[5];
-            s.m_arrStoreLimit3 << fields[6];
-        } else if (line.startsWith(QLatin1String("STM_"))) {
-            s.m_arrStmFiles << line.mid(4);
-        } else {
-            break;
-        }
-    }
+    // The PDC is not taken: the domain page finds it again.
+    s.m_strDirectoryServer = read.m_strDirectoryServer;
+    s.m_bDomainCurrentAccount = read.m_bUseCurrentDomainCredential;
+    s.m_strDomainUser = read.m_strDomainUserName;
+    s.m_strDomainPassword = read.m_strDomainUserPassword;
+    s.m_strDomain = read.m_strDomainName;
+    s.m_strExchangeServer = read.m_strExchangeServerName;
+    s.m_bExchangeCurrentAccount = read.m_bUseCurrentExchangeCredential;
+    s.m_strExchangeUser = read.m_strExchangeUserName;
+    s.m_strExchangePassword = read.m_strExchangeUserPassword;
+    s.m_nDatabaseType = read.m_nSqlAuthMode;
+    s.m_strSqlServer = read.m_strSqlServerName;
+    s.m_bSqlLogin = read.m_bSqlAuthentication;
+    s.m_strSqlLogin = read.m_strSqlLogin;
+    s.m_strSqlPassword = read.m_strSqlPassword;
+    s.m_strDatabase = read.m_strDatabaseName;
+    s.m_nConnectionTimeout = read.m_nLoginTimeout;
+    s.m_nQueryTimeout = read.m_nQueryTimeout;
+    s.m_strTrackingLogFolder = read.m_strTrackingLogFolder;
+    s.m_strIisLogFolder = read.m_strIisLogFolder;
+    s.m_strLegacyExchangeDN = read.m_strExchangeUserDn;
+    s.m_arrEdbFiles << read.m_arrEdbFiles;
+    s.m_arrStoreNames << read.m_arrStoreNames;
+    s.m_arrStorageGroups << read.m_arrStorageGroups;
+    s.m_arrStoreKinds << read.m_arrStoreTypes;
+    s.m_arrStoreLimit1 << read.m_arrStoreLimit1;
+    s.m_arrStoreLimit2 << read.m_arrStoreLimit2;
+    s.m_arrStoreLimit3 << read.m_arrStoreLimit3;
+    s.m_arrStmFiles << read.m_arrStmFiles;
     return true;
 }
 

@@ -4,8 +4,8 @@
 // The frame does the deletion and says how it went; the dialog then has the frame refresh.
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ErrorTextDlg.h"
 
-class CDlgErrorDispaly;
 class IMainFrame;
 class QDateEdit;
 class QRadioButton;
@@ -36,16 +36,4 @@ private:
     QRadioButton* m_pBetween;
     QDateEdit* m_pStart;
     QDateEdit* m_pEnd;
-};
-
-// A long, multi-line error text in a read-only box that scrolls.
-class CDlgErrorDispaly : public CDialog
-{
-public:
-    explicit CDlgErrorDispaly(QWidget* parent = nullptr);
-    BOOL OnInitDialog() override;
-    QString m_strText;
-
-private:
-    class QTextEdit* m_pText;
 };

@@ -11,19 +11,25 @@
 #include "app/ServerPanel.h"
 #include "app/TessarinApp.h"
 #include "data/CancelFlag.h"
+#include "gridctrl/GridCtrl.h"
+#include "platform/win/ModuleFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/Utf16Text.h"
+#include "ui/DlgDeleteScanRecords.h"
 #include "ui/DlgTopServer.h"
 #include "ui/ServerListBox.h"
 #include "ui/TaskPane.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -178,12 +184,18 @@ TEST_F(FrameTest, ACancelledQueryStopsWithinOneRowAndShowsNothing)
         return TRUE;
     };
     CTreeCtrl tree;
-    // Cancel once the wait dialog is up and rows are coming in.
-    QTimer::singleShot(100, frame, [this]() {
+    // Cancel once the wait dialog is up and rows are coming in (however slowly the worker
+    // starts on a loaded machine).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, frame, [this, &rows, &poll]() {
+        if (rows.load() == 0)
+            return;
+        poll.stop();
         ASSERT_TRUE(frame->WaitDialog().IsShown());
         SaveShot(&frame->WaitDialog(), QStringLiteral("wait-dialog"));
         frame->WaitDialog().CancelButton()->click();
     });
+    poll.start(20);
     EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_SUMMARY, ToWParam(&tree), 13), 1);
     frame->WaitForWorkers();
     QCoreApplication::processEvents();
@@ -385,4 +397,208 @@ TEST_F(FrameTest, TheScanAndDeleteDialogsForAPerson)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/frame-output/");
     EXPECT_TRUE(QFile::exists(folder + "scan.png"));
     EXPECT_TRUE(QFile::exists(folder + "delete-records.png"));
+}
+
+TEST_F(FrameTest, ATabLoadsOnlyAfterTheSettingsCheck)
+{
+    g_strExchangeServer = QStringLiteral("EXA"); // registered, but its settings were never read
+    std::vector<std::pair<UINT, LPARAM>> seen;
+    CView* leaf = theApp.FindView(13);
+    for (UINT m : {UWM_REFRESH_VIEW, UWM_LOAD_TRAFFIC_SUMMARY})
+        leaf->OnMessage(m, [&seen, m](WPARAM, LPARAM l) { seen.emplace_back(m, l); return LRESULT(1); });
+    EXPECT_EQ(frame->OnTabChanged(13), 0); // "No" to the set-up question: the leaf stays empty
+    EXPECT_EQ(messages, QStringList{"Database not found. Please configure database."});
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, LPARAM>>{{UWM_REFRESH_VIEW, 13}}));
+    EXPECT_EQ(frame->m_nLastTag, 13);
+
+    frame->m_serverSettings.m_bLoaded = true;
+    seen.clear();
+    EXPECT_EQ(frame->OnTabChanged(13), 1);
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, LPARAM>>{{UWM_REFRESH_VIEW, 13}, {UWM_LOAD_TRAFFIC_SUMMARY, 13}}));
+
+    // Refresh asks the dashboard to reload its current report (WPARAM 1), every other view 0.
+    std::vector<WPARAM> reloads;
+    for (int tag : {57, 52})
+        theApp.FindView(tag)->OnMessage(UWM_RELOAD_REPORT, [&reloads](WPARAM w, LPARAM) {
+            reloads.push_back(w);
+            return LRESULT(1);
+        });
+    frame->m_nCurrentTag = 57;
+    frame->OnRefresh();
+    frame->m_nCurrentTag = 52;
+    frame->OnRefresh();
+    EXPECT_EQ(reloads, (std::vector<WPARAM>{1, 0}));
+}
+
+TEST_F(FrameTest, SavingAppendsTheExtensionOnlyWhenTheNameLacksIt)
+{
+    struct Grid : IReportGrid
+    {
+        void SetColumns(const QStringList&, QList<int>& w) override { w.clear(); }
+        BOOL AddRow(const QVariantList&, BOOL) override { return TRUE; }
+        void RemoveAllRows() override {}
+        int GetRowCount() const override { return 1; }
+        int GetColumnCount() const override { return 2; }
+        QString GetColumnTitle(int c) const override { return c ? QStringLiteral("Count") : QStringLiteral("Sender"); }
+        int GetColumnWidth(int) const override { return 100; }
+        QVariant GetItemValue(int, int c) const override { return c ? QVariant(3) : QVariant(QStringLiteral("ann")); }
+        QStringList GetSelectedRowTexts() const override { return {}; }
+        QWidget* GridWindow() override { return nullptr; }
+    } grid;
+    const QString dir = db.Home().Path();
+    QDir().mkpath(dir + "out.docs");
+    db.Home().WriteFile("taken.csv", "old");
+    struct Case
+    {
+        QString typed;
+        int type;
+        int answer;
+        LRESULT result;
+        QString written; // empty: nothing written
+        QString message;
+    };
+    const Case cases[] = {
+        {"out.docs/report", 1, IDYES, 1, "out.docs/report", "Report saved successfully."}, // ".doc" in the folder
+        {"r.HTML", 2, IDYES, 1, "r.HTML.html", "Report saved successfully."},               // letter case counts
+        {"taken", 3, IDNO, 0, "", "taken.csv already exists. \nDo you want to replace it ?"},
+        {"taken", 3, IDYES, 1, "taken.csv", "Report saved successfully."},
+        {"plain.pdf", 4, IDYES, 1, "plain.pdf", "Report saved successfully."},
+    };
+    for (const Case& c : cases) {
+        SetSaveDialogHook([&](QString& file, int& type) {
+            file = dir + c.typed;
+            type = c.type;
+            return true;
+        });
+        answer = c.answer;
+        messages.clear();
+        EXPECT_EQ(frame->SaveReportAs(&grid, 13), c.result) << c.typed.toStdString();
+        EXPECT_EQ(messages.value(messages.size() - 1).replace(dir, QString()), c.message) << c.typed.toStdString();
+        if (!c.written.isEmpty()) {
+            QFile file(dir + c.written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written.toStdString();
+            EXPECT_GT(file.size(), 10) << c.written.toStdString();
+        }
+    }
+    EXPECT_EQ(db.Home().ReadFile("taken.csv").size() > 3, true);
+    SetSaveDialogHook([](QString&, int&) { return false; }); // cancelled: nothing, no message
+    messages.clear();
+    EXPECT_EQ(frame->SaveReportAs(&grid, 13), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    SetSaveDialogHook({});
+}
+
+TEST_F(FrameTest, AScheduledSaveTakesTheSchedulesFormatAndStaysInThePrivateFolder)
+{
+    CGridCtrl grid;
+    grid.SetRowCount(3);
+    grid.SetColumnCount(2);
+    grid.SetItemText(2, 0, QStringLiteral("Directory objects"));
+    frame->m_bScheduledRun = 1;
+    frame->m_strRunningSchedule = QStringLiteral("\\Weekly");
+    EXPECT_EQ(frame->SaveScheduledReport(&grid, 1), 0); // no schedule file
+    db.Home().WriteFile("RepScheduleDir/Weekly.ini",
+                        Ini("[Weekly]\nReport Format=pdf\nReport Name=Traffic\nReport Id=1\n"));
+    QFile::remove(ScheduledReportFile(QStringLiteral("Traffic"), 4));
+    EXPECT_EQ(frame->SaveScheduledReport(&grid, 1), 1);
+    EXPECT_TRUE(QFile::exists(ScheduledReportFile(QStringLiteral("Traffic"), 4)));
+    EXPECT_TRUE(ScheduledReportFile(QStringLiteral("Traffic"), 4).startsWith(GetPrivateTempFolder()));
+    // A report name that would leave the folder gives way to the schedule's name.
+    db.Home().WriteFile("RepScheduleDir/Weekly.ini", Ini("[Weekly]\nReport Format=Csv\nReport Name=../../x\n"));
+    QFile::remove(ScheduledReportFile(QStringLiteral("Weekly"), 3));
+    EXPECT_EQ(frame->SaveScheduledReport(&grid, 1), 1);
+    EXPECT_TRUE(QFile::exists(ScheduledReportFile(QStringLiteral("Weekly"), 3)));
+    EXPECT_TRUE(messages.isEmpty());
+    QFile::remove(ScheduledReportFile(QStringLiteral("Traffic"), 4));
+    QFile::remove(ScheduledReportFile(QStringLiteral("Weekly"), 3));
+}
+
+TEST_F(FrameTest, TheStatusPaneShowsTheStoreFilesAndTheLastScan)
+{
+    RegisterTwoServers();
+    db.Home().WriteFile("EXA.bin", [&] {
+        QByteArray bytes = SettingsFile("alpha.corp", "/logs/a", db.Name());
+        return bytes + EncodeUtf16Le(QStringLiteral("EDB_E:\\pub1.edb/Public Store/First Group/0/-/-/-\n"));
+    }());
+    frame->RefreshServerViews(0, 1);
+    QString pdc, dc, domain, exchange, sql, auth, database, tracking, iis, stores;
+    int lines = -1;
+    frame->ReadServerSummary(pdc, dc, domain, exchange, sql, auth, database, tracking, iis, stores, lines);
+    const QString gap = QStringLiteral("\r\n") + QString(10, QLatin1Char(' '));
+    EXPECT_EQ(stores, "E:\\mdbdata\\priv1.edb" + gap + "E:\\mdbdata\\priv1.stm" + gap + "E:\\pub1.edb" + gap);
+    EXPECT_EQ(lines, 4); // the three store lines and the one that ends them
+    EXPECT_EQ(auth, QStringLiteral("Windows"));
+
+    ASSERT_TRUE(frame->m_db.ExecuteSQL(
+        QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) VALUES (?, 1, ?, ?)"),
+        {QStringLiteral("2024-03-05 14:07:00"), QStringLiteral("alpha.corp"), QStringLiteral("EXA")}));
+    Settings()->HomePage()->RefreshStatus(1);
+    EXPECT_EQ(Settings()->HomePage()->TaskPane()->GroupTexts(QStringLiteral("Scan Info")).value(0),
+              QStringLiteral("Last Scan Info: 3/5/2024 02:07 PM"));
+    EXPECT_EQ(frame->GetLastScanText().left(10), QStringLiteral("2024-03-05"));
+}
+
+TEST_F(FrameTest, TheServerListSwitchesOnAClickAndWritesTheDefault)
+{
+    RegisterTwoServers();
+    frame->RefreshServerViews(0, 1);
+    frame->show();
+    CBCGPExListBox* list = Settings()->ServerPanel()->ServerList();
+    frame->MainView()->GetTabWnd()->SetActiveTab(1);
+    QCoreApplication::processEvents();
+    auto click = [list](QPoint pt, Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent press(QEvent::MouseButtonPress, pt, list->viewport()->mapToGlobal(pt), button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &press);
+    };
+    click(list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXB"));
+    EXPECT_EQ(frame->PreviousServer(), QStringLiteral("EXA"));
+    click(QPoint(5, list->viewport()->height() - 3)); // below the last item: nothing at all
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXB"));
+    EXPECT_EQ(list->currentRow(), 1);
+
+    QList<QPair<UINT, bool>> offered;
+    CBCGPExListBox::SetMenuHook([&](const QList<QPair<UINT, bool>>& commands) {
+        offered = commands;
+        return UINT(32840); // "Set as Default"
+    });
+    click(list->visualItemRect(list->item(1)).center(), Qt::RightButton);
+    CBCGPExListBox::SetMenuHook({});
+    EXPECT_EQ(offered, (QList<QPair<UINT, bool>>{{1017, false}, {1041, true}, {32840, true}}));
+    EXPECT_EQ(db.Home().ReadFile("add.bin"), Ini("[EXA]\n[Default]\nName=EXB\n[EXB]\n"));
+    EXPECT_EQ(ListTexts(), (QStringList{"EXB", "EXA"}));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXB"));
+}
+
+TEST_F(FrameTest, DeleteRecordsChecksTheRangeAndAsksFirst)
+{
+    frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
+    g_strExchangeServer = QStringLiteral("EXA");
+    CDlgDeleteScanRecords dlg(*frame, frame);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(dlg.BetweenDates()->isChecked());
+    dlg.StartDate()->setDate(QDate(2013, 3, 2));
+    dlg.EndDate()->setDate(QDate(2013, 3, 1));
+    dlg.OnBnClickedOk();
+    EXPECT_EQ(messages, QStringList{"Please select valid date range. End date can not be lesser then the Start date."});
+    EXPECT_EQ(dlg.result(), 0); // still open
+    messages.clear();
+    dlg.AllRecords()->click();
+    EXPECT_FALSE(dlg.StartDate()->isEnabled());
+    answer = IDNO;
+    dlg.OnBnClickedOk();
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to delete all records?"});
+    EXPECT_EQ(dlg.result(), 0);
+    messages.clear();
+    // Yes to the deletion only: the refresh after it finds EXA's settings unread and offers the
+    // set-up wizard, which must not open here.
+    SetMessageSink([this](const MessageRequest& r) {
+        messages << r.text;
+        return r.text.startsWith(QLatin1String("Are you sure")) ? IDYES : IDNO;
+    });
+    dlg.OnBnClickedOk();
+    EXPECT_EQ(messages.value(0), QStringLiteral("Are you sure you want to delete all records?"));
+    EXPECT_EQ(messages.value(1), QStringLiteral("Records deleted successfully."));
+    EXPECT_EQ(dlg.result(), IDOK);
 }

@@ -2,13 +2,19 @@
 // server's settings, the report built unattended and handed to the frame's scheduled save.
 
 #include "app/MainFrame.h"
+#include "app/ReportPeriod.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
+#include "data/MailSettings.h"
+#include "platform/win/ModuleFolder.h"
+#include "support/SmtpSink.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,26 +56,117 @@ int RunSchedule(const QString& name)
 
 } // namespace
 
-TEST(ScheduledReport, ADirectoryReportIsBuiltAndHandedToTheSave)
+// Every expected line, in order; lines about the database connection may come between.
+void ExpectLinesInOrder(const QStringList& log, const QStringList& expected)
 {
-    TestHome home;
-    WriteServerSettings(home);
-    WriteReportSchedule(home, Q("Weekly"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Mailboxes"},
-                                            {"Report Format", "Csv"}, {"Report Category", "Directory Reports"}});
-    EXPECT_EQ(RunSchedule(Q("Weekly")), 1); // the mail step is not there yet
-    const QStringList log = LogLines(home, Q("Weekly"));
-    const QStringList expected = {Q("Schedular started successfully."), Q("Reading filters."), Q("Loaded filters."),
-                                  Q("Getting ready to generate report on Mailboxes"), Q("Ready to fetch data."),
-                                  Q("Starting to save file with reading schedular information."),
-                                  Q("Mailing the report is not available in this version.")};
-    // Every expected line, in order; lines about the database connection may come between.
     qsizetype at = 0;
     for (const QString& line : expected) {
         const qsizetype found = log.indexOf(line, at);
         EXPECT_GE(found, at) << line.toStdString() << "\n" << log.join(Q("\n")).toStdString();
         at = found < 0 ? at : found + 1;
     }
-    EXPECT_FALSE(log.join(Q("\n")).contains(Q("No data found or failed to fetch data.")));
+}
+
+QString PdfText(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(Q("r.pdf")));
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start(Q("pdftotext"), {Q("-layout"), f.fileName(), Q("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(ScheduledReport, ADirectoryReportIsBuiltSavedAndMailed)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    smtptest::TrustSink();
+    WriteServerSettings(home);
+    const QString to1 = smtptest::UniqueAddress(Q("admin"));
+    const QString to2 = smtptest::UniqueAddress(Q("boss"));
+    WriteReportSchedule(home, Q("Weekly"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Mailboxes"},
+                                            {"Report Format", "pdf"}, {"Report Category", "Directory Reports"},
+                                            {"Email Address", to1 + Q(",") + to2}, {"Subject", "Weekly mailboxes"},
+                                            {"Duration", ""}});
+    MailSettings mail;
+    mail.host = smtptest::Host();
+    mail.port = QString::number(smtptest::Port(Q("starttls")));
+    mail.user = smtptest::User();
+    mail.password = smtptest::Password();
+    mail.email = smtptest::UniqueAddress(Q("tessarin"));
+    mail.subject = Q("not this one");
+    mail.authentication = Q("1");
+    mail.enableSsl = Q("0");
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+
+    EXPECT_EQ(RunSchedule(Q("Weekly")), 0);
+    const QStringList log = LogLines(home, Q("Weekly"));
+    ExpectLinesInOrder(log, {Q("Schedular started successfully."), Q("Reading filters."), Q("Loaded filters."),
+                             Q("Getting ready to generate report on Mailboxes"), Q("Ready to fetch data."),
+                             Q("Starting to save file with reading schedular information."),
+                             Q("Fetching mail server settings."), Q("Sending mail in process.")});
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), Q("Schedule report sent successfully."));
+    EXPECT_FALSE(log.join(Q("\n")).contains(smtptest::Password()));
+    // The report file and the mail's copy are gone; the mail carries the report.
+    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("Mailboxes.pdf")));
+    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("Mailboxes.eml")));
+    const auto arrived = smtptest::MessagesTo(to1);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived[0].rcpt, (QStringList{to1, to2}));
+    const smtptest::Mail m = smtptest::ReadMail(arrived[0].file);
+    EXPECT_EQ(m.subject, Q("Weekly mailboxes"));
+    EXPECT_EQ(m.text, Q("Schedule Mail From Tolvane Tessarin!"));
+    ASSERT_EQ(m.attachments.size(), 1);
+    EXPECT_EQ(m.attachments[0].first, Q("Mailboxes.pdf"));
+    const QString text = PdfText(m.attachments[0].second);
+    EXPECT_TRUE(text.contains(Q("Users with Mailbox"))) << text.toStdString();
+}
+
+TEST(ScheduledReport, AFailedMailKeepsTheReportAndEndsWithTheError)
+{
+    TestHome home;
+    WriteServerSettings(home);
+    WriteReportSchedule(home, Q("Failing"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Failing"},
+                                             {"Report Format", "Csv"}, {"Email Address", "a@tolvane.test"}});
+    EXPECT_EQ(RunSchedule(Q("Failing")), 1); // no mail settings: nothing can be sent
+    const QStringList log = LogLines(home, Q("Failing"));
+    ExpectLinesInOrder(log, {Q("Schedular started successfully."), Q("Fetching mail server settings."),
+                             Q("Sending mail in process.")});
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_NE(log.last(), Q("Schedule report sent successfully."));
+    EXPECT_FALSE(log.last().isEmpty());
+    EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Failing.csv")));
+    QFile::remove(GetPrivateTempFolder() + Q("Failing.csv"));
+}
+
+TEST(ScheduledReport, PeriodOfTheDuration)
+{
+    const QDate wednesday(2013, 5, 15);
+    const struct { const char* duration; QDate today; const char* start; const char* end; } rows[] = {
+        {"Today", wednesday, "5-15-2013", "5-15-2013"},
+        {"Last Day", wednesday, "5-14-2013", "5-14-2013"},
+        {"Last Week", wednesday, "5-5-2013", "5-11-2013"},
+        {"last week", QDate(2013, 5, 18), "5-5-2013", "5-11-2013"}, // a Saturday: the week before
+        {"Last Week", QDate(2013, 5, 19), "5-12-2013", "5-18-2013"}, // a Sunday
+        {"Last 7 Days", wednesday, "5-8-2013", "5-15-2013"},
+        {"Last 30 Days", wednesday, "4-15-2013", "5-15-2013"},
+        {"Last Month", wednesday, "4-1-2013", "4-30-2013"},
+        {"Last Month", QDate(2013, 1, 2), "12-1-2012", "12-31-2012"},
+    };
+    for (const auto& r : rows) {
+        QString start, end;
+        EXPECT_TRUE(GetPeriodDates(Q(r.duration), r.today, start, end)) << r.duration;
+        EXPECT_EQ(start, Q(r.start)) << r.duration;
+        EXPECT_EQ(end, Q(r.end)) << r.duration;
+    }
+    QString start = Q("1-1-2013"), end = Q("1-2-2013");
+    EXPECT_FALSE(GetPeriodDates(Q("Fortnight"), wednesday, start, end));
+    EXPECT_EQ(start + end, Q("1-1-20131-2-2013"));
 }
 
 TEST(ScheduledReport, AMissingScheduleEndsTheRun)

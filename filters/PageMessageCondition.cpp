@@ -1,4 +1,4 @@
-#include "filters/PageFilterSpecificMessage.h"
+#include "filters/PageMessageCondition.h"
 
 #include "filters/FilterPropertySheet.h"
 #include "platform/ui/MessageBox.h"

@@ -1,0 +1,147 @@
+#include "platform/mail/SendEmail.h"
+
+#include "platform/mail/MimeWriter.h"
+#include "platform/mail/SmtpClient.h"
+#include "platform/mapi/MailTransport.h"
+#include "platform/win/Registry.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// The copy of the message: created for this user alone, never through a link someone else
+// placed under that name. Null when it cannot be made (the send goes on from memory).
+std::unique_ptr<QFile> CreateMessageCopy(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+void Wipe(QString& secret)
+{
+    secret.fill(QLatin1Char('\0'));
+    secret.clear();
+}
+
+} // namespace
+
+QStringList SplitRecipients(const QString& recipients)
+{
+    QStringList out;
+    for (const QString& part : recipients.split(QLatin1Char(',')))
+        if (!part.trimmed().isEmpty())
+            out << part.trimmed();
+    return out;
+}
+
+CMorvikSendEmail::~CMorvikSendEmail()
+{
+    Wipe(m_strSmtpPassword);
+}
+
+int CMorvikSendEmail::SendMail(const QString& basePath)
+{
+    const QString host = GetSmtpHost();
+    const QString sender = GetSenderAddress().trimmed();
+    const QStringList recipients = SplitRecipients(GetRecipients());
+
+    // The server becomes a URL, and addresses from files and settings go into the envelope and
+    // the headers: one that could add a command, a header or a recipient is refused before
+    // anything is sent.
+    if (!IsPlainHostName(host) || m_nPort <= 0 || m_nPort > 65535) {
+        m_strErrorText = QStringLiteral("Invalid SMTP server: \"%1\" port %2").arg(host.simplified()).arg(m_nPort);
+        return 0;
+    }
+    if (!IsSafeMailAddress(sender)) {
+        m_strErrorText = QStringLiteral("Invalid sender address: \"%1\"").arg(sender.simplified());
+        return 0;
+    }
+    if (recipients.isEmpty()) {
+        m_strErrorText = QStringLiteral("No recipient address.");
+        return 0;
+    }
+    for (const QString& r : recipients)
+        if (!IsSafeMailAddress(r)) {
+            m_strErrorText = QStringLiteral("Invalid recipient address: \"%1\"").arg(r.simplified());
+            return 0;
+        }
+
+    MailContent mail;
+    mail.from = sender;
+    mail.to = recipients;
+    mail.subject = GetSubject();
+    mail.body = GetBody();
+    mail.attachments = GetAttachments();
+    mail.date = QDateTime::currentDateTime();
+
+    // The copy on disk is also what is uploaded; without it the message is built in memory.
+    const QString emlPath = basePath + QStringLiteral(".eml");
+    std::unique_ptr<QIODevice> message = CreateMessageCopy(emlPath);
+    if (!message || !WriteMimeMessage(*message, mail)) {
+        message = std::make_unique<QBuffer>();
+        message->open(QIODevice::ReadWrite);
+        WriteMimeMessage(*message, mail);
+    }
+    if (auto* file = qobject_cast<QFile*>(message.get()))
+        file->flush();
+
+    SmtpRequest request;
+    request.host = host;
+    request.port = m_nPort;
+    request.user = GetSmtpUserName();
+    request.password = GetSmtpPassword();
+    request.caFile = GetRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"));
+    request.from = sender;
+    request.recipients = recipients;
+
+    // Implicit TLS is the SMTPS port's (465; the setting "SmtpImplicitTlsPort" names another
+    // for servers that keep it elsewhere).
+    const int smtpsPort = GetRegistryInt(SettingsRegistryKey(), QStringLiteral("SmtpImplicitTlsPort"), 465);
+    const bool implicitTls = m_nSsl != 0 && m_nPort == smtpsPort;
+    request.security = implicitTls ? SmtpSecurity::ImplicitTls : SmtpSecurity::StartTls;
+    message->seek(0);
+    SmtpResult result = SendSmtpMessage(request, *message);
+    QString diagnostic = result.diagnostic;
+    if (!result.sent) {
+        // A second attempt: implicit TLS again on 465; in plain (and without authentication)
+        // when SSL was not asked for, unless the TLS handshake itself failed, which looks like
+        // someone in the middle rather than a server without TLS.
+        bool retry = false;
+        if (implicitTls) {
+            retry = true;
+        } else if (m_nSsl == 0 && !result.tlsFailed) {
+            request.security = SmtpSecurity::Plain;
+            retry = true;
+        }
+        if (retry) {
+            message->seek(0);
+            result = SendSmtpMessage(request, *message);
+            if (!result.sent)
+                diagnostic += QStringLiteral("\n") + result.diagnostic;
+        }
+    }
+    Wipe(request.password);
+
+    if (!result.sent) {
+        m_strErrorText = diagnostic;
+        return 0;
+    }
+    message.reset();
+    QFile::remove(emlPath);
+    return 1;
+}

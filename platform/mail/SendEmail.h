@@ -1,0 +1,57 @@
+#pragma once
+// The one component that sends mail: a plain-text message with any number of attached files
+// to one or more recipients. The caller fills the members, calls SendMail once and drops the
+// object. A copy of the message is kept as <base path>.eml until it went out.
+//
+// Connection security, by the SSL flag and the port:
+//   SSL 0, any port:   STARTTLS required; when the server does not offer it (or the first
+//                      attempt failed for a reason other than TLS), a second attempt in plain,
+//                      which never authenticates
+//   SSL 1, port 465:   implicit TLS, twice at most
+//   SSL 1, other port: STARTTLS required, one attempt: nothing that was to be secured goes
+//                      in plain
+// The server's certificate is checked against the system's certificates, or the file of the
+// setting "SmtpCaCertFile" when set. The setting "SmtpImplicitTlsPort" moves the implicit-TLS
+// port from 465 for servers that keep it elsewhere.
+
+#include <QString>
+#include <QStringList>
+
+class CMorvikSendEmail
+{
+public:
+    CMorvikSendEmail() = default;
+    virtual ~CMorvikSendEmail();
+    CMorvikSendEmail(const CMorvikSendEmail&) = delete;
+    CMorvikSendEmail& operator=(const CMorvikSendEmail&) = delete;
+
+    QStringList m_arrAttachments; // full paths, in attaching order; unreadable files are skipped
+    QString m_strErrorText;       // a failed SendMail's diagnostic text (never holds a secret)
+    QString m_strRecipients;      // one address, or several joined by ","
+    QString m_strSmtpHost;
+    QString m_strSenderAddress;
+    QString m_strSmtpUserName;    // AUTH only when user name and password are both set
+    QString m_strSmtpPassword;
+    QString m_strSubject;
+    QString m_strBody;
+    int m_nPort = 25;
+    int m_nSsl = 0;
+    int m_nAuthentication = 0;    // carried for the callers; SendMail does not consult it
+
+    QStringList GetAttachments() const { return m_arrAttachments; }
+    QString GetErrorText() const { return m_strErrorText; }
+    QString GetRecipients() const { return m_strRecipients; }
+    QString GetSmtpHost() const { return m_strSmtpHost; }
+    QString GetSenderAddress() const { return m_strSenderAddress; }
+    QString GetSmtpUserName() const { return m_strSmtpUserName; }
+    QString GetSmtpPassword() const { return m_strSmtpPassword; }
+    QString GetSubject() const { return m_strSubject; }
+    QString GetBody() const { return m_strBody; }
+
+    // 1 when the message was handed to the server, 0 when the last attempt failed (the error
+    // text says why; <basePath>.eml stays). `basePath` is a full path without extension.
+    int SendMail(const QString& basePath);
+};
+
+// The recipients text split at "," with blanks trimmed and empty entries dropped.
+QStringList SplitRecipients(const QString& recipients);
