@@ -27,6 +27,7 @@ protected:
         ServerSettings& s = frame.settings;
         s.m_bLoaded = true;
         s.m_strExchangeServerName = QStringLiteral("EXCH1");
+        frame.currentServer = s.m_strExchangeServerName;
         s.m_strExchangeUserName = AdminUser();
         s.m_strExchangeUserPassword = AdminPassword();
         s.m_strDirectoryServer = QStringLiteral(TSN_LDIF_FIXTURE); // the directory's offline form

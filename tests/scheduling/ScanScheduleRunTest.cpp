@@ -57,6 +57,7 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     home.WriteFile("Shares/EXCH1/D$/mdbdata/priv1.stm", QByteArray(1024, 's'));
 
     FakeMainFrame frame;
+    frame.currentServer = "EXCH1";
     ServerSettings& d = frame.Settings();
     d.m_bLoaded = true;
     d.m_strSqlServerName = "(embedded)";

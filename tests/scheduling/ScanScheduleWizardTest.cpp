@@ -95,6 +95,7 @@ protected:
         OverBackends::SetUp();
         if (IsSkipped())
             return;
+        frame.currentServer = QStringLiteral("EXCH1");
         InstallFakeCrontab(*m_home);
         CreateEmbeddedDatabase(QStringLiteral("O'Brien"));
     }
@@ -292,6 +293,7 @@ struct PlainWizard
 {
     PlainWizard() : wizard(QString(), &frame, nullptr)
     {
+        frame.currentServer = QStringLiteral("EXCH1");
         InstallFakeCrontab(home);
         wizard.SetWizardMode();
         wizard.exchangeGeneration = [] { return 0; };

@@ -73,6 +73,7 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
 
     FakeMainFrame frame;
+    frame.currentServer = "EXCH1";
     CCurrentSettingView view;
     view.SetViewHost(&frame);
     view.OnRefreshSchedules();

@@ -31,6 +31,7 @@ class ScheduleTab : public ::testing::Test
 protected:
     void SetUp() override
     {
+        frame.currentServer = "EXCH1";
         InstallFakeCrontab(home);
         // The program of the fixture's tasks: it only waits, so that it can be seen running.
         const QString program = home.WriteFile("tessarin", "#!/bin/sh\nexec sleep 60\n");

@@ -48,7 +48,7 @@ public:
     bool IsScheduledRun() const override { return flags.m_bScheduledRun != 0; }
     // Kept only in a scheduled run, as the frame writes the log only then.
     void WriteScheduleLog(const QString& text, int append) override;
-    QString GetRunningScheduleName() const override { return QString(); }
+    QString GetRunningScheduleName() const override { return runningSchedule; }
     // Recorded as "store <server>".
     void StoreConnectionSettings(const QString& server, int, const QString&, const QString&, const QString&, int,
                                  int) override;
@@ -85,8 +85,9 @@ public:
     ServerSettings settings;
     FrameFlags flags;
     ReportHeader header;
-    QString currentServer = QStringLiteral("EXCH1");
-    QString lastScan;
+    QString currentServer = QStringLiteral("EX1");
+    QString lastScan = QStringLiteral("5/5/2010");
+    QString runningSchedule;
     bool settingsChecked = false;
     QStringList log;
     QStringList calls;

@@ -41,8 +41,6 @@ protected:
         s.m_strDomainUserName = Q("aarcher");
         s.m_strDomainUserPassword = Q("Ann-Pass-1");
         s.m_strExchangeServerName = Q("EX1");
-        m_frame.currentServer = Q("EX1");
-        m_frame.lastScan = Q("5/5/2010");
         SetMessageSink([this](const MessageRequest& r) {
             m_messages << r.text;
             return UnattendedAnswer(r.style);
