@@ -36,11 +36,18 @@ int GetServerOsVersion(const QString& computerName)
     return GetServerOsVersion(CurrentDirectoryAccount(), computerName);
 }
 
-int GetExchangeGeneration(int* error)
+QString CurrentExchangeMachine()
 {
     ServerSettings file;
-    const QString server = ReadServerSettingsFile(file, CurrentServerSettingsPath())
-                               ? file.GetExchangeServerName()
-                               : QString();
-    return GetExchangeGeneration(server, CurrentDirectoryAccount(), error);
+    if (ReadServerSettingsFile(file, CurrentServerSettingsPath()) && !file.GetExchangeServerName().isEmpty())
+        return file.GetExchangeServerName();
+    // A scheduled scan needs no settings file: the frame's record then holds the schedule's
+    // values.
+    CMainFrame* frame = GetMainFrame();
+    return frame != nullptr ? frame->m_serverSettings.GetExchangeServerName() : QString();
+}
+
+int GetExchangeGeneration(int* error)
+{
+    return GetExchangeGeneration(CurrentExchangeMachine(), CurrentDirectoryAccount(), error);
 }

@@ -24,6 +24,10 @@ bool GetDomainShortName(QString& out);
 // cannot be found (ERROR_BAD_NETPATH).
 int GetServerOsVersion(const QString& computerName);
 
+// The machine name of the current server's Exchange server: line 7 of its settings file, else
+// (no file, as in a scheduled scan) the main frame's record; empty when neither has one.
+QString CurrentExchangeMachine();
+
 // 2 when the current server's registry has "SOFTWARE\Microsoft\ExchangeServer\v15", 1 for
 // "...\v14" or "SOFTWARE\Microsoft\Exchange\v8.0", 0 for none. When the registry cannot be
 // reached the Win32 error goes to *error (which callers set to -1 first) and the result is 0.

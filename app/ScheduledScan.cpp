@@ -3,6 +3,7 @@
 
 #include "app/TessarinApp.h"
 
+#include "app/DirectoryUtilities.h"
 #include "app/MainFrame.h"
 #include "data/Encryption.h"
 #include "platform/win/IniFile.h"
@@ -60,6 +61,22 @@ bool CMorvikTessarinApp::ReadScheduleScanSettings(const QString& path, ScanSched
     return true;
 }
 
+namespace {
+
+// The first value that the scan cannot go without and that neither the frame's record (the
+// schedule's values) nor the current server's settings file holds, named with its schedule
+// key; empty when there is none.
+QString MissingScanValue()
+{
+    if (CurrentExchangeMachine().isEmpty())
+        return QStringLiteral("Exchange server (\"ExchangeServerName\")");
+    if (CurrentDirectoryAccount().server.isEmpty())
+        return QStringLiteral("domain controller (\"DCName\")");
+    return QString();
+}
+
+} // namespace
+
 BOOL CMorvikTessarinApp::RunScheduledScan()
 {
     const QString path = GetModuleFolder() + QStringLiteral("SchScan/") + ScheduleName() + QStringLiteral(".ini");
@@ -90,6 +107,16 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     if (!schedule.strDomainName.isEmpty()) {
         frame->m_strServerDomain = schedule.strDomainName;
         g_strDomainName = schedule.strDomainName;
+    }
+    // The scan asks the directory and the Exchange server's registry with the schedule's
+    // values, else with the server's settings file; without either it would fail later and
+    // less plainly.
+    if (const QString missing = MissingScanValue(); !missing.isEmpty()) {
+        WriteScheduleLog(QStringLiteral("The scan schedule file ") + path + QStringLiteral(" gives no ") + missing +
+                             QStringLiteral(", and no settings file of the server gives one."),
+                         1);
+        EndScheduledRun(1);
+        return FALSE;
     }
 
     int exitCode = 1;

@@ -5,6 +5,7 @@
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Utf16Text.h"
 #include "scan/ScanFlags.h"
 #include "app/ScanHost.h"
 #include "support/TestHome.h"
@@ -167,4 +168,36 @@ TEST_F(ScheduledRunTest, AFailedScanOrAMissingScheduleEndsWithOne)
 
     EXPECT_EQ(RunSchedule("missing"), 1);
     EXPECT_TRUE(LogLines("missing").value(0).contains("was not found"));
+}
+
+TEST_F(ScheduledRunTest, AValueNeitherTheScheduleNorTheSettingsFileGivesEndsWithOne)
+{
+    const struct
+    {
+        const char* emptyKey;
+        bool settingsFile; // SRV1.bin with a domain controller
+        const char* lastLine;
+    } cases[] = {
+        {"ExchangeServerName", false, "gives no Exchange server (\"ExchangeServerName\")"},
+        {"DCName", false, "gives no domain controller (\"DCName\")"},
+        {"DCName", true, "Scanning completed successfully."},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(home.Path() + "SRV1.bin");
+        if (c.settingsFile) {
+            QStringList lines(21, QString());
+            lines[1] = "dc.corp";
+            lines[6] = "SRV1";
+            home.WriteFile("SRV1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+        }
+        QMap<QString, QString> info = ScheduleInfo();
+        info[c.emptyKey] = QString();
+        WriteSchedule(home.Path() + "SchScan/gap.ini",
+                      {{"ScheduleInfo", info}, {"LogPath", {{"MessageTrackingFileLocation", "D:\\logs"}}}});
+        const bool scans = c.settingsFile;
+        EXPECT_EQ(RunSchedule("gap"), scans ? 0 : 1) << c.emptyKey;
+        const QStringList log = LogLines("gap");
+        EXPECT_TRUE(log.value(log.size() - 1).contains(c.lastLine)) << log.join(" | ").toStdString();
+        EXPECT_EQ(log.contains("Initializing scanning info."), scans) << c.emptyKey;
+    }
 }

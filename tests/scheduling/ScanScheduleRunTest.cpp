@@ -22,19 +22,27 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
+// Run with and without the server's settings file beside the program: the schedule's own
+// values are all the scan needs.
+class ScanScheduleRun : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
 {
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
     InstallFakeCrontab(home);
     ASSERT_TRUE(QFile::link(QStringLiteral(TESSARIN_BIN), home.Path() + "tessarin"));
-    QStringList lines(21, QString());
-    lines[1] = QStringLiteral(TSN_LDIF_FIXTURE);
-    lines[2] = "true";
-    lines[6] = "EXCH1";
-    lines[11] = "(embedded)";
-    lines[15] = database.Name();
-    home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+    if (GetParam()) {
+        QStringList lines(21, QString());
+        lines[1] = QStringLiteral(TSN_LDIF_FIXTURE);
+        lines[2] = "true";
+        lines[6] = "EXCH1";
+        lines[11] = "(embedded)";
+        lines[15] = database.Name();
+        home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+    }
     QDir().mkpath(home.Path() + "Shares/EXCH1");
     {
         CIniFile registry(home.Path() + "Shares/EXCH1/registry.ini", 0);
@@ -124,3 +132,8 @@ TEST(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     ASSERT_TRUE(db.QueryValue("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", rows));
     EXPECT_EQ(rows, "2"); // two recipients
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsFile, ScanScheduleRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithSettingsFile" : "WithoutSettingsFile";
+                         });
