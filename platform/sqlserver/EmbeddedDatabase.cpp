@@ -9,7 +9,8 @@
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
-constexpr qint64 kBatchMilliseconds = 1000;
+// Other connections see a long scan's rows at least this often.
+constexpr qint64 kBatchMilliseconds = 10000;
 
 QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull, int scale = -1)
 {
@@ -139,10 +140,45 @@ private:
 
 QString Folded(const QString& s)
 {
-    QString t = s;
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
-    return t.toCaseFolded();
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QChar* d = s.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = d[i].unicode() < 0x80;
+    if (!ascii)
+        return s.left(n).toCaseFolded();
+    // Case folding of ASCII is lower-casing.
+    QString t(n, Qt::Uninitialized);
+    QChar* o = t.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        o[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return t;
+}
+
+// Binds a text as UTF-8, as QString::toUtf8 writes it (a lone surrogate becomes U+FFFD).
+void BindText(sqlite3_stmt* stmt, int k, const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    char small[512];
+    if (n <= qsizetype(sizeof(small))) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i) {
+            const char16_t c = d[i].unicode();
+            ascii = c < 0x80;
+            small[i] = char(c);
+        }
+        if (ascii) {
+            sqlite3_bind_text(stmt, k, small, int(n), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(stmt, k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -164,6 +200,8 @@ EmbeddedDatabase::~EmbeddedDatabase()
         for (sqlite3_stmt* s : it.value())
             sqlite3_finalize(s);
     }
+    for (sqlite3_stmt* s : std::as_const(m_held))
+        sqlite3_finalize(s);
     sqlite3_close_v2(m_db);
 }
 
@@ -244,11 +282,13 @@ void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
         case SqlParam::Kind::Double:
             sqlite3_bind_double(stmt, k, p.real());
             break;
-        default: {
-            const QByteArray u = p.toText().toUtf8();
-            sqlite3_bind_text(stmt, k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        case SqlParam::Kind::Text:
+        case SqlParam::Kind::AnsiText:
+            BindText(stmt, k, p.text());
             break;
-        }
+        default:
+            BindText(stmt, k, p.toText());
+            break;
         }
     }
 }
@@ -277,6 +317,54 @@ void EmbeddedDatabase::Run(const QByteArray& sql, const SqlParams& values)
         throw;
     }
     Release(stmt);
+}
+
+sqlite3_stmt* EmbeddedDatabase::Held(const char* sql)
+{
+    sqlite3_stmt*& stmt = m_held[sql];
+    if (stmt == nullptr) {
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            m_held.remove(sql);
+            ThrowLastError(rc);
+        }
+    }
+    return stmt;
+}
+
+void EmbeddedDatabase::RunHeld(const char* sql, const SqlParams& values)
+{
+    sqlite3_stmt* stmt = Held(sql);
+    try {
+        Bind(stmt, values);
+        while (Step(stmt)) {
+        }
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+    }
+    sqlite3_reset(stmt);
+}
+
+QString EmbeddedDatabase::QueryHeld(const char* sql, const SqlParams& values, bool* isNull)
+{
+    sqlite3_stmt* stmt = Held(sql);
+    QString out;
+    bool null = true;
+    try {
+        Bind(stmt, values);
+        if (Step(stmt))
+            out = ColumnText(stmt, 0, &null);
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+    }
+    sqlite3_reset(stmt);
+    if (isNull != nullptr)
+        *isNull = null;
+    return out;
 }
 
 QString EmbeddedDatabase::QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull)

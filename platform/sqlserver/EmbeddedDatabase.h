@@ -34,6 +34,9 @@ public:
     bool Step(sqlite3_stmt* stmt);
     // Runs a statement to its end.
     void Run(const QByteArray& sql, const SqlParams& values = {});
+    // The same for the engine's own fixed statements: prepared once, by the text's address.
+    void RunHeld(const char* sql, const SqlParams& values);
+    QString QueryHeld(const char* sql, const SqlParams& values, bool* isNull = nullptr);
     // Runs a query and returns the first column of its first row; isNull when there is none.
     QString QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull = nullptr);
     // A cursor on a query; the values are bound to ?1..?N.
@@ -81,6 +84,8 @@ private:
     sqlite3* m_db;
     QString m_name;
     QHash<QByteArray, QVector<sqlite3_stmt*>> m_free;
+    QHash<const char*, sqlite3_stmt*> m_held;
+    sqlite3_stmt* Held(const char* sql);
     int m_cached = 0;
     int m_queryTimeout = 0;
     QElapsedTimer m_clock;
