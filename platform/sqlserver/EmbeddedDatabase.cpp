@@ -3,6 +3,7 @@
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -550,6 +551,76 @@ void EmbeddedDatabase::FlushInsertBatch()
         ClearIdCaches();
         throw;
     }
+}
+
+void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
+{
+    bool isNull = true;
+    QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {QString::fromLatin1(table)}, &isNull);
+    if (isNull)
+        return;
+    QueryText(QByteArray("SELECT 1 FROM \"") + table + "\" LIMIT 1", {}, &isNull);
+    if (!isNull)
+        return; // rows already: their indexes stay
+    Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
+    // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
+    // the unique ones refuse rows.
+    QList<QPair<QString, QString>> indexes;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
+                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        ThrowLastError(sqlite3_errcode(m_db));
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        indexes.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))});
+    sqlite3_finalize(stmt);
+    for (const auto& index : indexes) {
+        Run("INSERT OR REPLACE INTO tsn_deferred_indexes (name, sql) VALUES (?1, ?2)", {index.first, index.second});
+        Run("DROP INDEX \"" + index.first.toUtf8().replace('"', "\"\"") + '"');
+    }
+    if (!indexes.isEmpty())
+        SchemaChanged();
+}
+
+void EmbeddedDatabase::BuildDeferredIndexes()
+{
+    FlushInsertBatch();
+    bool isNull = true;
+    QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_deferred_indexes'", {}, &isNull);
+    if (isNull)
+        return;
+    // The sort of a large table spills into files, not into memory (this connection's
+    // temporary store is memory otherwise); no temporary table outlives the change here, as a
+    // scan's connection holds none.
+    sqlite3_exec(m_db, "PRAGMA temp_store=FILE", nullptr, nullptr, nullptr);
+    const auto restore = qScopeGuard([this] { sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr); });
+    Run("BEGIN IMMEDIATE");
+    try {
+        QStringList statements;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT sql FROM tsn_deferred_indexes", -1, &stmt, nullptr) != SQLITE_OK)
+            ThrowLastError(sqlite3_errcode(m_db));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            statements.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        for (const QString& sql : statements) {
+            // An index that someone made again meanwhile is there already.
+            QString create = sql;
+            create.replace(QRegularExpression(QStringLiteral("^CREATE INDEX "), QRegularExpression::CaseInsensitiveOption),
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+            Run(create.toUtf8());
+        }
+        Run("DROP TABLE tsn_deferred_indexes");
+        Run("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    SchemaChanged();
 }
 
 bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)

@@ -58,6 +58,15 @@ public:
     void EndInsertCall();
     void FlushInsertBatch();
 
+    // A scan that fills a table from empty builds the table's secondary (non-unique) indexes
+    // after its rows: one sort per index instead of an index insert per row. Dropped indexes
+    // are kept in tsn_deferred_indexes, in the transaction that drops them, so that a scan
+    // that never ends leaves them for the next scan to build.
+    // Within the insert batch: drops them when the table has no rows.
+    void DeferIndexesOfEmptyTable(const char* table);
+    // Builds every index kept for later (committing the insert batch first).
+    void BuildDeferredIndexes();
+
     // ITableShapes
     bool Describe(const QString& table, TableShape& shape) override;
     int ViewColumnScale(const QString& view, const QString& column) override;

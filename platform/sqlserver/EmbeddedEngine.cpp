@@ -198,8 +198,14 @@ public:
             return;
         std::shared_ptr<EmbeddedDatabase> db = std::move(m_db);
         db->FlushInsertBatch();
-        if (m_scanning)
+        if (m_scanning) {
+            try {
+                db->BuildDeferredIndexes();
+            } catch (const SqlError&) {
+                // They stay listed: the next scan builds them.
+            }
             sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
     }
 
     bool IsEmbedded() const override { return true; }
@@ -210,6 +216,10 @@ public:
     {
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
+        if (!m_messageTableSeen) {
+            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            m_messageTableSeen = true;
+        }
         EmbeddedProcedures::InsertMessageLog(db, values);
         db.EndInsertCall();
     }
@@ -217,6 +227,10 @@ public:
     {
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
+        if (!m_webTableSeen) {
+            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
+            m_webTableSeen = true;
+        }
         EmbeddedProcedures::InsertWebAccess(db, values);
         db.EndInsertCall();
     }
@@ -233,10 +247,14 @@ private:
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
             sqlite3_exec(db->Handle(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+            // Indexes an earlier scan did not live to build.
+            db->BuildDeferredIndexes();
         }
         return *db;
     }
     bool m_scanning = false;
+    bool m_messageTableSeen = false;
+    bool m_webTableSeen = false;
 
     std::shared_ptr<EmbeddedDatabase> Db() const
     {
