@@ -10,7 +10,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "reports/directory/DeliveryReports.h"
 #include "reports/directory/MailboxReports.h"
+#include "reports/usage/OwaReports.h"
 #include "reports/usage/StoreSizeReports.h"
 #include "views/builtin/ChartBucketing.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
@@ -29,7 +31,6 @@
 namespace {
 
 const QString kNoData = QStringLiteral("(No Data Found)");
-const QString kNotAvailable = QStringLiteral("This function is not available in this version.");
 
 bool IsTwoChartReport(int id)
 {
@@ -327,6 +328,8 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     const int id = static_cast<int>(m_nReportId);
     bool ok = true;
     switch (id) {
+    case 6: ok = RunDeliveryTimeSplit(); break;
+    case 8: ok = RunDeliveryStatus(); break;
     case 11: ok = RunFolderSizes(); break;
     case 12:
     case 13: ok = RunItemSplit(); break;
@@ -336,15 +339,10 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     case 35:
     case 36:
     case 43: ok = RunSizeGrowth(); break;
-    default:
-        if (IsTwoChartReport(id) || IsLowerOnlyReport(id)) {
-            // These reports' data come with the traffic and mailbox-content reports.
-            CErrorInfo error;
-            error.SetMessage(kNotAvailable);
-            const BuiltinReport* report = FindBuiltinReport(id);
-            return ReportFailed(error, report && report->treeText ? QString::fromLatin1(report->treeText) : QString(), true);
-        }
-        break;
+    case 27: ok = RunOwaUsageGrowth(); break;
+    case 28:
+    case 29: ok = RunOwaUserUsage(); break;
+    default: break; // any other id runs only the shared steps
     }
     if (!ok)
         return false;
@@ -402,8 +400,8 @@ bool IsTimeUnit(const QString& unit)
 }
 
 // The filter's levels of a split chart, or the defaults when there are none or they are of
-// the other kind; the filter keeps them.
-void BucketDefaults(QStringList& values, QStringList& units, bool sizes)
+// the other kind; the filter keeps them. timeUnit: the unit of the time defaults.
+void BucketDefaults(QStringList& values, QStringList& units, bool sizes, const QString& timeUnit = {})
 {
     const QString first = units.value(0);
     if (!values.isEmpty() && !(sizes ? IsTimeUnit(first) : IsSizeUnit(first)))
@@ -414,7 +412,7 @@ void BucketDefaults(QStringList& values, QStringList& units, bool sizes)
     units.clear();
     for (int i = 0; i < 6; ++i) {
         values << QString::fromLatin1(sizes ? kSizeValues[i] : kTimeValues[i]);
-        units << (sizes ? QStringLiteral("KB") : QStringLiteral("Minute"));
+        units << (sizes ? QStringLiteral("KB") : timeUnit);
     }
 }
 
@@ -427,7 +425,7 @@ bool CBuiltInGraphTabGridView::RunItemSplit()
     m_arrUserLines.clear();
     m_pFilter->m_arrMailboxMarks.clear();
     if (id == 12)
-        BucketDefaults(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, false);
+        BucketDefaults(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, false, QStringLiteral("Minute"));
     else
         BucketDefaults(m_pFilter->m_arrItemSizeValues, m_pFilter->m_arrItemSizeUnits, true);
     CFrameReportHost host(*MainFrameOf(this));
@@ -448,6 +446,93 @@ bool CBuiltInGraphTabGridView::RunItemSplit()
         m_pUpperChart->DrawReportChart(&chart.labels, &chart.counts, 100, id, title);
         m_pLowerChart->DrawReportChart(&chart.labels, &chart.second, 200, id, title);
     }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunDeliveryTimeSplit()
+{
+    const QString title = QStringLiteral("Message split by delivery time");
+    BucketDefaults(m_pFilter->m_arrDeliveryTimeValues, m_pFilter->m_arrDeliveryTimeUnits, false,
+                   QStringLiteral("Second"));
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    const std::unique_ptr<DeliveryDelaySeries> series = BuildDeliveryTimeSplitSeries(error, Request(host));
+    if (!series)
+        return ReportFailed(error, title, true);
+    if (g_bCancelRequested)
+        return true;
+    const BucketChart chart = DeliveryTimeBuckets(m_pFilter->m_arrDeliveryTimeValues, m_pFilter->m_arrDeliveryTimeUnits,
+                                                  series->delays, series->counts);
+    if (!chart.Empty()) {
+        const QString text = PeriodTitle(title, false, {}, {});
+        m_pUpperChart->DrawReportChart(&chart.labels, &chart.counts, 100, 6, text);
+        m_pLowerChart->DrawReportChart(&chart.labels, &chart.second, 200, 6, text);
+    }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunDeliveryStatus()
+{
+    const QString title = QStringLiteral("Message Delivery Status");
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    int delivered = 0, nonDelivered = 0;
+    if (!BuildDeliveryStatusSeries(error, Request(host), delivered, nonDelivered)) {
+        // A scheduled run logs the plain no-data line for this report, whatever the failure.
+        return ReportFailed(Scheduled() ? CErrorInfo() : error, title, true);
+    }
+    const QStringList labels{QStringLiteral("Delivered"), QStringLiteral("Non-Delivered")};
+    const QStringList counts{QString::number(delivered), QString::number(nonDelivered)};
+    QStringList percentages{QStringLiteral("0"), QStringLiteral("0")};
+    const int total = delivered + nonDelivered;
+    if (total != 0) {
+        for (int i = 0; i < 2; ++i) {
+            const float share = static_cast<float>(i == 0 ? delivered : nonDelivered) * 100.0f / static_cast<float>(total);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%f", static_cast<double>(share));
+            percentages[i] = QString::fromLatin1(buf);
+        }
+    }
+    if (!g_bCancelRequested) {
+        const QString text = PeriodTitle(title, false, {}, {});
+        m_pUpperChart->DrawReportChart(&labels, &counts, 100, 8, text);
+        m_pLowerChart->DrawReportChart(&labels, &percentages, 200, 8, text);
+    }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunOwaUsageGrowth()
+{
+    const QString title = QStringLiteral("OWA Usage Growth");
+    m_arrUserLines = m_pFilter->m_arrUserNames;
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    QStringList days, counts;
+    QString first, last;
+    const std::unique_ptr<ChartSeriesSet> set = BuildOwaUsageGrowthReport(error, Request(host), days, counts, first, last);
+    if (!set)
+        return ReportFailed(error, title, true);
+    m_bTwoChartLayout = 0;
+    if (!g_bCancelRequested)
+        m_pLowerChart->DrawReportChart(&set->Column0, &set->Column1, 100, 27, PeriodTitle(title, true, first, last));
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunOwaUserUsage()
+{
+    const int id = static_cast<int>(m_nReportId);
+    const QString title = id == 28 ? QStringLiteral("Daily OWA User Usage") : QStringLiteral("Hourly OWA User Usage");
+    m_arrUserLines = m_pFilter->m_arrUserNames;
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    QStringList labels, values;
+    const bool built = id == 28 ? BuildDailyOwaUserUsageReport(error, Request(host), labels, values)
+                                : BuildHourlyOwaUserUsageReport(error, Request(host), labels, values);
+    if (!built)
+        return ReportFailed(error, title, true);
+    m_bTwoChartLayout = 0;
+    if (!g_bCancelRequested)
+        m_pLowerChart->DrawReportChart(&labels, &values, 100, id, PeriodTitle(title, false, {}, {}));
     return true;
 }
 

@@ -66,6 +66,10 @@ private:
     ReportRequest Request(IReportHost& host) const;
     QString PeriodTitle(const QString& title, bool always, const QString& first, const QString& last) const;
 
+    bool RunDeliveryTimeSplit();
+    bool RunDeliveryStatus();
+    bool RunOwaUsageGrowth();
+    bool RunOwaUserUsage();
     bool RunFolderSizes();
     bool RunItemSplit();
     void SetUserLinesWithMarks();

@@ -153,6 +153,9 @@ void CBarView::DrawColumnFamily(const QStringList& labels, const QStringList& va
                 label[0] = label[0].toUpper();
             if (look->chartDates)
                 label = FormatChartDate(label);
+            // The overflow bucket of the delay chart breaks its label after "More than"; the
+            // axis labels are rich text and show a plain line break as nothing at all.
+            label.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
             categories << label;
             const long long v = Convert(values.value(i), upper ? look->upper : look->lower);
             numbers << static_cast<double>(v);
