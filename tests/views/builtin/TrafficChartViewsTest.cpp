@@ -2,8 +2,6 @@
 // scheduled scan of the fixture logs filled (TrafficFixture.h lists the messages): which panes
 // a report draws, their titles and values, the no-data state, the save and the printout.
 
-#include "FakeMainFrame.h"
-
 #include "reports/support/TrafficFixture.h"
 
 #include "../../platform/sqlserver/EmbeddedTestDatabase.h"
@@ -11,6 +9,7 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "support/FakeMainFrame.h"
 #include "views/builtin/GraphReportView.h"
 #include "views/builtin/PieReportView.h"
 #include "views/charts/BarView.h"
