@@ -12,6 +12,7 @@
 #include "queries/OwaQueries.h"
 #include "queries/TrafficDetail.h"
 #include "queries/TrafficTree.h"
+#include "reports/usage/DashboardData.h"
 #include "scheduling/DlgEmailSetting.h"
 #include "scheduling/ScheduleReportWizard.h"
 #include "scheduling/ScanScheduleWizard.h"
@@ -52,6 +53,7 @@ void InstallFramePlugins(FramePlugins& plugins, CMainFrame& frame)
         CFrameQueryHost host(frame);
         return FillOwaDetailGrid(e, &db, grid, f, kind, name, host);
     };
+    plugins.buildDashboardCache = [](IMainFrame& frame) { BuildDashboardCache(frame); };
     plugins.runMailSettingsDialog = [](IMainFrame&) { return RunMailSettingsDialog(nullptr); };
     plugins.readMailServer = &ReadMailServer;
     plugins.createReportSchedule = &CreateReportSchedule;

@@ -4,24 +4,23 @@
 #include "app/MainFrame.h"
 #include "app/ServerPanel.h"
 #include "app/TessarinApp.h"
+#include "platform/ui/ExSplitter.h"
 #include "platform/ui/UserMessages.h"
 #include "ui/ServerListBox.h"
 
 #include <QResizeEvent>
-#include <QSplitter>
 
 CHomeView::CHomeView(QWidget* parent) : CView(parent)
 {
-    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    // The split position is kept per user; the panel keeps 150 pixels, the home page 600.
+    m_pSplitter = new CExSplitter(this);
     m_pSplitter->setObjectName(QStringLiteral("SettingsSplitter"));
-    m_pSplitter->setHandleWidth(1);
-    m_pSplitter->setOpaqueResize(true);
+    m_pSplitter->m_nSplitterId = IDC_SETTINGS_SPLITTER;
+    m_pSplitter->m_nBarWidth = 1;
+    m_pSplitter->m_bLiveDragging = true;
     m_pServers = new CFormViewExchange(m_pSplitter);
     m_pHome = new CHomeOptionView(m_pSplitter);
-    m_pServers->setMinimumWidth(150);
-    m_pHome->setMinimumWidth(600);
-    m_pSplitter->setChildrenCollapsible(false);
-    m_pSplitter->setSizes({300, 700});
+    m_pSplitter->InitVerticalSplit(m_pServers, m_pHome, 150, 600);
     SendMessage(m_pServers, WM_INITIALUPDATE, 0, 0);
     SendMessage(m_pHome, WM_INITIALUPDATE, 0, 0);
     OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) { return OnRefreshView(); });

@@ -7,7 +7,10 @@
 
 class CFormViewExchange;
 class CHomeOptionView;
-class QSplitter;
+class CExSplitter;
+
+// The control id of the tab's splitter, also the number of its stored position.
+constexpr int IDC_SETTINGS_SPLITTER = 1048;
 
 class CHomeView : public CView
 {
@@ -17,6 +20,7 @@ public:
 
     CFormViewExchange* ServerPanel() const { return m_pServers; }
     CHomeOptionView* HomePage() const { return m_pHome; }
+    CExSplitter* Splitter() const { return m_pSplitter; }
 
     // UWM_REFRESH_VIEW: selects the current server in the list, refreshes the status pane.
     LRESULT OnRefreshView();
@@ -29,7 +33,7 @@ protected:
 private:
     void SelectCurrentServerInList();
 
-    QSplitter* m_pSplitter;
+    CExSplitter* m_pSplitter;
     CFormViewExchange* m_pServers;
     CHomeOptionView* m_pHome;
 };

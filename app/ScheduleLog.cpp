@@ -23,10 +23,21 @@ QString CMorvikTessarinApp::ScheduleName() const
     return QString();
 }
 
+bool IsSafeScheduleName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
 QString CMorvikTessarinApp::ScheduleLogPath() const
 {
     const RunMode mode = DecideRunMode(m_argv);
-    if (mode == RunMode::Interactive)
+    if (mode == RunMode::Interactive || !IsSafeScheduleName(ScheduleName()))
         return QString();
     const QString folder = GetModuleFolder() +
                            (mode == RunMode::ScheduledReport ? QStringLiteral("ScheduleLogs") : QStringLiteral("ScheduleScanLogs"));

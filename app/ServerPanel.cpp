@@ -7,6 +7,7 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "reports/usage/DashboardData.h"
 #include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
 #include "ui/ServerListBox.h"
@@ -22,11 +23,6 @@ namespace {
 QString RegisteredServersFile()
 {
     return GetModuleFolder() + QStringLiteral("add.bin");
-}
-
-QString DashboardCacheFile(const QString& server)
-{
-    return GetModuleFolder() + QStringLiteral("Settings/SCAN_") + server + QStringLiteral(".info");
 }
 
 } // namespace

@@ -173,6 +173,12 @@ BOOL CMorvikTessarinApp::InitInstance()
     const bool scheduled = IsScheduledRun();
     if (scheduled)
         RouteMessagesToScheduleLog();
+    if (scheduled && !IsSafeScheduleName(ScheduleName())) {
+        // The name becomes file names below the program folder; it never leaves its folder.
+        ShowProductMessage(QStringLiteral("The schedule name \"%1\" is not valid.").arg(ScheduleName()), MB_ICONERROR);
+        m_nExitCode = 1;
+        return FALSE;
+    }
 
     if (!HasEnoughDiskSpace()) {
         ShowProductMessage(QStringLiteral("There is not enough free disk space. Delete one or more files to free disk space and then try again."),

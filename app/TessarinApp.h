@@ -30,6 +30,9 @@ extern QString g_strDomainName;
 // How a start was asked to run, from its arguments (argument 0 is the program).
 enum class RunMode { Interactive, ScheduledScan, ScheduledReport };
 RunMode DecideRunMode(const QStringList& args);
+// A schedule name names files in the program's schedule folders: it must not be empty, hold a
+// path separator or a control character, or be "." or "..".
+bool IsSafeScheduleName(const QString& name);
 
 // The values of a scan schedule (SchScan/<name>.ini), names and passwords in clear.
 struct ScanScheduleSettings

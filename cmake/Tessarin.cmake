@@ -50,11 +50,15 @@ function(tsn_folder_library folder)
   set_property(GLOBAL APPEND PROPERTY TSN_FOLDER_TARGETS tsn_${folder})
 endfunction()
 
-# Every folder with a CMakeLists.txt, layer by layer, so that lower libraries exist first.
+# Every folder with a CMakeLists.txt, layer by layer, so that lower libraries exist first
+# (only those of TSN_ONLY_FOLDERS when it is set).
 function(tsn_add_source_dirs)
   foreach(layer IN LISTS TSN_LAYERS)
     string(REPLACE " " ";" members "${layer}")
     foreach(d IN LISTS members)
+      if(TSN_ONLY_FOLDERS AND NOT d IN_LIST TSN_ONLY_FOLDERS)
+        continue()
+      endif()
       if(EXISTS ${CMAKE_SOURCE_DIR}/${d}/CMakeLists.txt)
         add_subdirectory(${d})
       endif()

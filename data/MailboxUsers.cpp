@@ -68,7 +68,8 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
     hr = root->GetFirstRow(h);
     if (hr != S_OK) {
         root->CloseSearchHandle(h);
-        return hr;
+        // A directory without mailbox users answers "no rows": an empty list, not a failure.
+        return hr == S_ADS_NOMORE_ROWS ? 0 : hr;
     }
     do {
         if (g_bCancelRequested)

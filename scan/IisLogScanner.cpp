@@ -1,6 +1,7 @@
 #include "scan/IisLogScanner.h"
 
 #include "platform/iislog/IisLogReader.h"
+#include "platform/win/ErrorText.h"
 #include "platform/win/CRuntime.h"
 #include "scan/ScanDatabase.h"
 #include "scan/ScanFiles.h"
@@ -55,6 +56,15 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
     if ((generation == 1 || generation == 2) && error == -1)
         m_bUtf8FileNames = 1;
 
+    if (scanType == 1 || scanType == 2) {
+        if (const DWORD folderError = FolderAccessError(m_strLogFolder)) {
+            QString text;
+            FormatSystemError(text, folderError);
+            Fail(QStringLiteral("The web-mail log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
+            return true;
+        }
+    }
+
     QStringList paths;
     if (scanType == 1) {
         ListLogFiles(m_strLogFolder, scanType, QString(), paths);
@@ -76,7 +86,10 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
         if (!ReadLogFile(paths.at(i), db, scanId)) {
             AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
             result = false;
-            break;
+            // A file that cannot be read costs its own rows; a database that refuses rows
+            // refuses the next file's as well.
+            if (m_bDatabaseFailed || IsScanStopped())
+                break;
         }
     }
     SetProgressPos(m_pProgressBar, 100);
@@ -96,7 +109,10 @@ bool CIisLogScanner::MakeFromFileName(const QString& dateText, QString& out)
 
 void CIisLogScanner::ListLogFiles(const QString& folder, int scanType, const QString& fromFileName, QStringList& list)
 {
-    const QStringList names = ListFolderFileNames(LocalScanPath(folder));
+    QStringList skipped;
+    const QStringList names = ListFolderFileNames(LocalScanPath(folder), &skipped);
+    for (const QString& name : std::as_const(skipped))
+        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
     const int skip = m_bUtf8FileNames == 1 ? 4 : 2;
     const std::int32_t from = WcsToLong(fromFileName.mid(skip));
     for (const QString& name : names) {
@@ -113,8 +129,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         return false;
     CIisLogReader reader;
     if (!reader.Open(LocalScanPath(path))) {
-        AppendLogLine(m_pLogBox, reader.ErrorText() + QStringLiteral("\r\n"));
-        m_arrFailures.append(reader.ErrorText());
+        Fail(reader.ErrorText());
         return false;
     }
     IisColumns col;
@@ -177,18 +192,28 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
             if (!IsScanStopped()) {
                 m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
                                          .arg(path, db != nullptr ? db->GetLastError() : QString()));
+                m_bDatabaseFailed = true;
                 result = false;
             }
             break;
         }
     }
     m_pBatch = nullptr;
+    const RefusedLines& refused = reader.Refused();
+    if (refused.count > 0)
+        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (reader.HasError()) {
-        AppendLogLine(m_pLogBox, reader.ErrorText() + QStringLiteral("\r\n"));
-        m_arrFailures.append(reader.ErrorText());
+        Fail(reader.ErrorText());
         return false;
     }
     return result;
+}
+
+void CIisLogScanner::Fail(const QString& text)
+{
+    ReportScanLine(m_pLogBox, text);
+    m_arrFailures.append(text);
 }
 
 bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
@@ -197,10 +222,9 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
         return false;
     QVariantList params;
     params.reserve(values.size() + 1);
-    for (QString v : values) {
-        v.replace(QLatin1Char('\''), QLatin1Char(' '));
+    // Apostrophes stay: values are bound, and O'Brien must still match the directory.
+    for (const QString& v : values)
         params.append(v.toLower());
-    }
     params.append(CurrentScanServer().toLower());
     if (IsScanStopped())
         return false;

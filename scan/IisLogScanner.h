@@ -39,8 +39,14 @@ public:
     // What went wrong, one line each, for the scan's result.
     QStringList m_arrFailures;
     long long m_nRowsStored = 0;
+    // A row was refused by the database (the rest of the folder is then left unread).
+    bool DatabaseFailed() const { return m_bDatabaseFailed; }
 
 private:
+    // A failure that the scan reports (log box, schedule log) and ends failed with.
+    void Fail(const QString& text);
+
     CStatusFeed m_status;
+    bool m_bDatabaseFailed = false;
     CScanBatch* m_pBatch = nullptr;
 };

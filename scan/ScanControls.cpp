@@ -1,5 +1,7 @@
 #include "scan/ScanControls.h"
 
+#include "scan/ScanServices.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -85,4 +87,11 @@ void CStatusFeed::Show(const QString& text)
         return;
     m_timer.start();
     SetWindowText(m_hLabel, text);
+}
+
+void ReportScanLine(HWND logBox, const QString& line)
+{
+    AppendLogLine(logBox, line + QStringLiteral("\r\n"), true);
+    if (const ScanServices& services = GetScanServices(); services.writeScheduleLog)
+        services.writeScheduleLog(line);
 }

@@ -43,6 +43,9 @@ public:
 // Moves the caret to the end, inserts the text (which carries its own "\r\n") and, when
 // asked, scrolls down one line. Nothing happens without a log box.
 void AppendLogLine(HWND logBox, const QString& text, bool scroll = false);
+// A line for whoever follows the scan: the log box (with "\r\n" added) and, in a scheduled
+// run, the schedule log.
+void ReportScanLine(HWND logBox, const QString& line);
 // Sets a label's text.
 void SetWindowText(HWND window, const QString& text);
 // Sets the progress bar's position (0 to 100).

@@ -10,6 +10,7 @@
 #include "scan/ScanDatabase.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanFlags.h"
+#include "scan/ScanLock.h"
 #include "scan/ScanServices.h"
 #include "scan/ScanStatements.h"
 #include "scan/ScanTime.h"
@@ -266,11 +267,42 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 {
     m_arrFailures.clear();
     m_dwLastFileError = 0;
-    int result = 1;
     if (settings == nullptr)
         return 0;
     const ServerSettings s = *settings; // the run works on its own copy
 
+    // Two scans of one database at once would both store the day's scan and store-size rows.
+    CScanLock lock(s.GetSqlServerName(), s.GetDatabaseName());
+    const bool locked = lock.Acquire([] { return IsScanStopped(); }, [this] {
+        const QString text = QStringLiteral("Another scan of this database is running; waiting for it to end.");
+        AppendLog(text + QStringLiteral("\r\n"), true);
+        ScheduleLog(text);
+    });
+    if (!locked) {
+        if (!lock.ErrorText().isEmpty()) {
+            AppendLog(lock.ErrorText() + QStringLiteral("\r\n"), true);
+            ScheduleLog(lock.ErrorText());
+        }
+        return 0;
+    }
+
+    int result = RunScanSteps(scanType, s);
+    if (!m_arrFailures.isEmpty() && !IsScanStopped()) {
+        // Steps that failed and were passed over: the scan is not a success, and says why.
+        AppendLog(QStringLiteral("Scanning finished, but these steps failed:\r\n"), true);
+        ScheduleLog(QStringLiteral("Scanning finished, but these steps failed:"));
+        for (const QString& failure : std::as_const(m_arrFailures)) {
+            AppendLog(failure + QStringLiteral("\r\n"), true);
+            ScheduleLog(failure);
+        }
+        result = 0;
+    }
+    return result;
+}
+
+int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
+{
+    int result = 1;
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
     ScheduleLog(QStringLiteral("Log on sql server"));
     if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
@@ -364,16 +396,6 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
     if (ScanMailboxes(db.get(), s, scanId) == 0)
         return 0;
 
-    if (result != 0 && !m_arrFailures.isEmpty() && !IsScanStopped()) {
-        // Steps that failed and were passed over: the scan is not a success, and says why.
-        AppendLog(QStringLiteral("Scanning finished, but these steps failed:\r\n"), true);
-        ScheduleLog(QStringLiteral("Scanning finished, but these steps failed:"));
-        for (const QString& failure : std::as_const(m_arrFailures)) {
-            AppendLog(failure + QStringLiteral("\r\n"), true);
-            ScheduleLog(failure);
-        }
-        result = 0;
-    }
     return result;
 }
 
@@ -534,7 +556,7 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
         dateText = m_strFromDate;
     const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText);
     m_arrFailures.append(scanner.m_arrFailures);
-    if (!ok && !db->GetLastError().isEmpty()) {
+    if (!ok && scanner.DatabaseFailed() && !db->GetLastError().isEmpty()) {
         AppendLog(db->GetLastError());
         return 0;
     }

@@ -91,6 +91,7 @@ public:
     QStringList m_arrFailures;
 
 private:
+    int RunScanSteps(int scanType, const ServerSettings& settings);
     void AskToStop();
     void OnScanEnded(int result);
     void ScheduleLog(const QString& text);

@@ -67,6 +67,18 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     else if (generation == 2)
         m_bGen2Format = 1;
 
+    // A folder that is missing (an unmounted share, a wrong path) or is a file holds rows the
+    // scan cannot read: that is a failure, not an empty folder. The other steps still run.
+    if (scanType == 1 || scanType == 2) {
+        if (const DWORD folderError = FolderAccessError(m_strLogFolder)) {
+            QString text;
+            FormatSystemError(text, folderError);
+            Fail(QStringLiteral("The message-tracking log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
+            SetProgressPos(m_pProgressBar, 100);
+            return true;
+        }
+    }
+
     QStringList files;
     if (scanType == 1) {
         ListLogFiles(files, scanType, QString());
@@ -98,7 +110,10 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
 
 void CMessageTrackingLogScanner::ListLogFiles(QStringList& list, int scanType, const QString& fromFileName)
 {
-    const QStringList names = ListFolderFileNames(LocalScanPath(m_strLogFolder));
+    QStringList skipped;
+    const QStringList names = ListFolderFileNames(LocalScanPath(m_strLogFolder), &skipped);
+    for (const QString& name : std::as_const(skipped))
+        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
     if (scanType == 1) {
         list.append(names);
         return;
@@ -129,53 +144,82 @@ bool CMessageTrackingLogScanner::MakeFromFileName(const QString& dateText, QStri
     return true;
 }
 
+void CMessageTrackingLogScanner::Fail(const QString& text)
+{
+    ReportScanLine(m_pLogBox, text);
+    m_arrFailures.append(text);
+}
+
+void CMessageTrackingLogScanner::ReadFailure(const QString& path, const CLogLineReader& reader)
+{
+    Fail(QStringLiteral("The message-tracking log %1 could not be read after line %2: %3")
+             .arg(path, QString::number(reader.LineNumber()), reader.ErrorText()));
+}
+
 bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatabase* db, int scanId, int exchangeId)
 {
     m_dwLastError = 0;
     if (fileName.isEmpty())
         return false;
     m_strLastEvent.clear();
+    m_bFieldsLayout = false;
     const QString path = LogFilePath(fileName);
     AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
 
     CLogLineReader reader;
     if (!reader.Open(LocalScanPath(path))) {
-        // The file is listed but cannot be read: its rows would be missing without a word.
-        QString text;
-        FormatSystemError(text, FileAccessError(path));
-        AppendLogLine(m_pLogBox, text.trimmed() + QStringLiteral("\r\n"));
-        m_arrFailures.append(QStringLiteral("The message-tracking log %1 could not be opened: %2").arg(path, text.trimmed()));
+        // Its rows would be missing without a word: the file is passed over, and the scan
+        // fails when it ends.
+        Fail(QStringLiteral("The message-tracking log %1 could not be opened: %2").arg(path, reader.ErrorText()));
         return true;
     }
 
-    QByteArray bytes;
-    if (!reader.ReadLine(bytes)) {
-        if (!reader.HasError())
-            return true; // an empty file holds no rows
-        m_bContinueAfterFailedFile = 0;
-        m_dwLastError = 30;
-        m_arrFailures.append(QStringLiteral("The message-tracking log %1 could not be read: %2").arg(path, reader.ErrorText()));
-        return false;
+    // The header is the first line that is not blank.
+    std::string_view bytes;
+    CLogLineReader::Result r;
+    do {
+        r = reader.Next(bytes);
+    } while (r == CLogLineReader::Result::Line && DecodeLogLine(bytes).trimmed().isEmpty());
+    if (r == CLogLineReader::Result::End)
+        return true; // an empty file holds no rows
+    if (r == CLogLineReader::Result::Error) {
+        ReadFailure(path, reader);
+        return true;
     }
-    const QString first = DecodeLogLine(bytes).trimmed();
+    const QString first = r == CLogLineReader::Result::Line ? DecodeLogLine(bytes).trimmed() : QString();
     const bool header = first == QLatin1String("# Message Tracking Log File") ||
                         first.contains(QLatin1String("#Software: Microsoft Exchange Server"));
     if (!header)
         return false;
     if (first == QLatin1String("#Software: Microsoft Exchange Server") && m_bGen2Format == 0)
         m_bGen1Format = 1;
+    const bool delimited = m_bGen1Format != 0 || m_bGen2Format != 0;
 
     bool result = true;
     bool insertFailed = false;
+    RefusedLines refused;
     {
         CScanBatch batch(db);
         m_pBatch = &batch;
         QStringList values;
-        while (!IsScanStopped() && reader.ReadLine(bytes)) {
-            if (bytes.isEmpty() || bytes.at(0) == '#')
+        while (!IsScanStopped()) {
+            r = reader.Next(bytes);
+            if (r == CLogLineReader::Result::TooLong) {
+                refused.Add(reader.LineNumber());
                 continue;
+            }
+            if (r != CLogLineReader::Result::Line)
+                break;
+            if (bytes.empty())
+                continue;
+            if (bytes.front() == '#') {
+                if (delimited)
+                    TakeFieldsLine(DecodeLogLine(bytes));
+                continue;
+            }
             const QString line = DecodeLogLine(bytes);
             values.clear();
+            m_bLineDropped = false;
             if (m_bGen2Format != 0)
                 ParseGen2Line(db, line, values, exchangeId);
             else if (m_bGen1Format != 0)
@@ -184,8 +228,12 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
                 ParseClassicLine(db, line, values, exchangeId);
             if (IsScanStopped())
                 break;
-            if (values.size() < 14)
+            if (values.size() < 14) {
+                // Dropped by a rule (an event or address not stored) or not of the layout.
+                if (!m_bLineDropped)
+                    refused.Add(reader.LineNumber());
                 continue;
+            }
             bool closeFile = false;
             if (!InsertEachRecipient(values, db, scanId, closeFile)) {
                 result = false;
@@ -196,40 +244,43 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         }
         m_pBatch = nullptr;
     }
+    if (refused.count > 0)
+        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (insertFailed) {
         const QString reason = db != nullptr ? db->GetLastError() : QString();
         m_arrFailures.append(QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, reason));
     }
     if (reader.HasError()) {
-        m_bContinueAfterFailedFile = 0;
-        m_dwLastError = 30;
-        m_arrFailures.append(QStringLiteral("The message-tracking log %1 could not be read: %2").arg(path, reader.ErrorText()));
-        return false;
+        // The rows read before the failure stay; the next file is read all the same.
+        ReadFailure(path, reader);
+        return true;
     }
     return result;
 }
 
 bool CMessageTrackingLogScanner::InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile)
 {
-    QString rest = row.at(4);
-    qsizetype p = rest.indexOf(QLatin1Char(';'));
-    if (p <= 0) {
+    // One row per recipient of the list; empty places of the list (";;", a ";" at either end)
+    // name nobody.
+    const QStringList recipients = row.at(4).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (recipients.size() <= 1) {
+        if (recipients.size() == 1)
+            row[4] = recipients.at(0);
         if (!InsertRecord(row, db, scanId)) {
             closeFile = true;
             return false;
         }
         return true;
     }
-    row[4] = rest.left(p);
+    row[4] = recipients.at(0);
     if (!InsertRecord(row, db, scanId)) {
         closeFile = true;
         return false;
     }
     bool ok = true;
-    while (p >= 0 && !IsScanStopped()) {
-        rest = rest.mid(p + 1);
-        p = rest.indexOf(QLatin1Char(';'));
-        row[4] = p >= 0 ? rest.left(p) : rest;
+    for (qsizetype k = 1; k < recipients.size() && !IsScanStopped(); ++k) {
+        row[4] = recipients.at(k);
         if (!InsertRecord(row, db, scanId))
             ok = false;
     }
@@ -336,6 +387,7 @@ void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, const QStri
         case 19:
             if (!TakeAddress(db, f, exchangeId, false) || IsScanStopped()) {
                 values.clear();
+                m_bLineDropped = true;
                 return;
             }
             break;
@@ -349,6 +401,7 @@ void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, const QStri
             }
             if (!IsStoredEvent(f)) {
                 values.clear();
+                m_bLineDropped = true;
                 return;
             }
             break;
@@ -392,44 +445,40 @@ struct FieldSpan
 
 using FieldSpans = QVarLengthArray<FieldSpan, 32>;
 
-void FindFields(const QString& line, FieldSpans& spans)
+// Splits at sep as CSV does: a field that starts with a double quote runs to its closing quote
+// ("" inside standing for one quote); a quote anywhere else, or one that is never closed, is
+// text.
+void SplitFields(const QString& line, QChar sep, FieldSpans& spans)
 {
+    spans.clear();
     const qsizetype n = line.size();
     const QChar* d = line.constData();
-    int commas = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!quoted && d[i] == QLatin1Char(','))
-            ++commas;
-    }
-    const QChar sep = commas > 19 ? QLatin1Char(',') : QLatin1Char('\t');
     qsizetype i = 0;
     for (;;) {
         FieldSpan f;
+        qsizetype close = -1;
         if (i < n && d[i] == QLatin1Char('"')) {
-            f.begin = ++i;
-            while (i < n) {
-                if (d[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && d[i + 1] == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
+            for (qsizetype k = i + 1; k < n; ++k) {
+                if (d[k] != QLatin1Char('"'))
+                    continue;
+                if (k + 1 < n && d[k + 1] == QLatin1Char('"')) {
+                    ++k;
+                    continue;
                 }
-                ++i;
+                close = k;
+                break;
             }
-            f.tailBegin = i; // the closing quote (or the end of the line)
-            while (i < n && d[i] != sep)
-                ++i;
-            f.end = i;
+        }
+        if (close >= 0) {
+            f.begin = i + 1;
+            f.tailBegin = close;
+            i = close;
         } else {
             f.begin = i;
-            while (i < n && d[i] != sep)
-                ++i;
-            f.end = i;
         }
+        while (i < n && d[i] != sep)
+            ++i;
+        f.end = i;
         spans.append(f);
         if (i >= n)
             break;
@@ -439,6 +488,15 @@ void FindFields(const QString& line, FieldSpans& spans)
             break;
         }
     }
+}
+
+// The separator of a line is the comma when it has more than 19 of them outside quotes, else
+// the tab.
+void FindFields(const QString& line, FieldSpans& spans)
+{
+    SplitFields(line, QLatin1Char(','), spans);
+    if (spans.size() - 1 <= 19)
+        SplitFields(line, QLatin1Char('\t'), spans);
 }
 
 QString FieldText(const QString& line, const FieldSpan& f)
@@ -451,7 +509,54 @@ QString FieldText(const QString& line, const FieldSpan& f)
     return text;
 }
 
+// The names of the kept columns in a "#Fields:" line, in the order of the layout's members.
+const char* const kFieldNames[] = {"date-time",        "client-hostname", "server-hostname", "event-id",
+                                   "message-id",       "recipient-address", "total-bytes",  "recipient-count",
+                                   "message-subject",  "sender-address",  "message-info"};
+
 } // namespace
+
+CMessageTrackingLogScanner::DelimitedLayout CMessageTrackingLogScanner::DefaultLayout() const
+{
+    const bool gen2 = m_bGen2Format != 0;
+    DelimitedLayout l;
+    l.column[kDateTime] = 0;
+    l.column[kClient] = 2;
+    l.column[kServer] = 4;
+    l.column[kEvent] = 8;
+    l.column[kMessageId] = 10;
+    l.column[kRecipient] = gen2 ? 12 : 11;
+    l.column[kBytes] = gen2 ? 14 : 13;
+    l.column[kCount] = gen2 ? 15 : 14;
+    l.column[kSubject] = gen2 ? 18 : 17;
+    l.column[kSender] = gen2 ? 19 : 18;
+    l.column[kOrigination] = gen2 ? 21 : 20;
+    return l;
+}
+
+void CMessageTrackingLogScanner::TakeFieldsLine(const QString& line)
+{
+    static const QString kFields = QStringLiteral("#Fields:");
+    if (!line.startsWith(kFields))
+        return;
+    const QStringList names = line.mid(kFields.size()).trimmed().split(QLatin1Char(','));
+    DelimitedLayout l;
+    for (int role = 0; role < kRoles; ++role) {
+        l.column[role] = -1;
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            if (names.at(k).trimmed().compare(QLatin1String(kFieldNames[role]), Qt::CaseInsensitive) == 0) {
+                l.column[role] = static_cast<int>(k);
+                break;
+            }
+        }
+        // A list that does not name every kept column describes no layout the lines can
+        // be read by: the generation's own order stays.
+        if (l.column[role] < 0)
+            return;
+    }
+    m_layout = l;
+    m_bFieldsLayout = true;
+}
 
 QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
 {
@@ -470,29 +575,26 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
     if (IsScanStopped())
         return;
     const qsizetype marker = line.indexOf(QLatin1String("#Fields:"));
-    if (marker >= 0 && marker < 15)
+    if (marker >= 0 && marker < 15) {
+        m_bLineDropped = true;
         return;
+    }
     FieldSpans fields;
     FindFields(line, fields);
     if (fields.size() < 13)
         return;
 
-    const int recipient = gen2 ? 12 : 11;
-    const int bytes = gen2 ? 14 : 13;
-    const int count = gen2 ? 15 : 14;
-    const int subject = gen2 ? 18 : 17;
-    const int sender = gen2 ? 19 : 18;
-    const int origination = gen2 ? 21 : 20;
+    const DelimitedLayout layout = m_bFieldsLayout ? m_layout : DefaultLayout();
     QString dateValue;
     QString timeValue;
     values.reserve(14);
-    for (int k = 0; k < fields.size() && k <= origination; ++k) {
-        const bool kept = k == 0 || k == 2 || k == 4 || k == 8 || k == 10 || k == recipient || k == bytes || k == count ||
-                          k == subject || k == sender || k == origination;
-        if (!kept)
-            continue;
+    for (int role = 0; role < kRoles; ++role) {
+        const int k = layout.column[role];
+        if (k < 0 || k >= fields.size())
+            break; // the line lacks the column: not of the layout
         QString f = FieldText(line, fields.at(k));
-        if (k == 0) {
+        switch (role) {
+        case kDateTime: {
             const qsizetype t = f.indexOf(QLatin1Char('T'));
             dateValue = t < 0 ? f : f.left(t);
             timeValue = t < 0 ? QString() : f.mid(t).remove(QLatin1Char('T'));
@@ -502,26 +604,37 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
             ShowItem(timeValue);
             continue;
         }
-        if (k == 8) {
+        case kEvent: {
             QString id;
             MapEventName(f, id);
             if (!IsStoredEvent(id)) {
                 values.clear();
+                m_bLineDropped = true;
                 return;
             }
             f = id;
-        } else if (k == recipient || k == sender) {
+            break;
+        }
+        case kRecipient:
+        case kSender:
             if (!TakeAddress(db, f, exchangeId, true) || IsScanStopped()) {
                 values.clear();
+                m_bLineDropped = true;
                 return;
             }
-        } else if (k == origination) {
+            break;
+        case kOrigination: {
             const qsizetype z = f.indexOf(QLatin1Char('Z'));
             const bool stamp = z >= 0 && (!gen2 || f.indexOf(QLatin1Char(';')) == 24);
             f = stamp ? f.left(z + 1) : dateValue + QLatin1Char(' ') + timeValue;
-        } else if (k == subject) {
+            break;
+        }
+        case kSubject:
             if (f == QLatin1String("-"))
                 f.clear();
+            break;
+        default:
+            break;
         }
         values.append(f);
         ShowItem(f);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class CLogLineReader;
 class IScanDatabase;
 class CScanBatch;
 
@@ -64,6 +65,33 @@ public:
     long long m_nLookups = 0;
 
 private:
+    // Where the kept columns of a comma-separated line stand: the generation's own order,
+    // or the one a "#Fields:" line of the file names.
+    enum Role
+    {
+        kDateTime,
+        kClient,
+        kServer,
+        kEvent,
+        kMessageId,
+        kRecipient,
+        kBytes,
+        kCount,
+        kSubject,
+        kSender,
+        kOrigination,
+        kRoles
+    };
+    struct DelimitedLayout
+    {
+        int column[kRoles] = {};
+    };
+    DelimitedLayout DefaultLayout() const;
+    void TakeFieldsLine(const QString& line);
+    // A failure that the scan reports (log box, schedule log) and ends failed with.
+    void Fail(const QString& text);
+    void ReadFailure(const QString& path, const CLogLineReader& reader);
+
     void ParseDelimitedLine(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId, bool gen2);
     // The address rules shared by the parsers; false drops the line.
     bool TakeAddress(IScanDatabase* db, QString& field, int exchangeId, bool delimited);
@@ -78,4 +106,9 @@ private:
     CStatusFeed m_status;
     CScanBatch* m_pBatch = nullptr;
     unsigned m_dwLastError = 0;
+    DelimitedLayout m_layout;
+    bool m_bFieldsLayout = false;
+    // Set by a parser that dropped its line by a rule (an event or address not stored), as
+    // opposed to a line it could not read.
+    bool m_bLineDropped = false;
 };

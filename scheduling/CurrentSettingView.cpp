@@ -11,7 +11,6 @@
 
 #include <QCursor>
 #include <QFile>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -19,7 +18,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QThread>
 
 namespace {
@@ -75,7 +73,7 @@ CCurrentSettingView::CCurrentSettingView(QWidget* parent) : CView(parent)
     setPalette(white);
 
     // The group box first, so that the controls it frames lie above it.
-    m_pGroup = new QGroupBox(QStringLiteral("Schedule"), this);
+    m_pGroup = new CTGroupBox(QStringLiteral("Schedule"), this);
     m_pIntro = new QLabel(QStringLiteral("This option helps you to create schedule for scan and as well as create schedule "
                                          "for reports. You can also view details of schedule created by selecting it."),
                           this);
@@ -105,7 +103,7 @@ CCurrentSettingView::CCurrentSettingView(QWidget* parent) : CView(parent)
     m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_pDetails = new QTextEdit(this);
+    m_pDetails = new CRichEditCtrlFS(this);
     m_pDetails->setReadOnly(true);
 
     OnCommand(ID_CREATE_SCHEDULE, [this] { OnCreateSchedule(); });
@@ -239,16 +237,17 @@ void CCurrentSettingView::ShowDetails(const QString& name)
 
 void CCurrentSettingView::AppendDetail(const QString& label, const QString& value)
 {
+    // Label plain, value bold on every line: the bold is switched off before each label, so a
+    // line never inherits the previous value's bold.
     QTextCursor cursor = m_pDetails->textCursor();
     cursor.movePosition(QTextCursor::End);
-    QTextCharFormat plain;
-    plain.setFontFamilies({QStringLiteral("Times New Roman")});
-    plain.setFontWeight(QFont::Normal);
-    cursor.insertText(label, plain);
-    QTextCharFormat bold = plain;
-    bold.setFontWeight(QFont::Bold);
-    cursor.insertText(value + QLatin1Char('\n'), bold);
     m_pDetails->setTextCursor(cursor);
+    m_pDetails->SetSelectionFontName(QStringLiteral("Times New Roman"));
+    if (m_pDetails->currentCharFormat().fontWeight() >= QFont::Bold)
+        m_pDetails->ToggleSelectionBold();
+    m_pDetails->AppendText(label);
+    m_pDetails->ToggleSelectionBold();
+    m_pDetails->AppendText(value + QLatin1Char('\n'));
     m_pDetails->ensureCursorVisible();
 }
 

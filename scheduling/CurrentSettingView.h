@@ -5,18 +5,18 @@
 // tasks. What it needs of the frame (the current server, the server bar, the schedule wizards,
 // the refresh of the server's views) comes through the view's host.
 
+#include "platform/ui/RichEditCtrlFS.h"
+#include "platform/ui/TGroupBox.h"
 #include "platform/ui/View.h"
 
 #include <QFont>
 #include <functional>
 
 class IMainFrame;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-class QTextEdit;
 
 // The tab's commands and its list control.
 constexpr UINT ID_CREATE_SCHEDULE = 32807;
@@ -46,7 +46,7 @@ public:
 
     bool IsScanMode() const;
     QTableWidget* ScheduleList() const { return m_pList; }
-    QTextEdit* DetailsBox() const { return m_pDetails; }
+    CRichEditCtrlFS* DetailsBox() const { return m_pDetails; }
     QLabel* HintText() const { return m_pHint; }
     QPushButton* CreateButton() const { return m_pCreate; }
 
@@ -82,6 +82,6 @@ private:
     QLabel* m_pIntro;
     QLabel* m_pHint;
     QLabel* m_pDetailsLabel;
-    QTextEdit* m_pDetails;
-    QGroupBox* m_pGroup;
+    CRichEditCtrlFS* m_pDetails;
+    CTGroupBox* m_pGroup;
 };

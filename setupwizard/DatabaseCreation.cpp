@@ -58,6 +58,11 @@ QString QuotedDatabaseName(const QString& name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+QString SchemaScriptPath(const QString& given)
+{
+    return given.isEmpty() ? GetExecutableFolder() + QStringLiteral("TolvaneTessarin.sql") : given;
+}
+
 bool RunRoute(const SqlServerChoice& choice, Route route, const std::function<void()>& repaint)
 {
     WaitCursor cursor;
@@ -93,6 +98,17 @@ bool RunRoute(const SqlServerChoice& choice, Route route, const std::function<vo
                 return true;
         }
         cursor.On();
+        const QString scriptPath = SchemaScriptPath(choice.schemaScript);
+        QFile script(scriptPath);
+        if (!script.open(QIODevice::ReadOnly)) {
+            cursor.Off();
+            ShowProductMessage(QStringLiteral("The schema script %1 cannot be read (%2). The database was not created.")
+                                   .arg(scriptPath, script.errorString()),
+                               MB_ICONERROR);
+            db.Close();
+            return false;
+        }
+        script.close();
         if (!db.ExecuteSQL(QStringLiteral("CREATE DATABASE ") + QuotedDatabaseName(choice.database))) {
             cursor.Off();
             ShowProductMessage(db.GetLastError(), MB_ICONERROR);
@@ -108,7 +124,7 @@ bool RunRoute(const SqlServerChoice& choice, Route route, const std::function<vo
     try {
         // A failure to reach the new database is not reported: it stays empty.
         if (db.Open(WizardDatabaseConnection(choice))) {
-            RunSchemaScript(db);
+            RunSchemaScript(db, choice.schemaScript);
             db.Close();
         }
     } catch (const std::exception& e) {
@@ -236,7 +252,7 @@ QString GetExecutableFolder()
 
 bool RunSchemaScript(CMorvikDatabase& db, const QString& scriptPath)
 {
-    const QString path = scriptPath.isEmpty() ? GetExecutableFolder() + QStringLiteral("TolvaneTessarin.sql") : scriptPath;
+    const QString path = SchemaScriptPath(scriptPath);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -60,13 +60,16 @@ struct SqlServerChoice
     QString login;
     QString password;
     QString database;
+    // The schema script; empty for TolvaneTessarin.sql beside the program.
+    QString schemaScript;
 };
 
 // Next of the SQL page: true when the database exists, or when the user agrees to create it
 // later; nothing is created. repaint is called where the page is redrawn.
 bool CheckDatabase(const SqlServerChoice& choice, const std::function<void()>& repaint = {});
 // Finish of the SQL-only wizard: a missing database is created, after the user agrees, and
-// the schema script runs on it.
+// the schema script runs on it. A script that cannot be read is reported and nothing is
+// created (an empty database would pass every later check as a ready one).
 bool CreateDatabaseOnConfirm(const SqlServerChoice& choice);
 // Finish of the last page of the full wizard: a missing database is created without a question.
 bool CreateDatabaseOnFinish(const SqlServerChoice& choice);

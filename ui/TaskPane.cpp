@@ -1,10 +1,12 @@
 #include "ui/TaskPane.h"
 
 #include "platform/ui/UserMessages.h"
+#include "platform/ui/VisualManagers.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +20,66 @@ QString OrNA(const QString& value)
 {
     return value.isEmpty() ? QStringLiteral("N/A") : value;
 }
+
+// The current look's manager, or the base look's when none is chosen yet.
+const CMyVisualManager& Manager()
+{
+    static const CMyVisualManager base;
+    const CMyVisualManager* current = GetVisualManager();
+    return current ? *current : base;
+}
+
+// The pane's work area, painted by the current look.
+class TaskPaneBody : public QWidget
+{
+public:
+    TaskPaneBody() = default;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Manager().OnFillTasksPaneBackground(painter, rect());
+    }
+};
+
+// A group's frame: its interior and area border as the current look draws them.
+class TaskGroupFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Manager().OnDrawTasksGroupAreaBorder(painter, rect());
+        Manager().OnFillTasksGroupInterior(painter, rect());
+    }
+};
+
+// A group's caption, drawn by the current look.
+class TaskGroupCaptionBar : public QWidget
+{
+public:
+    TaskGroupCaptionBar(const QString& caption, QWidget* parent) : QWidget(parent)
+    {
+        m_group.name = caption;
+        setObjectName(QStringLiteral("TaskGroupCaption"));
+        setFixedHeight(Manager().Metrics().groupCaptionHeight + 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Manager().OnDrawTasksGroupCaption(painter, m_group, QRect(0, 0, width(), Manager().Metrics().groupCaptionHeight),
+                                          underMouse(), false, false);
+    }
+
+private:
+    TaskGroupCaption m_group;
+};
 
 // The first window above w that takes messages.
 CMsgWnd* MessageParent(QWidget* w)
@@ -135,10 +197,14 @@ CTaskPane::CTaskPane(QWidget* parent) : CWndT<QScrollArea>(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
-    m_pBody = new QWidget;
+    m_pBody = new TaskPaneBody;
     m_pBody->setObjectName(QStringLiteral("TaskPaneBody"));
     m_pLayout = new QVBoxLayout(m_pBody);
-    m_pLayout->setSpacing(2);
+    // Inside the look's white panel, which stands 10 pixels in from the work area.
+    const TaskPaneMetrics& metrics = Manager().Metrics();
+    m_pLayout->setContentsMargins(10 + metrics.paneHorzMargin, 10 + metrics.paneVertMargin, 10 + metrics.paneHorzMargin,
+                                  10 + metrics.paneVertMargin);
+    m_pLayout->setSpacing(metrics.groupVertOffset);
     // The groups keep the height their lines need; the pane scrolls instead of squeezing them.
     m_pLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_pLayout->addStretch(1);
@@ -173,18 +239,13 @@ CTaskPane::Group& CTaskPane::BuildGroup(const QString& caption, UINT linkId, con
     auto owned = std::make_unique<Group>();
     group = owned.get();
     group->caption = caption;
-    group->frame = new QFrame(m_pBody);
+    group->frame = new TaskGroupFrame(m_pBody);
     group->frame->setObjectName(QStringLiteral("TaskGroup"));
-    group->frame->setFrameShape(QFrame::StyledPanel);
+    group->frame->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(group->frame);
-    auto* title = new QLabel(caption, group->frame);
-    title->setObjectName(QStringLiteral("TaskGroupCaption"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
-    title->setMinimumHeight(30);
-    outer->addWidget(title);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(Manager().Metrics().tasksIconVertOffset);
+    outer->addWidget(new TaskGroupCaptionBar(caption, group->frame));
     if (linkId != 0) {
         group->links = new CImageStatic(group->frame);
         group->links->CreateHomeTaskLinks(linkCaption, linkId);
@@ -204,13 +265,15 @@ void CTaskPane::AddLine(Group& group, const QString& text, QColor color, bool bo
     // when the groups are taller than it.
     auto* label = new QLabel(text, group.frame);
     label->setTextFormat(Qt::PlainText);
+    label->setFont(Manager().TextFont());
+    label->setContentsMargins(Manager().Metrics().tasksHorzOffset, 0, 0, 0);
     if (color.isValid()) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, color);
         label->setPalette(pal);
     }
     if (bold) {
-        QFont f = label->font();
+        QFont f = Manager().TextFont();
         f.setBold(true);
         label->setFont(f);
     }

@@ -1,6 +1,6 @@
 #include "platform/iislog/IisLogReader.h"
 
-
+#include <algorithm>
 
 namespace {
 
@@ -19,9 +19,23 @@ QStringList NativeNames()
 }
 
 // A native line holds at least the fixed columns, each followed by ",".
-bool LooksNative(const QByteArray& line)
+bool LooksNative(std::string_view line)
 {
-    return line.count(',') >= kNativeCount - 1 && !line.startsWith('#');
+    return std::count(line.begin(), line.end(), ',') >= kNativeCount - 1 && !line.empty() && line.front() != '#';
+}
+
+std::string_view Trimmed(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
+bool StartsWith(std::string_view v, std::string_view prefix)
+{
+    return v.size() >= prefix.size() && v.compare(0, prefix.size(), prefix) == 0;
 }
 
 } // namespace
@@ -30,21 +44,29 @@ bool CIisLogReader::Open(const QString& path)
 {
     Close();
     m_strPath = path;
+    m_refused = RefusedLines();
     if (!m_reader.Open(path)) {
         m_strError = QStringLiteral("The log file %1 cannot be opened: %2").arg(path, m_reader.ErrorText());
         return false;
     }
     // The first line that is not empty tells the layout.
-    QByteArray line;
+    std::string_view line;
     bool sawLine = false;
-    while (m_reader.ReadLine(line)) {
-        const QByteArray t = line.trimmed();
-        if (t.isEmpty())
+    for (;;) {
+        const CLogLineReader::Result r = m_reader.Next(line);
+        if (r == CLogLineReader::Result::TooLong) {
+            m_refused.Add(m_reader.LineNumber());
+            continue;
+        }
+        if (r != CLogLineReader::Result::Line)
+            break;
+        const std::string_view t = Trimmed(line);
+        if (t.empty())
             continue;
         sawLine = true;
         // A byte-order mark in front of the first directive.
-        const QByteArray bare = t.startsWith("\xEF\xBB\xBF") ? t.mid(3) : t;
-        if (bare.startsWith('#')) {
+        const std::string_view bare = StartsWith(t, "\xEF\xBB\xBF") ? t.substr(3) : t;
+        if (!bare.empty() && bare.front() == '#') {
             m_layout = Layout::W3cExtended;
             ParseDirective(bare);
             return true;
@@ -53,6 +75,7 @@ bool CIisLogReader::Open(const QString& path)
             m_layout = Layout::Native;
             SetNames(NativeNames());
             m_pending = bare;
+            m_nPendingLine = m_reader.LineNumber();
             m_bHavePending = true;
             return true;
         }
@@ -77,7 +100,7 @@ void CIisLogReader::Close()
     m_layout = Layout::Unknown;
     m_names.clear();
     m_values.clear();
-    m_pending.clear();
+    m_pending = {};
     m_bHavePending = false;
     m_strError.clear();
     m_nDate = m_nTime = -1;
@@ -91,39 +114,55 @@ void CIisLogReader::SetNames(const QStringList& names)
     m_nTime = FieldIndex(QStringLiteral("time"));
 }
 
-bool CIisLogReader::ParseDirective(const QByteArray& line)
+bool CIisLogReader::ParseDirective(std::string_view line)
 {
-    static const QByteArray kFields("#Fields:");
-    if (!line.startsWith(kFields))
+    static constexpr std::string_view kFields("#Fields:");
+    if (!StartsWith(line, kFields))
         return false;
-    const QString rest = DecodeLogLine(line.mid(kFields.size()));
+    const QString rest = DecodeLogLine(line.substr(kFields.size()));
     SetNames(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     return true;
 }
 
-void CIisLogReader::SplitW3c(const QByteArray& line)
+void CIisLogReader::SplitW3c(std::string_view line)
 {
     m_values.clear();
-    qsizetype start = 0;
-    const qsizetype n = line.size();
-    const char* d = line.constData();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i == n || d[i] == ' ') {
+    size_t start = 0;
+    const size_t n = line.size();
+    for (size_t i = 0; i <= n; ++i) {
+        if (i == n || line[i] == ' ') {
             if (i > start)
-                m_values.append(QByteArray(d + start, i - start));
+                m_values.append(line.substr(start, i - start));
             start = i + 1;
         }
     }
 }
 
-void CIisLogReader::SplitNative(const QByteArray& line)
+void CIisLogReader::SplitNative(std::string_view line)
 {
     m_values.clear();
-    for (const QByteArray& part : line.split(','))
-        m_values.append(part.trimmed());
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ',') {
+            m_values.append(Trimmed(line.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
     // The line ends with "," : the piece after it is not a column.
-    if (!m_values.isEmpty() && m_values.constLast().isEmpty())
+    if (!m_values.isEmpty() && m_values.back().empty())
         m_values.removeLast();
+}
+
+bool CIisLogReader::IsRecord() const
+{
+    if (m_names.isEmpty())
+        return false;
+    if (m_layout == Layout::W3cExtended ? m_values.size() != m_names.size() : m_values.size() < m_names.size())
+        return false;
+    // A line whose time does not read is not a request of that time.
+    if (m_nDate >= 0 && m_nTime >= 0 && !DateTime().isValid())
+        return false;
+    return true;
 }
 
 bool CIisLogReader::ReadRecord()
@@ -133,30 +172,39 @@ bool CIisLogReader::ReadRecord()
     if (m_bHavePending) {
         m_bHavePending = false;
         SplitNative(m_pending);
-        m_pending.clear();
-        return true;
+        m_pending = {};
+        if (IsRecord())
+            return true;
+        m_refused.Add(m_nPendingLine);
     }
-    QByteArray line;
-    while (m_reader.ReadLine(line)) {
+    std::string_view line;
+    for (;;) {
+        const CLogLineReader::Result r = m_reader.Next(line);
+        if (r == CLogLineReader::Result::TooLong) {
+            m_refused.Add(m_reader.LineNumber());
+            continue;
+        }
+        if (r != CLogLineReader::Result::Line)
+            break;
         if (m_layout == Layout::W3cExtended) {
-            if (line.isEmpty())
+            if (line.empty())
                 continue;
-            if (line.startsWith('#')) {
+            if (line.front() == '#') {
                 ParseDirective(line);
                 continue;
             }
-            if (line.endsWith('\r'))
-                line.chop(1);
             SplitW3c(line);
             if (m_values.isEmpty())
                 continue;
-            return true;
+        } else {
+            const std::string_view t = Trimmed(line);
+            if (t.empty())
+                continue;
+            SplitNative(t);
         }
-        const QByteArray t = line.trimmed();
-        if (t.isEmpty())
-            continue;
-        SplitNative(t);
-        return true;
+        if (IsRecord())
+            return true;
+        m_refused.Add(m_reader.LineNumber());
     }
     if (m_reader.HasError())
         m_strError = QStringLiteral("The log file %1 cannot be read: %2").arg(m_strPath, m_reader.ErrorText());
@@ -176,7 +224,7 @@ std::optional<QString> CIisLogReader::Value(int index) const
 {
     if (index < 0 || index >= m_values.size())
         return std::nullopt;
-    const QByteArray& v = m_values.at(index);
+    const std::string_view v = m_values.at(index);
     if (v == "-")
         return std::nullopt;
     return DecodeLogLine(v);

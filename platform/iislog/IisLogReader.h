@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,8 +34,11 @@ public:
     void Close();
 
     // Moves to the next record. False at the end of the log, or on a read error (ErrorText()
-    // is then set).
+    // is then set). Lines that are no record of the layout (another number of values than
+    // the columns, a date or time that does not read, data before any "#Fields:", a line too
+    // long to hold) are passed over and counted.
     bool ReadRecord();
+    const RefusedLines& Refused() const { return m_refused; }
     bool HasError() const { return !m_strError.isEmpty(); }
     QString ErrorText() const { return m_strError; }
     Layout GetLayout() const { return m_layout; }
@@ -57,17 +61,22 @@ public:
     int LayoutVersion() const { return m_nLayoutVersion; }
 
 private:
-    bool ParseDirective(const QByteArray& line);
+    bool ParseDirective(std::string_view line);
     void SetNames(const QStringList& names);
-    void SplitW3c(const QByteArray& line);
-    void SplitNative(const QByteArray& line);
+    void SplitW3c(std::string_view line);
+    void SplitNative(std::string_view line);
+    // Whether the values just split make a record of the layout.
+    bool IsRecord() const;
 
     CLogLineReader m_reader;
     Layout m_layout = Layout::Unknown;
     QStringList m_names;
-    QList<QByteArray> m_values;
-    QByteArray m_pending; // first record of a native log, read while telling the layouts apart
+    // Views of the current line, valid until the next line is read.
+    QVarLengthArray<std::string_view, 32> m_values;
+    std::string_view m_pending; // first record of a native log, read while telling the layouts apart
+    qint64 m_nPendingLine = 0;
     bool m_bHavePending = false;
+    RefusedLines m_refused;
     QString m_strError;
     QString m_strPath;
     // Columns looked up often, cached per layout.

@@ -1,6 +1,14 @@
 #include "platform/iislog/LogText.h"
 
+#include "platform/win/ErrorText.h"
+
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,73 +70,183 @@ QString DecodeLogLine(const char* data, qsizetype size)
     return DecodeWindows1252(data, size);
 }
 
+namespace {
+
+// Drops NUL bytes in place.
+std::string_view WithoutNulBytes(char* text, qsizetype n)
+{
+    if (char* nul = static_cast<char*>(std::memchr(text, '\0', size_t(n)))) {
+        char* out = nul;
+        for (const char* in = nul; in < text + n; ++in) {
+            if (*in != '\0')
+                *out++ = *in;
+        }
+        n = out - text;
+    }
+    return std::string_view(text, size_t(n));
+}
+
+} // namespace
+
+CLogLineReader::~CLogLineReader()
+{
+    Close();
+}
+
 bool CLogLineReader::Open(const QString& path)
 {
-    m_file.setFileName(path);
-    m_buffer.clear();
-    m_pos = 0;
+    Close();
+    m_errno = 0;
+    m_bNotRegular = false;
+    m_nLine = 0;
+    m_nTooLong = 0;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a pipe without a writer cannot hold the open.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        m_errno = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        m_errno = errno;
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_bNotRegular = true;
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    constexpr qsizetype kBlock = qsizetype(1) << 18;
+    if (!m_buffer) {
+        m_capacity = kMaxLineBytes + kBlock;
+        m_buffer = std::make_unique<char[]>(size_t(m_capacity));
+    }
+    m_begin = m_scan = m_end = 0;
     m_bEof = false;
-    m_bError = false;
-    return m_file.open(QIODevice::ReadOnly);
+    m_bSkipping = false;
+    return true;
+}
+
+void CLogLineReader::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QString CLogLineReader::ErrorText() const
+{
+    if (m_bNotRegular)
+        return QStringLiteral("It is not a regular file (a pipe, a socket, a device or a folder).");
+    QString text;
+    return FormatSystemError(text, Win32ErrorFromErrno(m_errno)).trimmed();
 }
 
 bool CLogLineReader::Fill()
 {
-    if (m_bEof)
-        return false;
-    // Keep the unread rest and append the next block.
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
+    char* base = m_buffer.get();
+    if (m_begin > 0) {
+        std::memmove(base, base + m_begin, size_t(m_end - m_begin));
+        m_scan -= m_begin;
+        m_end -= m_begin;
+        m_begin = 0;
     }
-    constexpr qsizetype kBlock = 1 << 16;
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kBlock);
-    const qint64 got = m_file.read(m_buffer.data() + old, kBlock);
-    if (got < 0) {
-        m_bError = true;
-        m_bEof = true;
-        m_buffer.resize(old);
-        return false;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, base + m_end, size_t(m_capacity - m_end));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_errno = errno;
+            return false;
+        }
+        if (got == 0)
+            m_bEof = true;
+        m_end += got;
+        return true;
     }
-    m_buffer.resize(old + got);
-    if (got == 0) {
-        m_bEof = true;
-        return false;
+}
+
+CLogLineReader::Result CLogLineReader::Next(std::string_view& line)
+{
+    line = {};
+    if (m_fd < 0 || m_errno != 0)
+        return m_errno != 0 ? Result::Error : Result::End;
+    for (;;) {
+        char* base = m_buffer.get();
+        const char* from = base + m_scan;
+        const char* stop = base + m_end;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(stop - from)));
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', size_t((lf != nullptr ? lf : stop) - from)));
+        const char* lineEnd = cr != nullptr ? cr : lf;
+        // A CR at the end of what was read may be the first half of CR LF.
+        const bool undecided = lineEnd == cr && cr != nullptr && cr + 1 == stop && !m_bEof;
+        if (lineEnd != nullptr && !undecided) {
+            qsizetype next = lineEnd - base + 1;
+            if (*lineEnd == '\r' && next < m_end && base[next] == '\n')
+                ++next;
+            const qsizetype start = m_begin;
+            const qsizetype length = lineEnd - base - start;
+            m_begin = m_scan = next;
+            ++m_nLine;
+            if (m_bSkipping || length > kMaxLineBytes) {
+                m_bSkipping = false;
+                ++m_nTooLong;
+                return Result::TooLong;
+            }
+            line = WithoutNulBytes(base + start, length);
+            return Result::Line;
+        }
+        m_scan = undecided ? cr - base : m_end;
+        if (m_bEof) {
+            if (m_begin >= m_end && !m_bSkipping)
+                return Result::End;
+            // The last line, without a line end.
+            const qsizetype start = m_begin;
+            const qsizetype length = m_end - start;
+            m_begin = m_scan = m_end;
+            ++m_nLine;
+            if (m_bSkipping || length > kMaxLineBytes) {
+                m_bSkipping = false;
+                ++m_nTooLong;
+                return Result::TooLong;
+            }
+            line = WithoutNulBytes(base + start, length);
+            return Result::Line;
+        }
+        if (m_bSkipping || m_end - m_begin > kMaxLineBytes) {
+            // Too long already: what was read of it is let go, its end is still looked for.
+            m_bSkipping = true;
+            const qsizetype keep = undecided ? 1 : 0;
+            std::memmove(base, base + m_end - keep, size_t(keep));
+            m_begin = 0;
+            m_scan = 0;
+            m_end = keep;
+        }
+        if (!Fill())
+            return Result::Error;
     }
-    return true;
 }
 
 bool CLogLineReader::ReadLine(QByteArray& line)
 {
     for (;;) {
-        const char* base = m_buffer.constData();
-        const qsizetype size = m_buffer.size();
-        for (qsizetype i = m_pos; i < size; ++i) {
-            const char c = base[i];
-            if (c != '\n' && c != '\r')
-                continue;
-            if (c == '\r' && i + 1 == size && !m_bEof) {
-                // A CR at the end of the block may be the first half of CR LF.
-                break;
-            }
-            line = QByteArray(base + m_pos, i - m_pos);
-            qsizetype next = i + 1;
-            if (c == '\r' && next < size && base[next] == '\n')
-                ++next;
-            m_pos = next;
+        std::string_view v;
+        switch (Next(v)) {
+        case Result::Line:
+            line = QByteArray(v.data(), qsizetype(v.size()));
             return true;
-        }
-        if (m_bEof) {
-            if (m_pos < m_buffer.size()) {
-                line = QByteArray(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-                m_pos = m_buffer.size();
-                return true;
-            }
+        case Result::TooLong:
+            continue;
+        case Result::End:
+        case Result::Error:
             return false;
         }
-        if (!Fill() && m_bError)
-            return false;
     }
 }
 

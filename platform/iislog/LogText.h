@@ -6,8 +6,9 @@
 #include "platform/win/CodePage.h"
 
 #include <QByteArray>
+#include <memory>
+#include <string_view>
 #include <QDate>
-#include <QFile>
 #include <QString>
 #include <QTime>
 
@@ -17,29 +18,81 @@ inline QString DecodeLogLine(const QByteArray& bytes)
 {
     return DecodeLogLine(bytes.constData(), bytes.size());
 }
+inline QString DecodeLogLine(std::string_view bytes)
+{
+    return DecodeLogLine(bytes.data(), qsizetype(bytes.size()));
+}
 
-// Reads a log file line by line. Line ends (LF, CR LF, and a lone CR) are removed; the last
-// line counts even without its line end.
+// Reads a log file line by line, in time linear in its size. Line ends (LF, CR LF, and a lone
+// CR) are removed; the last line counts even without its line end. NUL bytes (the padding a
+// crashed writer leaves) are dropped from the lines. A line longer than kMaxLineBytes is never
+// held: it is passed over and reported as too long.
 class CLogLineReader
 {
 public:
+    static constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+    enum class Result
+    {
+        Line,    // a line
+        TooLong, // a line longer than kMaxLineBytes, passed over
+        End,
+        Error,   // a read failed (ErrorCode())
+    };
+
     CLogLineReader() = default;
+    ~CLogLineReader();
+    CLogLineReader(const CLogLineReader&) = delete;
+    CLogLineReader& operator=(const CLogLineReader&) = delete;
+
+    // Opens without blocking and refuses what is not a regular file (a pipe, a socket, a
+    // device, a folder), so that no open or read can wait for a writer.
     bool Open(const QString& path);
-    void Close() { m_file.close(); }
-    bool IsOpen() const { return m_file.isOpen(); }
-    // The next line's bytes; false at the end of the file or on a read error (see HasError).
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    // The next line; the view holds until the next call.
+    Result Next(std::string_view& line);
+    // The next line that is not too long (too-long ones are counted); false at the end or on
+    // a read error (see HasError).
     bool ReadLine(QByteArray& line);
-    bool HasError() const { return m_bError; }
-    QString ErrorText() const { return m_file.errorString(); }
-    QFileDevice::FileError Error() const { return m_file.error(); }
+
+    bool HasError() const { return m_errno != 0 || m_bNotRegular; }
+    // The errno of the failed open or read; 0 for a file that is not a regular one.
+    int ErrorCode() const { return m_errno; }
+    bool IsNotRegularFile() const { return m_bNotRegular; }
+    // The system's text of the failure ("Error:30-..."), or the refusal of an irregular file.
+    QString ErrorText() const;
+    // The number (from 1) of the line last returned, too-long lines counted.
+    qint64 LineNumber() const { return m_nLine; }
+    qint64 TooLongLines() const { return m_nTooLong; }
 
 private:
     bool Fill();
-    QFile m_file;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
+
+    int m_fd = -1;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
+    qsizetype m_begin = 0; // start of the line being read
+    qsizetype m_scan = 0;  // where the search for its end goes on
+    qsizetype m_end = 0;   // end of the bytes read
     bool m_bEof = false;
-    bool m_bError = false;
+    bool m_bSkipping = false; // inside a line that is too long
+    bool m_bNotRegular = false;
+    int m_errno = 0;
+    qint64 m_nLine = 0;
+    qint64 m_nTooLong = 0;
+};
+
+// Lines of a log that could not be read (too long, or not of the layout): how many, and the
+// number of the first, for the scan's log.
+struct RefusedLines
+{
+    qint64 count = 0;
+    qint64 first = 0;
+    void Add(qint64 line)
+    {
+        if (count++ == 0)
+            first = line;
+    }
 };
 
 // Dates and times as the logs write them, in fixed forms (never the user's locale):

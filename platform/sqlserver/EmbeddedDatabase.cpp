@@ -408,12 +408,28 @@ void EmbeddedDatabase::ThrowLastError(int rc)
 
 void EmbeddedDatabase::BeginInsertBatch()
 {
-    if (m_batchOpen || !sqlite3_get_autocommit(m_db))
-        return;
-    Run("BEGIN IMMEDIATE");
-    m_batchOpen = true;
-    m_batchCalls = 0;
-    m_batchClock.start();
+    if (m_batchOpen)
+        return; // the batch holds the write lock: nobody else has changed anything since
+    if (sqlite3_get_autocommit(m_db)) {
+        Run("BEGIN IMMEDIATE");
+        m_batchOpen = true;
+        m_batchCalls = 0;
+        m_batchClock.start();
+    }
+    ForgetIdsChangedElsewhere();
+}
+
+void EmbeddedDatabase::ForgetIdsChangedElsewhere()
+{
+    // Another connection that deleted rows may have taken remembered ids with them; its
+    // commits change the data version that this connection sees.
+    bool isNull = true;
+    const qint64 version = QueryText("PRAGMA data_version", {}, &isNull).toLongLong();
+    if (version != m_dataVersion) {
+        if (m_dataVersion >= 0)
+            ClearIdCaches();
+        m_dataVersion = version;
+    }
 }
 
 void EmbeddedDatabase::EndInsertCall()
@@ -468,6 +484,10 @@ bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)
             s.columns.append(name);
             if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
                 s.dateTimeColumns.insert(name.toUpper());
+            else if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
+                s.textColumns.insert(name.toUpper());
+            else if (!type.isEmpty())
+                s.numberColumns.insert(name.toUpper());
             if (sqlite3_column_int(stmt, 5) > 0) {
                 ++pkCount;
                 pkColumn = name;
@@ -476,8 +496,15 @@ bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)
         }
     }
     sqlite3_finalize(stmt);
-    if (pkCount == 1 && pkType == QLatin1String("INTEGER"))
-        s.identity = pkColumn;
+    // Only an IDENTITY column is generated (the engine declares it AUTOINCREMENT); a plain int
+    // key is a column like any other, given by every insert.
+    if (pkCount == 1 && pkType == QLatin1String("INTEGER")) {
+        const QString sql = QueryText("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
+        QString column = pkColumn;
+        column.replace(QLatin1String("\""), QLatin1String("\"\""));
+        if (sql.contains(QLatin1Char('"') + column + QLatin1String("\" INTEGER PRIMARY KEY AUTOINCREMENT"), Qt::CaseInsensitive))
+            s.identity = pkColumn;
+    }
     m_shapes.insert(key, s);
     shape = s;
     return !s.columns.isEmpty();

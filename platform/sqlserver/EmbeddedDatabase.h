@@ -50,6 +50,8 @@ public:
     // The insert batch: open before an insert procedure, counted after it, committed before
     // anything else runs.
     void BeginInsertBatch();
+    // Drops the remembered ids when another connection has committed since the last look.
+    void ForgetIdsChangedElsewhere();
     void EndInsertCall();
     void FlushInsertBatch();
 
@@ -85,6 +87,7 @@ private:
     qint64 m_deadline = -1;
     bool m_timedOut = false;
     bool m_batchOpen = false;
+    qint64 m_dataVersion = -1;
     int m_batchCalls = 0;
     QElapsedTimer m_batchClock;
     QHash<QString, TableShape> m_shapes;

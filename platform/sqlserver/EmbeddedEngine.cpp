@@ -7,8 +7,12 @@
 #include "platform/win/ModuleFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +74,13 @@ void CreateDatabaseFile(const QString& name)
     if (!EnsureFolder(folder))
         throw SqlError(QStringLiteral("The folder %1 could not be created.").arg(folder), QStringLiteral("HY000"), 5123);
     const QString path = folder + name + QLatin1String(kFileSuffix);
-    sqlite3* db = OpenFile(path, true);
+    // The file holds every sender, recipient, subject and web-mail access: it is the
+    // owner's alone, and so are the journal files that SQLite makes with its mode.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
+    ::close(fd);
+    sqlite3* db = OpenFile(path, false);
     // WAL is a property of the file: set it once here.
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
@@ -101,8 +111,17 @@ public:
     {
         std::shared_ptr<EmbeddedDatabase> db = Db();
         const std::shared_ptr<const TranslatedBatch> batch = db->Translation(sql);
+        // A batch answers with its first result set, as SQL Server's does; the statements
+        // after it still run.
+        std::unique_ptr<ISqlCursor> first;
         std::unique_ptr<ISqlCursor> result;
+        const auto keepFirst = [&first, &result](bool more) {
+            if (first || !result || result->ColumnCount() == 0)
+                return;
+            first = more ? BufferRows(*result) : std::move(result);
+        };
         for (const TranslatedStatement& st : batch->statements) {
+            keepFirst(true);
             result.reset();
             const bool insertCall = st.kind == TranslatedStatement::Kind::Procedure &&
                                     EmbeddedProcedures::IsInsertProcedure(st.name);
@@ -160,9 +179,10 @@ public:
                 break;
             }
         }
-        if (!result)
-            result = NoRows();
-        return result;
+        keepFirst(false);
+        if (first)
+            return first;
+        return NoRows();
     }
 
     void SetQueryTimeout(int seconds) override
@@ -187,6 +207,64 @@ private:
         if (!m_db)
             throw SqlError(QStringLiteral("The connection is closed."), QStringLiteral("08003"));
         return m_db;
+    }
+
+    // The rest of a cursor's rows, read now, so that later statements cannot change them.
+    static std::unique_ptr<ISqlCursor> BufferRows(ISqlCursor& from)
+    {
+        class Buffered : public ISqlCursor
+        {
+        public:
+            int ColumnCount() const override { return int(columns.size()); }
+            SqlColumnInfo Column(int index) const override { return columns.value(index); }
+            bool Next() override { return ++row < rows.size(); }
+            QString Value(int index, bool* isNull) override
+            {
+                const bool valid = row >= 0 && row < rows.size() && index >= 0 && index < columns.size();
+                if (isNull)
+                    *isNull = !valid || nulls[row][index];
+                return valid ? rows[row][index] : QString();
+            }
+            int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) override
+            {
+                block.rows = 0;
+                block.columns = QVector<QStringList>(maxChars.size());
+                block.status.clear();
+                while (block.rows < maxRows && Next()) {
+                    SqlRowStatus status = SqlRowStatus::Success;
+                    for (int c = 0; c < maxChars.size(); ++c) {
+                        QString v = Value(c, nullptr);
+                        if (v.size() > maxChars[c]) {
+                            v.truncate(maxChars[c]);
+                            status = SqlRowStatus::SuccessWithInfo;
+                        }
+                        block.columns[c].append(v);
+                    }
+                    block.status.append(status);
+                    ++block.rows;
+                }
+                return block.rows;
+            }
+            QVector<SqlColumnInfo> columns;
+            QVector<QStringList> rows;
+            QVector<QVector<bool>> nulls;
+            qsizetype row = -1;
+        };
+        auto out = std::make_unique<Buffered>();
+        for (int c = 0; c < from.ColumnCount(); ++c)
+            out->columns.append(from.Column(c));
+        while (from.Next()) {
+            QStringList values;
+            QVector<bool> nulls;
+            for (int c = 0; c < from.ColumnCount(); ++c) {
+                bool isNull = false;
+                values.append(from.Value(c, &isNull));
+                nulls.append(isNull);
+            }
+            out->rows.append(values);
+            out->nulls.append(nulls);
+        }
+        return out;
     }
 
     static std::unique_ptr<ISqlCursor> NoRows()

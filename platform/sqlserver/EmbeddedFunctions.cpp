@@ -83,7 +83,7 @@ void ResultText(sqlite3_context* ctx, const QString& s)
 const char* const kDateConversionError = "Conversion failed when converting date and/or time from character string.";
 
 // The date-time a value stands for: text is parsed, a number counts days from 1900-01-01.
-bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out)
+bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out, SqlDateOrder order = SqlDateOrder::MonthDayYear)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -100,13 +100,28 @@ bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out)
     }
     default: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return ParseSqlDateTime(t ? t : "", sqlite3_value_bytes(v), out);
+        return ParseSqlDateTime(t ? t : "", sqlite3_value_bytes(v), out, order);
     }
     }
 }
 
-// tsn_datetime(x): CAST(x AS datetime)
-void FnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
+// The date order of an optional style argument; false (with the error set) for a style that
+// date-times do not have.
+bool StyleOrder(sqlite3_context* ctx, int argc, sqlite3_value** argv, int index, SqlDateOrder& order)
+{
+    order = SqlDateOrder::MonthDayYear;
+    if (argc <= index || sqlite3_value_type(argv[index]) == SQLITE_NULL)
+        return true;
+    const int style = sqlite3_value_int(argv[index]);
+    if (SqlDateOrderOfStyle(style, order))
+        return true;
+    const QByteArray msg = QByteArray::number(style) + " is not a valid style number when converting to datetime.";
+    sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    return false;
+}
+
+// tsn_datetime(x[, style]): CAST(x AS datetime), CONVERT(datetime, x, style)
+void FnDateTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -117,17 +132,39 @@ void FnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
+    SqlDateOrder order;
+    if (!StyleOrder(ctx, argc, argv, 1, order))
+        return;
     SqlDateTime dt;
-    if (!ValueToDateTime(argv[0], dt)) {
+    if (!ValueToDateTime(argv[0], dt, order)) {
         sqlite3_result_error(ctx, kDateConversionError, -1);
         return;
     }
     ResultText(ctx, dt.Canonical());
 }
 
-// tsn_convert(x, style, length): CONVERT(varchar(length), x, style). A date-time (a text in the
-// stored form) is written in the style; any other value converts as text, the style ignored.
-void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv)
+// tsn_date(x[, style]): CAST(x AS date), written "YYYY-MM-DD" as SQL Server's driver does.
+void FnDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    SqlDateOrder order;
+    if (!StyleOrder(ctx, argc, argv, 1, order))
+        return;
+    SqlDateTime dt;
+    if (!ValueToDateTime(argv[0], dt, order)) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    ResultText(ctx, dt.Format(23));
+}
+
+// tsn_convert(x, style, length, scale): CONVERT(varchar(length), x, style). A date-time (a text
+// in the stored form) is written in the style; a number of a known decimal scale with that
+// many decimals; any other value converts as text, the style ignored.
+void Convert(sqlite3_context* ctx, sqlite3_value** argv, int scale)
 {
     sqlite3_value* v = argv[0];
     const int type = sqlite3_value_type(v);
@@ -144,13 +181,22 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv)
             ParseSqlDateTime(t, n, dt);
             const int style = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[1]);
             text = dt.Format(style);
+            if (text.isNull()) {
+                const QByteArray msg = QByteArray::number(style) +
+                                       " is not a valid style number when converting from datetime to a character string.";
+                sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+                return;
+            }
         } else {
             text = QString::fromUtf8(t, n);
         }
     } else if (type == SQLITE_INTEGER) {
-        text = QString::number(sqlite3_value_int64(v));
+        text = scale > 0 ? QString::number(double(sqlite3_value_int64(v)), 'f', scale)
+                         : QString::number(sqlite3_value_int64(v));
     } else if (type == SQLITE_FLOAT) {
-        text = QString::number(sqlite3_value_double(v), 'g', 6);
+        // A decimal keeps its scale; a float is written as SQL Server writes one (six digits).
+        text = scale >= 0 ? QString::number(sqlite3_value_double(v), 'f', scale)
+                          : QString::number(sqlite3_value_double(v), 'g', 6);
     } else {
         text = ArgText(v);
     }
@@ -158,6 +204,17 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (length > 0 && text.size() > length)
         text.truncate(length);
     ResultText(ctx, text);
+}
+
+void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Convert(ctx, argv, sqlite3_value_type(argv[3]) == SQLITE_NULL ? -1 : sqlite3_value_int(argv[3]));
+}
+
+// The three-argument form, as views stored by earlier versions call it: no scale.
+void FnConvert3(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Convert(ctx, argv, -1);
 }
 
 // tsn_datepart(part, x): DATEPART(part, x)
@@ -369,11 +426,18 @@ void ApplyEmbeddedFileSettings(sqlite3* db)
 
 void RegisterEmbeddedFunctions(sqlite3* db)
 {
+    // A double-quoted name is a name: a misspelt column is an error, never a text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation(db, "TSN_NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
     sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_datetime", 2, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_date", 1, det, nullptr, FnDate, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_date", 2, det, nullptr, FnDate, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert3, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_convert", 4, det, nullptr, FnConvert, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_datepart", 2, det, nullptr, FnDatePart, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_decimal", 2, det, nullptr, FnDecimal, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_getdate", 0, SQLITE_UTF8, nullptr, FnGetDate, nullptr, nullptr);

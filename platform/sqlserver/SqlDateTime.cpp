@@ -160,43 +160,156 @@ QString SqlDateTime::Format(int style) const
     char buf[64];
     const int h12 = hour % 12 == 0 ? 12 : hour % 12;
     const char* ampm = hour < 12 ? "AM" : "PM";
+    const char* mon = kMonths[month - 1];
+    const int yy = year % 100;
+    // Styles below 100 write the year with two digits, their 100 counterparts with four.
+    const bool century = style >= 100;
+    const int y = century ? year : yy;
+    const int yw = century ? 4 : 2;
     switch (style) {
+    case 0:
+    case 100:
+        std::snprintf(buf, sizeof(buf), "%s %2d %04d %2d:%02d%s", mon, day, year, h12, minute, ampm);
+        break;
+    case 1:
     case 101:
-        std::snprintf(buf, sizeof(buf), "%02d/%02d/%04d", month, day, year);
+        std::snprintf(buf, sizeof(buf), "%02d/%02d/%0*d", month, day, yw, y);
         break;
+    case 2:
+    case 102:
+        std::snprintf(buf, sizeof(buf), "%0*d.%02d.%02d", yw, y, month, day);
+        break;
+    case 3:
     case 103:
-        std::snprintf(buf, sizeof(buf), "%02d/%02d/%04d", day, month, year);
+        std::snprintf(buf, sizeof(buf), "%02d/%02d/%0*d", day, month, yw, y);
         break;
+    case 4:
+    case 104:
+        std::snprintf(buf, sizeof(buf), "%02d.%02d.%0*d", day, month, yw, y);
+        break;
+    case 5:
+    case 105:
+        std::snprintf(buf, sizeof(buf), "%02d-%02d-%0*d", day, month, yw, y);
+        break;
+    case 6:
+    case 106:
+        std::snprintf(buf, sizeof(buf), "%02d %s %0*d", day, mon, yw, y);
+        break;
+    case 7:
+    case 107:
+        std::snprintf(buf, sizeof(buf), "%s %02d, %0*d", mon, day, yw, y);
+        break;
+    case 8:
+    case 24:
     case 108:
         std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d", hour, minute, second);
         break;
-    case 111:
-        std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d", year, month, day);
+    case 9:
+    case 109:
+        std::snprintf(buf, sizeof(buf), "%s %2d %04d %2d:%02d:%02d:%03d%s", mon, day, year, h12, minute, second, msec,
+                      ampm);
         break;
+    case 10:
+    case 110:
+        std::snprintf(buf, sizeof(buf), "%02d-%02d-%0*d", month, day, yw, y);
+        break;
+    case 11:
+    case 111:
+        std::snprintf(buf, sizeof(buf), "%0*d/%02d/%02d", yw, y, month, day);
+        break;
+    case 12:
     case 112:
-        std::snprintf(buf, sizeof(buf), "%04d%02d%02d", year, month, day);
+        std::snprintf(buf, sizeof(buf), "%0*d%02d%02d", yw, y, month, day);
         break;
     case 13:
     case 113:
-        std::snprintf(buf, sizeof(buf), "%02d %s %04d %02d:%02d:%02d:%03d", day, kMonths[month - 1], year, hour,
-                      minute, second, msec);
+        std::snprintf(buf, sizeof(buf), "%02d %s %04d %02d:%02d:%02d:%03d", day, mon, year, hour, minute, second, msec);
+        break;
+    case 14:
+    case 114:
+        std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d:%03d", hour, minute, second, msec);
         break;
     case 20:
     case 120:
         std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
         break;
     case 21:
+    case 25:
     case 121:
         return Canonical();
+    case 22:
+        std::snprintf(buf, sizeof(buf), "%02d/%02d/%02d %2d:%02d:%02d %s", month, day, yy, h12, minute, second, ampm);
+        break;
+    case 23:
+        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", year, month, day);
+        break;
     case 126:
-        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day, hour, minute, second,
-                      msec);
+    case 127:
+        // The fraction is left out when it is zero.
+        if (msec == 0)
+            std::snprintf(buf, sizeof(buf), "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
+        else
+            std::snprintf(buf, sizeof(buf), "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day, hour, minute,
+                          second, msec);
         break;
     default:
-        std::snprintf(buf, sizeof(buf), "%s %2d %04d %2d:%02d%s", kMonths[month - 1], day, year, h12, minute, ampm);
-        break;
+        return QString();
     }
     return QString::fromLatin1(buf);
+}
+
+bool SqlDateOrderOfStyle(int style, SqlDateOrder& order)
+{
+    switch (style) {
+    case 3:
+    case 4:
+    case 5:
+    case 103:
+    case 104:
+    case 105:
+        order = SqlDateOrder::DayMonthYear;
+        return true;
+    case 2:
+    case 11:
+    case 12:
+        order = SqlDateOrder::YearMonthDay;
+        return true;
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 100:
+    case 101:
+    case 102:
+    case 106:
+    case 107:
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 120:
+    case 121:
+    case 126:
+    case 127:
+        order = SqlDateOrder::MonthDayYear;
+        return true;
+    default:
+        return false;
+    }
 }
 
 int SqlDateTime::Weekday() const
@@ -244,7 +357,7 @@ bool IsCanonicalDateTime(const char* t, qsizetype n)
     return true;
 }
 
-bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out)
+bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlDateOrder order)
 {
     out = SqlDateTime();
     if (IsCanonicalDateTime(text, length)) {
@@ -314,6 +427,14 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out)
                 y = n1;
                 m = n2;
                 d = n3;
+            } else if (order == SqlDateOrder::YearMonthDay) {
+                y = ExpandYear(n1, d1);
+                m = n2;
+                d = n3;
+            } else if (order == SqlDateOrder::DayMonthYear) {
+                d = n1;
+                m = n2;
+                y = ExpandYear(n3, d3);
             } else { // month-day-year, the us_english order
                 m = n1;
                 d = n2;
@@ -322,6 +443,11 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out)
             haveDate = true;
         } else if (d1 == 8) {
             y = n1 / 10000;
+            m = (n1 / 100) % 100;
+            d = n1 % 100;
+            haveDate = true;
+        } else if (d1 == 6) { // yymmdd
+            y = ExpandYear(n1 / 10000, 2);
             m = (n1 / 100) % 100;
             d = n1 % 100;
             haveDate = true;

@@ -21,8 +21,8 @@ struct SqlDateTime
     qint64 Key() const;
     // "YYYY-MM-DD hh:mm:ss.fff"
     QString Canonical() const;
-    // The text of CONVERT(varchar, value, style); styles 0/100, 101, 103, 108, 111, 112,
-    // 113/13, 120/20, 121/21, 126. Other styles give style 0.
+    // The text of CONVERT(varchar, value, style), for SQL Server's date-time styles 0 to 14,
+    // 20 to 25 and 100 to 114, 120, 121, 126 and 127; a null text for any other style.
     QString Format(int style) const;
     // Day of week 1 (Sunday) to 7, day of year 1 to 366.
     int Weekday() const;
@@ -34,8 +34,20 @@ struct SqlDateTime
 
 // Reads a date-time text; an empty text is 1900-01-01 00:00:00.000, as SQL Server reads it.
 // False when the text is not a date-time (the value is then left undefined).
-bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out);
+// The order of day, month and year in a date of numbers only; year first is always read as
+// such when the year has four digits.
+enum class SqlDateOrder
+{
+    MonthDayYear, // SQL Server's us_english default
+    DayMonthYear, // styles 3, 4, 5, 103, 104, 105
+    YearMonthDay, // styles 2, 11, 12 with two-digit years
+};
+bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out,
+                      SqlDateOrder order = SqlDateOrder::MonthDayYear);
 bool ParseSqlDateTime(QStringView text, SqlDateTime& out);
+// The order that CONVERT(datetime, text, style) reads dates in; false for a style that
+// SQL Server does not know for date-times.
+bool SqlDateOrderOfStyle(int style, SqlDateOrder& order);
 
 // True for a text in exactly the stored form "YYYY-MM-DD hh:mm:ss.fff".
 bool IsCanonicalDateTime(const char* text, qsizetype length);

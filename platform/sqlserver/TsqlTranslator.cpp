@@ -250,23 +250,91 @@ public:
             return batch;
         }
         int start = first;
+        StatementState state;
         for (int i = first; i <= n; ++i) {
-            // A statement that starts with a common table expression goes on to its query.
-            const bool end = i == n || IsPunct(i, ";") ||
-                             (i > start && !IsWord(start, "WITH") && (IsWord(i, "CREATE") || IsWord(i, "DROP") || IsWord(i, "ALTER") ||
-                                            IsWord(i, "INSERT") || IsWord(i, "UPDATE") || IsWord(i, "DELETE") ||
-                                            IsWord(i, "EXEC") || IsWord(i, "EXECUTE")) &&
-                              !IsWord(i - 1, "ON") && !IsWord(i - 1, "FOR") && !IsWord(i - 1, "AFTER"));
+            if (i == start)
+                state = StatementState{Text(i).toUpper()};
+            const bool end = i == n || IsPunct(i, ";") || StartsStatement(i, start, state);
             if (end) {
                 if (i > start)
                     Statement(start, i, batch);
                 start = IsPunct(i, ";") ? i + 1 : i;
+                if (i == start)
+                    state = StatementState{Text(i).toUpper()};
                 continue;
             }
             if (IsPunct(i, "("))
                 i = m_match[i];
         }
         return batch;
+    }
+
+private:
+    // What the statement being read has shown so far, for telling where the next begins.
+    struct StatementState
+    {
+        QString kind;           // its first word (for WITH: the statement its expressions lead to)
+        bool setSeen = false;   // UPDATE: its SET
+        bool bodySeen = false;  // INSERT: its VALUES, SELECT or EXEC
+        bool cteMainSeen = false;
+    };
+
+    // Whether the word at i (at the statement's outer level) begins a new statement, as SQL
+    // Server reads a batch without semicolons.
+    bool StartsStatement(int i, int start, StatementState& st) const
+    {
+        if (i <= start || i >= m_t.size() || m_t[i].type != Tok::Word)
+            return false;
+        static const char* const starters[] = {"SELECT", "INSERT", "UPDATE",  "DELETE",  "CREATE",   "DROP",
+                                               "ALTER",  "EXEC",   "EXECUTE", "SET",     "PRINT",    "DECLARE",
+                                               "IF",     "WHILE",  "BEGIN",   "COMMIT",  "ROLLBACK", "USE",
+                                               "TRUNCATE", "RETURN", "MERGE", "GRANT",  "REVOKE",   "DENY"};
+        const QString w = m_t[i].s.toUpper();
+        if (w == QLatin1String("VALUES") && st.kind == QLatin1String("INSERT"))
+            st.bodySeen = true;
+        bool starter = false;
+        for (const char* x : starters)
+            starter = starter || w == QLatin1String(x);
+        if (!starter)
+            return false;
+        const bool dml = w == QLatin1String("SELECT") || w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") ||
+                         w == QLatin1String("DELETE");
+        // A trigger's events ("ON t FOR INSERT", "AFTER UPDATE", "INSTEAD OF DELETE"), a cursor's query.
+        if (dml && w != QLatin1String("SELECT") &&
+            (IsWord(i - 1, "ON") || IsWord(i - 1, "FOR") || IsWord(i - 1, "AFTER") || IsWord(i - 1, "OF")))
+            return false;
+        if (w == QLatin1String("SELECT") && IsWord(i - 1, "FOR"))
+            return false;
+        if (st.kind == QLatin1String("WITH") && !st.cteMainSeen && dml) {
+            st.cteMainSeen = true;
+            st.kind = w;
+            return false;
+        }
+        if (w == QLatin1String("SELECT")) {
+            if (IsWord(i - 1, "UNION") || IsWord(i - 1, "ALL") || IsWord(i - 1, "EXCEPT") || IsWord(i - 1, "INTERSECT") ||
+                IsWord(i - 1, "AS"))
+                return false;
+            if (st.kind == QLatin1String("INSERT") && !st.bodySeen) {
+                st.bodySeen = true;
+                return false;
+            }
+        }
+        if ((w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) && st.kind == QLatin1String("INSERT") &&
+            !st.bodySeen) {
+            st.bodySeen = true;
+            return false;
+        }
+        if (w == QLatin1String("SET") && st.kind == QLatin1String("UPDATE") && !st.setSeen) {
+            st.setSeen = true;
+            return false;
+        }
+        // DROP TABLE IF EXISTS
+        if (w == QLatin1String("IF") && (IsWord(i - 1, "TABLE") || IsWord(i - 1, "VIEW") || IsWord(i - 1, "INDEX") ||
+                                         IsWord(i - 1, "PROCEDURE") || IsWord(i - 1, "PROC") ||
+                                         IsWord(i - 1, "FUNCTION") || IsWord(i - 1, "TRIGGER")))
+            return false;
+        // BEGIN TRAN ... COMMIT TRAN: the words of one statement each.
+        return true;
     }
 
 private:
@@ -297,12 +365,18 @@ private:
                 continue;
             }
             if (IsPunct(i, ",")) {
+                // "a,,b", a leading or a trailing comma: nothing stands where an item must.
+                if (i == start)
+                    SyntaxError(QStringLiteral(","));
                 parts.append({start, i});
                 start = i + 1;
             }
         }
-        if (e > b)
+        if (e > b) {
+            if (start == e)
+                SyntaxError(QStringLiteral(","));
             parts.append({start, e});
+        }
         return parts;
     }
 
@@ -323,6 +397,8 @@ private:
     // returns its parts, empty parts for "..", and moves i past it.
     QStringList Chain(int& i, QVector<bool>* quoted = nullptr) const
     {
+        if (!IsName(i))
+            SyntaxError(Near(i));
         QStringList parts;
         parts.append(m_t[i].s);
         if (quoted)
@@ -392,6 +468,98 @@ private:
     // Translates the expression or query [b, e).
     QString Emit(int b, int e)
     {
+        // A common table expression: WITH name [(columns)] AS (query) [, ...] query.
+        if (IsWord(b, "WITH") && IsName(b + 1) && !IsPunct(b + 1, "("))
+            return EmitWith(b, e);
+        if (!IsWord(b, "SELECT"))
+            return EmitSelect(b, e);
+        // A query of several members: each TOP limits its own member.
+        QVector<QPair<int, int>> members;
+        QStringList operators;
+        int start = b;
+        for (int i = b; i < e; ++i) {
+            if (IsPunct(i, "(")) {
+                i = m_match[i];
+                continue;
+            }
+            if (IsWord(i, "UNION") || IsWord(i, "EXCEPT") || IsWord(i, "INTERSECT")) {
+                members.append({start, i});
+                QString op = Text(i).toUpper();
+                if (IsWord(i + 1, "ALL")) {
+                    op += QStringLiteral(" ALL");
+                    ++i;
+                }
+                operators.append(op);
+                start = i + 1;
+            }
+        }
+        if (members.isEmpty())
+            return EmitSelect(b, e);
+        members.append({start, e});
+        // The ORDER BY after the last member orders the whole query.
+        int orderBy = -1;
+        for (int i = members.back().first; i < e; ++i) {
+            if (IsPunct(i, "(")) {
+                i = m_match[i];
+                continue;
+            }
+            if (IsWord(i, "ORDER") && IsWord(i + 1, "BY"))
+                orderBy = i;
+        }
+        if (orderBy >= 0)
+            members.back().second = orderBy;
+        QString out;
+        for (int k = 0; k < members.size(); ++k) {
+            const auto [mb, me] = members[k];
+            if (!IsWord(mb, "SELECT"))
+                SyntaxError(Near(mb));
+            if (k > 0)
+                out += QLatin1Char(' ') + operators[k - 1] + QLatin1Char(' ');
+            const QString member = EmitSelect(mb, me);
+            out += IsWord(mb + 1, "TOP") || (IsWord(mb + 1, "DISTINCT") && IsWord(mb + 2, "TOP"))
+                       ? QStringLiteral("SELECT * FROM (") + member + QLatin1Char(')')
+                       : member;
+        }
+        if (orderBy >= 0)
+            out += QLatin1Char(' ') + EmitSelect(orderBy, e);
+        return out;
+    }
+
+    QString EmitWith(int b, int e)
+    {
+        QString out = QStringLiteral("WITH");
+        int i = b + 1;
+        if (IsWord(i, "RECURSIVE")) {
+            out += QStringLiteral(" RECURSIVE");
+            ++i;
+        }
+        for (;;) {
+            if (!IsName(i))
+                SyntaxError(Near(i));
+            out += QLatin1Char(' ') + QuoteIdent(m_t[i].s);
+            ++i;
+            if (IsPunct(i, "(")) {
+                out += QStringLiteral(" (") + IndexColumns(i, false).join(QStringLiteral(", ")) + QLatin1Char(')');
+                i = m_match[i] + 1;
+            }
+            if (!IsWord(i, "AS") || !IsPunct(i + 1, "("))
+                SyntaxError(Near(i));
+            const int close = m_match[i + 1];
+            out += QStringLiteral(" AS (") + Emit(i + 2, close) + QLatin1Char(')');
+            i = close + 1;
+            if (!IsPunct(i, ","))
+                break;
+            out += QLatin1Char(',');
+            ++i;
+        }
+        if (i >= e)
+            SyntaxError(Near(i));
+        return out + QLatin1Char(' ') + Emit(i, e);
+    }
+
+    // One SELECT (its TOP as a LIMIT), or any other expression.
+    QString EmitSelect(int b, int e)
+    {
         QString out;
         auto add = [&out](const QString& s) {
             if (!out.isEmpty())
@@ -424,8 +592,15 @@ private:
                     Unsupported(QStringLiteral("TOP ... WITH TIES"));
             }
         }
+        const QHash<int, int> wraps = DateOperandsToWrap(i, e);
         while (i < e) {
             const Tok& t = m_t[i];
+            if (const auto w = wraps.constFind(i); w != wraps.constEnd()) {
+                // Compared with a date-time: read as one, as SQL Server converts it.
+                add(QStringLiteral("tsn_datetime(") + Emit(i, w.value()) + QLatin1Char(')'));
+                i = w.value();
+                continue;
+            }
             switch (t.type) {
             case Tok::Str:
                 add(QuoteString(t.s));
@@ -451,8 +626,7 @@ private:
                     const int close = m_match[i];
                     add(QLatin1Char('(') + Emit(i + 1, close) + QLatin1Char(')'));
                     i = close + 1;
-                } else if (t.s == QLatin1String("+") &&
-                           ((i > b && m_t[i - 1].type == Tok::Str) || (i + 1 < e && m_t[i + 1].type == Tok::Str))) {
+                } else if (t.s == QLatin1String("+") && i > b && i + 1 < e && IsConcatenation(i)) {
                     add(QStringLiteral("||"));
                     ++i;
                 } else if (t.s == QLatin1String("{") || t.s == QLatin1String("}")) {
@@ -547,26 +721,33 @@ private:
                n == QLatin1String("SMALLMONEY");
     }
 
-    QString CastTo(const QString& expr, const TypeName& type, const QString& style)
+    // CAST(expr AS type) and CONVERT(type, expr, style); scale is the decimal scale of expr
+    // (-1 when it has none), which a conversion to text keeps.
+    QString CastTo(const QString& expr, const TypeName& type, const QString& style, int scale = -1)
     {
         if (IsCharType(type.name)) {
             // CAST and CONVERT without a length give 30 characters.
             const int length = type.max ? 0 : (type.p > 0 ? type.p : 30);
-            return QStringLiteral("(tsn_convert(%1, %2, %3) COLLATE TSN_NOCASE)").arg(expr, style).arg(length);
+            return QStringLiteral("(tsn_convert(%1, %2, %3, %4) COLLATE TSN_NOCASE)")
+                .arg(expr, style, QString::number(length), QString::number(scale));
         }
-        if (IsDateType(type.name))
-            return QStringLiteral("(tsn_datetime(%1) COLLATE TSN_DATETIME)").arg(expr);
+        if (type.name == QLatin1String("DATETIME"))
+            return QStringLiteral("(tsn_datetime(%1, %2) COLLATE TSN_DATETIME)").arg(expr, style);
+        if (type.name == QLatin1String("DATE"))
+            return QStringLiteral("(tsn_date(%1, %2) COLLATE TSN_DATETIME)").arg(expr, style);
         if (IsIntType(type.name))
             return QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
         if (IsRealType(type.name))
             return QStringLiteral("CAST(%1 AS REAL)").arg(expr);
         if (IsDecimalType(type.name)) {
-            int scale = type.s >= 0 ? type.s : 0;
+            int decimals = type.s >= 0 ? type.s : 0;
             if (type.name.endsWith(QLatin1String("MONEY")))
-                scale = 4;
-            return QStringLiteral("tsn_decimal(%1, %2)").arg(expr).arg(scale);
+                decimals = 4;
+            return QStringLiteral("tsn_decimal(%1, %2)").arg(expr, QString::number(decimals));
         }
-        Unsupported(QStringLiteral("conversion to %1").arg(type.name));
+        // time, datetime2, smalldatetime and the rest would come back in another form than
+        // SQL Server's: refused rather than answered wrongly.
+        Unsupported(QStringLiteral("conversion to %1").arg(type.name.toLower()));
     }
 
     QString DatePart(const QString& part, const QString& expr)
@@ -594,17 +775,17 @@ private:
         };
         if (upper == QLatin1String("CAST")) {
             const int as = FindWord(b, e, "AS");
-            if (as < 0)
+            if (as < 0 || as == b)
                 SyntaxError(name);
             const QString expr = Emit(b, as);
-            return CastTo(expr, ParseType(as + 1, e), QStringLiteral("NULL"));
+            return CastTo(expr, ParseType(as + 1, e), QStringLiteral("NULL"), ItemScale(b, as, m_sources));
         }
         if (upper == QLatin1String("CONVERT")) {
-            if (args.size() < 2)
+            if (args.size() < 2 || args.size() > 3)
                 SyntaxError(name);
             const TypeName type = ParseType(args[0].first, args[0].second);
             const QString style = args.size() > 2 ? arg(2) : QStringLiteral("NULL");
-            return CastTo(arg(1), type, style);
+            return CastTo(arg(1), type, style, ItemScale(args[1].first, args[1].second, m_sources));
         }
         if (upper == QLatin1String("DATEPART")) {
             if (args.size() != 2)
@@ -632,17 +813,256 @@ private:
                 throw SqlError(QStringLiteral("An insufficient number of arguments were supplied for the procedure or "
                                               "function %1.").arg(name),
                                QStringLiteral("42000"), 313);
-            QString body = QString::fromLatin1(f->body);
-            body.replace(QLatin1String("%1"), arg(0));
-            if (f->args > 1)
-                body.replace(QLatin1String("%2"), arg(1));
-            return body;
+            // One pass over the body: an argument's own text (a literal holding "%2") is never
+            // read as a place of the body.
+            const QString body = QString::fromLatin1(f->body);
+            QString out;
+            for (qsizetype k = 0; k < body.size(); ++k) {
+                if (body[k] == QLatin1Char('%') && k + 1 < body.size() && body[k + 1].isDigit()) {
+                    out += arg(body[k + 1].digitValue() - 1);
+                    ++k;
+                } else {
+                    out += body[k];
+                }
+            }
+            return out;
         }
         // Any other function keeps its name.
         int i = nameAt;
         QVector<bool> quoted;
         const QStringList parts = Chain(i, &quoted);
         return EmitName(parts, quoted, ObjectStart(parts)) + QLatin1Char('(') + EmitArgs(b, e) + QLatin1Char(')');
+    }
+
+    // ---- the types of a statement's operands ---------------------------------------------
+
+    enum class Kind
+    {
+        Unknown,
+        Text,
+        Number,
+        Date,
+    };
+
+    // The columns of every table the statement names, by kind (a name that two tables give
+    // different kinds stays unknown).
+    void CollectColumns(int b, int e)
+    {
+        m_columnKinds.clear();
+        QSet<QString> seen;
+        for (int i = b; i < e; ++i) {
+            if (!IsName(i))
+                continue;
+            const QString name = m_t[i].s.toUpper();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            TableShape shape;
+            if (!m_tables.Describe(m_t[i].s, shape))
+                continue;
+            const auto note = [this](const QSet<QString>& columns, Kind kind) {
+                for (const QString& c : columns) {
+                    const auto it = m_columnKinds.constFind(c);
+                    m_columnKinds.insert(c, it == m_columnKinds.constEnd() || it.value() == kind ? kind : Kind::Unknown);
+                }
+            };
+            note(shape.dateTimeColumns, Kind::Date);
+            note(shape.textColumns, Kind::Text);
+            note(shape.numberColumns, Kind::Number);
+        }
+    }
+
+    Kind KindOfType(const TypeName& t) const
+    {
+        if (IsCharType(t.name))
+            return Kind::Text;
+        if (IsDateType(t.name))
+            return Kind::Date;
+        if (IsIntType(t.name) || IsRealType(t.name) || IsDecimalType(t.name))
+            return Kind::Number;
+        return Kind::Unknown;
+    }
+
+    // The kind of the operand [b, e): a literal, a column, a parameter, a call.
+    Kind KindOf(int b, int e) const
+    {
+        while (b < e && IsPunct(b, "(") && m_match[b] == e - 1) {
+            ++b;
+            --e;
+        }
+        if (b >= e)
+            return Kind::Unknown;
+        if (e == b + 1 && m_t[b].type == Tok::Str)
+            return Kind::Text;
+        if (e == b + 1 && m_t[b].type == Tok::Num)
+            return Kind::Number;
+        if (!IsName(b))
+            return Kind::Unknown;
+        int k = b;
+        const QStringList parts = Chain(k);
+        if (k == e)
+            return m_columnKinds.value(parts.back().toUpper(), Kind::Unknown);
+        if (!IsPunct(k, "(") || m_match[k] != e - 1)
+            return Kind::Unknown;
+        const QString f = parts.back().toUpper();
+        const int open = k;
+        const int close = e - 1;
+        static const char* const textFunctions[] = {"LEFT",  "RIGHT",  "SUBSTRING", "LTRIM",     "RTRIM",   "UPPER",
+                                                    "LOWER", "REPLACE", "STR",      "CHAR",      "NCHAR",   "SPACE",
+                                                    "REPLICATE", "QUOTENAME", "DATENAME", "STUFF", "REVERSE"};
+        static const char* const numberFunctions[] = {"LEN",   "COUNT",  "SUM",   "DATEPART", "YEAR",  "MONTH", "DAY",
+                                                      "CHARINDEX", "ABS", "ROUND", "FLOOR", "CEILING", "AVG", "DATEDIFF"};
+        for (const char* x : textFunctions)
+            if (f == QLatin1String(x))
+                return Kind::Text;
+        for (const char* x : numberFunctions)
+            if (f == QLatin1String(x))
+                return Kind::Number;
+        if (f == QLatin1String("GETDATE"))
+            return Kind::Date;
+        if (f == QLatin1String("CAST")) {
+            const int as = FindWord(open + 1, close, "AS");
+            return as < 0 ? Kind::Unknown : KindOfType(ParseType(as + 1, close));
+        }
+        const auto args = SplitCommas(open + 1, close);
+        if (f == QLatin1String("CONVERT") && !args.isEmpty())
+            return KindOfType(ParseType(args[0].first, args[0].second));
+        if ((f == QLatin1String("ISNULL") || f == QLatin1String("COALESCE") || f == QLatin1String("MAX") ||
+             f == QLatin1String("MIN")) && !args.isEmpty())
+            return KindOf(args[0].first, args[0].second);
+        return Kind::Unknown;
+    }
+
+    // Where the operand that ends just before i begins (it runs back over calls and groups).
+    int OperandStartBefore(int i, int b) const
+    {
+        int k = i - 1;
+        while (k >= b) {
+            if (IsPunct(k, ")")) {
+                k = m_match[k] - 1;
+                continue;
+            }
+            if (IsOperandEnd(k))
+                break;
+            --k;
+        }
+        return k + 1;
+    }
+
+    // Where the operand that begins at i ends.
+    int OperandEndFrom(int i, int e) const
+    {
+        int k = i;
+        while (k < e) {
+            if (IsPunct(k, "(")) {
+                k = m_match[k] + 1;
+                continue;
+            }
+            if (k > i && IsOperandEnd(k))
+                break;
+            ++k;
+        }
+        return k;
+    }
+
+    bool IsComparison(int k) const
+    {
+        static const char* const ops[] = {"=", "<", ">", "<=", ">=", "<>", "!=", "!<", "!>"};
+        if (k < 0 || k >= m_t.size() || m_t[k].type != Tok::Punct)
+            return false;
+        for (const char* op : ops)
+            if (m_t[k].s == QLatin1String(op))
+                return true;
+        return false;
+    }
+
+    // A token that no operand of a comparison reaches over.
+    bool IsOperandEnd(int k) const
+    {
+        if (IsComparison(k) || IsPunct(k, ",") || IsPunct(k, ";"))
+            return true;
+        if (k < 0 || k >= m_t.size() || m_t[k].type != Tok::Word)
+            return false;
+        static const char* const words[] = {"AND",    "OR",     "NOT",   "WHERE", "ON",    "HAVING", "WHEN",  "THEN",
+                                            "ELSE",   "END",    "CASE",  "SELECT", "SET",  "BY",     "FROM",  "JOIN",
+                                            "BETWEEN", "IN",    "LIKE",  "IS",    "EXISTS", "ORDER", "GROUP", "UNION",
+                                            "EXCEPT", "INTERSECT", "ESCAPE", "ASC", "DESC", "AS",    "INNER", "LEFT",
+                                            "RIGHT",  "FULL",   "CROSS", "OUTER", "DISTINCT", "TOP",  "INTO", "VALUES",
+                                            "COLLATE"};
+        for (const char* w : words)
+            if (m_t[k].s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // The operands of [b, e) (outside its groups) that a comparison sets against a date-time
+    // while they are no date-time themselves: start -> end.
+    QHash<int, int> DateOperandsToWrap(int b, int e) const
+    {
+        QHash<int, int> wraps;
+        if (m_columnKinds.isEmpty())
+            return wraps;
+        const auto pair = [&](int ls, int le, int rs, int re) {
+            if (ls >= le || rs >= re)
+                return;
+            const bool leftDate = KindOf(ls, le) == Kind::Date;
+            const bool rightDate = KindOf(rs, re) == Kind::Date;
+            if (leftDate && !rightDate)
+                wraps.insert(rs, re);
+            else if (rightDate && !leftDate)
+                wraps.insert(ls, le);
+        };
+        for (int k = b; k < e; ++k) {
+            if (IsPunct(k, "(")) {
+                k = m_match[k];
+                continue;
+            }
+            if (IsComparison(k)) {
+                pair(OperandStartBefore(k, b), k, k + 1, OperandEndFrom(k + 1, e));
+            } else if (IsWord(k, "BETWEEN")) {
+                const int left = IsWord(k - 1, "NOT") ? k - 1 : k;
+                const int ls = OperandStartBefore(left, b);
+                const int firstEnd = OperandEndFrom(k + 1, e);
+                if (!IsWord(firstEnd, "AND"))
+                    continue;
+                const int secondEnd = OperandEndFrom(firstEnd + 1, e);
+                pair(ls, left, k + 1, firstEnd);
+                pair(ls, left, firstEnd + 1, secondEnd);
+            } else if (IsWord(k, "IN") && IsPunct(k + 1, "(") && !IsWord(k + 2, "SELECT")) {
+                const int left = IsWord(k - 1, "NOT") ? k - 1 : k;
+                const int ls = OperandStartBefore(left, b);
+                for (const auto& item : SplitCommas(k + 2, m_match[k + 1])) {
+                    if (KindOf(ls, left) == Kind::Date && KindOf(item.first, item.second) != Kind::Date)
+                        wraps.insert(item.first, item.second);
+                }
+            }
+        }
+        return wraps;
+    }
+
+    // Whether the "+" at i joins texts (SQL Server's concatenation) rather than numbers.
+    bool IsConcatenation(int i) const
+    {
+        // The operands next to the sign: a literal, a column, a call or a group.
+        int ls = i - 1;
+        if (IsPunct(ls, ")"))
+            ls = m_match[ls];
+        if (IsPunct(ls - 1, ".") || (ls > 0 && IsName(ls - 1) && IsPunct(ls, "(")))
+            ls = OperandStartBefore(i, 0);
+        int re = i + 2;
+        if (IsPunct(i + 1, "("))
+            re = m_match[i + 1] + 1;
+        else if (IsName(i + 1)) {
+            int k = i + 1;
+            Chain(k);
+            re = IsPunct(k, "(") ? m_match[k] + 1 : k;
+        }
+        const Kind left = KindOf(ls, i);
+        const Kind right = KindOf(i + 1, re);
+        if (m_t[i - 1].type == Tok::Str || m_t[i + 1].type == Tok::Str)
+            return true;
+        const auto numeric = [](Kind k) { return k == Kind::Number || k == Kind::Date; };
+        return (left == Kind::Text || right == Kind::Text) && !numeric(left) && !numeric(right);
     }
 
     // ---- decimal scales of a query's result columns ------------------------------------
@@ -730,6 +1150,11 @@ private:
             ++b;
             --e;
         }
+        // A literal such as 1.50 is a decimal of as many places as it writes.
+        if (e == b + 1 && m_t[b].type == Tok::Num && !m_t[b].s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+            const qsizetype dot = m_t[b].s.indexOf(QLatin1Char('.'));
+            return dot < 0 ? -1 : int(m_t[b].s.size() - dot - 1);
+        }
         if (b >= e || !IsName(b))
             return -1;
         int k = b;
@@ -805,6 +1230,8 @@ private:
         TranslatedStatement st;
         st.kind = TranslatedStatement::Kind::Sqlite;
         m_usesSysdatabases = false;
+        CollectColumns(b, e);
+        m_sources = Sources(b, e);
         if (IsWord(b, "SELECT") || IsPunct(b, "(")) {
             st.sql = Emit(b, e).toUtf8();
             QStringList names;
@@ -845,7 +1272,10 @@ private:
             } else {
                 Call(i, e - 1, st);
             }
-        } else if (IsWord(b, "SET") || IsWord(b, "PRINT")) {
+        } else if (IsWord(b, "SET")) {
+            SetOption(b, e);
+            st.kind = TranslatedStatement::Kind::NoOp;
+        } else if (IsWord(b, "PRINT")) {
             st.kind = TranslatedStatement::Kind::NoOp;
         } else if (IsWord(b, "BEGIN") && (IsWord(b + 1, "TRAN") || IsWord(b + 1, "TRANSACTION") || b + 1 == e)) {
             st.sql = "BEGIN";
@@ -864,6 +1294,63 @@ private:
         // Statements that a CREATE TABLE brings along (its unique indexes) follow the table.
         batch.statements += m_pending;
         m_pending.clear();
+    }
+
+    // SET options: those whose value is what the engine does anyway are accepted; any other
+    // value would change results the engine cannot change, and is refused.
+    void SetOption(int b, int e) const
+    {
+        int i = b + 1;
+        if (i < e && m_t[i].type == Tok::Var)
+            Unsupported(QStringLiteral("variables (%1)").arg(m_t[i].s));
+        QString text;
+        for (int k = b + 1; k < e; ++k)
+            text += (k > b + 1 ? QStringLiteral(" ") : QString()) + m_t[k].s.toUpper();
+        // ON/OFF options, possibly several: "SET ANSI_NULLS, QUOTED_IDENTIFIER ON".
+        const QString last = Text(e - 1).toUpper();
+        if (e - 1 > b + 1 && (last == QLatin1String("ON") || last == QLatin1String("OFF"))) {
+            struct Flag
+            {
+                const char* name;
+                bool on;
+                bool off;
+            };
+            static const Flag flags[] = {
+                {"NOCOUNT", true, true},           {"ANSI_NULLS", true, false},
+                {"QUOTED_IDENTIFIER", true, false}, {"ANSI_PADDING", true, false},
+                {"ANSI_WARNINGS", true, false},    {"ARITHABORT", true, true},
+                {"CONCAT_NULL_YIELDS_NULL", true, false}, {"NUMERIC_ROUNDABORT", false, true},
+                {"ANSI_NULL_DFLT_ON", true, false}, {"XACT_ABORT", false, true},
+                {"IMPLICIT_TRANSACTIONS", false, true}, {"NOEXEC", false, true},
+                {"FMTONLY", false, true},          {"PARSEONLY", false, true},
+            };
+            const bool on = last == QLatin1String("ON");
+            for (const auto& part : SplitCommas(b + 1, e - 1)) {
+                if (part.second != part.first + 1)
+                    Unsupported(QStringLiteral("SET %1").arg(text));
+                const QString name = Text(part.first).toUpper();
+                bool known = false;
+                for (const Flag& f : flags) {
+                    if (name == QLatin1String(f.name))
+                        known = on ? f.on : f.off;
+                }
+                if (!known)
+                    Unsupported(QStringLiteral("SET %1").arg(text));
+            }
+            return;
+        }
+        // Options with a value: only the values the engine has.
+        static const char* const accepted[] = {"DATEFORMAT MDY", "DATEFIRST 7", "LANGUAGE US_ENGLISH",
+                                               "LANGUAGE ENGLISH", "ROWCOUNT 0",
+                                               "TRANSACTION ISOLATION LEVEL READ COMMITTED"};
+        for (const char* a : accepted) {
+            if (text == QLatin1String(a))
+                return;
+        }
+        if (text.startsWith(QLatin1String("LOCK_TIMEOUT ")) || text.startsWith(QLatin1String("DEADLOCK_PRIORITY ")) ||
+            text.startsWith(QLatin1String("TEXTSIZE ")))
+            return;
+        Unsupported(QStringLiteral("SET %1").arg(text));
     }
 
     void Call(int i, int e, TranslatedStatement& st)
@@ -1131,6 +1618,7 @@ private:
         const int close = m_match[i];
         QStringList defs;
         QString identity;
+        qint64 identitySeed = 1;
         QString pkName;
         QStringList pkColumns;
         QStringList extra;
@@ -1155,7 +1643,7 @@ private:
                 ++k;
                 if (IsWord(k, "CLUSTERED") || IsWord(k, "NONCLUSTERED"))
                     ++k;
-                const QString name = constraintName.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(extra.size())
+                const QString name = constraintName.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table, QString::number(extra.size()))
                                                               : constraintName;
                 extra.append(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                                  .arg(QuoteIdent(name), QuoteIdent(table), IndexColumns(k, false).join(QStringLiteral(", "))));
@@ -1191,14 +1679,31 @@ private:
                 typeEnd = m_match[typeEnd] + 1;
             const TypeName type = ParseType(k, typeEnd);
             k = typeEnd;
+            // SQL Server writes a decimal column's values with its scale; the engine keeps the
+            // scale beside the table, as it does for a view's.
+            if (IsDecimalType(type.name))
+                st.viewScales.append({column, type.name.endsWith(QLatin1String("MONEY")) ? 4 : std::max(type.s, 0)});
             bool isIdentity = false, notNull = false, primary = false, uniqueCol = false;
             QString defaultSql;
             while (k < end) {
                 if (IsWord(k, "IDENTITY")) {
                     isIdentity = true;
                     ++k;
-                    if (IsPunct(k, "("))
+                    if (IsPunct(k, "(")) {
+                        // IDENTITY(seed, increment): the first value is the seed; steps other
+                        // than 1 the engine cannot give.
+                        const auto seedAndStep = SplitCommas(k + 1, m_match[k]);
+                        if (seedAndStep.size() != 2)
+                            SyntaxError(QStringLiteral("IDENTITY"));
+                        const QString step = Emit(seedAndStep[1].first, seedAndStep[1].second);
+                        if (step != QLatin1String("1"))
+                            Unsupported(QStringLiteral("IDENTITY increments other than 1"));
+                        bool ok = false;
+                        identitySeed = Emit(seedAndStep[0].first, seedAndStep[0].second).remove(QLatin1Char(' ')).toLongLong(&ok);
+                        if (!ok)
+                            SyntaxError(QStringLiteral("IDENTITY"));
                         k = m_match[k] + 1;
+                    }
                 } else if (IsWord(k, "NOT") && IsWord(k + 1, "NULL")) {
                     notNull = true;
                     k += 2;
@@ -1263,10 +1768,16 @@ private:
                                 .arg(QuoteIdent(pkName), pkColumns.join(QStringLiteral(", "))));
             }
         }
+        st.viewName = table;
         st.sql = (QStringLiteral("CREATE TABLE ") + QuoteIdent(table) + QStringLiteral(" (") +
                   defs.join(QStringLiteral(", ")) + QLatin1Char(')'))
                      .toUtf8();
         st.changesSchema = true;
+        if (!identity.isEmpty() && identitySeed != 1) {
+            // The next generated key is one above the table's entry in sqlite_sequence.
+            extra.append(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (%1, %2)")
+                             .arg(QuoteString(table), QString::number(identitySeed - 1)));
+        }
         // Storage options after the definition ("ON [PRIMARY]") have no meaning here.
         for (const QString& x : extra) {
             TranslatedStatement more;
@@ -1297,20 +1808,37 @@ private:
             ifExists = QStringLiteral("IF EXISTS ");
             i += 2;
         }
-        QString name = ParseObjectName(i);
-        if (what == QLatin1String("INDEX") && IsWord(i, "ON"))
-            i += 2;
-        if (i != e && !IsPunct(i, ","))
-            SyntaxError(Near(i));
-        st.sql = QStringLiteral("DROP %1 %2%3").arg(what, ifExists, QuoteIdent(name)).toUtf8();
-        st.changesSchema = true;
-        if (what == QLatin1String("VIEW")) {
-            st.viewName = name;
-            st.dropsView = true;
+        // "DROP TABLE a, b" drops every object named, in order.
+        for (bool firstName = true;; firstName = false) {
+            const QString name = ParseObjectName(i);
+            if (what == QLatin1String("INDEX") && IsWord(i, "ON")) {
+                i += 1;
+                ParseObjectName(i);
+            }
+            TranslatedStatement drop;
+            drop.kind = TranslatedStatement::Kind::Sqlite;
+            drop.sql = QStringLiteral("DROP %1 %2%3").arg(what, ifExists, QuoteIdent(name)).toUtf8();
+            drop.changesSchema = true;
+            if (what != QLatin1String("INDEX")) {
+                drop.viewName = name;
+                drop.dropsView = true;
+            }
+            if (firstName)
+                st = drop;
+            else
+                m_pending.append(drop);
+            if (i == e)
+                break;
+            if (!IsPunct(i, ",") || i + 1 >= e)
+                SyntaxError(Near(i));
+            ++i;
         }
     }
 
     QVector<TranslatedStatement> m_pending;
+    // Of the statement being translated: its tables' columns by kind, and its FROM sources.
+    QHash<QString, Kind> m_columnKinds;
+    QVector<Source> m_sources;
     QVector<Tok> m_t;
     QVector<int> m_match;
     ITableShapes& m_tables;

@@ -19,6 +19,8 @@ struct TableShape
     QStringList columns;         // in table order
     QString identity;            // the generated column, empty when none
     QSet<QString> dateTimeColumns; // upper-case names
+    QSet<QString> textColumns;     // upper-case names
+    QSet<QString> numberColumns;   // upper-case names
 };
 
 class ITableShapes
@@ -56,7 +58,8 @@ struct TranslatedStatement
     // Decimal scale of each result column (-1: none); SQL Server writes a decimal(p,s) value
     // with s decimals.
     QVector<int> columnScales;
-    // CREATE VIEW: the view and the scales of its decimal columns; DROP VIEW: the view.
+    // CREATE VIEW or TABLE: the object and the scales of its decimal columns; DROP VIEW or
+    // TABLE: the object.
     QString viewName;
     QVector<QPair<QString, int>> viewScales;
     bool dropsView = false;

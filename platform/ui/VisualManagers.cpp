@@ -1,5 +1,11 @@
 #include "platform/ui/VisualManagers.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
 namespace {
 std::unique_ptr<CMyVisualManager> g_manager;
 CMyVisualManager2007::Style g_style2007 = CMyVisualManager2007::LunaBlue;
@@ -11,6 +17,123 @@ LookPalette Make(const char* window, const char* panel, const char* text, const 
                        QColor(accentText), QColor(border), QColor(tabInactive), QColor(menuBar)};
 }
 } // namespace
+
+namespace {
+QFont ManagerFont(int pixelHeight, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelHeight);
+    font.setWeight(weight);
+    font.setStyleHint(QFont::Serif); // the roman family, as the fonts were asked for
+    return font;
+}
+
+QColor SystemColour(QPalette::ColorRole role)
+{
+    return QApplication::palette().color(role);
+}
+} // namespace
+
+CMyVisualManager::CMyVisualManager()
+    : m_fontCaption(ManagerFont(20, QFont::Bold)), m_fontText(ManagerFont(14, QFont::Normal))
+{
+}
+
+void CMyVisualManager::OnFillTasksPaneBackground(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, Qt::white);
+    const QRect panel = area.adjusted(10, 10, -10, -10);
+    painter.setPen(QColor(192, 192, 192));
+    painter.setBrush(Qt::white);
+    painter.drawRect(panel.adjusted(0, 0, -1, -1));
+    painter.setBrush(Qt::NoBrush);
+}
+
+void CMyVisualManager::DrawSpecialCaptionGround(QPainter& painter, const QRect& caption) const
+{
+    painter.fillRect(caption, Qt::white);
+    painter.setPen(QColor(255, 212, 10));
+    painter.drawLine(caption.right(), caption.top(), caption.right(), caption.bottom());
+}
+
+void CMyVisualManager2007::DrawSpecialCaptionGround(QPainter& painter, const QRect& caption) const
+{
+    // In place of the 2007 push-button picture: the look's highlight colour.
+    painter.fillRect(caption, Palette().accent);
+}
+
+QColor CMyVisualManager::CaptionTextColour(bool special, bool highlighted, bool canCollapse) const
+{
+    if (special)
+        return SystemColour(QPalette::Base);
+    return highlighted && canCollapse ? SystemColour(QPalette::Highlight) : QColor(Qt::black);
+}
+
+QColor CMyVisualManager2007::CaptionTextColour(bool special, bool highlighted, bool canCollapse) const
+{
+    if (special && !(highlighted && canCollapse))
+        return SystemColour(QPalette::ButtonText);
+    return CMyVisualManager::CaptionTextColour(special, highlighted, canCollapse);
+}
+
+QRect CMyVisualManager::CaptionTextRect(const TaskGroupCaption& group, const QRect& caption, bool& iconShown) const
+{
+    // Right and bottom one past the last pixel, as the kit counts them.
+    const int left = caption.left(), top = caption.top();
+    const int right = caption.left() + caption.width(), bottom = caption.top() + caption.height();
+    iconShown = group.iconWidth > 0 && group.iconWidth < caption.width() - caption.height();
+    const int horz = group.paneCaptionHorzOffset != -1 ? group.paneCaptionHorzOffset : m_metrics.captionHorzOffset;
+    const int vert = group.paneCaptionVertOffset != -1 ? group.paneCaptionVertOffset : m_metrics.captionVertOffset;
+    const int textLeft = left + (iconShown ? m_metrics.captionVertOffset + group.iconWidth : horz);
+    const int textTop = top + vert + 3;
+    const int textRight = std::max(textLeft, right - caption.height());
+    const int textBottom = bottom + CaptionTextOverhang();
+    return QRect(QPoint(textLeft, textTop), QPoint(textRight - 1, textBottom - 1));
+}
+
+void CMyVisualManager::OnDrawTasksGroupCaption(QPainter& painter, const TaskGroupCaption& group, const QRect& caption,
+                                               bool highlighted, bool /*selected*/, bool canCollapse) const
+{
+    painter.save();
+    if (group.special)
+        DrawSpecialCaptionGround(painter, caption);
+    else
+        painter.fillRect(caption, Qt::white);
+    bool iconShown = false;
+    const QRect text = CaptionTextRect(group, caption, iconShown);
+    painter.setFont(m_fontCaption);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QRect measured = painter.boundingRect(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, group.name);
+    painter.setPen(QColor(172, 168, 153));
+    painter.drawLine(measured.right() + 1 + 5, measured.top() + 12, text.right() + 1 + 30, measured.top() + 12);
+    painter.setPen(CaptionTextColour(group.special, highlighted, canCollapse));
+    painter.setClipRect(text);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, group.name);
+    painter.restore();
+}
+
+void CMyVisualManager::OnFillTasksGroupInterior(QPainter&, const QRect&) const
+{
+}
+
+void CMyVisualManager::OnDrawTasksGroupAreaBorder(QPainter&, const QRect&) const
+{
+}
+
+void CMyVisualManagerXP::OnDrawTasksGroupAreaBorder(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, Qt::white);
+}
+
+void CMyWinXPVisualManager::OnFillTasksGroupInterior(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, Qt::white);
+}
+
+void CMyVisualManager2003::OnFillTasksGroupInterior(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, Qt::white);
+}
 
 LookPalette CMyVisualManager::Palette() const
 {

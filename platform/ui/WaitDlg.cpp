@@ -1,10 +1,10 @@
 #include "platform/ui/WaitDlg.h"
 
+#include "platform/ui/MorvikGIF.h"
 #include "platform/ui/UserMessages.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 CWaitDlg::CWaitDlg(QWidget* parent) : CDialog(parent)
@@ -14,11 +14,8 @@ CWaitDlg::CWaitDlg(QWidget* parent) : CDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // White behind the controls, whatever look the program has.
     setStyleSheet(QStringLiteral("#WaitDialog { background: white; }"));
-    // Any busy indicator will do for the animated picture.
-    m_pBusy = new QProgressBar(this);
-    m_pBusy->setRange(0, 0);
-    m_pBusy->setTextVisible(false);
-    m_pBusy->setGeometry(21, 20, 32, 12);
+    m_pPicture = new CMorvikGIF(this);
+    m_pPicture->setGeometry(21, 14, 32, 32);
     m_pText = new QLabel(QStringLiteral("Please Wait...."), this);
     m_pText->setGeometry(62, 22, 100, 16);
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -31,6 +28,8 @@ CWaitDlg::CWaitDlg(QWidget* parent) : CDialog(parent)
 
 BOOL CWaitDlg::OnInitDialog()
 {
+    if (m_pPicture->LoadFromResource(QStringLiteral("381"), QStringLiteral("gif")))
+        m_pPicture->Draw();
     return TRUE;
 }
 
@@ -46,6 +45,9 @@ BOOL CWaitDlg::ShowModeless(QWidget* owner, HWND cancelTarget)
     setWindowTitle(QStringLiteral("Please Wait..."));
     m_pCancel->setEnabled(true);
     CDialog::ShowModeless();
+    // The picture plays while the dialog is up (hiding it stops the animation).
+    if (!m_pPicture->IsPlaying())
+        m_pPicture->Draw();
     if (top != nullptr)
         move(top->geometry().center() - rect().center());
     raise();
@@ -56,6 +58,7 @@ BOOL CWaitDlg::ShowModeless(QWidget* owner, HWND cancelTarget)
 BOOL CWaitDlg::DestroyWindow()
 {
     m_bShown = false;
+    m_pPicture->StopAnimation();
     hide();
     return TRUE;
 }

@@ -7,7 +7,7 @@
 #include "platform/ui/Dialog.h"
 
 class QLabel;
-class QProgressBar;
+class CMorvikGIF;
 class QPushButton;
 
 class CWaitDlg : public CDialog
@@ -29,10 +29,11 @@ public:
 
     QPushButton* CancelButton() const { return m_pCancel; }
     QLabel* TextLabel() const { return m_pText; }
+    CMorvikGIF* Picture() const { return m_pPicture; }
 
 private:
     QLabel* m_pText = nullptr;
-    QProgressBar* m_pBusy = nullptr;
+    CMorvikGIF* m_pPicture = nullptr; // control 1112
     QPushButton* m_pCancel = nullptr;
     HWND m_hCancelTarget = nullptr;
     bool m_bShown = false;

@@ -11,6 +11,13 @@
 #include <QTabBar>
 #include <QToolButton>
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/VisualManagers.h"
+#include "platform/win/Registry.h"
+
+#include <QDir>
+#include <QApplication>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -190,17 +197,62 @@ TEST_F(MainViewTest, CommandsGoToTheCurrentViewAndFollowTheTag)
     EXPECT_EQ(frame->m_nCurrentTag, 54);
 }
 
+// The colour the open window's menu bar is drawn in (its right end has no items).
+QColor MenuBarColour(CMainFrame* frame)
+{
+    QWidget* bar = frame->menuBar();
+    return bar->grab().toImage().pixelColor(bar->width() - 3, bar->height() / 2);
+}
+
+// Pictures of the main window in a look, for a person to compare.
+void SaveLookShot(CMainFrame* frame, UINT look)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/looks-output");
+    QDir().mkpath(folder);
+    frame->grab().save(folder + QStringLiteral("/main-window-%1.png").arg(look));
+}
+
 TEST_F(MainViewTest, LooksAreRememberedAndTheDefaultIsVisualStudio2005)
 {
+    frame->show();
     EXPECT_EQ(theApp.m_nAppLook, 214);
+    EXPECT_STREQ(GetVisualManager()->ClassName(), "CMyVisualManagerVS2005");
+    EXPECT_EQ(MenuBarColour(frame), CMyVisualManagerVS2005().Palette().menuBar);
+    SaveLookShot(frame, 214);
     frame->UpdateCommandUI();
     EXPECT_TRUE(frame->CommandAction(214)->isChecked());
-    frame->ExecuteCommand(216);
+
+    // Chosen from the View menu: the open window takes the look at once, and it is stored.
+    frame->CommandAction(216)->trigger();
     EXPECT_EQ(theApp.m_nAppLook, 216);
+    EXPECT_STREQ(GetVisualManager()->ClassName(), "CMyVisualManager2007");
+    EXPECT_EQ(CMyVisualManager2007::GetStyle(), CMyVisualManager2007::ObsidianBlack);
+    EXPECT_EQ(qApp->styleSheet(), BuildStyleSheet(CMyVisualManager2007().Palette()));
+    EXPECT_EQ(MenuBarColour(frame), QColor(0xcf, 0xcf, 0xcf));
+    EXPECT_NE(MenuBarColour(frame), CMyVisualManagerVS2005().Palette().menuBar);
+    SaveLookShot(frame, 216);
+    EXPECT_EQ(GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 0), 216);
+    frame->UpdateCommandUI();
     EXPECT_TRUE(frame->CommandAction(216)->isChecked());
     EXPECT_FALSE(frame->CommandAction(214)->isChecked());
-    CMainFrame second; // a new frame reads the stored look
+
+    // A restart: another look is current until the new frame reads and applies the stored one.
+    SetVisualManagerOfLook(210);
+    CMainFrame second;
     EXPECT_EQ(theApp.m_nAppLook, 216);
+    ASSERT_EQ(second.Create(), 0);
+    EXPECT_STREQ(GetVisualManager()->ClassName(), "CMyVisualManager2007");
+    EXPECT_EQ(qApp->styleSheet(), BuildStyleSheet(CMyVisualManager2007().Palette()));
+    frame->OnApplicationLook(214);
+}
+
+TEST_F(MainViewTest, AStoredLookOutsideTheCommandsGivesThe2007LookInItsCurrentStyle)
+{
+    CMyVisualManager2007::SetStyle(CMyVisualManager2007::Silver);
+    frame->OnApplicationLook(300);
+    EXPECT_STREQ(GetVisualManager()->ClassName(), "CMyVisualManager2007");
+    EXPECT_EQ(CMyVisualManager2007::GetStyle(), CMyVisualManager2007::Silver);
+    EXPECT_EQ(GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 0), 300);
     frame->OnApplicationLook(214);
 }
 

@@ -67,9 +67,10 @@ TEST_F(IisTest, RequestsAreFilteredAndStoredInSmallLetters)
                             Line("/exchange/anna/Inbox/", "-") +            // no user
                             Line("/exchange/anna/O'Brien/", "CORP\\Anna", "-", "22:30:00"));
     ASSERT_TRUE(scanner.ScanFolder(&db, 5, 1, QString()));
-    EXPECT_EQ(Column(kResource), (QStringList{"hello.eml", "sent items", "o brien"}));
+    // Apostrophes stay (values are bound): O'Brien still matches the directory.
+    EXPECT_EQ(Column(kResource), (QStringList{"hello.eml", "sent items", "o'brien"}));
     EXPECT_EQ(Column(kStem), (QStringList{"/exchange/anna/inbox/hello.eml", "/exchange/anna/sent+items/",
-                                          "/exchange/anna/o brien/"}));
+                                          "/exchange/anna/o'brien/"}));
     EXPECT_EQ(Column(kUser), QStringList(3, "corp\\anna"));
     const QVariantList first = db.Rows(ScanSql::kInsertIisLog).at(0);
     ASSERT_EQ(first.size(), 12);
@@ -125,14 +126,21 @@ TEST_F(IisTest, IncrementalScansPickTheirFilesByName)
     EXPECT_EQ(read, (QStringList{"u_ex090501"}));
 }
 
-TEST_F(IisTest, AFailedFileEndsTheFolder)
+TEST_F(IisTest, ABadFileCostsItsOwnRowsAndADatabaseFailureEndsTheFolder)
 {
     Log("ex090501.log", "not a log\r\n");
     Log("ex090502.log", kHeader + Line("/exchange/anna/"));
+    ASSERT_TRUE(QFile::link(home.Path() + "nowhere.log", home.Path() + "w3svc1/ex090503.log"));
+    Log("ex090504.log", kHeader + Line("/exchange/bert/", "CORP\\Bert"));
     EXPECT_FALSE(scanner.ScanFolder(&db, 5, 1, QString()));
-    EXPECT_TRUE(db.Rows(ScanSql::kInsertIisLog).isEmpty());
-    ASSERT_EQ(scanner.m_arrFailures.size(), 1);
+    EXPECT_EQ(Column(kResource), (QStringList{"anna", "bert"}));
+    ASSERT_EQ(scanner.m_arrFailures.size(), 2);
     EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("is not a web-server log"));
+    EXPECT_TRUE(scanner.m_arrFailures.at(1).contains("ex090503.log cannot be opened: Error:2-The system cannot find the file "
+                                                     "specified."))
+        << scanner.m_arrFailures.at(1).toStdString();
+    EXPECT_FALSE(scanner.DatabaseFailed());
+    QFile::remove(home.Path() + "w3svc1/ex090503.log");
 
     CFakeScanDatabase failing;
     failing.failWhen = [](const QString&, const QVariantList&) { return true; };
@@ -140,6 +148,7 @@ TEST_F(IisTest, AFailedFileEndsTheFolder)
     again.m_strLogFolder = scanner.m_strLogFolder;
     home.WriteFile("w3svc1/ex090501.log", kHeader + Line("/exchange/anna/"));
     EXPECT_FALSE(again.ScanFolder(&failing, 5, 1, QString()));
-    ASSERT_EQ(again.m_arrFailures.size(), 1);
+    ASSERT_EQ(again.m_arrFailures.size(), 1); // the later files are not tried
     EXPECT_TRUE(again.m_arrFailures.at(0).contains("[fake] statement failed"));
+    EXPECT_TRUE(again.DatabaseFailed());
 }

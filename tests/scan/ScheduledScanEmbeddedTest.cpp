@@ -10,7 +10,14 @@
 #include "data/Encryption.h"
 #include "platform/win/Registry.h"
 
+#include "scan/ScanLock.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,10 +39,12 @@ QByteArray Gen1Log()
     return log;
 }
 
-class EmbeddedScheduledScan : public ::testing::Test
+// The fixture program folder: the registered server, its shares, a "nightly" schedule of
+// the database and a "lost" one of a missing database.
+class ProgramFolder
 {
-protected:
-    void SetUp() override
+public:
+    void Prepare()
     {
         GetScanServices() = DefaultScanServices();
         // The registered server's settings file: line 2 the directory, line 7 the server.
@@ -62,7 +71,7 @@ protected:
         WriteSchedule("nightly", "Tessarin");
         WriteSchedule("lost", "Nowhere");
     }
-    void TearDown() override
+    void Finish()
     {
         theApp.SetCommandLine({QStringLiteral("tessarin")});
         g_strExchangeServer.clear();
@@ -74,7 +83,7 @@ protected:
         CIniFile ini(home.Path() + "SchScan/" + name + ".ini", 0);
         CIniSection* info = ini.AddSection("ScheduleInfo");
         const QList<QPair<QString, QString>> keys{
-            {"PDCName", ""}, {"DCName", kLdif}, {"ScanType", "FULL"}, {"ScheduleName", name},
+            {"PDCName", ""}, {"DCName", directory}, {"ScanType", "FULL"}, {"ScheduleName", name},
             {"SQLServerName", "(embedded)"}, {"SQLAuthMode", "FALSE"}, {"SQLLoginName", ""}, {"SQLLoginPasword", ""},
             {"SQLDatabaseName", database}, {"CurrentDomainCredential", "TRUE"}, {"DomainUserName", ""},
             {"DomainUserPassword", ""}, {"DomainName", ""}, {"ExchangeServerName", "EXCH1"},
@@ -84,7 +93,7 @@ protected:
             info->AddKey(k.first)->SetValue(k.second);
         CIniSection* logs = ini.AddSection("LogPath");
         logs->AddKey("MessageTrackingFileLocation")->SetValue("D:\\logs\\tracking");
-        logs->AddKey("IISFileLocation")->SetValue("\\\\EXCH1\\D$\\logs\\w3svc1");
+        logs->AddKey("IISFileLocation")->SetValue(webFolder);
         logs->AddKey("ExchangeUserDN")->SetValue("");
         ini.AddSection("InformationStoreEDBPath")->AddKey("path0")->SetValue(
             "\\\\EXCH1\\D$\\mdbdata\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-");
@@ -110,6 +119,16 @@ protected:
 
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
+    QString directory = kLdif;
+    QString webFolder = QStringLiteral("\\\\EXCH1\\D$\\logs\\w3svc1");
+};
+
+class EmbeddedScheduledScan : public ::testing::Test, public ProgramFolder
+{
+protected:
+    void SetUp() override { Prepare(); }
+    void TearDown() override { Finish(); }
+    using ProgramFolder::Run;
 };
 
 } // namespace
@@ -148,6 +167,193 @@ TEST_F(EmbeddedScheduledScan, AMissingDatabaseEndsWithOneAndSaysWhy)
     const QString log = Log("lost");
     EXPECT_TRUE(log.contains("Nowhere")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("Error occurred while scanning\r\n")) << log.toStdString();
+}
+
+namespace {
+
+// A fault in the fixture program folder, and what the scheduled scan must make of it.
+struct FolderFault
+{
+    const char* name;
+    std::function<void(ProgramFolder& f)> make;
+    int exitCode;
+    const char* messageRows; // COUNT(*) of the tracking rows
+    const char* webRows;     // and of the web-mail rows
+    QStringList logHas;
+    QStringList logLacks;
+    QString schedule = QStringLiteral("nightly");
+};
+
+const QString kTracking = QStringLiteral("Shares/EXCH1/D$/logs/tracking/");
+const QString kWeb = QStringLiteral("Shares/EXCH1/D$/logs/w3svc1/");
+const QByteArray kGen1Head = "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n";
+
+// The fixture directory without its mailbox users (its groups stay).
+QByteArray DirectoryWithoutUsers()
+{
+    QFile f(kLdif);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray out;
+    for (const QByteArray& entry : f.readAll().replace("\r\n", "\n").split('\n').join('\n').replace("\n\n", "\f").split('\f')) {
+        if (!entry.contains("objectCategory: CN=Person"))
+            out += entry + "\n\n";
+    }
+    return out;
+}
+
+// Another scan of the database holds its lock for a while.
+class LockHolder
+{
+public:
+    void HoldFor(int ms)
+    {
+        auto lock = std::make_shared<CScanLock>(QStringLiteral("(embedded)"), QStringLiteral("Tessarin"));
+        ASSERT_TRUE(lock->Acquire({}, {}));
+        m_thread = std::thread([lock, ms] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    }
+    ~LockHolder()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWithTheirReason)
+{
+    LockHolder otherScan;
+    const FolderFault faults[] = {
+        {"a pipe among the tracking logs is passed over without waiting",
+         [](ProgramFolder& f) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(f.home.Path() + kTracking + "MSGTRK20090501-2.LOG").constData(), 0600), 0);
+         },
+         0, "3", "1", {"MSGTRK20090501-2.LOG: it is not a regular file."}, {}},
+        {"a missing tracking folder: the other steps still run",
+         [](ProgramFolder& f) { QDir(f.home.Path() + kTracking).removeRecursively(); },
+         1, "0", "1",
+         {"The message-tracking log folder D:\\logs\\tracking cannot be read: Error:3-The system cannot find the path "
+          "specified.",
+          "Retrieving size of"},
+         {"Scanning completed successfully."}},
+        {"a file where the web-mail folder should be",
+         [](ProgramFolder& f) {
+             QDir(f.home.Path() + kWeb).removeRecursively();
+             f.home.WriteFile(kWeb.chopped(1), "x");
+         },
+         1, "3", "0", {"w3svc1 cannot be read: Error:267-The directory name is invalid."}, {}},
+        {"the web-mail logs on a share that is not mounted",
+         [](ProgramFolder& f) {
+             f.webFolder = QStringLiteral("\\\\EXCH2\\D$\\logs\\w3svc1");
+             f.WriteSchedule("nightly", "Tessarin");
+         },
+         1, "3", "0", {"The web-mail log folder \\\\EXCH2\\D$\\logs\\w3svc1 cannot be read: Error:53-The network path was not found."},
+         {}},
+        {"a tracking log that fails to read: the next file and steps go on",
+         [](ProgramFolder& f) {
+             ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), f.home.Path() + kTracking + "MSGTRK20090501-0.LOG"));
+         },
+         1, "3", "1",
+         {"D:\\logs\\tracking\\MSGTRK20090501-0.LOG could not be read after line 0: Error:30-The system cannot read from "
+          "the specified device."},
+         {}},
+        {"a stray file and a dangling link among the web-mail logs",
+         [](ProgramFolder& f) {
+             f.home.WriteFile(kWeb + "readme.txt", "Logs of the web-mail site\r\n");
+             ASSERT_TRUE(QFile::link(f.home.Path() + "gone.log", f.home.Path() + kWeb + "ex090430.log"));
+         },
+         1, "3", "1",
+         {"readme.txt is not a web-server log.",
+          "ex090430.log cannot be opened: Error:2-The system cannot find the file specified."},
+         {}},
+        {"a blank first line, a lone quote and a line that is no row",
+         [](ProgramFolder& f) {
+             f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
+                              "\r\n" + kGen1Head +
+                                  "2009-05-02T08:00:00.000Z,10.0.0.5,client1,10.0.0.1,EXCH1,,,SMTP,SEND,3,<m3@tolvane.test>,"
+                                  "dora@example.org,250,100,1,,,O\"Brien's \"note,anna@tolvane.test,anna@tolvane.test,,,,,,\r\n"
+                                  "garbage\r\n");
+         },
+         0, "4", "1", {"1 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 5."}, {}},
+        {"columns in another order, and a junk web-mail line",
+         [](ProgramFolder& f) {
+             f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
+                              kGen1Head +
+                                  "#Fields: event-id,date-time,message-id,client-hostname,server-hostname,recipient-address,"
+                                  "total-bytes,recipient-count,message-subject,sender-address,message-info,a,b,c,d,e,f,g,h,i\r\n"
+                                  "SEND,2009-05-02T08:00:00.000Z,<m4@tolvane.test>,client1,EXCH1,dora@example.org,77,1,"
+                                  "Reordered,anna@tolvane.test,,,,,,,,,,,\r\n");
+             f.home.WriteFile(kWeb + "u_ex090502.log", "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
+                                                       "this is no request\r\n");
+         },
+         0, "4", "1",
+         {"1 lines of \\\\EXCH1\\D$\\logs\\w3svc1\\u_ex090502.log could not be read; the first is line 2."}, {}},
+        {"a line of several megabytes without a line end",
+         [](ProgramFolder& f) { f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG", kGen1Head + QByteArray(3 << 20, 'x')); },
+         0, "3", "1", {"1 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 3."}, {}},
+        {"a directory without mailbox users",
+         [](ProgramFolder& f) {
+             f.directory = f.home.WriteFile("empty.ldif", DirectoryWithoutUsers());
+             f.WriteSchedule("nightly", "Tessarin");
+         },
+         0, "3", "1", {"Scanning completed successfully."}, {}},
+        {"another scan of the database is running",
+         [&otherScan](ProgramFolder&) { otherScan.HoldFor(700); },
+         0, "3", "1", {"Another scan of this database is running; waiting for it to end.", "Scanning completed successfully."},
+         {}},
+        {"a schedule name that leaves its folder",
+         [](ProgramFolder& f) { QDir().mkpath(f.home.Path() + "SchScan/x"); },
+         1, "0", "0", {}, {}, QStringLiteral("../../victim")},
+    };
+    for (const FolderFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ProgramFolder f;
+        f.Prepare();
+        fault.make(f);
+        const int code = f.Run(fault.schedule);
+        const QString log = f.Log(fault.schedule);
+        EXPECT_EQ(code, fault.exitCode) << log.toStdString();
+        EXPECT_EQ(f.Count("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), fault.messageRows);
+        EXPECT_EQ(f.Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), fault.webRows);
+        for (const QString& line : fault.logHas)
+            EXPECT_TRUE(log.contains(line)) << "missing: " << line.toStdString() << "\n" << log.toStdString();
+        for (const QString& line : fault.logLacks)
+            EXPECT_FALSE(log.contains(line)) << "present: " << line.toStdString();
+        if (fault.schedule.contains(QLatin1String("..")))
+            EXPECT_FALSE(QFile::exists(QDir::cleanPath(f.home.Path() + "ScheduleScanLogs/../../victim.log")));
+        f.Finish();
+    }
+}
+
+TEST_F(EmbeddedScheduledScan, RowsOfColumnsInAnotherOrderLandInTheirFields)
+{
+    home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
+                   kGen1Head +
+                       "#Fields: event-id,date-time,message-id,client-hostname,server-hostname,recipient-address,"
+                       "total-bytes,recipient-count,message-subject,sender-address,message-info,a,b,c,d,e,f,g,h,i\r\n"
+                       "SEND,2009-05-02T08:00:00.000Z,<m4@tolvane.test>,client1,EXCH1,dora@example.org,77,1,"
+                       "Reordered,anna@tolvane.test,,,,,,,,,,,\r\n");
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    EXPECT_EQ(Value("SELECT SCAN_LOG_SUBJECT || '|' || SCAN_LOG_TOTAL_BYTES || '|' || SCAN_LOG_CLIENT_HOST FROM "
+                    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_MSG_ID = '<m4@tolvane.test>'"),
+              "Reordered|77|client1");
+}
+
+TEST_F(EmbeddedScheduledScan, TheDatabaseFilesAreTheOwnersAlone)
+{
+    ASSERT_EQ(Run("nightly"), 0);
+    CMorvikDatabase db;
+    ASSERT_EQ(db.Open(database.ConnectionString()), 1);
+    ASSERT_TRUE(db.ExecuteSQL("EXEC InsertMailBoxSize 1, N'x', 1, 1, 'EXCH1'"));
+    for (const char* suffix : {".db", ".db-wal", ".db-shm"}) {
+        const QString path = home.Path() + "Databases/Tessarin" + suffix;
+        ASSERT_TRUE(QFile::exists(path)) << suffix;
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions()) << suffix;
+    }
 }
 
 TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)

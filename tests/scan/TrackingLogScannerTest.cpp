@@ -141,12 +141,15 @@ TEST_F(TrackingTest, RecipientListsGiveOneRowPerRecipient)
 {
     Log("20090501.log", kClassicHeader + ClassicLine({{7, "a@x.org;b@x.org"}, {9, "<two>"}}) +
                             ClassicLine({{7, "c@x.org;"}, {9, "<trailing>"}}) +
-                            ClassicLine({{7, ";d@x.org"}, {9, "<leading>"}}));
+                            ClassicLine({{7, ";d@x.org"}, {9, "<leading>"}}) +
+                            ClassicLine({{7, "bob;;carol;"}, {9, "<gap>"}}));
     ASSERT_TRUE(ScanFull());
     QStringList got;
     for (const QVariantList& r : Rows())
         got << r.at(kMsgId).toString() + "=" + r.at(kRecipient).toString();
-    EXPECT_EQ(got, (QStringList{"<two>=a@x.org", "<two>=b@x.org", "<trailing>=c@x.org", "<trailing>=", "<leading>=;d@x.org"}));
+    // Empty places of a list name nobody: no empty recipient, no address with its ";".
+    EXPECT_EQ(got, (QStringList{"<two>=a@x.org", "<two>=b@x.org", "<trailing>=c@x.org", "<leading>=d@x.org",
+                                "<gap>=bob", "<gap>=carol"}));
 }
 
 TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
@@ -297,7 +300,10 @@ TEST(TrackingSplit, QuotedFieldsAreUnquotedAsCsv)
         {"a\t\"b,c\"\td", {"a", "b,c", "d"}},
         {twenty + "\"q, \"\"r\"\"\",z", QStringList(20, "x") + QStringList{"q, \"r\"", "z"}},
         {twenty, QStringList(20, "x") + QStringList{""}},
-        {twenty + "\"open", QStringList(20, "x") + QStringList{"open"}},
+        // A quote that opens no field, or one never closed, is text: the line keeps its fields.
+        {twenty + "\"open,z", QStringList(20, "x") + QStringList{"\"open", "z"}},
+        {twenty + "O\"Brien,\"a,b\"", QStringList(20, "x") + QStringList{"O\"Brien", "a,b"}},
+        {"a,\"b,c\"" + QString(",y").repeated(19), QStringList{"a", "b,c"} + QStringList(19, "y")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CMessageTrackingLogScanner::SplitDelimitedLine(c.line), c.fields) << c.line.toStdString();

@@ -20,6 +20,10 @@ for s in "$here"/*.server.sh; do
     while IFS='=' read -r k v; do
       [ -n "$k" ] && export "$k=$v"
     done <<< "$out"
+  elif [ "${CI:-}" = "true" ]; then
+    # CI runs every test: a server that does not start fails the run rather than skip its tests.
+    echo "with-servers: $name did not start" >&2
+    exit 1
   else
     echo "with-servers: $name did not start; its tests will say so" >&2
   fi

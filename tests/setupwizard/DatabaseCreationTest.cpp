@@ -67,6 +67,20 @@ TEST_F(DatabaseCreation, FinishCreatesTheDatabaseAndRunsTheScriptOnlyOnce)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(DatabaseCreation, AMissingSchemaScriptCreatesNoEmptyDatabase)
+{
+    SqlServerChoice choice = Embedded(QStringLiteral("Tessarin"));
+    choice.schemaScript = m_home.Path() + QStringLiteral("missing.sql");
+    EXPECT_FALSE(CreateDatabaseOnFinish(choice));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.at(0).contains(QStringLiteral("missing.sql cannot be read"))) << m_messages.at(0).toStdString();
+    // Nothing was created that a later check would take for a ready database.
+    QStringList names;
+    CMorvikDatabase db;
+    ASSERT_TRUE(db.ListDatabases(QStringLiteral("(embedded)"), 1, QString(), QString(), names));
+    EXPECT_TRUE(names.isEmpty());
+}
+
 TEST_F(DatabaseCreation, AMissingDatabaseIsCreatedOnlyWhenTheUserAgrees)
 {
     const QString question = QStringLiteral("Selected Database does not exist. Do you want to create it now ?");

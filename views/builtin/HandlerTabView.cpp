@@ -5,7 +5,8 @@
 #include "platform/ui/TabWnd.h"
 #include "platform/ui/UserMessages.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
-#include "views/builtin/ChartReportViews.h"
+#include "views/builtin/GraphReportView.h"
+#include "views/builtin/PieReportView.h"
 
 #include <QResizeEvent>
 #include <QTabBar>

@@ -4,6 +4,7 @@
 // parameterised over both and must get the same answers; the slapd runs skip when the server
 // script did not run.
 
+#include "support/ServerSkip.h"
 #include "platform/win/Registry.h"
 #include "support/TestHome.h"
 
@@ -53,7 +54,7 @@ protected:
         m_home = std::make_unique<TestHome>();
         if (GetParam() == Backend::Ldap) {
             if (LdapServer().isEmpty())
-                GTEST_SKIP() << "TSN_LDAP_SERVER is not set: run the tests with tests/servers/with-servers.sh";
+                TSN_SKIP_WITHOUT_SERVER("TSN_LDAP_SERVER is not set: run the tests with tests/servers/with-servers.sh");
             ConfigureClient();
             m_server = LdapServer();
         } else {

@@ -1,6 +1,7 @@
 // The rule that no password crosses the network in clear, against the test server: it
 // refuses simple binds without TLS, so a bind that succeeds went over TLS or SASL.
 
+#include "support/ServerSkip.h"
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DirectoryTestEnv.h"
 #include "platform/directory/LdapDirectory.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         if (LdapServer().isEmpty())
-            GTEST_SKIP() << "TSN_LDAP_SERVER is not set: run the tests with tests/servers/with-servers.sh";
+            TSN_SKIP_WITHOUT_SERVER("TSN_LDAP_SERVER is not set: run the tests with tests/servers/with-servers.sh");
         ConfigureClient();
     }
     void TearDown() override { SetClearBindOnLoopbackOverride(-1); }

@@ -3,7 +3,9 @@
 #include "platform/iislog/LogText.h"
 #include "support/TestHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 std::string S(const std::optional<QString>& v)
@@ -43,6 +45,43 @@ TEST(LogText, LineEndsOfEveryKindAndALastLineWithoutOne)
         lines << line;
     EXPECT_FALSE(reader.HasError());
     EXPECT_EQ(lines, (QList<QByteArray>{"one", "two", "three", "four", "", big, "last"}));
+}
+
+TEST(LogText, NothingBlocksOrGrowsWithoutBound)
+{
+    TestHome home;
+    CLogLineReader reader;
+    // A pipe without a writer would hold a blocking open for ever: it is refused at once.
+    const QString fifo = home.Path() + "pipe.log";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(reader.Open(fifo));
+    EXPECT_TRUE(reader.IsNotRegularFile());
+    EXPECT_FALSE(reader.Open(home.Path()));
+    EXPECT_TRUE(reader.IsNotRegularFile());
+
+    // A line longer than the limit is passed over and counted; NUL bytes are dropped.
+    const QByteArray huge(CLogLineReader::kMaxLineBytes * 3 + 17, 'x');
+    ASSERT_TRUE(reader.Open(home.WriteFile("a.log", "one\r\n" + huge + "\r\n" + QByteArray("t\0w\0o\r\n", 7) + huge)));
+    std::string_view line;
+    QList<QByteArray> lines;
+    QList<qint64> tooLong;
+    for (;;) {
+        const CLogLineReader::Result r = reader.Next(line);
+        if (r == CLogLineReader::Result::Line)
+            lines << QByteArray(line.data(), qsizetype(line.size()));
+        else if (r == CLogLineReader::Result::TooLong)
+            tooLong << reader.LineNumber();
+        else
+            break;
+    }
+    EXPECT_EQ(lines, (QList<QByteArray>{"one", "two"}));
+    EXPECT_EQ(tooLong, (QList<qint64>{2, 4}));
+    EXPECT_FALSE(reader.HasError());
+
+    // A read that fails says so with the system's text.
+    ASSERT_TRUE(reader.Open(QStringLiteral("/proc/self/mem")));
+    EXPECT_EQ(reader.Next(line), CLogLineReader::Result::Error);
+    EXPECT_EQ(reader.ErrorText(), "Error:30-The system cannot read from the specified device.");
 }
 
 TEST(LogText, DatesAndTimesInTheLogsFixedForms)
@@ -118,6 +157,27 @@ TEST(IisLogReader, TheNativeLayoutInLocalTime)
     EXPECT_EQ(S(r.Field("cs-method")), "POST");
     EXPECT_EQ(S(r.Field("cs-uri-query")), "a=1");
     EXPECT_FALSE(r.ReadRecord());
+}
+
+TEST(IisLogReader, LinesThatAreNoRecordsAreCountedNotStored)
+{
+    TestHome home;
+    const QString path = home.WriteFile("ex090501.log",
+                                        "#Software: Microsoft Internet Information Services 6.0\r\n"
+                                        "2009-05-01 09:00:00 before any fields line\r\n"
+                                        "#Fields: date time cs-username c-ip\r\n"
+                                        "2009-05-01 10:00:00 CORP\\anna 10.0.0.2\r\n"
+                                        "junk that is no request at all\r\n"
+                                        "2009-13-01 10:00:00 CORP\\anna 10.0.0.2\r\n"
+                                        "2009-05-01 11:00:00 CORP\\bert 10.0.0.3\r\n");
+    CIisLogReader r;
+    ASSERT_TRUE(r.Open(path)) << r.ErrorText().toStdString();
+    QStringList users;
+    while (r.ReadRecord())
+        users << *r.Field("cs-username");
+    EXPECT_EQ(users, (QStringList{"CORP\\anna", "CORP\\bert"}));
+    EXPECT_EQ(r.Refused().count, 3);
+    EXPECT_EQ(r.Refused().first, 2);
 }
 
 TEST(IisLogReader, FilesThatAreNoLogs)

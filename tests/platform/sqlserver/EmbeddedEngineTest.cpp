@@ -285,3 +285,136 @@ TEST(EmbeddedEngine, AnswersTheSchemasRoutineBatchesNatively)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a statement as "a|b" texts, or "!" and the error text.
+QStringList Answer(CDatabase& db, const QString& sql, const SqlParams& params)
+{
+    try {
+        return Rows(db, sql, params);
+    } catch (const CDBException& e) {
+        return {QStringLiteral("!") + e.m_strError};
+    }
+}
+
+} // namespace
+
+// T-SQL as SQL Server answers it, statement by statement on a small table (in order: some
+// statements change what later ones see).
+TEST(EmbeddedEngine, AnswersTransactSqlAsSqlServerDoes)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    const struct
+    {
+        const char* sql;
+        SqlParams params;
+        QStringList expected; // rows, or "!" and the start of the error text
+    } cases[] = {
+        // A plain int key is no identity: every insert gives it; no column list needed.
+        {"CREATE TABLE T (ID int PRIMARY KEY, NAME varchar(20) NULL, D datetime NULL, AMOUNT decimal(18,2) NULL)", {}, {}},
+        {"INSERT INTO T VALUES (1, 'Anna', '20240105 10:00', 1.5)", {}, {}},
+        {"INSERT INTO T VALUES (?, ?, ?, ?)", {2, "bert", "2023-12-31 23:59:59", 123456789}, {}},
+        {"INSERT INTO T (ID) VALUES (3)", {}, {}},
+        // Statements without semicolons start at their keyword.
+        {"SET NOCOUNT ON SELECT COUNT(*) FROM T", {}, {"3"}},
+        {"PRINT 'counting' SELECT 2", {}, {"2"}},
+        {"SET ANSI_NULLS, QUOTED_IDENTIFIER ON SELECT 3", {}, {"3"}},
+        {"UPDATE T SET NAME = 'Bert' WHERE ID = 2 SELECT NAME FROM T WHERE ID = 2", {}, {"Bert"}},
+        {"INSERT INTO T (ID, NAME) SELECT 4, 'Dora' SELECT COUNT(*) FROM T", {}, {"4"}},
+        {"DELETE FROM T WHERE ID = 4 SELECT COUNT(*) FROM T", {}, {"3"}},
+        // SET options whose value the engine does not have are refused, not ignored.
+        {"SET DATEFIRST 1", {}, {"!The embedded database engine does not support SET DATEFIRST 1."}},
+        {"SET DATEFORMAT dmy", {}, {"!The embedded database engine does not support SET DATEFORMAT DMY."}},
+        {"SET ROWCOUNT 5", {}, {"!The embedded database engine does not support SET ROWCOUNT 5."}},
+        {"SET LANGUAGE British", {}, {"!The embedded database engine does not support SET LANGUAGE BRITISH."}},
+        {"SET QUOTED_IDENTIFIER OFF", {}, {"!The embedded database engine does not support SET QUOTED_IDENTIFIER OFF."}},
+        {"SET DATEFORMAT mdy SET LANGUAGE us_english SELECT 1", {}, {"1"}},
+        // Date-times compare as date-times, whatever the other side is.
+        {"SELECT ID FROM T WHERE D >= '20240101'", {}, {"1"}},
+        {"SELECT ID FROM T WHERE D >= ?", {"20240101"}, {"1"}},
+        {"SELECT ID FROM T WHERE '20240101' > D", {}, {"2"}},
+        {"SELECT ID FROM T WHERE D > CONVERT(varchar(10), '2023-12-31', 111) ORDER BY ID", {}, {"1", "2"}},
+        {"SELECT ID FROM T WHERE D BETWEEN '20231231' AND ? ORDER BY ID", {"1-6-2024"}, {"1", "2"}},
+        {"SELECT ID FROM T WHERE D IN ('2024-01-05 10:00:00', '12/31/2023 23:59:59') ORDER BY 1", {}, {"1", "2"}},
+        // A misspelt name is an error, not a text.
+        {"SELECT [NAEM] FROM T", {}, {"!Invalid column name 'NAEM'."}},
+        {"SELECT \"NAEM\" FROM T", {}, {"!Invalid column name 'NAEM'."}},
+        // Decimals keep their scale as text.
+        {"SELECT CONVERT(varchar, AMOUNT), AMOUNT FROM T WHERE ID < 3 ORDER BY ID", {}, {"1.50|1.50", "123456789.00|123456789.00"}},
+        {"SELECT CONVERT(varchar, CAST(123456789 AS decimal(18,2))), CONVERT(varchar, 1.50), CAST(2.5 AS varchar(10))", {},
+         {"123456789.00|1.50|2.5"}},
+        // A batch answers with its first result set; the rest still runs.
+        {"SELECT NAME FROM T WHERE ID = 1; UPDATE T SET NAME = 'Ann' WHERE ID = 1; SELECT 'second'", {}, {"Anna"}},
+        {"SELECT NAME FROM T WHERE ID = 1", {}, {"Ann"}},
+        // TOP wherever a query stands.
+        {"SELECT ID FROM (SELECT TOP 1 ID FROM T ORDER BY ID DESC) X", {}, {"3"}},
+        {"SELECT COUNT(*) FROM T WHERE EXISTS (SELECT TOP 1 ID FROM T WHERE ID > 2)", {}, {"3"}},
+        {"SELECT TOP 1 ID FROM T WHERE ID > 1 UNION ALL SELECT TOP 1 ID FROM T WHERE ID < 2 ORDER BY 1", {}, {"1", "2"}},
+        {"WITH C AS (SELECT ID FROM T) SELECT TOP 2 ID FROM C ORDER BY ID DESC", {}, {"3", "2"}},
+        // Texts that hold "%1" are never taken for places of the translation.
+        {"SELECT CONVERT(varchar(10), '%1%2'), dbo.GetHostIPByID(0), ISNULL(NULL, '%2')", {}, {"%1%2||%2"}},
+        // "+" joins texts and adds numbers.
+        {"SELECT NAME + NAME, ID + ID, NAME + '!' FROM T WHERE ID = 2", {}, {"BertBert|4|Bert!"}},
+        // CONVERT styles: SQL Server's, and an error for one it has not.
+        {"SELECT CONVERT(varchar(10), D, 104), CONVERT(varchar(8), D, 12), CONVERT(varchar(30), D, 126) FROM T WHERE ID = 1", {},
+         {"05.01.2024|240105|2024-01-05T10:00:00"}},
+        {"SELECT CONVERT(varchar(30), D, 999) FROM T WHERE ID = 1", {},
+         {"!999 is not a valid style number when converting from datetime to a character string."}},
+        {"SELECT CONVERT(datetime, '05/01/2024', 103), CONVERT(datetime, '05/01/2024', 101), CONVERT(datetime, '05.01.24', 4)", {},
+         {"2024-01-05 00:00:00.000|2024-05-01 00:00:00.000|2024-01-05 00:00:00.000"}},
+        {"SELECT CAST(D AS date) FROM T WHERE ID = 1", {}, {"2024-01-05"}},
+        {"SELECT CAST(D AS time) FROM T", {}, {"!The embedded database engine does not support conversion to time."}},
+        // DROP TABLE of several tables drops them all.
+        {"CREATE TABLE A1 (X int) CREATE TABLE A2 (X int)", {}, {}},
+        {"DROP TABLE A1, A2", {}, {}},
+        {"SELECT COUNT(*) FROM A2", {}, {"!Invalid object name 'A2'."}},
+        // The IDENTITY seed is the first value; steps other than 1 are refused.
+        {"CREATE TABLE S1 (ID int IDENTITY(100, 1) NOT NULL, V int)", {}, {}},
+        {"INSERT INTO S1 VALUES (7) INSERT INTO S1 VALUES (8) SELECT ID FROM S1 ORDER BY ID", {}, {"100", "101"}},
+        {"CREATE TABLE S2 (ID int IDENTITY(1, 2))", {}, {"!The embedded database engine does not support IDENTITY increments"}},
+        // A list that ends in a comma is a syntax error, never a read past the statement.
+        {"INSERT INTO S1 OUTPUT INSERTED.ID, VALUES (9)", {}, {"!Incorrect syntax near ','."}},
+        {"INSERT INTO S1 OUTPUT INSERTED.ID,", {}, {"!Incorrect syntax near ','."}},
+        {"SELECT ID, FROM T", {}, {"!Incorrect syntax near ','."}},
+    };
+    for (const auto& c : cases) {
+        const QStringList got = Answer(db, QString::fromUtf8(c.sql), c.params);
+        if (c.expected.size() == 1 && c.expected[0].startsWith(QLatin1Char('!'))) {
+            ASSERT_EQ(got.size(), 1) << c.sql;
+            EXPECT_TRUE(got[0].startsWith(c.expected[0])) << c.sql << "\n  got: " << got[0].toStdString();
+        } else {
+            EXPECT_EQ(got, c.expected) << c.sql;
+        }
+    }
+}
+
+TEST(EmbeddedEngine, RememberedIdsGoWhenAnotherConnectionDeletesTheirRows)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase scan;
+    scan.OpenEx(fixture.ConnectionString());
+    const QString insert = QStringLiteral("EXEC InsertMSGLogInfo ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+    const auto row = [](const char* id) {
+        return SqlParams{1, "2009-05-01", "10:00:00", "c", "s", "anna@corp.example", 1028, QString::fromLatin1(id), 0, 10, 1,
+                         "2009-05-01 10:00:00", 0, "subject", "bert@corp.example", "EXCH1"};
+    };
+    scan.ExecuteSQL(insert, row("<m1>"));
+    scan.ExecuteSQL(QStringLiteral("Select 1")); // commits the batch
+    {
+        CDatabase other;
+        other.OpenEx(fixture.ConnectionString());
+        other.ExecuteSQL(QStringLiteral("DELETE FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+        other.ExecuteSQL(QStringLiteral("DELETE FROM TOLVANE_TBL_SENDER_ADDRESS"));
+    }
+    scan.ExecuteSQL(insert, row("<m2>"));
+    scan.ExecuteSQL(QStringLiteral("Select 1"));
+    // The new row points at addresses that exist.
+    EXPECT_EQ(Rows(scan, QStringLiteral("SELECT M.SCAN_LOG_MSG_ID, R.SENDER_ADDRESS, S.SENDER_ADDRESS FROM "
+                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M JOIN TOLVANE_TBL_SENDER_ADDRESS R ON "
+                                        "R.SENDER_ID = M.SCAN_LOG_RECIP_ADD_ID JOIN TOLVANE_TBL_SENDER_ADDRESS S ON "
+                                        "S.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID")),
+              QStringList{QStringLiteral("<m2>|anna@corp.example|bert@corp.example")});
+}

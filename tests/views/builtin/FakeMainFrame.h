@@ -45,7 +45,7 @@ public:
     QString CurrentDomain() const override { return QString(); }
     bool IsScheduledRun() const override { return flags.m_bScheduledRun != 0; }
     void WriteScheduleLog(const QString& text, int append) override;
-    QString GetRunningScheduleName() const override { return QString(); }
+    QString GetRunningScheduleName() const override { return runningSchedule; }
     void StoreConnectionSettings(const QString& server, int, const QString&, const QString&, const QString&, int,
                                  int) override;
     BOOL EnsureConnection() override;
@@ -80,6 +80,7 @@ public:
     ReportHeader header;
     QString currentServer = QStringLiteral("EX1");
     QString lastScan = QStringLiteral("5/5/2010");
+    QString runningSchedule;
     bool settingsChecked = false;
     QStringList log;
     QStringList calls;

@@ -1,0 +1,252 @@
+#include "reports/usage/DashboardData.h"
+
+#include "data/Archive.h"
+#include "data/CancelFlag.h"
+#include "data/FrameServices.h"
+#include "data/MorvikODBCRecordSet.h"
+#include "platform/win/ModuleFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// Lists 3 and 4 trade places in the file.
+constexpr int kFileOrder[DASH_LIST_COUNT] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+QString SettingsFolder()
+{
+    return GetModuleFolder() + QStringLiteral("Settings");
+}
+
+// One tile query: its statement (bound: Exchange id, then the scan id where it has one) and
+// the lists its columns fill, in column order.
+struct TileQuery
+{
+    int tile;
+    const char* sql;
+    bool byScan;
+    QList<int> lists;
+};
+
+const TileQuery kTileQueries[] = {
+    {TILE_TOP_SENDERS,
+     "SELECT TOP 5 Count(SCAN_LOG_SENDER_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID), "
+     "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
+     "WHERE SCAN_LOG_EVENT_ID = 1027 AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_SENDER_ADD_ID "
+     "ORDER BY Count(SCAN_LOG_SENDER_ADD_ID) DESC",
+     false,
+     {DASH_SENDER_COUNTS, DASH_SENDERS, DASH_SENDER_MB}},
+    {TILE_TOP_RECEIVERS,
+     "SELECT TOP 5 Count(SCAN_LOG_RECIP_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID), "
+     "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
+     "WHERE SCAN_LOG_EVENT_ID = 1028 AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_RECIP_ADD_ID "
+     "ORDER BY Count(SCAN_LOG_RECIP_ADD_ID) DESC",
+     false,
+     {DASH_RECIPIENT_COUNTS, DASH_RECIPIENTS, DASH_RECIPIENT_MB}},
+    {TILE_TOP_MAILBOXES,
+     "SELECT TOP 5 MAIL_BOX_SIZE, MAIL_BOX_NAME FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO "
+     "WHERE EXCHANGE_ID = ? AND SCAN_ID = ? ORDER BY MAIL_BOX_SIZE DESC",
+     true,
+     {DASH_MAILBOX_SIZES, DASH_MAILBOX_NAMES}},
+    {TILE_TOP_OWA_USERS,
+     "SELECT TOP 5 count(OWA_USER_NAME_ID) AS USER_COUNT, [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) "
+     "FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE EXCHANGE_ID = ? "
+     "GROUP BY [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) ORDER BY USER_COUNT DESC",
+     false,
+     {DASH_OWA_COUNTS, DASH_OWA_USERS}},
+    {TILE_STORE_FILES,
+     "SELECT SUM(INFO_STORE_EDBSIZE/(1024*1024)), SUM(INFO_STORE_STMSIZE/(1024*1024)) "
+     "FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO WHERE EXCHANGE_ID = ? AND SCAN_ID = ?",
+     true,
+     {DASH_EDB_MB, DASH_STM_MB}},
+    {TILE_STORE_TYPES,
+     "SELECT INFO_STORE_TYPE, SUM(INFO_STORE_SIZE/(1024*1024)) FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO "
+     "WHERE EXCHANGE_ID = ? AND SCAN_ID = ? AND (INFO_STORE_TYPE = 1 OR INFO_STORE_TYPE = 0) "
+     "GROUP BY INFO_STORE_TYPE ORDER BY INFO_STORE_TYPE DESC",
+     true,
+     {DASH_STORE_TYPES, DASH_STORE_TYPE_MB}},
+};
+
+const TileQuery* FindTileQuery(int tile)
+{
+    for (const TileQuery& q : kTileQueries)
+        if (q.tile == tile)
+            return &q;
+    return nullptr;
+}
+
+// Runs a tile's query into fresh lists; false with the record set's error text.
+bool RunTileQuery(CMorvikODBCRecordSet& rs, const TileQuery& q, int exchangeId, const QString& scanId,
+                  QList<QStringList>& out)
+{
+    out = QList<QStringList>(q.lists.size());
+    QList<QStringList*> targets;
+    for (QStringList& list : out)
+        targets << &list;
+    SqlParams params{exchangeId};
+    if (q.byScan)
+        params.push_back(scanId);
+    if (!rs.QueryColumns(QString::fromLatin1(q.sql), targets, params))
+        return false;
+    // A scan with stores of one kind only still shows both kinds, the other one empty.
+    if (q.tile == TILE_STORE_TYPES && out[0].size() == 1) {
+        const bool mailbox = out[0][0].compare(QLatin1String("1"), Qt::CaseInsensitive) == 0;
+        out[0] << QString::fromLatin1(mailbox ? "0" : "1");
+        out[1] << QStringLiteral("0");
+    }
+    return true;
+}
+
+// The newest scan of the server; empty when there is none or the query fails.
+QString LatestScanId(CMorvikODBCRecordSet& rs, const QString& server)
+{
+    QStringList ids, dates;
+    if (!rs.QueryTwoColumns(QStringLiteral("SELECT TOP 1 SCAN_ID, SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO "
+                                           "WHERE SERVER_NAME = ? ORDER BY SCAN_DATE DESC"),
+                            ids, dates, {server}) ||
+        ids.isEmpty())
+        return {};
+    return ids.first();
+}
+
+// The connection check of a rebuild: "Select 1", and the repair when it fails.
+bool ConnectionUsable(const DashboardSource& source)
+{
+    if (source.recordSet.IsOpen() && source.recordSet.ExecuteSQL(QStringLiteral("Select 1")))
+        return true;
+    return source.reconnect && source.reconnect();
+}
+
+} // namespace
+
+void SerializeDashboardData(DashboardData& data, CArchive& ar)
+{
+    for (int list : kFileOrder) {
+        if (ar.IsStoring())
+            ar.WriteStringList(data[list]);
+        else
+            ar.ReadStringList(data[list]);
+    }
+}
+
+QString DashboardCacheFile(const QString& server)
+{
+    return SettingsFolder() + QStringLiteral("/SCAN_") + server + QStringLiteral(".info");
+}
+
+bool LoadDashboardCache(DashboardData& data, const QString& server)
+{
+    if (!IsPlainFileName(server))
+        return false;
+    QFile file(DashboardCacheFile(server));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return true;
+    // A damaged file must not leave half a record: load into a copy first.
+    DashboardData loaded;
+    try {
+        CArchive ar(bytes);
+        SerializeDashboardData(loaded, ar);
+    } catch (const CArchiveException&) {
+        return false;
+    }
+    data = loaded;
+    return true;
+}
+
+bool WriteDashboardCache(const DashboardData& data, const QString& server)
+{
+    if (!IsPlainFileName(server))
+        return false;
+    QDir().mkpath(SettingsFolder());
+    QByteArray bytes;
+    CArchive ar(&bytes);
+    DashboardData copy = data;
+    SerializeDashboardData(copy, ar);
+    QSaveFile file(DashboardCacheFile(server));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+int BuildDashboardCache(const DashboardSource& source)
+{
+    g_bCancelRequested = false;
+    if (!ConnectionUsable(source))
+        return 0;
+    CMorvikODBCRecordSet& rs = source.recordSet;
+    DashboardData data;
+    if (!rs.IsOpen())
+        return 1;
+    const QString scanId = LatestScanId(rs, source.server);
+    if (!scanId.isEmpty()) {
+        rs.SetLastError(QString());
+        const int exchangeId = rs.LookupExchangeId(source.server);
+        for (const TileQuery& q : kTileQueries) {
+            QList<QStringList> out;
+            if (RunTileQuery(rs, q, exchangeId, scanId, out)) {
+                for (int i = 0; i < q.lists.size(); ++i)
+                    data[q.lists[i]] = out[i];
+                data[DASH_QUERY_OUTCOMES] << QString();
+            } else {
+                data[DASH_QUERY_OUTCOMES] << rs.GetLastError();
+            }
+        }
+    }
+    WriteDashboardCache(data, source.server);
+    return 1;
+}
+
+int RefreshDashboardTileData(const DashboardSource& source, int tile)
+{
+    g_bCancelRequested = false;
+    if (!ConnectionUsable(source))
+        return 0;
+    CMorvikODBCRecordSet& rs = source.recordSet;
+    if (!rs.IsOpen())
+        return 1;
+    DashboardData data;
+    LoadDashboardCache(data, source.server);
+    const QString scanId = LatestScanId(rs, source.server);
+    const TileQuery* q = FindTileQuery(tile);
+    if (!scanId.isEmpty() && q != nullptr) {
+        rs.SetLastError(QString());
+        QList<QStringList> out;
+        if (RunTileQuery(rs, *q, rs.LookupExchangeId(source.server), scanId, out)) {
+            for (int i = 0; i < q->lists.size(); ++i)
+                data[q->lists[i]] = out[i];
+            data[DASH_QUERY_OUTCOMES] = QStringList{QString()};
+        } else {
+            data[DASH_QUERY_OUTCOMES] << rs.GetLastError();
+        }
+    }
+    WriteDashboardCache(data, source.server);
+    return 1;
+}
+
+namespace {
+
+DashboardSource FrameSource(IMainFrame& frame)
+{
+    return DashboardSource{frame.Database(), frame.CurrentServer(), [&frame] { return frame.EnsureConnection() != 0; }};
+}
+
+} // namespace
+
+int BuildDashboardCache(IMainFrame& frame)
+{
+    const int result = BuildDashboardCache(FrameSource(frame));
+    if (result != 0)
+        frame.Flags().m_bDashboardChanged = 1;
+    return result;
+}
+
+int RefreshDashboardTileData(IMainFrame& frame, int tile)
+{
+    return RefreshDashboardTileData(FrameSource(frame), tile);
+}

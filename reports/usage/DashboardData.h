@@ -1,0 +1,91 @@
+#pragma once
+// The dashboard's data: six summaries of a server's newest scan and its traffic, computed
+// from the database and kept in one cache file per server (Settings/SCAN_<server>.info beside
+// the program), so that the dashboard draws from the file and not from six queries each time
+// it is shown. The file is the 15 lists in the string-list form of the object archive (see
+// data/Archive.h), lists 3 and 4 traded, with no header.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class CArchive;
+class CMorvikODBCRecordSet;
+class IMainFrame;
+
+// The numbers of the 15 lists.
+enum DashboardList : int {
+    DASH_MAILBOX_SIZES = 0,     // bytes
+    DASH_MAILBOX_NAMES = 1,
+    DASH_SENDERS = 2,
+    DASH_SENDER_COUNTS = 3,
+    DASH_SENDER_MB = 4,
+    DASH_RECIPIENTS = 5,
+    DASH_RECIPIENT_COUNTS = 6,
+    DASH_RECIPIENT_MB = 7,
+    DASH_OWA_USERS = 8,
+    DASH_OWA_COUNTS = 9,
+    DASH_EDB_MB = 10,
+    DASH_STM_MB = 11,
+    DASH_STORE_TYPES = 12,      // "1" mailbox store, "0" public store
+    DASH_STORE_TYPE_MB = 13,
+    DASH_QUERY_OUTCOMES = 14,   // one entry per tile query: "" or the database's error text
+    DASH_LIST_COUNT = 15
+};
+
+// The tile numbers: which query a tile refresh runs.
+enum DashboardTileType : int {
+    TILE_TOP_SENDERS = 1,
+    TILE_TOP_RECEIVERS = 2,
+    TILE_STORE_FILES = 3,
+    TILE_STORE_TYPES = 4,
+    TILE_TOP_MAILBOXES = 5,
+    TILE_TOP_OWA_USERS = 6,
+};
+
+struct DashboardData
+{
+    std::array<QStringList, DASH_LIST_COUNT> m_arr;
+
+    QStringList& operator[](int list) { return m_arr[static_cast<size_t>(list)]; }
+    const QStringList& operator[](int list) const { return m_arr[static_cast<size_t>(list)]; }
+    bool operator==(const DashboardData& other) const { return m_arr == other.m_arr; }
+};
+
+// Stores or loads the 15 lists in the file order; loading throws CArchiveException when the
+// bytes end early or a count or length is larger than what is left.
+void SerializeDashboardData(DashboardData& data, CArchive& ar);
+
+// Program folder + "Settings/SCAN_" + server + ".info".
+QString DashboardCacheFile(const QString& server);
+
+// Reads the server's cache. False when the file is missing, cannot be opened, or is damaged
+// (the record is then left as it was); an empty file gives true and changes nothing.
+bool LoadDashboardCache(DashboardData& data, const QString& server);
+// Writes the record as the server's cache (creating the Settings folder); the old file is
+// replaced only by a complete new one. False when nothing could be written. A server name
+// that is not a plain file name writes nothing.
+bool WriteDashboardCache(const DashboardData& data, const QString& server);
+
+// What a rebuild works with: the report record set, the current server, and the repair of a
+// broken connection (true when the record set is usable afterwards).
+struct DashboardSource
+{
+    CMorvikODBCRecordSet& recordSet;
+    QString server;
+    std::function<bool()> reconnect;
+};
+
+// Runs the six tile queries for the server's newest scan and writes the cache (15 empty lists
+// when the server was never scanned). 0 when the connection cannot be restored (the file is
+// left as it was), else 1.
+int BuildDashboardCache(const DashboardSource& source);
+// Runs one tile's query again and rewrites the cache with the tile's lists replaced (kept as
+// they were when the query fails, with its error text in list 14). Same result as the build.
+int RefreshDashboardTileData(const DashboardSource& source, int tile);
+
+// Over the main frame: its record set, current server and connection repair; the build also
+// marks the dashboard for reload.
+int BuildDashboardCache(IMainFrame& frame);
+int RefreshDashboardTileData(IMainFrame& frame, int tile);

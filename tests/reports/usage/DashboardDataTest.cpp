@@ -1,0 +1,194 @@
+// The dashboard cache: its exact bytes (hand-made fixtures), the refusal of a damaged file,
+// and the six tile queries on a small database of two scans.
+
+#include "StoreScanFixture.h"
+
+#include "data/Archive.h"
+#include "reports/usage/DashboardData.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray Hex(const char* hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QByteArray Store(DashboardData data)
+{
+    QByteArray bytes;
+    CArchive ar(&bytes);
+    SerializeDashboardData(data, ar);
+    return bytes;
+}
+
+TEST(DashboardCacheBytes, MatchHandMadeFixtures)
+{
+    // 15 empty lists.
+    EXPECT_EQ(Store({}), QByteArray(30, '\0'));
+
+    // Lists 3 and 4 trade places in the file.
+    DashboardData traded;
+    traded[DASH_SENDER_COUNTS] = QStringList{Q("5")};
+    traded[DASH_SENDER_MB] = QStringList{Q("7")};
+    EXPECT_EQ(Store(traded), Hex("000000000000"
+                                 "0100 FF FEFF 01 3700"
+                                 "0100 FF FEFF 01 3500") +
+                                 QByteArray(20, '\0'));
+
+    // A text of 255 characters takes the long length form: FF then a 16-bit length.
+    DashboardData longText;
+    longText[DASH_MAILBOX_NAMES] = QStringList{QString(255, QLatin1Char('a')), QString()};
+    QByteArray expected = Hex("0000 0200 FF FEFF FF FF00");
+    for (int i = 0; i < 255; ++i)
+        expected += Hex("6100");
+    expected += Hex("FF FEFF 00") + QByteArray(26, '\0');
+    EXPECT_EQ(Store(longText), expected);
+}
+
+class DashboardCacheFileTest : public ::testing::Test
+{
+protected:
+    TestHome m_home;
+};
+
+TEST_F(DashboardCacheFileTest, ReadsBackWhatItWroteAndRefusesDamage)
+{
+    DashboardData data;
+    data[DASH_SENDERS] = QStringList{Q("ann@tolvane.test"), Q("bob@tolvane.test"), Q("c"), Q("d"), Q("e")};
+    data[DASH_SENDER_COUNTS] = QStringList{Q("9"), Q("5"), Q("3"), Q("2"), Q("1")};
+    data[DASH_SENDER_MB] = QStringList{Q("1"), Q("0"), Q("0"), Q("0"), Q("0")};
+    data[DASH_RECIPIENTS] = QStringList{Q("x"), Q("y"), Q("z")};
+    data[DASH_MAILBOX_NAMES] = QStringList{QString(70000, QChar(0x00E9))}; // the 32-bit length form
+    data[DASH_QUERY_OUTCOMES] = QStringList(6);
+    ASSERT_TRUE(WriteDashboardCache(data, Q("EX1")));
+    const QString path = DashboardCacheFile(Q("EX1"));
+    EXPECT_EQ(path, m_home.Path() + Q("Settings/SCAN_EX1.info"));
+
+    DashboardData back;
+    ASSERT_TRUE(LoadDashboardCache(back, Q("EX1")));
+    EXPECT_EQ(back, data);
+
+    // Cut short: refused, and the record keeps what it had.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() - 3));
+    f.close();
+    DashboardData kept;
+    kept[DASH_OWA_USERS] = QStringList{Q("kept")};
+    EXPECT_FALSE(LoadDashboardCache(kept, Q("EX1")));
+    EXPECT_EQ(kept[DASH_OWA_USERS], QStringList{Q("kept")});
+    EXPECT_TRUE(kept[DASH_SENDERS].isEmpty());
+
+    // A count larger than the file: refused before anything is allocated.
+    m_home.WriteFile(Q("Settings/SCAN_EX1.info"), Hex("FFFF FFFFFFFF FFFFFFFFFFFFFF7F"));
+    EXPECT_FALSE(LoadDashboardCache(kept, Q("EX1")));
+
+    // An empty file is true and changes nothing; a missing one is false.
+    m_home.WriteFile(Q("Settings/SCAN_EX1.info"), QByteArray());
+    EXPECT_TRUE(LoadDashboardCache(kept, Q("EX1")));
+    EXPECT_EQ(kept[DASH_OWA_USERS], QStringList{Q("kept")});
+    EXPECT_FALSE(LoadDashboardCache(kept, Q("EX2")));
+
+    // A server name that would leave the folder writes nothing.
+    EXPECT_FALSE(WriteDashboardCache(data, Q("../EX1")));
+}
+
+class DashboardBuild : public StoreScanFixture
+{
+protected:
+    DashboardSource Source(const QString& server = Q("EX1"))
+    {
+        return DashboardSource{m_rs, server, [] { return true; }};
+    }
+    DashboardData Load(const QString& server = Q("EX1"))
+    {
+        DashboardData data;
+        EXPECT_TRUE(LoadDashboardCache(data, server));
+        return data;
+    }
+};
+
+TEST_F(DashboardBuild, NeverScannedServerWritesFifteenEmptyLists)
+{
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), QByteArray(30, '\0'));
+}
+
+TEST_F(DashboardBuild, FillsTheSixTilesFromTheNewestScan)
+{
+    const int old = AddScan(Q("EX1"), Q("2010-05-01 08:00:00"));
+    const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
+    AddStore(1, old, Q("Old Store"), Q("SG"), 50 * 1048576LL, 1, 40 * 1048576LL, 10 * 1048576LL);
+    AddStore(1, scan, Q("Public"), Q("SG"), 30 * 1048576LL, 0, 20 * 1048576LL, 10 * 1048576LL);
+    AddStore(1, scan, Q("Mail"), Q("SG"), 70 * 1048576LL, 1, 60 * 1048576LL, 5 * 1048576LL);
+    AddMailbox(1, scan, Q("Ann"), 3 * 1048576LL);
+    AddMailbox(1, scan, Q("Bob"), 9 * 1048576LL);
+    AddMailbox(1, old, Q("Gone"), 99 * 1048576LL);
+    const int ann = AddAddress(1, Q("ann@tolvane.test"));
+    const int bob = AddAddress(1, Q("bob@tolvane.test"));
+    AddTraffic(1, scan, ann, bob, 1027, 3, 2 * 1048576LL);
+    AddTraffic(1, scan, bob, ann, 1027, 1, 100);
+    AddTraffic(1, scan, ann, bob, 1028, 2, 100);
+    Run(Q("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+          "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_METHOD) "
+          "VALUES (1, ?, '2010-05-01 10:00:00', 1, 1, ?, 1, 'GET')"),
+        {scan, bob});
+
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    const DashboardData d = Load();
+    EXPECT_EQ(d[DASH_SENDERS], (QStringList{Q("ann@tolvane.test"), Q("bob@tolvane.test")}));
+    EXPECT_EQ(d[DASH_SENDER_COUNTS], (QStringList{Q("3"), Q("1")}));
+    EXPECT_EQ(d[DASH_SENDER_MB], (QStringList{Q("6"), Q("0")}));
+    EXPECT_EQ(d[DASH_RECIPIENTS], QStringList{Q("bob@tolvane.test")});
+    EXPECT_EQ(d[DASH_RECIPIENT_COUNTS], QStringList{Q("2")});
+    EXPECT_EQ(d[DASH_MAILBOX_NAMES], (QStringList{Q("Bob"), Q("Ann")}));
+    EXPECT_EQ(d[DASH_MAILBOX_SIZES], (QStringList{Q("9437184"), Q("3145728")}));
+    EXPECT_EQ(d[DASH_OWA_USERS], QStringList{Q("bob@tolvane.test")});
+    EXPECT_EQ(d[DASH_OWA_COUNTS], QStringList{Q("1")});
+    EXPECT_EQ(d[DASH_EDB_MB], QStringList{Q("80")});
+    EXPECT_EQ(d[DASH_STM_MB], QStringList{Q("15")});
+    EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("1"), Q("0")}));
+    EXPECT_EQ(d[DASH_STORE_TYPE_MB], (QStringList{Q("70"), Q("30")}));
+    EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(6));
+}
+
+TEST_F(DashboardBuild, OneStoreKindGetsTheOtherAsZeroAndATileRefreshKeepsTheRest)
+{
+    const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
+    AddStore(1, scan, Q("Public"), Q("SG"), 30 * 1048576LL, 0, 20 * 1048576LL, 10 * 1048576LL);
+    AddMailbox(1, scan, Q("Ann"), 3 * 1048576LL);
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    DashboardData d = Load();
+    EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("0"), Q("1")}));
+    EXPECT_EQ(d[DASH_STORE_TYPE_MB], (QStringList{Q("30"), Q("0")}));
+
+    // New sizes arrive; only the store-files tile is refreshed.
+    AddStore(1, scan, Q("Mail"), Q("SG"), 70 * 1048576LL, 1, 60 * 1048576LL, 5 * 1048576LL);
+    AddMailbox(1, scan, Q("Bob"), 9 * 1048576LL);
+    ASSERT_EQ(RefreshDashboardTileData(Source(), TILE_STORE_FILES), 1);
+    d = Load();
+    EXPECT_EQ(d[DASH_EDB_MB], QStringList{Q("80")});
+    EXPECT_EQ(d[DASH_STM_MB], QStringList{Q("15")});
+    EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(1));
+    EXPECT_EQ(d[DASH_MAILBOX_NAMES], QStringList{Q("Ann")});
+    EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("0"), Q("1")}));
+}
+
+TEST_F(DashboardBuild, ABrokenConnectionLeavesTheFileAlone)
+{
+    m_db.Home().WriteFile(Q("Settings/SCAN_EX1.info"), Hex("0100"));
+    m_rs.Close();
+    DashboardSource source{m_rs, Q("EX1"), [] { return false; }};
+    EXPECT_EQ(BuildDashboardCache(source), 0);
+    EXPECT_EQ(RefreshDashboardTileData(source, TILE_TOP_SENDERS), 0);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), Hex("0100"));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The rows scans store in the embedded database: the same through the scan's own path into the
+// engine and through the insert procedures (the path SQL Server takes), and the same as they
+// always were: a digest of every stored row of the benchmark's generated logs and of fixture
+// logs of every layout, scanned twice (the second scan's rows are duplicates). TZ is
+// Europe/Berlin.
+#include "GeneratedLogs.h"
+
+#include "platform/sqlserver/Database.h"
+#include "platform/sqlserver/EmbeddedTestDatabase.h"
+#include "scan/IisLogScanner.h"
+#include "scan/MorvikScanDatabase.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
+#include "scan/TrackingLogScanner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The scan's database that sends every row through the insert procedures.
+class ProcedureScanDatabase : public IScanDatabase
+{
+public:
+    ProcedureScanDatabase() : m_db(CreateMorvikScanDatabase()) {}
+    int Open(const QString& c) override { return m_db->Open(c); }
+    bool IsOpen() const override { return m_db->IsOpen(); }
+    bool ExecuteSQL(const QString& sql, const QVariantList& p) override { return m_db->ExecuteSQL(sql, p); }
+    bool QueryValue(const QString& sql, const QVariantList& p, QString& v) override { return m_db->QueryValue(sql, p, v); }
+    bool QueryRows(const QString& sql, const QVariantList& p, QList<QStringList>& r) override
+    {
+        return m_db->QueryRows(sql, p, r);
+    }
+    int GetExchangeId(const QString& s) override { return m_db->GetExchangeId(s); }
+    bool GetColumnValue(const QString& t, const QString& w, const QString& s, const QString& v, int id, QString& out) override
+    {
+        return m_db->GetColumnValue(t, w, s, v, id, out);
+    }
+    QString GetLastError() const override { return m_db->GetLastError(); }
+    void BeginBatch() override { m_db->BeginBatch(); }
+    void EndBatch() override { m_db->EndBatch(); }
+
+private:
+    std::unique_ptr<IScanDatabase> m_db;
+};
+
+const char* const kTables[] = {"TOLVANE_TBL_EXCHANGE",  "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST",
+                               "TOLVANE_TBL_PATH",      "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO",
+                               "TOLVANE_TBL_IIS_LOG_FILE_INFO"};
+
+// Every row of the scan's tables in the order stored, each value with its type.
+QByteArray Dump(const QString& connection)
+{
+    CDatabase db;
+    db.OpenEx(connection);
+    QByteArray out;
+    for (const char* table : kTables) {
+        QStringList columns;
+        {
+            CRecordset info(&db);
+            info.Open(CRecordset::forwardOnly, QStringLiteral("SELECT name FROM pragma_table_xinfo('%1') WHERE hidden = 0")
+                                                   .arg(QLatin1String(table)));
+            for (; !info.IsEOF(); info.MoveNext()) {
+                QString name;
+                info.GetFieldValue(0, name);
+                // The path's generated key is the engine's business, not a stored value.
+                if (name != QLatin1String("PATH_KEY"))
+                    columns << QStringLiteral("quote(%1)").arg(name);
+            }
+        }
+        CRecordset rs(&db);
+        rs.Open(CRecordset::forwardOnly, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                             .arg(columns.join(QStringLiteral(" || '|' || ")), QLatin1String(table)));
+        out += QByteArray(table) + '\n';
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString row;
+            rs.GetFieldValue(0, row);
+            out += row.toUtf8() + '\n';
+        }
+    }
+    return out;
+}
+
+struct LogSet
+{
+    int generation;
+    QList<QPair<QString, QByteArray>> tracking; // file name, content
+    QList<QPair<QString, QByteArray>> web;
+};
+
+QByteArray GeneratedFile(void (*write)(const QString&, long), long lines)
+{
+    TestHome scratch;
+    write(scratch.Path() + "log", lines);
+    return scratch.ReadFile("log");
+}
+
+QList<LogSet> LogSets()
+{
+    const QByteArray classic =
+        "# Message Tracking Log File\r\n# Exchange System Attendant Version 6.5.7638.1\r\n"
+        "2009-5-1\t0:0:16 GMT\t10.0.0.5\tclient1\t-\tSRV1\t10.0.0.9\tanna@corp.example;bert@corp.example\t1027\t<c1@corp>\t0\t0\t"
+        "2048\t2\t2009-5-1 0:0:10 GMT\t0\tVersion: 6.0\t-\tStatus report\tcarl@corp.example\t\r\n"
+        "2009-5-1\t23:30:00 GMT\t10.0.0.5\tclient1\t-\tSRV1\t10.0.0.9\tdora@example.org\t1019\t<c1@corp>\t0\t0\t"
+        "2048\t1\t-\t0\tVersion: 6.0\t-\t-\t/o=Corp/ou=AG/cn=Recipients/cn=Anna\t\r\n"
+        "2009-5-2\t1:2:3 GMT\t10.0.0.5\tclient1\t-\tSRV1\t10.0.0.9\tMicrosoft System Attendant\t1028\t<c2@corp>\t0\t0\t"
+        "2048\t1\t-\t0\tVersion: 6.0\t-\tx\tsrv1-sa@corp\t\r\n";
+    QByteArray gen2 = "#Software: Microsoft Exchange Server\r\n#Version: 15.0.0.0\r\n";
+    gen2 += "2013-05-01T05:03:02.123Z,10.0.0.5,client1,10.0.0.1,SRV1,,,SMTP,DELIVER,1,<g1@corp>,x,"
+            "anna@corp.example,250,4096,1,,,\"Grüße, \"\"world\"\"\",bert@corp.example,bert@corp.example,"
+            "2013-05-01T05:03:00.000Z;SRV=SRV1,,,,,,\r\n";
+    gen2 += "2013-05-01T06:00:00.000Z,10.0.0.5,client1,10.0.0.1,SRV1,,,SMTP,RECEIVE,1,<g2@corp>,x,"
+            ",250,10,1,,,-,O'Brien@corp.example,x,info,,,,,,\r\n";
+    const QByteArray w3c =
+        "#Software: Microsoft Internet Information Services 6.0\r\n"
+        "#Fields: date time s-computername s-ip cs-method cs-uri-stem cs-uri-query cs-username c-ip cs(Cookie) sc-bytes cs-bytes\r\n"
+        "2009-05-01 22:30:00 SRV1 10.0.0.1 GET /exchange/anna/Inbox/Hello.EML - CORP\\Anna 10.0.0.9 s=1 5120 300\r\n"
+        "2009-05-01 22:30:01 SRV1 10.0.0.1 GET /exchange/anna/Inbox/Hello.EML - CORP\\Anna 10.0.0.9 s=1 5120 300\r\n"
+        "2009-05-01 22:31:00 SRV1 10.0.0.1 POST /exchange/anna/O'Brien+Files/ a=1 CORP\\Anna 10.0.0.9 - x 300\r\n"
+        "#Fields: date time cs-uri-stem cs-username\r\n"
+        "2009-05-02 01:00:00 /exchange/bert/Drafts/ CORP\\Bert\r\n";
+    const QByteArray native =
+        "10.0.0.2, CORP\\anna, 05/01/09, 7:55:20, W3SVC1, SRV1, 10.0.0.1, 4502, 163, 3223, 200, 0, GET, /exchange/anna/, -,\r\n";
+    return {
+        {1, {{"MSGTRK20090501-1.LOG", GeneratedFile(WriteGeneratedTrackingLog, 4000)}},
+         {{"u_ex090501.log", GeneratedFile(WriteGeneratedW3cLog, 4000)}}},
+        {0, {{"20090501.log", classic}}, {{"ex090501.log", w3c}, {"in090502.log", native}}},
+        {2, {{"MSGTRKMD20130501-1.LOG", gen2}}, {}},
+    };
+}
+
+// Scans every set twice into a new database, through the given scan database; the dump.
+QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make)
+{
+    QByteArray dumps;
+    for (const LogSet& set : LogSets()) {
+        EmbeddedTestDatabase fixture;
+        TestHome& home = fixture.Home();
+        for (const auto& f : set.tracking)
+            home.WriteFile("tracking/" + f.first, f.second);
+        for (const auto& f : set.web)
+            home.WriteFile("web/" + f.first, f.second);
+        QDir().mkpath(home.Path() + "tracking");
+        QDir().mkpath(home.Path() + "web");
+        GetScanServices().getExchangeGeneration = [&set](int&) { return set.generation; };
+        for (int pass = 1; pass <= 2; ++pass) {
+            std::unique_ptr<IScanDatabase> db = make();
+            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+            CMessageTrackingLogScanner tracking;
+            tracking.m_strLogFolder = home.Path() + "tracking";
+            tracking.m_strServerName = QStringLiteral("SRV1");
+            EXPECT_TRUE(tracking.ScanFolder(db.get(), pass, 1, QString(), 1));
+            CIisLogScanner web;
+            web.m_strLogFolder = home.Path() + "web";
+            EXPECT_TRUE(web.ScanFolder(db.get(), pass, 1, QString()));
+        }
+        dumps += Dump(fixture.ConnectionString());
+    }
+    return dumps;
+}
+
+QByteArray Digest(const QByteArray& dump)
+{
+    return QCryptographicHash::hash(dump, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+TEST(ScanRows, BothPathsStoreTheRowsTheScanAlwaysStored)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); });
+    const QByteArray procedures = ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); });
+    EXPECT_EQ(direct, procedures);
+    if (qEnvironmentVariableIsSet("TSN_DUMP_ROWS")) {
+        QFile out(qEnvironmentVariable("TSN_DUMP_ROWS"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(direct);
+    }
+    EXPECT_EQ(Digest(direct), QByteArray("0a414be81acc6eff490942a0dff8265ea893050cdc025d57431bb16d90ee3c01"));
+    GetScanServices() = ScanServices();
+}

@@ -1,0 +1,185 @@
+// The dashboard offscreen: six tiles from a cache file (or "(No Data Found)"), their places,
+// the pictures a person can look at, the save through the chart exporter, and the printout.
+
+#include "../builtin/FakeMainFrame.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "reports/usage/DashboardData.h"
+#include "support/TestHome.h"
+#include "views/analysis/DashGraph.h"
+#include "views/analysis/DashView.h"
+#include "views/charts/ChartControl.h"
+#include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartSave.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A picture a person can look at: the size asked for and more than a few colours.
+void ExpectPicture(const QImage& image, QSize size)
+{
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), size);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+}
+
+// Pictures also land in TSN_SCREENSHOT_DIR when it is set, for a person to look at.
+void Keep(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + QLatin1Char('/') + name);
+}
+
+DashboardData SampleData()
+{
+    DashboardData d;
+    d[DASH_SENDERS] = QStringList{Q("ann.archer@tolvane.test"), Q("bob@tolvane.test"), Q("cy@tolvane.test")};
+    d[DASH_SENDER_COUNTS] = QStringList{Q("37"), Q("20"), Q("5")};
+    d[DASH_RECIPIENTS] = QStringList{Q("bob@tolvane.test"), Q("ann.archer@tolvane.test")};
+    d[DASH_RECIPIENT_COUNTS] = QStringList{Q("12"), Q("9")};
+    d[DASH_MAILBOX_NAMES] = QStringList{Q("Ann Archer"), Q("Bob Baker"), Q("Small")};
+    d[DASH_MAILBOX_SIZES] = QStringList{Q("524288000"), Q("104857600"), Q("1048575")};
+    d[DASH_OWA_USERS] = QStringList{Q("TOLVANE\\aarcher"), Q("bbaker")};
+    d[DASH_OWA_COUNTS] = QStringList{Q("14"), Q("3")};
+    d[DASH_EDB_MB] = QStringList{Q("800")};
+    d[DASH_STM_MB] = QStringList{Q("200")};
+    d[DASH_STORE_TYPES] = QStringList{Q("1"), Q("0")};
+    d[DASH_STORE_TYPE_MB] = QStringList{Q("700"), Q("300")};
+    d[DASH_QUERY_OUTCOMES] = QStringList(6);
+    return d;
+}
+
+class DashViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageSink([this](const MessageRequest& r) {
+            m_messages << r.text;
+            return UnattendedAnswer(r.style);
+        });
+        m_view.SetViewHost(&m_frame);
+        m_view.resize(1000, 600);
+        SendMessage(&m_view, WM_INITIALUPDATE);
+        m_view.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageSink({});
+        SetChartSaveDialogHook({});
+        SetPrintDialogHook({});
+    }
+    TestHome m_home;
+    FakeMainFrame m_frame;
+    CExchDashView m_view;
+    QStringList m_messages;
+};
+
+TEST_F(DashViewTest, SixTilesFromTheCacheInTheirPlaces)
+{
+    ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
+    EXPECT_EQ(m_frame.flags.m_bDashboardChanged, 1); // set by the first update
+    EXPECT_EQ(SendMessage(&m_view, UWM_REFRESH_VIEW), 1);
+    EXPECT_EQ(m_frame.flags.m_bDashboardChanged, 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(m_view.Tile(i)->HasChart()) << i;
+        EXPECT_FALSE(m_view.Tile(i)->GetTitle().contains(Q("(No Data Found)"))) << i;
+    }
+    EXPECT_EQ(m_view.Tile(0)->geometry(), QRect(15, 25, 479, 248));
+    EXPECT_EQ(m_view.Tile(1)->geometry(), QRect(506, 25, 479, 248));
+    EXPECT_EQ(m_view.Tile(4)->geometry(), QRect(15, 285, 479, 248));
+    EXPECT_EQ(m_view.Tile(5)->geometry(), QRect(506, 285, 479, 248));
+    EXPECT_EQ(m_view.Tile(2)->geometry(), QRect(15, 545, 479, 248));
+    EXPECT_EQ(m_view.Tile(3)->geometry(), QRect(506, 545, 479, 248));
+    EXPECT_TRUE(m_view.Tile(4)->ChartControl()->IsPyramid());
+
+    // Without the reload flag a refresh changes nothing.
+    EXPECT_EQ(SendMessage(&m_view, UWM_REFRESH_VIEW), 0);
+    EXPECT_TRUE(m_view.Tile(0)->HasChart());
+
+    QApplication::processEvents();
+    const QImage shot = m_view.grab().toImage();
+    ExpectPicture(shot, QSize(1000, 600));
+    Keep(shot, Q("dashboard.png"));
+    const QImage pyramid = m_view.Tile(5)->ChartControl()->Render(QSize(550, 250));
+    ExpectPicture(pyramid, QSize(550, 250));
+    Keep(pyramid, Q("dashboard-pyramid.png"));
+}
+
+TEST_F(DashViewTest, MissingOrEmptyDataShowsNoDataOnEveryTile)
+{
+    EXPECT_EQ(SendMessage(&m_view, UWM_REFRESH_VIEW), 1); // no cache file at all
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(m_view.Tile(i)->HasChart()) << i;
+        EXPECT_TRUE(m_view.Tile(i)->GetTitle().endsWith(Q("(No Data Found)"))) << i;
+    }
+    EXPECT_EQ(m_view.Tile(0)->GetTitle(), Q("Top 5 Senders by Number of Messages(No Data Found)"));
+    EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 0);
+
+    // A store-kind total of "0" first is no data; EDB and STM both 0 likewise.
+    DashboardData d = SampleData();
+    d[DASH_STORE_TYPE_MB] = QStringList{Q("0"), Q("300")};
+    d[DASH_EDB_MB] = QStringList{Q("0")};
+    d[DASH_STM_MB] = QStringList{Q("0")};
+    m_view.DrawTiles(d);
+    EXPECT_TRUE(m_view.Tile(5)->NoData());
+    EXPECT_TRUE(m_view.Tile(4)->NoData());
+    EXPECT_TRUE(m_view.Tile(0)->HasChart());
+}
+
+TEST_F(DashViewTest, SavesAsPdfAndPrintsSevenPages)
+{
+    ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
+    SendMessage(&m_view, UWM_REFRESH_VIEW);
+    const QString out = m_home.Path() + Q("out/dash");
+    QDir().mkpath(m_home.Path() + Q("out"));
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT), 1);
+    EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
+    EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
+
+    const QString printed = m_home.Path() + Q("out/printed.pdf");
+    SetPrintDialogHook([&](QPrinter& printer, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 1);
+    QProcess info;
+    info.start(Q("pdfinfo"), {printed});
+    ASSERT_TRUE(info.waitForFinished());
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(Q("Pages:\\s+7"))));
+    QProcess text;
+    text.start(Q("pdftotext"), {printed, Q("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(all.contains(Q("Top 5 Senders by Number of Messages")));
+    EXPECT_TRUE(all.contains(Q("Server Name:")));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The graph report view offscreen over a small database of scans: the size and growth
+// reports with their grids and charts, the no-data state, the pictures, the save through the
+// chart exporter (interactive and scheduled), and the printout's pages.
+
+#include "FakeMainFrame.h"
+
+#include "../../platform/sqlserver/EmbeddedTestDatabase.h"
+
+#include "data/CancelFlag.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/win/ModuleFolder.h"
+#include "platform/win/Utf16Text.h"
+#include "views/builtin/GraphReportView.h"
+#include "views/charts/BarView.h"
+#include "views/charts/ChartControl.h"
+#include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartSave.h"
+#include "views/charts/PlainGrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+constexpr qint64 MB = 1048576;
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& path)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(Q("Pages:\\s+(\\d+)")).match(RunTool(Q("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class GraphView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_bCancelRequested = false;
+        SetMessageSink([this](const MessageRequest& r) {
+            m_messages << r.text;
+            return UnattendedAnswer(r.style);
+        });
+        ASSERT_TRUE(m_frame.db.Open(m_db.ConnectionString(), 15, 30));
+        m_frame.settings.m_bLoaded = true;
+        m_frame.settings.m_strDirectoryServer = Q("dc1");
+        Exec("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')");
+        Exec("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+             "VALUES ('2010-05-01 08:00:00', 1, 'T', 'EX1')");
+        Exec("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+             "VALUES ('2010-05-03 08:00:00', 1, 'T', 'EX1')");
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("Mailbox Store %1").arg(i + 1);
+            for (int scan : {1, 2})
+                m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO VALUES (1, ?, ?, "
+                                        "'First Storage Group', ?, 1, ?, ?)"),
+                                      {scan, name, (100 + 10 * i * scan) * MB, (90 + 8 * i * scan) * MB, 10 * MB});
+            const QString user = QStringLiteral("User %1").arg(i + 1);
+            m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                                    "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, ?, 'x', 0)"),
+                                  {user});
+            for (int scan : {1, 2})
+                m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, ?, ?, ?, 1)"),
+                                      {scan, user, (50 + i * scan * 7) * MB});
+        }
+        m_view.SetViewHost(&m_frame);
+        m_view.resize(1000, 700);
+        m_view.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageSink({});
+        SetChartSaveDialogHook({});
+        SetPrintDialogHook({});
+    }
+    void Exec(const char* sql) { ASSERT_TRUE(m_frame.db.ExecuteSQL(Q(sql))) << m_frame.db.GetLastError().toStdString(); }
+    void Load(int id)
+    {
+        ASSERT_EQ(SendMessage(&m_view, UWM_LOAD_REPORT, id), 1);
+        QApplication::processEvents();
+    }
+    QString PrintToPdf(const char* name)
+    {
+        const QString path = m_db.Home().Path() + Q(name);
+        SetPrintDialogHook([path](QPrinter& printer, bool) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+        EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 1);
+        return path;
+    }
+
+    EmbeddedTestDatabase m_db;
+    FakeMainFrame m_frame;
+    CBuiltInGraphTabGridView m_view;
+    QStringList m_messages;
+};
+
+TEST_F(GraphView, StoreSizesFillTheGridAndChartTheFirstTen)
+{
+    Load(34);
+    ASSERT_TRUE(m_view.HasData()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_TRUE(m_view.HasChartData());
+    CMorvikNonExpPlainGrid* grid = m_view.Grid();
+    ASSERT_EQ(grid->GetRowCount(), 12);
+    EXPECT_EQ(grid->GetColumnName(2), Q("Information Store Size(MB)"));
+    QVariant v;
+    ASSERT_TRUE(grid->GetItem(0, 2, &v));
+    EXPECT_EQ(v, QVariant(320)); // the largest store, in whole megabytes
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(m_frame.calls.value(0), Q("header 34 56"));
+
+    const QString picture = m_db.Home().Path() + Q("14.jpg");
+    ASSERT_EQ(m_view.LowerChart()->SaveChartImage(picture, true, 34, true), 1);
+    QImage image(picture);
+    EXPECT_EQ(image.size(), QSize(650, 300));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+    const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        m_view.grab().save(dir + Q("/graph-34.png"));
+        m_view.LowerChart()->ChartControl()->Render(QSize(835, 400)).save(dir + Q("/bar-34.png"));
+    }
+
+    // Printed: the cover page and the one chart.
+    const QString pdf = PrintToPdf("store.pdf");
+    EXPECT_EQ(PdfPages(pdf), 2);
+    const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
+    EXPECT_TRUE(text.contains(Q("Report title:")));
+    EXPECT_TRUE(text.contains(Q("Information Store Size (5/3/2010 08:00 AM)"))) << text.toStdString();
+}
+
+TEST_F(GraphView, MailboxGrowthWithChosenUsersPrintsTheirList)
+{
+    m_frame.filter.m_bAllDates = false;
+    m_frame.filter.m_strStartDate = Q("5-1-2010");
+    m_frame.filter.m_strEndDate = Q("5-3-2010");
+    m_frame.filter.m_bAllUsers = false;
+    m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
+    Load(36);
+    ASSERT_TRUE(m_view.HasData()) << m_messages.join(Q("|")).toStdString();
+    CMorvikNonExpPlainGrid* grid = m_view.Grid();
+    ASSERT_EQ(grid->GetRowCount(), 2);
+    QVariant name, initial, growth;
+    grid->GetItem(1, 0, &name);
+    grid->GetItem(1, 1, &initial);
+    grid->GetItem(1, 3, &growth);
+    EXPECT_EQ(name.toString(), Q("User 1"));
+    EXPECT_FLOAT_EQ(initial.toFloat(), 50.0f);
+    EXPECT_FLOAT_EQ(growth.toFloat(), 0.0f);
+    EXPECT_EQ(m_view.UserLines(), (QStringList{Q("User 3"), Q("User 1")}));
+
+    const QString pdf = PrintToPdf("growth.pdf");
+    EXPECT_EQ(PdfPages(pdf), 3);
+    const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
+    EXPECT_TRUE(text.contains(Q("Showing mailbox size growth graph for selected users")));
+    EXPECT_TRUE(text.contains(Q("Mailbox Size Growth from 5-1-2010 to 5-3-2010")));
+}
+
+TEST_F(GraphView, EmptyReportShowsItsTitleWithoutAMessage)
+{
+    Load(41); // no public store in the newest scan
+    EXPECT_FALSE(m_view.HasData());
+    EXPECT_EQ(m_view.NoDataTitle(), Q("Public Store Size"));
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(m_view.HasChartData());
+    EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 0);
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 0);
+    EXPECT_EQ(m_messages.value(0), Q("There is no report to be saved."));
+    // A refresh empties the view; a reload after it runs nothing.
+    EXPECT_EQ(SendMessage(&m_view, UWM_REFRESH_VIEW), 1);
+    EXPECT_EQ(SendMessage(&m_view, UWM_RELOAD_REPORT, 0), 0);
+    EXPECT_EQ(SendMessage(&m_view, UWM_RELOAD_REPORT, RELOAD_AFTER_PREVIEW), 1);
+}
+
+TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
+{
+    m_frame.filter.m_bAllDates = false;
+    m_frame.filter.m_strStartDate = Q("5-1-2010");
+    m_frame.filter.m_strEndDate = Q("5-3-2010");
+    Load(35);
+    ASSERT_TRUE(m_view.HasChartData());
+    const QString out = m_db.Home().Path() + Q("growth");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
+    EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
+    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+
+    // HTML: the page in its own folder beside "Image", which keeps the picture.
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = m_db.Home().Path() + Q("page.html");
+        type = 2;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/page.html")));
+    EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/Image/15.bmp")));
+
+    // Scheduled: format and name from the schedule file, the file in the temporary folder.
+    m_frame.flags.m_bScheduledRun = 1;
+    m_db.Home().WriteFile(Q("RepScheduleDir/Nightly.ini"),
+                          EncodeUtf16Le(Q("[Nightly]\nReport Format=Pdf\nReport Name=Growth\n")));
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 0); // no schedule named
+    EXPECT_EQ(m_frame.log, (QStringList{Q("Starting to save file with reading schedular information."),
+                                        Q("Report not found.")}));
+    m_frame.log.clear();
+    m_frame.runningSchedule = Q("Nightly");
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(m_frame.log, (QStringList{Q("Starting to save file with reading schedular information."),
+                                        Q("Started to Write Bmp.")}));
+    EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Growth.pdf")));
+    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+    QFile::remove(GetPrivateTempFolder() + Q("Growth.pdf"));
+}
+
+} // namespace

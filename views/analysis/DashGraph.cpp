@@ -1,0 +1,218 @@
+#include "views/analysis/DashGraph.h"
+
+#include "platform/ui/ImageList.h"
+#include "reports/usage/DashboardData.h"
+#include "views/charts/ChartBuilders.h"
+#include "views/charts/ChartControl.h"
+#include "views/charts/ChartRules.h"
+
+#include <QChart>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+const QString kNoDataSuffix = QStringLiteral("(No Data Found)");
+
+QColor Grey()
+{
+    return QColor(192, 192, 192);
+}
+
+} // namespace
+
+CStaticDashGraph::CStaticDashGraph(QWidget* parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(13);
+
+    m_pCaption = new QLabel(QStringLiteral("No Data Found"), this);
+    m_pCaption->setAlignment(Qt::AlignCenter);
+    m_pCaption->setFont(tahoma);
+    m_pCaption->setStyleSheet(QStringLiteral("color: rgb(192,192,192); background: transparent;"));
+    m_pCaption->hide();
+
+    m_pTitle = new QLabel(this);
+    m_pTitle->setFont(tahoma);
+    m_pTitle->setStyleSheet(QStringLiteral("color: rgb(21,66,139); background: transparent;"));
+    m_pTitle->setGeometry(5, 5, 245, 20);
+
+    m_pRefresh = new QToolButton(this);
+    CImageList images;
+    images.Create(16, 16);
+    images.Add(LoadBitmapResource(428));
+    m_pRefresh->setIcon(images.GetImageCount() > 8 ? images.GetIcon(8) : QIcon());
+    m_pRefresh->setToolTip(QStringLiteral("Refresh"));
+    m_pRefresh->setAutoRaise(true);
+    connect(m_pRefresh, &QToolButton::clicked, this, [this] {
+        if (onRefresh)
+            onRefresh(*this);
+    });
+}
+
+void CStaticDashGraph::SetTitle(const QString& title)
+{
+    m_strTitle = title;
+    m_pTitle->setText(title);
+}
+
+void CStaticDashGraph::CreateChart(int type)
+{
+    m_nType = type;
+    m_bChartShown = false;
+    delete m_pChart;
+    m_pChart = new CChartControl(this);
+    m_pChart->setGeometry(0, 0, 0, 0);
+    m_pChart->show();
+    m_pCaption->hide();
+}
+
+void CStaticDashGraph::PlaceChart()
+{
+    if (m_pChart == nullptr)
+        return;
+    m_pChart->setGeometry(1, 35, width() - 2, height() - 37);
+    m_bChartShown = true;
+}
+
+void CStaticDashGraph::RemoveChart()
+{
+    if (m_pChart != nullptr && m_bChartShown) {
+        delete m_pChart;
+        m_pChart = nullptr;
+        m_bChartShown = false;
+        update();
+    }
+}
+
+void CStaticDashGraph::ShowNoData()
+{
+    const int w = width(), h = height();
+    m_pCaption->setText(QStringLiteral("No Data Found"));
+    m_pCaption->setGeometry(w / 2 - 75, h / 2 - 10, 150, 20);
+    m_pCaption->show();
+    m_pTitle->setGeometry(5, 10, w - 30, 20);
+}
+
+void CStaticDashGraph::MarkNoData()
+{
+    SetTitle(m_strTitle + kNoDataSuffix);
+    m_bNoData = true;
+    ShowNoData();
+}
+
+void CStaticDashGraph::ShowColumns(const QStringList& labels, const QStringList& values, const QString& category,
+                                   const QString& valueAxis)
+{
+    m_bNoData = false;
+    if (labels.isEmpty() || values.isEmpty()) {
+        MarkNoData();
+        return;
+    }
+    CreateChart(m_nType);
+    const QFontMetrics metrics(font());
+    const LabelCut cut{19, 14, 140, 180, 12, 181};
+    QStringList names;
+    QList<double> numbers;
+    long long largest = 0;
+    for (int i = 0; i < labels.size(); ++i) {
+        QString label = labels[i];
+        if (m_nType == TILE_TOP_OWA_USERS) {
+            const qsizetype slash = label.indexOf(QLatin1Char('\\'));
+            if (slash >= 0)
+                label = label.mid(slash + 1);
+        }
+        names << CutLabel(label, cut, [&metrics](const QString& t) { return metrics.horizontalAdvance(t); });
+        long long v = ReadInteger(values.value(i));
+        if (m_nType == TILE_TOP_MAILBOXES)
+            v /= 1048576;
+        numbers << static_cast<double>(v);
+        largest = std::max(largest, v);
+    }
+    QChart* chart = NewChart(QString(), 0, true);
+    AddColumnPerLabel(chart, names, numbers, category, AxisLook{valueAxis, 11, 10, 0, false});
+    if (m_nType != TILE_TOP_MAILBOXES) {
+        const RoundedAxis axis = RoundedMaximum(largest);
+        FixValueAxis(chart, 0, static_cast<double>(axis.top), static_cast<double>(axis.step));
+    }
+    m_pChart->SetChart(chart);
+    PlaceChart();
+    update();
+}
+
+void CStaticDashGraph::ShowEdbStmSizes(const QStringList& edb, const QStringList& stm, const QString& edbLabel,
+                                       const QString& stmLabel)
+{
+    m_bNoData = false;
+    if (edb.isEmpty() || stm.isEmpty() || (ReadInteger(edb.first()) <= 0 && ReadInteger(stm.first()) <= 0)) {
+        MarkNoData();
+        return;
+    }
+    CreateChart(TILE_STORE_FILES);
+    PyramidData data;
+    for (const QString& v : edb) {
+        data.labels << edbLabel;
+        data.values << ReadDouble(v);
+    }
+    for (const QString& v : stm) {
+        data.labels << stmLabel;
+        data.values << ReadDouble(v);
+    }
+    m_pChart->SetPyramid(data);
+    PlaceChart();
+    update();
+}
+
+void CStaticDashGraph::ShowStoreTypeSizes(const QStringList& kinds, const QStringList& sizes,
+                                          const QString& mailboxLabel, const QString& publicLabel)
+{
+    m_bNoData = false;
+    if (kinds.isEmpty() || sizes.isEmpty() || sizes.first() == QLatin1String("0")) {
+        MarkNoData();
+        return;
+    }
+    CreateChart(TILE_STORE_TYPES);
+    PyramidData data;
+    for (int i = 0; i < kinds.size(); ++i) {
+        data.labels << (kinds[i] == QLatin1String("1") ? mailboxLabel : publicLabel);
+        data.values << static_cast<double>(ReadInteger(sizes.value(i)));
+    }
+    m_pChart->SetPyramid(data);
+    PlaceChart();
+    update();
+}
+
+int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg) const
+{
+    if (m_pChart == nullptr)
+        return 0;
+    m_pChart->WritePicture(path, jpeg, jpeg ? QSize(550, 250) : m_pChart->size());
+    return 1;
+}
+
+void CStaticDashGraph::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const int cx = width(), cy = height();
+    m_pTitle->setGeometry(5, 10, cx - 30, 20);
+    m_pRefresh->setGeometry(cx - 24, 6, 18, 18);
+    if (m_pChart != nullptr)
+        m_pChart->setGeometry(1, m_bChartShown ? 35 : 31, cx - 2, cy - (m_bChartShown ? 37 : 33));
+    if (m_pCaption->isVisible())
+        m_pCaption->setGeometry(cx / 2 - 75, cy / 2 - 10, 150, 20);
+}
+
+void CStaticDashGraph::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    p.setPen(Grey());
+    p.drawRect(0, 0, width() - 1, height() - 1);
+    p.drawLine(0, 30, width(), 30);
+}

@@ -1,0 +1,309 @@
+#include "views/analysis/DashView.h"
+
+#include "data/FrameServices.h"
+#include "export/ExportDispatch.h"
+#include "platform/ui/ErrorBoxes.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "reports/usage/DashboardData.h"
+#include "views/analysis/DashGraph.h"
+#include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartSave.h"
+
+#include <QApplication>
+#include <QHostInfo>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <cerrno>
+
+namespace {
+
+struct TileFacts
+{
+    int type;
+    const char* title;
+    const char* picture;
+    int printPage;
+};
+
+// In the order of the view's tiles.
+const TileFacts kTiles[6] = {
+    {TILE_TOP_SENDERS, "Top 5 Senders by Number of Messages", "101", 2},
+    {TILE_TOP_RECEIVERS, "Top 5 Receivers by Number of Messages", "102", 3},
+    {TILE_TOP_MAILBOXES, "Top 5 Mailboxes by Size", "103", 6},
+    {TILE_TOP_OWA_USERS, "Top 5 OWA Users by Usage Count", "104", 7},
+    {TILE_STORE_FILES, "Information Store by EDB and STM Size", "105", 4},
+    {TILE_STORE_TYPES, "Information Store by Mailbox Store and Public Store Size", "106", 5},
+};
+
+// The canvas inside the scroll area: the grey outline around the tiles.
+class DashCanvas : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int minimumBottom = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        QRect r = rect();
+        r.setBottom(std::max(r.bottom(), minimumBottom));
+        p.setPen(QPen(QColor(192, 192, 192), 1));
+        p.drawRect(r.adjusted(5, 5, -5, -5));
+    }
+};
+
+QStringList Numbers()
+{
+    QStringList out;
+    for (const TileFacts& t : kTiles)
+        out << QString::fromLatin1(t.picture);
+    return out;
+}
+
+} // namespace
+
+CExchDashView::CExchDashView(QWidget* parent) : CView(parent)
+{
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidgetResizable(false);
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pCanvas = new DashCanvas();
+    m_pScroll->setWidget(m_pCanvas);
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        auto* tile = new CStaticDashGraph(m_pCanvas);
+        tile->setObjectName(QStringLiteral("DashTile%1").arg(109 + static_cast<int>(i)));
+        tile->SetTitle(QString::fromLatin1(kTiles[i].title));
+        tile->SetTileType(kTiles[i].type);
+        tile->onRefresh = [this](CStaticDashGraph& t) { RefreshTile(t); };
+        m_tiles[i] = tile;
+    }
+    OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) { return OnRefreshView(); });
+    OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM) { return OnReloadReport(w); });
+    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM) { return OnSaveReport(); });
+    OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) { return OnPrint(false); });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrint(true); });
+}
+
+void CExchDashView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    m_pScroll->setGeometry(rect());
+    LayoutTiles();
+}
+
+void CExchDashView::LayoutTiles()
+{
+    const int cx = width();
+    const int cy = height();
+    if (cx > 10)
+        m_pScroll->ensureVisible(0, 0);
+    m_nTileWidth = (cx - 42) / 2;
+    m_nTileHeight = static_cast<int>((cy - 42) / 2.25);
+    const int w = m_nTileWidth, h = m_nTileHeight;
+    const QPoint at[6] = {{15, 25}, {w + 27, 25}, {15, 2 * h + 49}, {w + 27, 2 * h + 49}, {15, h + 37}, {w + 27, h + 37}};
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setGeometry(at[i].x(), at[i].y(), std::max(w, 0), std::max(h, 0));
+    ResetScrollSize();
+}
+
+void CExchDashView::ResetScrollSize()
+{
+    if (height() > 0)
+        m_nScrollHeight = 3 * m_nTileHeight + 100;
+    static_cast<DashCanvas*>(m_pCanvas)->minimumBottom = 3 * m_nTileHeight + 70;
+    m_pCanvas->resize(std::max(width(), 0), std::max(m_nScrollHeight, 360));
+    m_pCanvas->update();
+}
+
+void CExchDashView::OnInitialUpdate()
+{
+    ResetScrollSize();
+    m_pScroll->ensureVisible(0, 0);
+    if (IMainFrame* frame = MainFrameOf(this))
+        frame->Flags().m_bDashboardChanged = 1;
+    else
+        m_bStandaloneReload = true;
+}
+
+bool CExchDashView::ReloadFlag() const
+{
+    const IMainFrame* frame = MainFrameOf(this);
+    return frame != nullptr ? const_cast<IMainFrame*>(frame)->Flags().m_bDashboardChanged != 0 : m_bStandaloneReload;
+}
+
+void CExchDashView::ClearReloadFlag()
+{
+    if (IMainFrame* frame = MainFrameOf(this))
+        frame->Flags().m_bDashboardChanged = 0;
+    m_bStandaloneReload = false;
+}
+
+bool CExchDashView::AnyChart() const
+{
+    for (const CStaticDashGraph* tile : m_tiles)
+        if (tile->HasChart())
+            return true;
+    return false;
+}
+
+LRESULT CExchDashView::OnRefreshView()
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->SetTileType(kTiles[i].type);
+    IViewHost* host = ViewHost();
+    const QString server = host != nullptr ? host->CurrentServer() : QString();
+    if (!ReloadFlag()) {
+        if (server.isEmpty())
+            for (CStaticDashGraph* tile : m_tiles)
+                tile->RemoveChart();
+        return 0;
+    }
+    for (CStaticDashGraph* tile : m_tiles)
+        tile->RemoveChart();
+    if (server.isEmpty()) {
+        for (CStaticDashGraph* tile : m_tiles)
+            tile->ShowNoData();
+        update();
+        return 0;
+    }
+    DashboardData data;
+    LoadDashboardCache(data, server);
+    DrawTiles(data);
+    ClearReloadFlag();
+    update();
+    return 1;
+}
+
+void CExchDashView::DrawTiles(const DashboardData& data)
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        m_tiles[i]->SetTitle(QString::fromLatin1(kTiles[i].title));
+        DrawTile(*m_tiles[i], data);
+    }
+}
+
+void CExchDashView::DrawTile(CStaticDashGraph& tile, const DashboardData& d)
+{
+    switch (tile.TileType()) {
+    case TILE_TOP_SENDERS:
+        tile.ShowColumns(d[DASH_SENDERS], d[DASH_SENDER_COUNTS], QStringLiteral("User"), QStringLiteral("Count"));
+        break;
+    case TILE_TOP_RECEIVERS:
+        tile.ShowColumns(d[DASH_RECIPIENTS], d[DASH_RECIPIENT_COUNTS], QStringLiteral("User"), QStringLiteral("Count"));
+        break;
+    case TILE_TOP_MAILBOXES:
+        tile.ShowColumns(d[DASH_MAILBOX_NAMES], d[DASH_MAILBOX_SIZES], QStringLiteral("Mailbox"),
+                         QStringLiteral("Size(MB)"));
+        break;
+    case TILE_TOP_OWA_USERS:
+        tile.ShowColumns(d[DASH_OWA_USERS], d[DASH_OWA_COUNTS], QStringLiteral("User"), QStringLiteral("Count"));
+        break;
+    case TILE_STORE_FILES:
+        tile.ShowEdbStmSizes(d[DASH_EDB_MB], d[DASH_STM_MB], QStringLiteral("Edb File Size"),
+                             QStringLiteral("Stm File Size"));
+        break;
+    case TILE_STORE_TYPES:
+        tile.ShowStoreTypeSizes(d[DASH_STORE_TYPES], d[DASH_STORE_TYPE_MB], QStringLiteral("Mailbox Store"),
+                                QStringLiteral("Public Store"));
+        break;
+    default: break;
+    }
+}
+
+void CExchDashView::RefreshTile(CStaticDashGraph& tile)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    IMainFrame* frame = MainFrameOf(this);
+    if (frame != nullptr)
+        RefreshDashboardTileData(*frame, tile.TileType());
+    tile.RemoveChart();
+    const QString server = ViewHost() != nullptr ? ViewHost()->CurrentServer() : QString();
+    if (server.isEmpty()) {
+        tile.ShowNoData();
+    } else {
+        DashboardData data;
+        LoadDashboardCache(data, server);
+        for (const TileFacts& t : kTiles)
+            if (t.type == tile.TileType())
+                tile.SetTitle(QString::fromLatin1(t.title));
+        DrawTile(tile, data);
+    }
+    tile.update();
+    QApplication::restoreOverrideCursor();
+}
+
+LRESULT CExchDashView::OnReloadReport(WPARAM rebuild)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    update();
+    if (IMainFrame* frame = MainFrameOf(this))
+        frame->RefreshDashboard(rebuild != 0 ? TRUE : FALSE);
+    else {
+        m_bStandaloneReload = true;
+        OnRefreshView();
+    }
+    update();
+    QApplication::restoreOverrideCursor();
+    return 1;
+}
+
+LRESULT CExchDashView::OnSaveReport()
+{
+    if (!AnyChart())
+        return 1;
+    ChartSaveTarget target;
+    if (!ChooseChartSaveTarget(this, false, target))
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->SaveTileImage(target.PicturePath(QString::fromLatin1(kTiles[i].picture)), target.jpeg);
+    const ExportOptions options{0, 1};
+    const int written = ExportChartReport(&options, target.document, target.format, kDashboardChartId, nullptr, nullptr,
+                                          ChartExportContext(MainFrameOf(this), target.pictureFolder));
+    QApplication::restoreOverrideCursor();
+    if (written)
+        ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
+    else
+        ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report was not be saved."));
+    RemoveChartPictures(target, Numbers());
+    return 1;
+}
+
+LRESULT CExchDashView::OnPrint(bool preview)
+{
+    if (!AnyChart())
+        return 0;
+    RunPrintCommand(this, 7, [this](QPainter& p, int page, const QRect& r) { PrintPage(p, page, r); }, preview);
+    return 1;
+}
+
+void CExchDashView::PrintPage(QPainter& p, int page, const QRect& rect)
+{
+    if (page == 1) {
+        ReportHeader header;
+        header.m_strTitle = QStringLiteral("Dash View");
+        header.m_strGeneratedOn = QHostInfo::localHostName().toUpper();
+        header.m_strGeneratedBy = qEnvironmentVariable("USER");
+        if (IMainFrame* frame = MainFrameOf(this)) {
+            header.m_strServer = frame->CurrentServer().toUpper();
+            header.m_strDomain = frame->CurrentDomain().toUpper();
+        }
+        PrintCoverPage(p, rect, header, PrintDateNow(), 1, 7);
+        return;
+    }
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        if (kTiles[i].printPage != page)
+            continue;
+        QFont title(QStringLiteral("Tahoma"));
+        title.setPixelSize(std::max(8, rect.height() / 60));
+        p.setFont(title);
+        p.drawText(QPointF(rect.left() + rect.width() / 40.0, rect.top() + rect.height() / 25.0), m_tiles[i]->GetTitle());
+        if (m_tiles[i]->HasChart())
+            PrintChartPage(p, rect, m_tiles[i]->ChartControl(), 700);
+    }
+}

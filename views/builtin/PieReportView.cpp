@@ -1,0 +1,400 @@
+#include "views/builtin/PieReportView.h"
+
+#include "data/BuiltinReportCatalogue.h"
+#include "data/CancelFlag.h"
+#include "data/Filter.h"
+#include "data/FrameServices.h"
+#include "export/ExportDispatch.h"
+#include "platform/ui/ErrorBoxes.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "platform/ui/WaitDlg.h"
+#include "reports/usage/StoreSizeReports.h"
+#include "views/builtin/BuiltInSimpleTabGridView.h"
+#include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartSave.h"
+#include "views/charts/LineView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableWidget>
+
+#include <cerrno>
+
+namespace {
+
+const QString kNoData = QStringLiteral("(No Data Found)");
+const QString kNotAvailable = QStringLiteral("This function is not available in this version.");
+
+} // namespace
+
+CBuiltInPieGraphTabView::CBuiltInPieGraphTabView(QWidget* parent) : CView(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    for (CPiView*& pie : m_pies) {
+        pie = new CPiView(this);
+        pie->CreateChart();
+    }
+    m_pTotals = new QTableWidget(this);
+    m_pTotals->verticalHeader()->setVisible(false);
+    m_pUpperLineChart = new CLineView(this);
+    m_pUpperLineChart->CreateChart();
+    m_pLowerLineChart = new CLineView(this);
+    m_pLowerLineChart->CreateChart();
+    HideCharts();
+
+    OnMessage(UWM_LOAD_REPORT, [this](WPARAM w, LPARAM) { return OnLoadReport(static_cast<int>(w)); });
+    OnMessage(UWM_SAVE_REPORT_AS, [this](WPARAM, LPARAM) { return OnSaveReportAs(); });
+    OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM) { return OnReloadReport(w); });
+    OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) { return OnPrint(false); });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrint(true); });
+    OnMessage(UWM_CAPTION_DBLCLICK, [](WPARAM, LPARAM) { return LRESULT(1); });
+    OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) { return OnRefreshView(); });
+}
+
+CBuiltInPieGraphTabView::~CBuiltInPieGraphTabView() = default;
+
+bool CBuiltInPieGraphTabView::Scheduled() const
+{
+    IMainFrame* frame = MainFrameOf(this);
+    return frame && (frame->Flags().m_bScheduledRun || frame->IsScheduledRun());
+}
+
+void CBuiltInPieGraphTabView::Log(const QString& line)
+{
+    if (IMainFrame* frame = MainFrameOf(this))
+        frame->WriteScheduleLog(line, 1);
+}
+
+void CBuiltInPieGraphTabView::CloseWaitDialog()
+{
+    if (m_pWaitDlg && m_pWaitDlg->IsShown())
+        m_pWaitDlg->DestroyWindow();
+}
+
+void CBuiltInPieGraphTabView::HideCharts()
+{
+    for (CPiView* pie : m_pies)
+        pie->hide();
+    m_pTotals->hide();
+    m_pUpperLineChart->hide();
+    m_pLowerLineChart->hide();
+}
+
+void CBuiltInPieGraphTabView::ShowNoDataTitle(const QString& title)
+{
+    m_bHasData = false;
+    m_strNoDataTitle = title;
+    HideCharts();
+}
+
+LRESULT CBuiltInPieGraphTabView::OnLoadReport(int reportId)
+{
+    m_bCleared = false;
+    HideCharts();
+    m_bTwoLineCharts = 1;
+    IMainFrame* frame = MainFrameOf(this);
+    if (frame == nullptr)
+        return 0;
+    if (!frame->Settings().m_bLoaded && (Scheduled() || !frame->CheckServerSettings()))
+        return 0;
+    m_nReportId = reportId;
+    if (!Scheduled()) {
+        CloseWaitDialog();
+        if (!m_pWaitDlg)
+            m_pWaitDlg = std::make_unique<CWaitDlg>(this);
+        m_pWaitDlg->ShowModeless(this, frame->FrameWindow());
+        g_bCancelRequested = false;
+    }
+    m_bPrintable = true;
+    if (RunPieReport())
+        LayoutCharts();
+    CloseWaitDialog();
+    update();
+    return 1;
+}
+
+bool CBuiltInPieGraphTabView::RunPieReport()
+{
+    ShowNoDataTitle(QString());
+    m_bHasData = true;
+    m_pUpperLineChart->DestroyChart();
+    m_pLowerLineChart->DestroyChart();
+    for (CPiView* pie : m_pies)
+        pie->DestroyChart();
+    m_pTotals->clear();
+    m_pTotals->setRowCount(0);
+    m_pTotals->setColumnCount(0);
+    m_pUpperLineChart->SetChartId(m_nReportId);
+    if (Scheduled())
+        Log(QStringLiteral("Ready to fetch data."));
+    if (m_nReportId == 37)
+        return RunMailboxFluctuation();
+    if (m_nReportId == 24 || m_nReportId == 33) {
+        // Their data come with the traffic reports.
+        const QString title = m_nReportId == 24 ? QStringLiteral("Mailbox Traffic Growth")
+                                                : QStringLiteral("Traffic Comparison by Type");
+        if (Scheduled()) {
+            Log(kNotAvailable);
+            m_bExportHasData = 0;
+        } else {
+            ShowProductMessage(kNotAvailable, MB_ICONERROR);
+        }
+        ShowNoDataTitle(title);
+        return false;
+    }
+    return true;
+}
+
+bool CBuiltInPieGraphTabView::RunMailboxFluctuation()
+{
+    IMainFrame* frame = MainFrameOf(this);
+    CFilter& filter = frame->Filter();
+    m_arrUserNames = filter.m_arrUserNames;
+    m_pUpperLineChart->show();
+    CFrameReportHost host(*frame);
+    ReportRequest request;
+    request.reportId = 37;
+    request.recordSet = &frame->Database();
+    request.filter = &filter;
+    request.settings = &frame->Settings();
+    request.host = &host;
+    CErrorInfo error;
+    SizeGrowthResult r;
+    QString first, last;
+    const QString title = QStringLiteral("Mailbox Fluctuation");
+    if (!BuildMailboxSizeGrowthReport(error, request, r, first, last)) {
+        m_bPrintable = false;
+        if (Scheduled()) {
+            Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
+                                                 : error.GetMessageText());
+            m_bExportHasData = 0;
+        } else if (!error.GetMessageText().isEmpty()) {
+            ShowProductMessage(error.GetMessageText(), MB_ICONERROR);
+        }
+        ShowNoDataTitle(title);
+        return false;
+    }
+    if (r.names.isEmpty() && r.finalSizes.isEmpty()) {
+        m_bPrintable = false;
+        if (!Scheduled())
+            ShowNoDataTitle(title);
+        return false;
+    }
+    m_bTwoLineCharts = 0;
+    QString text = title;
+    if (!filter.m_bAllDates)
+        text += QStringLiteral(" from ") + filter.GetStartDate() + QStringLiteral(" to ") + filter.GetEndDate();
+    if (!g_bCancelRequested)
+        m_pUpperLineChart->DrawMailboxSizeChart(r.names, r.finalSizes, text);
+    return true;
+}
+
+void CBuiltInPieGraphTabView::LayoutCharts()
+{
+    const int w = width(), h = height();
+    if (m_nReportId == 33) {
+        const QRect places[4] = {{0, 20, w / 2, h / 2 - 60}, {w / 2, 20, w / 2, h / 2 - 60},
+                                 {0, h / 2 - 40, w / 2, h / 2 - 60}, {w / 2, h / 2 - 40, w / 2, h / 2 - 60}};
+        for (int i = 0; i < 4; ++i) {
+            m_pies[static_cast<size_t>(i)]->setGeometry(places[i]);
+            m_pies[static_cast<size_t>(i)]->show();
+        }
+        m_pTotals->setGeometry(0, h - 100, w, 120);
+        m_pTotals->show();
+        return;
+    }
+    if (m_bTwoLineCharts) {
+        m_pUpperLineChart->setGeometry(0, 0, w, h / 2);
+        m_pLowerLineChart->setGeometry(0, h / 2, w, h / 2);
+        m_pUpperLineChart->show();
+        m_pLowerLineChart->show();
+    } else {
+        // The chart, with the users block below it.
+        m_pUpperLineChart->setGeometry(0, 0, w, m_arrUserNames.isEmpty() ? h - 40 : h * 2 / 3);
+        m_pUpperLineChart->show();
+    }
+}
+
+void CBuiltInPieGraphTabView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    if (m_nReportId != 0 && m_bHasData)
+        LayoutCharts();
+}
+
+void CBuiltInPieGraphTabView::paintEvent(QPaintEvent* event)
+{
+    CView::paintEvent(event);
+    QPainter p(this);
+    p.setPen(Qt::black);
+    QString text;
+    if (!m_bHasData)
+        text = m_strNoDataTitle + kNoData;
+    if (!m_bCleared && !text.isEmpty())
+        p.drawText(width() / 2 - p.fontMetrics().horizontalAdvance(text) / 2, 5 + p.fontMetrics().ascent(), text);
+    if (m_nReportId != 37 || !m_bPrintable || !m_bHasData)
+        return;
+    // The users block below the chart.
+    const int y0 = m_pUpperLineChart->geometry().bottom() + 10;
+    QFont heading(QStringLiteral("Arial"));
+    heading.setPixelSize(20);
+    heading.setBold(true);
+    p.setFont(heading);
+    const int cy = p.fontMetrics().height();
+    if (m_arrUserNames.isEmpty()) {
+        p.drawText(10, y0 + 20 + cy, QStringLiteral("Showing mailbox fluctuation graph for all users"));
+        return;
+    }
+    p.drawText(10, y0 + 20 + cy, QStringLiteral("Showing mailbox fluctuation graph for selected users"));
+    p.drawText(10, y0 + 2 * cy + 40, QStringLiteral("Filtered Users"));
+    QFont names(QStringLiteral("Arial"));
+    names.setPixelSize(14);
+    p.setFont(names);
+    int y = y0 + 2 * cy + 50;
+    for (const QString& n : m_arrUserNames) {
+        y += cy + 5;
+        p.drawText(20, y, n);
+    }
+}
+
+LRESULT CBuiltInPieGraphTabView::OnReloadReport(WPARAM code)
+{
+    if (code == RELOAD_AFTER_PREVIEW)
+        return 1;
+    if (m_nReportId != 0)
+        OnLoadReport(m_nReportId);
+    return m_nReportId;
+}
+
+LRESULT CBuiltInPieGraphTabView::OnRefreshView()
+{
+    m_bCleared = true;
+    m_pUpperLineChart->DestroyChart();
+    m_pLowerLineChart->DestroyChart();
+    for (CPiView* pie : m_pies)
+        pie->DestroyChart();
+    HideCharts();
+    m_nReportId = 0;
+    update();
+    return 1;
+}
+
+bool CBuiltInPieGraphTabView::HasChartData() const
+{
+    switch (m_nReportId) {
+    case 24: return m_pUpperLineChart->HasChart() || m_pLowerLineChart->HasChart();
+    case 33:
+        for (const CPiView* pie : m_pies)
+            if (pie->HasChart())
+                return true;
+        return false;
+    case 37: return m_pUpperLineChart->HasChart();
+    default: return false;
+    }
+}
+
+LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
+{
+    QStringList numbers;
+    for (int n : ReportPictureNumbers(m_nReportId))
+        numbers << QString::number(n);
+    ChartSaveTarget target;
+    const bool scheduled = Scheduled();
+    if (scheduled) {
+        Log(QStringLiteral("Starting to save file with reading schedular information."));
+        IMainFrame* frame = MainFrameOf(this);
+        QString format, name, failure;
+        if (!ReadChartSchedule(frame ? frame->GetRunningScheduleName() : QString(), format, name, failure)) {
+            Log(failure);
+            return 0;
+        }
+        target = ScheduledChartSaveTarget(format, name);
+    } else {
+        if (!HasChartData()) {
+            ShowProductMessage(QStringLiteral("There is no report to be saved."), MB_ICONINFORMATION);
+            return 0;
+        }
+        if (!ChooseChartSaveTarget(this, true, target))
+            return 0;
+    }
+    if (numbers.isEmpty())
+        return 1;
+    const CChartPane* panes[4] = {m_pies[0], m_pies[1], m_pies[2], m_pies[3]};
+    for (int i = 0; i < numbers.size(); ++i) {
+        const CChartPane* pane = m_nReportId == 33 ? panes[i] : (i == 0 ? m_pUpperLineChart : m_pLowerLineChart);
+        pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled);
+    }
+    ChartDataList totals;
+    for (int r = 0; r < m_pTotals->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m_pTotals->columnCount(); ++c)
+            row << (m_pTotals->item(r, c) ? m_pTotals->item(r, c)->text() : QString());
+        totals.rows << row;
+    }
+    const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
+    const int written = ExportChartReport(&options, target.document, target.format, m_nReportId,
+                                          m_nReportId == 33 ? &totals : nullptr, nullptr,
+                                          ChartExportContext(MainFrameOf(this), target.pictureFolder));
+    if (!scheduled) {
+        if (written)
+            ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
+        else
+            ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report was not be saved."));
+    }
+    RemoveChartPictures(target, numbers);
+    return 1;
+}
+
+int CBuiltInPieGraphTabView::PageCount() const
+{
+    switch (m_nReportId) {
+    case 24: return 3;
+    case 33: return 5;
+    case 37: return PagesWithUsers(1, static_cast<int>(m_arrUserNames.size()));
+    default: return 1;
+    }
+}
+
+LRESULT CBuiltInPieGraphTabView::OnPrint(bool preview)
+{
+    if (!HasChartData())
+        return 0;
+    if (!m_bPrintable) {
+        ShowProductMessage(preview ? QStringLiteral("No data to generate print preview.")
+                                   : QStringLiteral("No data available to print."),
+                           MB_ICONINFORMATION);
+        return 0;
+    }
+    RunPrintCommand(this, PageCount(), [this](QPainter& p, int page, const QRect& r) { PrintPage(p, page, r); },
+                    preview);
+    return 1;
+}
+
+void CBuiltInPieGraphTabView::PrintPage(QPainter& p, int page, const QRect& rect)
+{
+    if (page == 1) {
+        ReportHeader header;
+        if (IMainFrame* frame = MainFrameOf(this))
+            frame->GetReportHeader(header);
+        PrintCoverPage(p, rect, header, PrintDateNow(), page, PageCount());
+        return;
+    }
+    if (m_nReportId == 33) {
+        PrintChartPage(p, rect, m_pies[static_cast<size_t>(page - 2)]->ChartControl());
+        return;
+    }
+    if (m_nReportId == 24) {
+        PrintChartPage(p, rect, (page == 2 ? m_pUpperLineChart : m_pLowerLineChart)->ChartControl());
+        return;
+    }
+    if (page == 2) {
+        PrintChartPage(p, rect, m_pUpperLineChart->ChartControl());
+        return;
+    }
+    PrintUserListPage(p, rect, QStringLiteral("Showing mailbox fluctuation for selected users"),
+                      QStringLiteral("Filtered users:"), m_arrUserNames, (page - 3) * 30);
+}

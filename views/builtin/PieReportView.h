@@ -1,0 +1,67 @@
+#pragma once
+// The pie report view: tab 2 of the General Reports pane, for the reports drawn as lines and
+// pies: mailbox traffic growth (two line charts), traffic comparison by type (four pies and
+// a totals list) and mailbox fluctuation (one line chart, the chosen users below it). Saves
+// and prints like the graph view.
+
+#include "platform/ui/View.h"
+#include "reports/usage/ReportFrame.h"
+
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class CLineView;
+class CPiView;
+class CWaitDlg;
+class QPainter;
+class QTableWidget;
+
+class CBuiltInPieGraphTabView : public CView
+{
+public:
+    explicit CBuiltInPieGraphTabView(QWidget* parent = nullptr);
+    ~CBuiltInPieGraphTabView() override;
+    const char* ViewClassName() const override { return "CBuiltInPieGraphTabView"; }
+
+    LRESULT OnLoadReport(int reportId);
+    LRESULT OnReloadReport(WPARAM code);
+    LRESULT OnRefreshView();
+    LRESULT OnSaveReportAs();
+    LRESULT OnPrint(bool preview);
+
+    bool HasChartData() const;
+    bool HasData() const { return m_bHasData; }
+    QString NoDataTitle() const { return m_strNoDataTitle; }
+    CLineView* UpperLineChart() const { return m_pUpperLineChart; }
+    int PageCount() const;
+    void PrintPage(QPainter& painter, int page, const QRect& rect);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool RunPieReport();
+    bool RunMailboxFluctuation();
+    void LayoutCharts();
+    void ShowNoDataTitle(const QString& title);
+    void HideCharts();
+    bool Scheduled() const;
+    void Log(const QString& line);
+    void CloseWaitDialog();
+
+    std::array<CPiView*, 4> m_pies{};
+    QTableWidget* m_pTotals = nullptr;
+    CLineView* m_pUpperLineChart = nullptr;
+    CLineView* m_pLowerLineChart = nullptr;
+    int m_bTwoLineCharts = 0;
+    int m_nReportId = 0;
+    QStringList m_arrUserNames;
+    bool m_bPrintable = true;
+    bool m_bHasData = true;
+    int m_bExportHasData = 1;
+    bool m_bCleared = true;
+    QString m_strNoDataTitle;
+    std::unique_ptr<CWaitDlg> m_pWaitDlg;
+};

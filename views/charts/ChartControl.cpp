@@ -1,0 +1,175 @@
+#include "views/charts/ChartControl.h"
+
+#include "export/JpegWriter.h"
+#include "platform/win/Dib.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+CChartControl::CChartControl(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+CChartControl::~CChartControl() = default;
+
+void CChartControl::SetChart(QChart* chart)
+{
+    m_bPyramid = false;
+    m_pyramid = {};
+    if (m_pView == nullptr) {
+        m_pView = new QChartView(this);
+        m_pView->setRenderHint(QPainter::Antialiasing);
+        m_pView->setFrameShape(QFrame::NoFrame);
+        m_pView->setGeometry(rect());
+    }
+    QChart* old = m_pChart;
+    m_pChart = chart;
+    if (chart != nullptr)
+        m_pView->setChart(chart); // the view owns the chart from here
+    else
+        m_pView->setChart(new QChart());
+    m_pView->setVisible(true);
+    delete old;
+    update();
+}
+
+void CChartControl::SetPyramid(const PyramidData& data)
+{
+    if (m_pView != nullptr) {
+        m_pView->setVisible(false);
+        m_pView->setChart(new QChart());
+        delete m_pChart;
+        m_pChart = nullptr;
+    }
+    m_bPyramid = true;
+    m_pyramid = data;
+    update();
+}
+
+void CChartControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pView != nullptr)
+        m_pView->setGeometry(rect());
+}
+
+void CChartControl::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_bPyramid)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintPyramid(p, rect());
+}
+
+void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
+{
+    p.fillRect(area, Qt::white);
+    double total = 0;
+    for (double v : m_pyramid.values)
+        total += v > 0 ? v : 0;
+    const int n = static_cast<int>(m_pyramid.values.size());
+    if (n == 0 || total <= 0)
+        return;
+    QRectF body = area.adjusted(10, 10, -10, -10);
+    if (!m_pyramid.title.isEmpty()) {
+        QFont f = p.font();
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(body.left(), body.top(), body.width(), 20), Qt::AlignCenter, m_pyramid.title);
+        body.setTop(body.top() + 24);
+    }
+    // The pyramid on the left two thirds, its legend on the right.
+    const QRectF shape(body.left(), body.top(), body.width() * 0.62, body.height());
+    const QRectF legend(shape.right() + 10, body.top(), body.right() - shape.right() - 10, body.height());
+    const double gap = shape.height() * m_pyramid.gapPercent / 100.0;
+    const double usable = shape.height() - gap * (n - 1);
+    const QColor colours[] = {QColor(79, 129, 189), QColor(192, 80, 77), QColor(155, 187, 89), QColor(128, 100, 162)};
+    // Segment i from the top; the apex is at the top centre, the base spans the width.
+    double y = shape.top();
+    const double cx = shape.center().x();
+    auto halfWidthAt = [&](double yy) { return (yy - shape.top()) / shape.height() * shape.width() / 2.0; };
+    QFont labelFont = p.font();
+    labelFont.setBold(false);
+    labelFont.setPointSize(8);
+    p.setFont(labelFont);
+    for (int i = 0; i < n; ++i) {
+        const double share = (m_pyramid.values[i] > 0 ? m_pyramid.values[i] : 0) / total;
+        const double h = usable * share;
+        const double top = y, bottom = y + h;
+        QPainterPath path;
+        path.moveTo(cx - halfWidthAt(top), top);
+        path.lineTo(cx + halfWidthAt(top), top);
+        path.lineTo(cx + halfWidthAt(bottom), bottom);
+        path.lineTo(cx - halfWidthAt(bottom), bottom);
+        path.closeSubpath();
+        const QColor c = colours[i % 4];
+        p.fillPath(path, c);
+        const QString pct = QString::number(share * 100.0, 'f', 1) + QLatin1Char('%');
+        if (h >= 12)
+            p.drawText(QRectF(shape.left(), top, shape.width(), h), Qt::AlignCenter, pct);
+        const QRectF entry(legend.left(), legend.top() + i * 18, legend.width(), 16);
+        p.fillRect(QRectF(entry.left(), entry.top() + 3, 10, 10), c);
+        p.drawText(entry.adjusted(14, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_pyramid.labels.value(i) + QStringLiteral(" ") + pct);
+        y = bottom + gap;
+    }
+}
+
+QImage CChartControl::Render(QSize size) const
+{
+    if (size.isEmpty())
+        size = this->size();
+    if (size.isEmpty())
+        size = QSize(400, 300);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    PrintInto(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+void CChartControl::PrintInto(QPainter& p, const QRectF& target) const
+{
+    if (m_bPyramid) {
+        PaintPyramid(p, target);
+        return;
+    }
+    if (m_pChart == nullptr || m_pView == nullptr)
+        return;
+    // The chart lays itself out for the size it is drawn at, then returns to the screen's.
+    const QRectF old = m_pChart->geometry();
+    m_pChart->resize(target.size());
+    m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), target.size()));
+    m_pChart->scene()->render(&p, target, QRectF(QPointF(0, 0), target.size()));
+    m_pChart->resize(old.size());
+    m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
+}
+
+bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size) const
+{
+    const QImage image = Render(size);
+    if (!jpeg)
+        return image.save(path, "BMP");
+    const QByteArray dib = PackedDibOfImage(image);
+    QString error;
+    return WriteBitmapAsJpeg(&dib, 100, path, &error) == kJpegWritten;
+}
+
+QColor GrowthSeriesColour(int index)
+{
+    static const QColor colours[] = {QColor(255, 0, 0),   QColor(0, 255, 0),    QColor(0, 0, 255),
+                                     QColor(255, 0, 255), QColor(128, 0, 128),  QColor(255, 255, 0),
+                                     QColor(21, 106, 83), QColor(254, 112, 75), QColor(128, 0, 0),
+                                     QColor(0, 64, 128)};
+    return index >= 0 && index < 10 ? colours[index] : QColor(255, 0, 0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the chart views and the dashboard share when they save: the save dialog ("Save as...",
+// "*.doc", "*.html", "*.pdf"), the completion of the chosen name with the format's extension
+// and the replace question, the folders of an HTML page and its pictures, the export context
+// taken from the main frame, and the removal of the pictures after a Word or PDF export.
+
+#include "export/ExportTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class IMainFrame;
+class QWidget;
+
+// Tests answer the dialog themselves: the file and the 1-based type; false is Cancel.
+using ChartSaveDialogHook = std::function<bool(QString& file, int& type)>;
+void SetChartSaveDialogHook(ChartSaveDialogHook hook);
+
+// Where one save writes: the document, the picture folder (with a trailing separator) and
+// the pictures' form.
+struct ChartSaveTarget
+{
+    QString document;
+    QString pictureFolder;
+    int format = 0; // 1 Word, 2 HTML, 3 PDF
+    bool jpeg = false;
+
+    QString PicturePath(const QString& number) const
+    {
+        return pictureFolder + number + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
+    }
+};
+
+// The interactive half: the dialog, the extension (appended unless the name already holds
+// it), the replace question ("<path> already exists. \nDo you want to replace it?") when an
+// appended name exists (for HTML only when askForHtml), and for HTML the page's folder (the
+// chosen path up to its last ".") holding the page and its "Image" folder. False when the
+// user cancelled or declined.
+bool ChooseChartSaveTarget(QWidget* owner, bool askForHtml, ChartSaveTarget& target);
+
+// A scheduled save: format from the schedule's "Report Format" word (0 for another word,
+// with BMP pictures), the document in the private temporary folder.
+ChartSaveTarget ScheduledChartSaveTarget(const QString& formatWord, const QString& reportName);
+
+// The export's services from the frame (null: a view on its own).
+ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder);
+
+// Removes the pictures of a Word or PDF save.
+void RemoveChartPictures(const ChartSaveTarget& target, const QStringList& numbers);
+
+// The report schedule's "Report Format" and "Report Name" (section named after the
+// schedule) from RepScheduleDir/<name>.ini; false with the log line to write ("Report not
+// found." or "Cannot open schedular file.").
+bool ReadChartSchedule(const QString& scheduleName, QString& format, QString& reportName, QString& failure);
