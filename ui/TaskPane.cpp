@@ -3,6 +3,7 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/VisualManagers.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +61,15 @@ protected:
     }
 };
 
+// A group caption's height: the look's, or more where the caption font's line would not fit
+// below the text offset (the name is clipped at the caption's bottom edge).
+int CaptionHeight()
+{
+    const CMyVisualManager& m = Manager();
+    const int textTop = m.Metrics().captionVertOffset + 3;
+    return std::max(m.Metrics().groupCaptionHeight, textTop + QFontMetrics(m.CaptionFont()).height());
+}
+
 // A group's caption, drawn by the current look.
 class TaskGroupCaptionBar : public QWidget
 {
@@ -66,14 +78,14 @@ public:
     {
         m_group.name = caption;
         setObjectName(QStringLiteral("TaskGroupCaption"));
-        setFixedHeight(Manager().Metrics().groupCaptionHeight + 5);
+        setFixedHeight(CaptionHeight() + 5);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        Manager().OnDrawTasksGroupCaption(painter, m_group, QRect(0, 0, width(), Manager().Metrics().groupCaptionHeight),
+        Manager().OnDrawTasksGroupCaption(painter, m_group, QRect(0, 0, width(), CaptionHeight()),
                                           underMouse(), false, false);
     }
 
