@@ -220,7 +220,7 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
 {
     if (IsScanStopped() || db == nullptr)
         return false;
-    QVariantList params;
+    QStringList params;
     params.reserve(values.size() + 1);
     // Apostrophes stay: values are bound, and O'Brien must still match the directory.
     for (const QString& v : values)
@@ -228,7 +228,7 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
     params.append(CurrentScanServer().toLower());
     if (IsScanStopped())
         return false;
-    if (!db->ExecuteSQL(ScanSql::kInsertIisLog, params))
+    if (!db->InsertWebAccess(params))
         return false;
     ++m_nRowsStored;
     if (m_pBatch != nullptr)

@@ -1,5 +1,6 @@
 #include "scan/MorvikScanDatabase.h"
 
+#include "data/DatabaseSteps.h"
 #include "data/MorvikDatabase.h"
 
 namespace {
@@ -53,9 +54,45 @@ public:
         return m_db.GetColumnValue(table, whereColumn, selectColumn, whereValue, exchangeId, value);
     }
     QString GetLastError() const override { return m_db.GetLastError(); }
-    // The embedded engine commits insert-procedure rows in batches of its own.
+    // The embedded engine writes the rows itself; the other engines take the procedures.
+    bool InsertMessageLog(const MessageLogValues& v) override
+    {
+        IScanRowWriter* writer = Writer();
+        return writer == nullptr ? IScanDatabase::InsertMessageLog(v) : Written([&] { writer->InsertMessageLog(v); });
+    }
+    bool InsertWebAccess(const QStringList& values) override
+    {
+        IScanRowWriter* writer = Writer();
+        return writer == nullptr ? IScanDatabase::InsertWebAccess(values) : Written([&] { writer->InsertWebAccess(values); });
+    }
+    // The embedded engine commits its rows in batches of its own; a file's end commits them.
+    void EndBatch() override
+    {
+        if (IScanRowWriter* writer = Writer())
+            Written([writer] { writer->CommitRows(); });
+    }
 
 private:
+    IScanRowWriter* Writer()
+    {
+        return m_db.IsOpen() ? dynamic_cast<IScanRowWriter*>(&m_db.Database().Connection()) : nullptr;
+    }
+    // Runs a write; false with the database's text as the last error, as ExecuteSQL would.
+    template <class Write>
+    bool Written(Write write)
+    {
+        try {
+            write();
+            return true;
+        } catch (const SqlError& e) {
+            // A row that an earlier scan stored already is no error.
+            if (e.message().contains(QLatin1String("Violation of PRIMARY KEY constraint")))
+                return true;
+            m_db.SetLastError(CutErrorText(e.message()));
+            return false;
+        }
+    }
+
     static SqlParams ToParams(const QVariantList& values)
     {
         SqlParams params;

@@ -1,6 +1,7 @@
 #include "scan/ScanDatabase.h"
 
 #include "scan/MorvikScanDatabase.h"
+#include "scan/ScanStatements.h"
 
 namespace {
 ScanDatabaseFactory& Factory()
@@ -9,6 +10,24 @@ ScanDatabaseFactory& Factory()
     return factory;
 }
 } // namespace
+
+bool IScanDatabase::InsertMessageLog(const MessageLogValues& v)
+{
+    const auto narrow = [](qint64 n) { return static_cast<int>(n); };
+    return ExecuteSQL(ScanSql::kInsertMsgLogInfo,
+                      {narrow(v.scanId), v.date, v.time, v.clientHost, v.serverHost, v.recipient, narrow(v.eventId),
+                       v.messageId, narrow(v.priority), narrow(v.totalBytes), narrow(v.recipientCount), v.origination,
+                       narrow(v.encryption), v.subject, v.sender, v.serverName});
+}
+
+bool IScanDatabase::InsertWebAccess(const QStringList& values)
+{
+    QVariantList params;
+    params.reserve(values.size());
+    for (const QString& v : values)
+        params.append(v);
+    return ExecuteSQL(ScanSql::kInsertIisLog, params);
+}
 
 std::unique_ptr<IScanDatabase> CreateScanDatabase()
 {

@@ -3,6 +3,8 @@
 // object with every value as a bound parameter ("?" in the statement text, values in order:
 // int, qint64 or QString). The scan owns one per run; CreateScanDatabase() makes it.
 
+#include "platform/sqlserver/ScanRowWriter.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,12 @@ public:
     // The last failure's text; not cleared by later successes.
     virtual QString GetLastError() const = 0;
 
+    // One message-tracking row and one web-mail row (InsertIISLog's texts, the server being
+    // scanned last); false with GetLastError() when it was refused, a stored row counting as
+    // success. By default the insert procedures' calls.
+    virtual bool InsertMessageLog(const MessageLogValues& v);
+    virtual bool InsertWebAccess(const QStringList& values);
+
     // Rows written between the two calls may be committed together. Every row written before
     // EndBatch() returns is committed.
     virtual void BeginBatch() {}
@@ -48,7 +56,8 @@ void SetScanDatabaseFactory(ScanDatabaseFactory factory);
 class CScanBatch
 {
 public:
-    explicit CScanBatch(IScanDatabase* db, int rowsPerBatch = 2000);
+    // A commit costs a write of the log: a few per file are enough.
+    explicit CScanBatch(IScanDatabase* db, int rowsPerBatch = 200000);
     ~CScanBatch();
     CScanBatch(const CScanBatch&) = delete;
     CScanBatch& operator=(const CScanBatch&) = delete;

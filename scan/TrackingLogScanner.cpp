@@ -314,23 +314,24 @@ bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatab
     if (ConvertUtcDateTime(origination, localOrigination))
         origination = localOrigination;
 
-    const QVariantList params{scanId,
-                              date,
-                              time,
-                              row.at(2),
-                              row.at(3),
-                              row.at(4),
-                              static_cast<int>(WcsToLong(row.at(5))),
-                              row.at(6),
-                              static_cast<int>(WcsToLong(row.at(7))),
-                              static_cast<int>(WcsToLong(row.at(8))),
-                              static_cast<int>(WcsToLong(row.at(9))),
-                              origination,
-                              static_cast<int>(WcsToLong(row.at(11))),
-                              row.at(12),
-                              row.at(13),
-                              CurrentScanServer()};
-    if (!db->ExecuteSQL(ScanSql::kInsertMsgLogInfo, params))
+    MessageLogValues v;
+    v.scanId = scanId;
+    v.date = date;
+    v.time = time;
+    v.clientHost = row.at(2);
+    v.serverHost = row.at(3);
+    v.recipient = row.at(4);
+    v.eventId = WcsToLong(row.at(5));
+    v.messageId = row.at(6);
+    v.priority = WcsToLong(row.at(7));
+    v.totalBytes = WcsToLong(row.at(8));
+    v.recipientCount = WcsToLong(row.at(9));
+    v.origination = origination;
+    v.encryption = WcsToLong(row.at(11));
+    v.subject = row.at(12);
+    v.sender = row.at(13);
+    v.serverName = CurrentScanServer();
+    if (!db->InsertMessageLog(v))
         return false;
     ++m_nRowsStored;
     if (m_pBatch != nullptr)

@@ -22,6 +22,8 @@ PACKAGES=(
   slapd ldap-utils
   dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd
   xvfb xauth poppler-utils
+  # benchmarks: the web-log analyser the scan benchmark is measured against
+  goaccess
 )
 
 missing=()

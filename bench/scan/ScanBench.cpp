@@ -1,134 +1,41 @@
-// Scan throughput: a generated message-tracking log and a generated W3C log, each scanned
-// into the embedded database through the scanners (and, for comparison, into a plain SQLite
-// table per procedure), against sqlite3's own ".import" of the same rows as CSV; and the peak
-// memory of scans of a small and a large log.
+// Scan throughput and memory, for a generated message-tracking log and a generated W3C log:
+//  - each log scanned into the embedded database, every scan in a process of its own (so that
+//    its peak resident memory is its own), at a tenth of the lines and at all of them;
+//  - against the sqlite3 shell importing the rows the large scan stored into a fresh database
+//    with the same tables, keys and indexes;
+//  - against GoAccess parsing the same W3C log into its JSON report.
+// Ratios above 1 mean the scan is slower than its reference.
 //
 //   bench_scan [lines]        (default 1000000)
+//   bench_scan --scan tracking|w3c <log folder> <program folder>   (one scan; used by the above)
 
-#include "app/TessarinApp.h"
-#include "scan/IisLogScanner.h"
-#include "scan/ScanDatabase.h"
-#include "scan/ScanFlags.h"
-#include "scan/ScanServices.h"
-#include "scan/ScanStatements.h"
-#include "scan/TrackingLogScanner.h"
+#include "../../tests/scan/GeneratedLogs.h"
+
 #include "data/ConnectionStrings.h"
 #include "data/MorvikDatabase.h"
 #include "data/SchemaScript.h"
 #include "platform/win/ModuleFolder.h"
+#include "scan/IisLogScanner.h"
+#include "scan/ScanDatabase.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanServices.h"
+#include "scan/TrackingLogScanner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QVarLengthArray>
 
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 
 namespace {
 
-// The scan's database over one SQLite file: each procedure call becomes a prepared insert of
-// its bound values into a table of its own, rows committed in batches.
-class CSqliteScanDatabase : public IScanDatabase
-{
-public:
-    ~CSqliteScanDatabase() override
-    {
-        for (sqlite3_stmt* s : m_statements)
-            sqlite3_finalize(s);
-        if (m_db != nullptr)
-            sqlite3_close(m_db);
-    }
-    int Open(const QString& path) override
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
-            return 0;
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        return 1;
-    }
-    bool IsOpen() const override { return m_db != nullptr; }
-    bool ExecuteSQL(const QString& sql, const QVariantList& params) override
-    {
-        if (nullSink)
-            return true;
-        sqlite3_stmt* s = Statement(sql, static_cast<int>(params.size()));
-        if (s == nullptr)
-            return false;
-        // The texts stay alive until the step, so SQLite may read them in place.
-        QVarLengthArray<QString, 16> texts;
-        texts.reserve(params.size());
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant& v = params.at(i);
-            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
-                sqlite3_bind_int64(s, i + 1, v.toLongLong());
-            } else {
-                texts.append(v.toString());
-                const QString& t = texts.last();
-                sqlite3_bind_text16(s, i + 1, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_STATIC);
-            }
-        }
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE;
-    }
-    bool QueryValue(const QString&, const QVariantList&, QString&) override { return true; }
-    bool QueryRows(const QString&, const QVariantList&, QList<QStringList>&) override { return true; }
-    int GetExchangeId(const QString&) override { return 1; }
-    bool GetColumnValue(const QString&, const QString&, const QString&, const QString&, int, QString&) override
-    {
-        ++lookups;
-        return true;
-    }
-    QString GetLastError() const override { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-    void BeginBatch() override { sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); }
-    void EndBatch() override { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }
-
-    static QString CreateTable(const char* name, int columns)
-    {
-        QString sql = QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name));
-        for (int i = 0; i < columns; ++i)
-            sql += QStringLiteral("%1c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        return sql + QLatin1Char(')');
-    }
-    void Exec(const QString& sql) { sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
-    long long Count(const char* table)
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(m_db, QByteArray("SELECT COUNT(*) FROM ") + table, -1, &s, nullptr);
-        sqlite3_step(s);
-        const long long n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return n;
-    }
-    long long lookups = 0;
-    static inline bool nullSink = false;
-
-private:
-    sqlite3_stmt* Statement(const QString& sql, int count)
-    {
-        auto it = m_statements.constFind(sql);
-        if (it != m_statements.constEnd())
-            return *it;
-        const char* table = sql == ScanSql::kInsertMsgLogInfo ? "msg" : "iis";
-        QString insert = QStringLiteral("INSERT INTO %1 VALUES (").arg(QLatin1String(table));
-        for (int i = 0; i < count; ++i)
-            insert += i ? QStringLiteral(", ?") : QStringLiteral("?");
-        insert += QLatin1Char(')');
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(m_db, insert.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            return nullptr;
-        m_statements.insert(sql, s);
-        return s;
-    }
-    sqlite3* m_db = nullptr;
-    QHash<QString, sqlite3_stmt*> m_statements;
-};
+const QString kDatabase = QStringLiteral("Bench");
 
 long PeakRssKb()
 {
@@ -137,260 +44,219 @@ long PeakRssKb()
     return u.ru_maxrss;
 }
 
-// A first-generation tracking log: quoted subjects with commas, directory-name senders
-// (looked up), recipient lists.
-void WriteTrackingLog(const QString& path, long lines)
+QString EngineConnection()
 {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
-            "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,"
-            "source,event-id,internal-message-id,message-id,recipient-address,recipient-status,total-bytes,"
-            "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,"
-            "message-info\r\n");
-    QByteArray buf;
-    for (long i = 0; i < lines; ++i) {
-        const int h = static_cast<int>((i / 3600) % 24), m = static_cast<int>((i / 60) % 60), s = static_cast<int>(i % 60);
-        buf += QStringLiteral("2009-05-01T%1:%2:%3.123Z,10.0.0.%4,client%4,10.0.0.1,SRV1,,,SMTP,%5,%6,<msg%6@corp.example>,"
-                              "user%7@corp.example,250,%8,1,,,\"Report %6, part %9\",/o=Corp/ou=AG/cn=Recipients/cn=sender%4,"
-                              "sender%4@corp.example,2009-05-01T05:03:00.000Z,,,,,\r\n")
-                   .arg(h, 2, 10, QLatin1Char('0'))
-                   .arg(m, 2, 10, QLatin1Char('0'))
-                   .arg(s, 2, 10, QLatin1Char('0'))
-                   .arg(i % 200)
-                   .arg(i % 2 ? QStringLiteral("DELIVER") : QStringLiteral("SEND"))
-                   .arg(i)
-                   .arg(i % 1000)
-                   .arg(1000 + i % 50000)
-                   .arg(i % 7)
-                   .toUtf8();
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
-    }
-    f.write(buf);
+    return BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, kDatabase);
 }
 
-void WriteW3cLog(const QString& path, long lines)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#Software: Microsoft Internet Information Services 6.0\r\n#Version: 1.0\r\n"
-            "#Fields: date time s-computername s-ip cs-method cs-uri-stem cs-uri-query cs-username c-ip cs(Cookie) "
-            "sc-bytes cs-bytes\r\n");
-    QByteArray buf;
-    for (long i = 0; i < lines; ++i) {
-        buf += QStringLiteral("2009-05-01 %1:%2:%3 SRV1 10.0.0.1 GET /exchange/user%4/Inbox/Item%5.EML cmd=open "
-                              "CORP\\User%4 10.0.1.%6 s=%5 %7 300\r\n")
-                   .arg(static_cast<int>((i / 3600) % 24), 2, 10, QLatin1Char('0'))
-                   .arg(static_cast<int>((i / 60) % 60), 2, 10, QLatin1Char('0'))
-                   .arg(static_cast<int>(i % 60), 2, 10, QLatin1Char('0'))
-                   .arg(i % 1000)
-                   .arg(i)
-                   .arg(i % 250)
-                   .arg(1000 + i % 9000)
-                   .toUtf8();
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
-    }
-    f.write(buf);
-}
-
-// The rows a scan stored, as CSV, for sqlite3's import.
-void ExportCsv(const QString& dbPath, const char* table, const QString& csvPath)
-{
-    QProcess p;
-    p.setStandardOutputFile(csvPath);
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), dbPath, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))});
-    p.waitForFinished(-1);
-}
-
-// A new database file with one table of the given columns.
-void NewTableDatabase(CSqliteScanDatabase& db, const QString& path, const char* table, int columns)
-{
-    QFile::remove(path);
-    db.Open(path);
-    db.Exec(CSqliteScanDatabase::CreateTable(table, columns));
-}
-
-// Writes a generated log into its own folder; the folder.
-template <class Write>
-QString WriteLog(const QString& dir, const QString& folder, const QString& file, long lines, Write write)
-{
-    const QString logDir = dir + QLatin1Char('/') + folder;
-    QDir().mkpath(logDir);
-    write(logDir + QLatin1Char('/') + file, lines);
-    return logDir;
-}
-
-double ImportSeconds(const QString& dir, const char* table, int columns, const QString& csvPath)
-{
-    const QString dbPath = dir + QStringLiteral("/import-%1.db").arg(QLatin1String(table));
-    {
-        CSqliteScanDatabase db;
-        NewTableDatabase(db, dbPath, table, columns);
-    }
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral(".mode csv"),
-                                        QStringLiteral(".import %1 %2").arg(csvPath, QLatin1String(table))});
-    p.waitForFinished(-1);
-    return t.elapsed() / 1000.0;
-}
-
-struct Result
-{
-    double seconds;
-    long long rows;
-};
-
-// Writes a log of the given lines into its own folder, scans it into a new database and
-// returns the time the scan took and the rows stored.
-template <class Write, class Scan>
-Result TimedScan(const QString& dir, const QString& folder, const QString& file, const char* table, int columns,
-                 long lines, Write write, Scan scan)
-{
-    const QString logDir = WriteLog(dir, folder, file, lines, write);
-    CSqliteScanDatabase db;
-    NewTableDatabase(db, dir + QStringLiteral("/scan-%1.db").arg(QLatin1String(table)), table, columns);
-    QElapsedTimer t;
-    t.start();
-    scan(db, logDir);
-    const double s = t.elapsed() / 1000.0;
-    QFile::remove(logDir + QLatin1Char('/') + file);
-    return {s, db.Count(table)};
-}
-
-Result ScanTracking(const QString& dir, long lines)
-{
-    return TimedScan(dir, QStringLiteral("tracking"), QStringLiteral("MSGTRK20090501-1.LOG"), "msg", 16, lines,
-                     WriteTrackingLog, [](CSqliteScanDatabase& db, const QString& folder) {
-                         CMessageTrackingLogScanner scanner;
-                         scanner.m_strLogFolder = folder;
-                         scanner.m_strServerName = QStringLiteral("SRV1");
-                         scanner.ScanFolder(&db, 1, 1, QString(), 1);
-                     });
-}
-
-Result ScanW3c(const QString& dir, long lines)
-{
-    return TimedScan(dir, QStringLiteral("w3svc1"), QStringLiteral("ex090501.log"), "iis", 12, lines, WriteW3cLog,
-                     [](CSqliteScanDatabase& db, const QString& folder) {
-                         CIisLogScanner scanner;
-                         scanner.m_strLogFolder = folder;
-                         scanner.ScanFolder(&db, 1, 1, QString());
-                     });
-}
-
-// The embedded database of the program, created with its schema script.
-bool CreateEngineDatabase(const QString& name)
+// The program's embedded database, created with its schema script.
+bool CreateEngineDatabase()
 {
     CMorvikDatabase server;
     if (server.Open(BuildServerConnectionString(QStringLiteral("(embedded)"), true, {}, {})) != 1 ||
-        !server.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(name))) {
+        !server.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(kDatabase))) {
         std::fprintf(stderr, "create: %s\n", server.GetLastError().toUtf8().constData());
         return false;
     }
     CMorvikDatabase db;
-    if (db.Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name)) != 1)
+    if (db.Open(EngineConnection()) != 1)
         return false;
     QFile script(QStringLiteral(TSN_SCHEMA_SCRIPT));
     if (!script.open(QIODevice::ReadOnly))
         return false;
-    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(script.readAll()))) {
-        if (!db.ExecuteSQL(batch)) {
-            std::fprintf(stderr, "schema: %s\n", db.GetLastError().toUtf8().constData());
-            return false;
-        }
-    }
+    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(script.readAll())))
+        db.ExecuteSQL(batch);
     return true;
 }
 
-template <class Write, class Scan>
-Result EngineScan(const QString& dir, const QString& folder, const QString& file, const char* table, long lines,
-                  Write write, Scan scan)
+// The child: one scan of a folder into a new database of the program folder.
+int ScanOnce(const QString& kind, const QString& logFolder, const QString& programFolder)
 {
-    const QString name = QStringLiteral("Bench%1").arg(QLatin1String(table).mid(11, 3));
-    if (!CreateEngineDatabase(name))
-        return {0, 0};
-    const QString logDir = WriteLog(dir, folder, file, lines, write);
+    SetModuleFolderOverride(programFolder);
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
+    if (!CreateEngineDatabase())
+        return 1;
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
-    db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name));
+    if (db->Open(EngineConnection()) != 1)
+        return 1;
     QElapsedTimer t;
     t.start();
-    scan(db.get(), logDir);
-    db.reset(); // closing commits the last batch
-    const double s = t.elapsed() / 1000.0;
-    QFile::remove(logDir + QLatin1Char('/') + file);
-    CMorvikDatabase check;
-    check.Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, name));
-    QString count;
-    check.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)), count);
-    return {s, count.toLongLong()};
+    long long rows = 0;
+    if (kind == QLatin1String("tracking")) {
+        CMessageTrackingLogScanner scanner;
+        scanner.m_strLogFolder = logFolder;
+        scanner.m_strServerName = QStringLiteral("SRV1");
+        scanner.ScanFolder(db.get(), 1, 1, QString(), 1);
+        rows = scanner.m_nRowsStored;
+    } else {
+        CIisLogScanner scanner;
+        scanner.m_strLogFolder = logFolder;
+        scanner.ScanFolder(db.get(), 1, 1, QString());
+        rows = scanner.m_nRowsStored;
+    }
+    db.reset(); // closing commits the last rows
+    std::printf("%.3f %lld %ld\n", t.elapsed() / 1000.0, rows, PeakRssKb());
+    return 0;
 }
+
+struct ScanResult
+{
+    double seconds = 0;
+    long long rows = 0;
+    long peakKb = 0;
+};
+
+ScanResult RunScan(const QString& kind, const QString& logFolder, const QString& programFolder)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan"), kind, logFolder, programFolder});
+    p.waitForFinished(-1);
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (f.size() < 3) {
+        std::fprintf(stderr, "scan %s failed: %s\n", qPrintable(kind), p.readAllStandardError().constData());
+        return {};
+    }
+    return {f[0].toDouble(), f[1].toLongLong(), f[2].toLong()};
+}
+
+QString Sqlite(const QString& db, const QString& input, double* seconds = nullptr)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (seconds != nullptr)
+        *seconds = t.elapsed() / 1000.0;
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty())
+        std::fprintf(stderr, "sqlite3: %s\n", err.constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The reference: the rows of the tables a scan stored, exported as CSV and imported by the
+// sqlite3 shell into a fresh database with the same tables, keys and indexes (the engine's
+// collations replaced by SQLite's own: the shell has no others). The seconds of the import.
+double ImportSeconds(const QString& scanDb, const QStringList& tables, const QString& dir)
+{
+    QString schema;
+    QString import = QStringLiteral("PRAGMA temp_store = MEMORY;\n.mode csv\n");
+    for (const QString& table : tables) {
+        const QStringList ddl =
+            Sqlite(scanDb, QStringLiteral("SELECT sql || ';' FROM sqlite_master WHERE tbl_name = '%1' AND sql IS NOT NULL "
+                                          "ORDER BY type DESC;\n")
+                               .arg(table))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString statement : ddl) {
+            statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
+            statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
+            // The path's generated key, with the shell's own functions.
+            statement.replace(QRegularExpression(QStringLiteral("GENERATED ALWAYS AS \\(.*\\) (STORED|VIRTUAL)")),
+                              QStringLiteral("GENERATED ALWAYS AS (substr(\"PATH_NAME\", 1, 400)) \\1"));
+            schema += statement + QLatin1Char('\n');
+        }
+        const QString columns =
+            Sqlite(scanDb, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') WHERE hidden = 0;\n").arg(table))
+                .trimmed();
+        const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
+        QFile::remove(csv);
+        Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table));
+        // The shell's .import miscounts the columns of a table with a generated column: those
+        // rows go through a staging table in memory.
+        if (ddl.join(QString()).contains(QLatin1String("GENERATED ALWAYS")))
+            import += QStringLiteral("CREATE TEMP TABLE staging (%3);\n.import %1 temp.staging\n"
+                                     "INSERT INTO %2 (%3) SELECT * FROM temp.staging;\nDROP TABLE temp.staging;\n")
+                          .arg(csv, table, columns);
+        else
+            import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+    }
+    const QString refDb = dir + QStringLiteral("/reference.db");
+    QFile::remove(refDb);
+    Sqlite(refDb, QStringLiteral("PRAGMA journal_mode=WAL;\n") + schema);
+    double seconds = 0;
+    Sqlite(refDb, import, &seconds);
+    return seconds;
+}
+
+double GoAccessSeconds(const QString& log, const QString& dir)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    // The generated log's columns, in GoAccess's notation.
+    p.start(QStringLiteral("goaccess"),
+            {log, QStringLiteral("--log-format=%d %t %^ %^ %m %U %q %e %h %^ %b %^"), QStringLiteral("--date-format=%Y-%m-%d"),
+             QStringLiteral("--time-format=%H:%M:%S"), QStringLiteral("--no-global-config"), QStringLiteral("-o"),
+             dir + QStringLiteral("/report.json")});
+    if (!p.waitForStarted()) {
+        std::fprintf(stderr, "goaccess is not installed (scripts/install-deps.sh installs it)\n");
+        return 0;
+    }
+    p.waitForFinished(-1);
+    return t.elapsed() / 1000.0;
+}
+
+struct Kind
+{
+    const char* name;
+    const char* file;
+    void (*write)(const QString&, long);
+    QStringList tables;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // BENCH_NULL_SINK=1: the scanners' own cost, rows dropped instead of stored.
-    CSqliteScanDatabase::nullSink = qEnvironmentVariableIsSet("BENCH_NULL_SINK");
-    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--scan"))
+        return ScanOnce(args[2], args[3], args[4]);
+
+    const long lines = args.size() > 1 ? args[1].toLong() : 1000000;
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    g_strExchangeServer = QStringLiteral("SRV1");
-    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
-
-    // Memory first: a small log, then the large one; the peak must not follow the size.
-    ScanTracking(dir, lines / 10);
-    ScanW3c(dir, lines / 10);
-    const long smallPeak = PeakRssKb();
-
-    const Result msg = ScanTracking(dir, lines);
-    ExportCsv(dir + QStringLiteral("/scan-msg.db"), "msg", dir + QStringLiteral("/msg.csv"));
-    const double msgImport = ImportSeconds(dir, "msg", 16, dir + QStringLiteral("/msg.csv"));
-
-    const Result iis = ScanW3c(dir, lines);
-    ExportCsv(dir + QStringLiteral("/scan-iis.db"), "iis", dir + QStringLiteral("/iis.csv"));
-    const double iisImport = ImportSeconds(dir, "iis", 12, dir + QStringLiteral("/iis.csv"));
-    const long largePeak = PeakRssKb();
-
-    SetModuleFolderOverride(dir + QLatin1Char('/'));
-    const Result msgEngine = EngineScan(dir, QStringLiteral("tracking"), QStringLiteral("MSGTRK20090501-1.LOG"),
-                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", lines, WriteTrackingLog,
-                                        [](IScanDatabase* db, const QString& folder) {
-                                            CMessageTrackingLogScanner scanner;
-                                            scanner.m_strLogFolder = folder;
-                                            scanner.m_strServerName = QStringLiteral("SRV1");
-                                            scanner.ScanFolder(db, 1, 1, QString(), 1);
-                                        });
-    const Result iisEngine = EngineScan(dir, QStringLiteral("w3svc1"), QStringLiteral("ex090501.log"),
-                                        "TOLVANE_TBL_IIS_LOG_FILE_INFO", lines, WriteW3cLog,
-                                        [](IScanDatabase* db, const QString& folder) {
-                                            CIisLogScanner scanner;
-                                            scanner.m_strLogFolder = folder;
-                                            scanner.ScanFolder(db, 1, 1, QString());
-                                        });
-    std::printf("tracking log, %ld lines: into the embedded database %.2f s (%lld rows, %.0f rows/s), "
-                "sqlite3 .import %.2f s, ratio %.2fx\n",
-                lines, msgEngine.seconds, msgEngine.rows, msgEngine.rows / msgEngine.seconds, msgImport,
-                msgEngine.seconds / msgImport);
-    std::printf("W3C log, %ld lines:      into the embedded database %.2f s (%lld rows, %.0f rows/s), "
-                "sqlite3 .import %.2f s, ratio %.2fx\n",
-                lines, iisEngine.seconds, iisEngine.rows, iisEngine.rows / iisEngine.seconds, iisImport,
-                iisEngine.seconds / iisImport);
-    std::printf("tracking log, %ld lines: into plain SQLite tables %.2f s (%lld rows, %.0f rows/s), sqlite3 .import "
-                "%.2f s, ratio %.2fx\n",
-                lines, msg.seconds, msg.rows, msg.rows / msg.seconds, msgImport, msg.seconds / msgImport);
-    std::printf("W3C log, %ld lines:      into plain SQLite tables %.2f s (%lld rows, %.0f rows/s), sqlite3 .import "
-                "%.2f s, ratio %.2fx\n",
-                lines, iis.seconds, iis.rows, iis.rows / iis.seconds, iisImport, iis.seconds / iisImport);
-    std::printf("peak memory: %ld KiB after %ld-line logs, %ld KiB after %ld-line logs (growth %ld KiB)\n", smallPeak,
-                lines / 10, largePeak, lines, largePeak - smallPeak);
+    const Kind kinds[] = {
+        {"tracking", "MSGTRK20090501-1.LOG", WriteGeneratedTrackingLog,
+         {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}},
+        {"w3c", "ex090501.log", WriteGeneratedW3cLog,
+         {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST", "TOLVANE_TBL_PATH",
+          "TOLVANE_TBL_IIS_LOG_FILE_INFO"}},
+    };
+    for (const Kind& kind : kinds) {
+        ScanResult small, large;
+        QString largeLog, largeHome;
+        for (const long n : {lines / 10, lines}) {
+            const QString base = dir + QStringLiteral("/%1-%2").arg(QLatin1String(kind.name)).arg(n);
+            QDir().mkpath(base + QStringLiteral("/logs"));
+            QDir().mkpath(base + QStringLiteral("/home"));
+            kind.write(base + QStringLiteral("/logs/") + QLatin1String(kind.file), n);
+            const ScanResult r = RunScan(QLatin1String(kind.name), base + QStringLiteral("/logs"), base + QStringLiteral("/home/"));
+            (n == lines ? large : small) = r;
+            if (n == lines) {
+                largeLog = base + QStringLiteral("/logs/") + QLatin1String(kind.file);
+                largeHome = base + QStringLiteral("/home");
+            }
+        }
+        const double import =
+            ImportSeconds(largeHome + QStringLiteral("/Databases/") + kDatabase + QStringLiteral(".db"), kind.tables, dir);
+        std::printf("%s log, %ld lines: scan into the embedded database %.2f s (%lld rows, %.0f rows/s); sqlite3 .import "
+                    "of those rows into the same tables, keys and indexes %.2f s; ratio %.2f\n",
+                    kind.name, lines, large.seconds, large.rows, large.rows / std::max(large.seconds, 1e-9), import,
+                    large.seconds / std::max(import, 1e-9));
+        if (QLatin1String(kind.name) == QLatin1String("w3c")) {
+            const double goaccess = GoAccessSeconds(largeLog, dir);
+            std::printf("w3c log, %ld lines: GoAccess into its JSON report %.2f s; ratio of the scan %.2f\n", lines, goaccess,
+                        large.seconds / std::max(goaccess, 1e-9));
+        }
+        std::printf("%s scan peak memory: %ld KiB at %ld lines, %ld KiB at %ld lines (growth %ld KiB)\n", kind.name,
+                    small.peakKb, lines / 10, large.peakKb, lines, large.peakKb - small.peakKb);
+        std::fflush(stdout);
+        QDir(largeHome).removeRecursively();
+        QFile::remove(largeLog);
+    }
     return 0;
 }

@@ -3,13 +3,15 @@
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
-constexpr qint64 kBatchMilliseconds = 1000;
+// Other connections see a long scan's rows at least this often.
+constexpr qint64 kBatchMilliseconds = 10000;
 
 QString ColumnText(sqlite3_stmt* stmt, int i, bool* isNull, int scale = -1)
 {
@@ -139,10 +141,45 @@ private:
 
 QString Folded(const QString& s)
 {
-    QString t = s;
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
-    return t.toCaseFolded();
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QChar* d = s.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = d[i].unicode() < 0x80;
+    if (!ascii)
+        return s.left(n).toCaseFolded();
+    // Case folding of ASCII is lower-casing.
+    QString t(n, Qt::Uninitialized);
+    QChar* o = t.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        o[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return t;
+}
+
+// Binds a text as UTF-8, as QString::toUtf8 writes it (a lone surrogate becomes U+FFFD).
+void BindText(sqlite3_stmt* stmt, int k, const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    char small[512];
+    if (n <= qsizetype(sizeof(small))) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i) {
+            const char16_t c = d[i].unicode();
+            ascii = c < 0x80;
+            small[i] = char(c);
+        }
+        if (ascii) {
+            sqlite3_bind_text(stmt, k, small, int(n), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(stmt, k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -164,6 +201,8 @@ EmbeddedDatabase::~EmbeddedDatabase()
         for (sqlite3_stmt* s : it.value())
             sqlite3_finalize(s);
     }
+    for (sqlite3_stmt* s : std::as_const(m_held))
+        sqlite3_finalize(s);
     sqlite3_close_v2(m_db);
 }
 
@@ -244,11 +283,13 @@ void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
         case SqlParam::Kind::Double:
             sqlite3_bind_double(stmt, k, p.real());
             break;
-        default: {
-            const QByteArray u = p.toText().toUtf8();
-            sqlite3_bind_text(stmt, k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        case SqlParam::Kind::Text:
+        case SqlParam::Kind::AnsiText:
+            BindText(stmt, k, p.text());
             break;
-        }
+        default:
+            BindText(stmt, k, p.toText());
+            break;
         }
     }
 }
@@ -277,6 +318,54 @@ void EmbeddedDatabase::Run(const QByteArray& sql, const SqlParams& values)
         throw;
     }
     Release(stmt);
+}
+
+sqlite3_stmt* EmbeddedDatabase::Held(const char* sql)
+{
+    sqlite3_stmt*& stmt = m_held[sql];
+    if (stmt == nullptr) {
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            m_held.remove(sql);
+            ThrowLastError(rc);
+        }
+    }
+    return stmt;
+}
+
+void EmbeddedDatabase::RunHeld(const char* sql, const SqlParams& values)
+{
+    sqlite3_stmt* stmt = Held(sql);
+    try {
+        Bind(stmt, values);
+        while (Step(stmt)) {
+        }
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+    }
+    sqlite3_reset(stmt);
+}
+
+QString EmbeddedDatabase::QueryHeld(const char* sql, const SqlParams& values, bool* isNull)
+{
+    sqlite3_stmt* stmt = Held(sql);
+    QString out;
+    bool null = true;
+    try {
+        Bind(stmt, values);
+        if (Step(stmt))
+            out = ColumnText(stmt, 0, &null);
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+    }
+    sqlite3_reset(stmt);
+    if (isNull != nullptr)
+        *isNull = null;
+    return out;
 }
 
 QString EmbeddedDatabase::QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull)
@@ -462,6 +551,76 @@ void EmbeddedDatabase::FlushInsertBatch()
         ClearIdCaches();
         throw;
     }
+}
+
+void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
+{
+    bool isNull = true;
+    QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {QString::fromLatin1(table)}, &isNull);
+    if (isNull)
+        return;
+    QueryText(QByteArray("SELECT 1 FROM \"") + table + "\" LIMIT 1", {}, &isNull);
+    if (!isNull)
+        return; // rows already: their indexes stay
+    Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
+    // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
+    // the unique ones refuse rows.
+    QList<QPair<QString, QString>> indexes;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
+                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        ThrowLastError(sqlite3_errcode(m_db));
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        indexes.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))});
+    sqlite3_finalize(stmt);
+    for (const auto& index : indexes) {
+        Run("INSERT OR REPLACE INTO tsn_deferred_indexes (name, sql) VALUES (?1, ?2)", {index.first, index.second});
+        Run("DROP INDEX \"" + index.first.toUtf8().replace('"', "\"\"") + '"');
+    }
+    if (!indexes.isEmpty())
+        SchemaChanged();
+}
+
+void EmbeddedDatabase::BuildDeferredIndexes()
+{
+    FlushInsertBatch();
+    bool isNull = true;
+    QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_deferred_indexes'", {}, &isNull);
+    if (isNull)
+        return;
+    // The sort of a large table spills into files, not into memory (this connection's
+    // temporary store is memory otherwise); no temporary table outlives the change here, as a
+    // scan's connection holds none.
+    sqlite3_exec(m_db, "PRAGMA temp_store=FILE", nullptr, nullptr, nullptr);
+    const auto restore = qScopeGuard([this] { sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr); });
+    Run("BEGIN IMMEDIATE");
+    try {
+        QStringList statements;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT sql FROM tsn_deferred_indexes", -1, &stmt, nullptr) != SQLITE_OK)
+            ThrowLastError(sqlite3_errcode(m_db));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            statements.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        for (const QString& sql : statements) {
+            // An index that someone made again meanwhile is there already.
+            QString create = sql;
+            create.replace(QRegularExpression(QStringLiteral("^CREATE INDEX "), QRegularExpression::CaseInsensitiveOption),
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+            Run(create.toUtf8());
+        }
+        Run("DROP TABLE tsn_deferred_indexes");
+        Run("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    SchemaChanged();
 }
 
 bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)

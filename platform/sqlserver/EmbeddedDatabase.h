@@ -34,6 +34,9 @@ public:
     bool Step(sqlite3_stmt* stmt);
     // Runs a statement to its end.
     void Run(const QByteArray& sql, const SqlParams& values = {});
+    // The same for the engine's own fixed statements: prepared once, by the text's address.
+    void RunHeld(const char* sql, const SqlParams& values);
+    QString QueryHeld(const char* sql, const SqlParams& values, bool* isNull = nullptr);
     // Runs a query and returns the first column of its first row; isNull when there is none.
     QString QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull = nullptr);
     // A cursor on a query; the values are bound to ?1..?N.
@@ -54,6 +57,15 @@ public:
     void ForgetIdsChangedElsewhere();
     void EndInsertCall();
     void FlushInsertBatch();
+
+    // A scan that fills a table from empty builds the table's secondary (non-unique) indexes
+    // after its rows: one sort per index instead of an index insert per row. Dropped indexes
+    // are kept in tsn_deferred_indexes, in the transaction that drops them, so that a scan
+    // that never ends leaves them for the next scan to build.
+    // Within the insert batch: drops them when the table has no rows.
+    void DeferIndexesOfEmptyTable(const char* table);
+    // Builds every index kept for later (committing the insert batch first).
+    void BuildDeferredIndexes();
 
     // ITableShapes
     bool Describe(const QString& table, TableShape& shape) override;
@@ -81,6 +93,8 @@ private:
     sqlite3* m_db;
     QString m_name;
     QHash<QByteArray, QVector<sqlite3_stmt*>> m_free;
+    QHash<const char*, sqlite3_stmt*> m_held;
+    sqlite3_stmt* Held(const char* sql);
     int m_cached = 0;
     int m_queryTimeout = 0;
     QElapsedTimer m_clock;

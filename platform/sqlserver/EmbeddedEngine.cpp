@@ -4,6 +4,7 @@
 #include "platform/sqlserver/EmbeddedDatabase.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/sqlserver/EmbeddedProcedures.h"
+#include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ void RefreshSysdatabases(EmbeddedDatabase& db)
                {name, id++, FindEmbeddedDatabaseFile(name)});
 }
 
-class EmbeddedConnection : public ISqlConnection
+class EmbeddedConnection : public ISqlConnection, public IScanRowWriter
 {
 public:
     EmbeddedConnection(std::shared_ptr<EmbeddedDatabase> db) : m_db(std::move(db)) {}
@@ -197,11 +198,64 @@ public:
             return;
         std::shared_ptr<EmbeddedDatabase> db = std::move(m_db);
         db->FlushInsertBatch();
+        if (m_scanning) {
+            try {
+                db->BuildDeferredIndexes();
+            } catch (const SqlError&) {
+                // They stay listed: the next scan builds them.
+            }
+            sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
     }
 
     bool IsEmbedded() const override { return true; }
 
+    // The scan's rows without statement texts, parameter lists or translations: the insert
+    // procedures' effect, called directly, in the engine's insert batch.
+    void InsertMessageLog(const MessageLogValues& values) override
+    {
+        EmbeddedDatabase& db = ScanDb();
+        db.BeginInsertBatch();
+        if (!m_messageTableSeen) {
+            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            m_messageTableSeen = true;
+        }
+        EmbeddedProcedures::InsertMessageLog(db, values);
+        db.EndInsertCall();
+    }
+    void InsertWebAccess(const QStringList& values) override
+    {
+        EmbeddedDatabase& db = ScanDb();
+        db.BeginInsertBatch();
+        if (!m_webTableSeen) {
+            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
+            m_webTableSeen = true;
+        }
+        EmbeddedProcedures::InsertWebAccess(db, values);
+        db.EndInsertCall();
+    }
+    void CommitRows() override { Db()->FlushInsertBatch(); }
+
 private:
+    EmbeddedDatabase& ScanDb()
+    {
+        std::shared_ptr<EmbeddedDatabase> db = Db();
+        if (!m_scanning) {
+            // A scan checkpoints the log once, when it closes, rather than after every few
+            // thousand pages; its page cache stays small, so that its memory does not follow
+            // the size of the logs.
+            m_scanning = true;
+            sqlite3_wal_autocheckpoint(db->Handle(), 0);
+            sqlite3_exec(db->Handle(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+            // Indexes an earlier scan did not live to build.
+            db->BuildDeferredIndexes();
+        }
+        return *db;
+    }
+    bool m_scanning = false;
+    bool m_messageTableSeen = false;
+    bool m_webTableSeen = false;
+
     std::shared_ptr<EmbeddedDatabase> Db() const
     {
         if (!m_db)

@@ -19,7 +19,7 @@ void RegisterEmbeddedFunctions(sqlite3* db);
 // tracking tables' indexes, temporary data in memory.
 void ApplyEmbeddedFileSettings(sqlite3* db);
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
-constexpr int kEmbeddedBatchCalls = 20000;
+constexpr int kEmbeddedBatchCalls = 200000;
 
 // SQL Server's LIKE on two texts (exposed for tests); a null escape means none.
 bool SqlServerLike(const QString& value, const QString& pattern, QChar escape);

@@ -154,6 +154,18 @@ void CheckArguments(const Signature& s, const SqlParams& args)
 
 // ---- identifiers of servers, addresses, hosts and paths -------------------------------------
 
+// The ids remembered per connection stay few: a log of a million new paths must not keep a
+// million texts.
+constexpr qsizetype kMaxRememberedIds = 50000;
+
+template <class Cache, class Key>
+void Remember(Cache& cache, const Key& key, qint64 id)
+{
+    if (cache.size() >= kMaxRememberedIds)
+        cache.clear();
+    cache.insert(key, id);
+}
+
 qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
 {
     const QString name = Cut(serverName, kTextLength);
@@ -162,15 +174,15 @@ qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
     if (it != db.exchangeIds.constEnd())
         return it.value();
     bool isNull = true;
-    const QString id = db.QueryText("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?1", {name}, &isNull);
+    const QString id = db.QueryHeld("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?1", {name}, &isNull);
     qint64 value;
     if (!isNull) {
         value = id.toLongLong();
     } else {
-        db.Run("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?1)", {name});
+        db.RunHeld("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?1)", {name});
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    db.exchangeIds.insert(key, value);
+    Remember(db.exchangeIds, key, value);
     return value;
 }
 
@@ -182,7 +194,7 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address
     if (it != db.addressIds.constEnd())
         return it.value();
     bool isNull = true;
-    const QString id = db.QueryText(
+    const QString id = db.QueryHeld(
         "SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS = ?2",
         {exchangeId, text}, &isNull);
     qint64 value;
@@ -191,16 +203,16 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address
     } else {
         // An address of a known user or group is linked to it at once.
         bool noOwner = true;
-        const QString owner = db.QueryText(
+        const QString owner = db.QueryHeld(
             "SELECT EXCHANGE_USER_ID FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = ?1 AND "
             "(EXCHANGE_USER_MAIL_ADDRESS = ?2 OR EXCHANGE_USER_NAME = ?2) ORDER BY EXCHANGE_USER_ID LIMIT 1",
             {exchangeId, text}, &noOwner);
-        db.Run("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
+        db.RunHeld("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
                "VALUES (?1, ?2, ?3)",
                {exchangeId, text, noOwner ? qint64(0) : owner.toLongLong()});
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    db.addressIds.insert(key, value);
+    Remember(db.addressIds, key, value);
     return value;
 }
 
@@ -212,15 +224,15 @@ qint64 HostId(EmbeddedDatabase& db, const QString& host)
     if (it != db.hostIds.constEnd())
         return it.value();
     bool isNull = true;
-    const QString id = db.QueryText("SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1", {text}, &isNull);
+    const QString id = db.QueryHeld("SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1", {text}, &isNull);
     qint64 value;
     if (!isNull) {
         value = id.toLongLong();
     } else {
-        db.Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
+        db.RunHeld("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    db.hostIds.insert(key, value);
+    Remember(db.hostIds, key, value);
     return value;
 }
 
@@ -232,16 +244,16 @@ qint64 PathId(EmbeddedDatabase& db, const QString& path)
     if (it != db.pathIds.constEnd())
         return it.value();
     bool isNull = true;
-    const QString id = db.QueryText(
+    const QString id = db.QueryHeld(
         "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_KEY = substr(?1, 1, 400) AND PATH_NAME = ?1", {text}, &isNull);
     qint64 value;
     if (!isNull) {
         value = id.toLongLong();
     } else {
-        db.Run("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)", {text});
+        db.RunHeld("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)", {text});
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    db.pathIds.insert(key, value);
+    Remember(db.pathIds, key, value);
     return value;
 }
 
@@ -249,37 +261,33 @@ qint64 PathId(EmbeddedDatabase& db, const QString& path)
 
 void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
 {
-    const qint64 exchange = ExchangeId(db, TextArg(a, 15));
-    const qint64 recipient = AddressId(db, exchange, TextArg(a, 5));
-    const qint64 sender = AddressId(db, exchange, TextArg(a, 14));
-    db.Run("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-           "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
-           "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
-           "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
-           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
-           {exchange, IntArg(a, 0), DateArg(TextArg(a, 1)), TimeArg(TextArg(a, 2)), Cut(TextArg(a, 3), kHostLength),
-            Cut(TextArg(a, 4), kHostLength), recipient, IntArg(a, 6), Cut(TextArg(a, 7), kTextLength), IntArg(a, 8),
-            IntArg(a, 9), IntArg(a, 10), DateTimeArg(TextArg(a, 11)), IntArg(a, 12), Cut(TextArg(a, 13), kSubjectLength),
-            sender});
+    MessageLogValues v;
+    v.scanId = IntArg(a, 0);
+    v.date = TextArg(a, 1);
+    v.time = TextArg(a, 2);
+    v.clientHost = TextArg(a, 3);
+    v.serverHost = TextArg(a, 4);
+    v.recipient = TextArg(a, 5);
+    v.eventId = IntArg(a, 6);
+    v.messageId = TextArg(a, 7);
+    v.priority = IntArg(a, 8);
+    v.totalBytes = IntArg(a, 9);
+    v.recipientCount = IntArg(a, 10);
+    v.origination = TextArg(a, 11);
+    v.encryption = IntArg(a, 12);
+    v.subject = TextArg(a, 13);
+    v.sender = TextArg(a, 14);
+    v.serverName = TextArg(a, 15);
+    EmbeddedProcedures::InsertMessageLog(db, v);
 }
 
 void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
 {
-    // The last argument is the server being scanned; a shorter list leaves the last fields empty.
-    const int n = int(a.size());
-    const QString server = TextArg(a, n - 1);
-    auto field = [&](int i) { return i < n - 1 ? TextArg(a, i) : QString(); };
-    const qint64 exchange = ExchangeId(db, server);
-    const qint64 client = HostId(db, field(3));
-    const qint64 serverIp = HostId(db, field(7));
-    const qint64 path = PathId(db, field(1));
-    const qint64 user = AddressId(db, exchange, field(10));
-    db.Run("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
-           "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
-           "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-           {exchange, LeadingInteger(field(0)), DateTimeArg(field(2)), client, serverIp, user, path,
-            LeadingInteger(field(4)), LeadingInteger(field(5)), Cut(field(6), kTextLength), Cut(field(8), kTextLength),
-            Cut(field(9), kTextLength)});
+    QStringList values;
+    values.reserve(a.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        values.append(TextArg(a, int(i)));
+    EmbeddedProcedures::InsertWebAccess(db, values);
 }
 
 void InsertUserAddress(EmbeddedDatabase& db, const SqlParams& a)
@@ -376,6 +384,41 @@ std::unique_ptr<ISqlCursor> TrafficLevel(const std::shared_ptr<EmbeddedDatabase>
 } // namespace
 
 namespace EmbeddedProcedures {
+
+void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v)
+{
+    const qint64 exchange = ExchangeId(db, v.serverName);
+    const qint64 recipient = AddressId(db, exchange, v.recipient);
+    const qint64 sender = AddressId(db, exchange, v.sender);
+    db.RunHeld("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+               "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
+               "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
+               "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
+               {exchange, v.scanId, DateArg(v.date), TimeArg(v.time), Cut(v.clientHost, kHostLength),
+                Cut(v.serverHost, kHostLength), recipient, v.eventId, Cut(v.messageId, kTextLength), v.priority,
+                v.totalBytes, v.recipientCount, DateTimeArg(v.origination), v.encryption, Cut(v.subject, kSubjectLength),
+                sender});
+}
+
+void InsertWebAccess(EmbeddedDatabase& db, const QStringList& a)
+{
+    // The last value is the server being scanned; a shorter list leaves the last fields empty.
+    const int n = int(a.size());
+    const QString server = n > 0 ? a.at(n - 1) : QString();
+    auto field = [&](int i) { return i < n - 1 ? a.at(i) : QString(); };
+    const qint64 exchange = ExchangeId(db, server);
+    const qint64 client = HostId(db, field(3));
+    const qint64 serverIp = HostId(db, field(7));
+    const qint64 path = PathId(db, field(1));
+    const qint64 user = AddressId(db, exchange, field(10));
+    db.RunHeld("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+               "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
+               "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+               {exchange, LeadingInteger(field(0)), DateTimeArg(field(2)), client, serverIp, user, path,
+                LeadingInteger(field(4)), LeadingInteger(field(5)), Cut(field(6), kTextLength), Cut(field(8), kTextLength),
+                Cut(field(9), kTextLength)});
+}
 
 bool IsNativeRoutine(const QString& name)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/sqlserver/SqlEngine.h"
 
+#include "platform/sqlserver/ScanRowWriter.h"
+
 #include <memory>
 
 class EmbeddedDatabase;
@@ -14,6 +16,11 @@ namespace EmbeddedProcedures {
 bool IsNativeRoutine(const QString& name);
 // True for the procedures that store scan rows (their calls are batched).
 bool IsInsertProcedure(const QString& name);
+
+// The effect of InsertMSGLogInfo and of InsertIISLog (texts, the server scanned last), for the
+// procedure calls and for the engine's scan writer alike.
+void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v);
+void InsertWebAccess(EmbeddedDatabase& db, const QStringList& values);
 
 // Runs a procedure; a cursor for one that returns rows, null otherwise. Throws SqlError with
 // SQL Server's texts ("Could not find stored procedure ...", "Violation of PRIMARY KEY ...").

@@ -52,6 +52,12 @@ CExSplitter::CExSplitter(QWidget* parent) : CWndT<QWidget>(parent)
     });
 }
 
+CExSplitter::CExSplitter(int splitterId, QWidget* parent) : CExSplitter(parent)
+{
+    m_nSplitterId = splitterId;
+    setObjectName(QString::number(splitterId));
+}
+
 CExSplitter::~CExSplitter()
 {
     if (!m_rcFirst.isEmpty())

@@ -27,6 +27,8 @@ class CExSplitter : public CWndT<QWidget>
 {
 public:
     explicit CExSplitter(QWidget* parent = nullptr);
+    // A splitter whose id is its control id: it names the stored positions and the window.
+    CExSplitter(int splitterId, QWidget* parent);
     ~CExSplitter() override; // stores the positions
 
     void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond);

@@ -19,12 +19,17 @@ LookPalette Make(const char* window, const char* panel, const char* text, const 
 } // namespace
 
 namespace {
-QFont ManagerFont(int pixelHeight, QFont::Weight weight)
+// A font whose cell (ascent and descent, the leading inside) is the given height, which is what a
+// positive logical-font height asks for. The face's cell is 2288/2048 of its em square, so the em
+// (Qt's pixel size) is that much smaller; sizing the em to the height would draw the letters some
+// 12% taller than designed. The face is asked for by name alone: where it is not installed its
+// metric-compatible stand-in takes its place, as the face itself would (the family byte only
+// decides when no font of the name exists, and a serif fallback would look nothing like it).
+QFont ManagerFont(int cellHeight, QFont::Weight weight)
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelHeight);
     font.setWeight(weight);
-    font.setStyleHint(QFont::Serif); // the roman family, as the fonts were asked for
+    font.setPixelSize(qRound(cellHeight * 2048.0 / 2288.0));
     return font;
 }
 

@@ -82,6 +82,23 @@ QByteArray Dump(const QString& connection)
     return out;
 }
 
+// The indexes of the database, by name, with their definitions.
+QByteArray Indexes(const QString& connection)
+{
+    CDatabase db;
+    db.OpenEx(connection);
+    CRecordset rs(&db);
+    rs.Open(CRecordset::forwardOnly,
+            QStringLiteral("SELECT name || ' ' || coalesce(sql, '') FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    QByteArray out;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString row;
+        rs.GetFieldValue(0, row);
+        out += row.toUtf8() + '\n';
+    }
+    return out;
+}
+
 struct LogSet
 {
     int generation;
@@ -130,8 +147,9 @@ QList<LogSet> LogSets()
     };
 }
 
-// Scans every set twice into a new database, through the given scan database; the dump.
-QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make)
+// Scans every set twice into a new database, through the given scan database; the dump, and
+// the indexes each database has after its scans.
+QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, QByteArray& indexes)
 {
     QByteArray dumps;
     for (const LogSet& set : LogSets()) {
@@ -156,6 +174,7 @@ QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make)
             EXPECT_TRUE(web.ScanFolder(db.get(), pass, 1, QString()));
         }
         dumps += Dump(fixture.ConnectionString());
+        indexes += Indexes(fixture.ConnectionString());
     }
     return dumps;
 }
@@ -171,14 +190,52 @@ TEST(ScanRows, BothPathsStoreTheRowsTheScanAlwaysStored)
 {
     g_bStopScan = false;
     GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
-    const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); });
-    const QByteArray procedures = ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); });
+    QByteArray directIndexes, procedureIndexes;
+    const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); }, directIndexes);
+    const QByteArray procedures = ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); }, procedureIndexes);
     EXPECT_EQ(direct, procedures);
+    // The indexes a first scan builds after its rows are all there when it ends.
+    EXPECT_EQ(directIndexes, procedureIndexes);
+    EXPECT_TRUE(procedureIndexes.contains("IX_TOLVANE_TBL_MESSAGE_LOG_TIME"));
+    EXPECT_TRUE(procedureIndexes.contains("IX_TOLVANE_TBL_IIS_LOG_USER"));
     if (qEnvironmentVariableIsSet("TSN_DUMP_ROWS")) {
         QFile out(qEnvironmentVariable("TSN_DUMP_ROWS"));
         if (out.open(QIODevice::WriteOnly))
             out.write(direct);
     }
     EXPECT_EQ(Digest(direct), QByteArray("0a414be81acc6eff490942a0dff8265ea893050cdc025d57431bb16d90ee3c01"));
+    GetScanServices() = ScanServices();
+}
+
+TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
+    const QByteArray log = GeneratedFile(WriteGeneratedTrackingLog, 50); // before the fixture's home
+    EmbeddedTestDatabase fixture;
+    TestHome& home = fixture.Home();
+    home.WriteFile("tracking/MSGTRK20090501-1.LOG", log);
+    const QByteArray before = Indexes(fixture.ConnectionString());
+    const auto scan = [&](IScanDatabase* db) {
+        CMessageTrackingLogScanner tracking;
+        tracking.m_strLogFolder = home.Path() + "tracking";
+        tracking.m_strServerName = QStringLiteral("SRV1");
+        EXPECT_TRUE(tracking.ScanFolder(db, 1, 1, QString(), 1));
+    };
+    {
+        // The first scan's rows are committed, then it dies without closing its connection.
+        std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
+        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        scan(db.get());
+        db->EndBatch();
+        EXPECT_NE(Indexes(fixture.ConnectionString()), before);
+        db.release(); // NOLINT: the process that held it is gone
+    }
+    std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
+    ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+    scan(db.get());
+    db.reset();
+    EXPECT_EQ(Indexes(fixture.ConnectionString()), before);
     GetScanServices() = ScanServices();
 }

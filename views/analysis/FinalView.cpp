@@ -3,10 +3,10 @@
 #include "data/FrameServices.h"
 #include "data/ReportHeader.h"
 #include "gridctrl/PrintInfo.h"
+#include "platform/ui/ExSplitter.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
-#include "platform/win/Registry.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -16,7 +16,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTreeView>
 
 namespace {
@@ -24,12 +23,6 @@ namespace {
 constexpr int kSplitterId = 1048;
 constexpr int kTreeId = 32803;
 constexpr int kGridId = 32804;
-
-// The splitter bar's position in the profile, as the program's splitters keep it.
-QString SplitterKey()
-{
-    return ProductRegistryKey() + QStringLiteral("\\splt\\init_v") + QString::number(kSplitterId);
-}
 
 // The information page draws in twips (1/1440 inch) with y growing upwards, as the page's
 // numbers are given; this turns them into the printer's pixels.
@@ -73,10 +66,7 @@ private:
 
 CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
 {
-    m_pSplitter = new QSplitter(Qt::Horizontal, this);
-    m_pSplitter->setObjectName(QString::number(kSplitterId));
-    m_pSplitter->setHandleWidth(3);
-    m_pSplitter->setChildrenCollapsible(false);
+    m_pSplitter = new CExSplitter(kSplitterId, this);
 
     m_pTree = new CMyTreeCtrl(m_pSplitter);
     m_pTree->setObjectName(QString::number(kTreeId));
@@ -90,14 +80,9 @@ CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag
     // The analysis views keep moving and sorting columns, not hiding them.
     m_pGrid->SetHeaderFeatures(true, false, true);
 
-    m_pSplitter->addWidget(m_pTree);
-    m_pSplitter->addWidget(m_pGrid);
-    const int bar = GetRegistryInt(SplitterKey(), QStringLiteral("VertSplitPos"), 2 * 180);
-    m_pSplitter->setSizes({bar, std::max(1, 620 * 2 - bar)});
-    m_pSplitter->setStretchFactor(1, 1);
-    QObject::connect(m_pSplitter, &QSplitter::splitterMoved, this, [](int pos, int) {
-        WriteRegistryInt(SplitterKey(), QStringLiteral("VertSplitPos"), pos);
-    });
+    // The panes sit in the splitter; what the grid reports goes to this view.
+    m_pGrid->SetNotifyWindow(this);
+    m_pSplitter->InitVerticalSplit(m_pTree, m_pGrid, 180, 620);
 
     OnMessage(UWM_LOAD_TRAFFIC_SUMMARY, [this](WPARAM, LPARAM l) { return OnLoadTrafficSummary(l); });
     OnMessage(UWM_LOAD_TRAFFIC_DETAIL, [this](WPARAM w, LPARAM) {
@@ -154,11 +139,10 @@ LRESULT CFinalView::OnReloadReport(WPARAM how, LPARAM tag)
 {
     if (how == RELOAD_AFTER_PREVIEW) {
         // After a print preview: lay the panes out again.
-        QList<int> sizes = m_pSplitter->sizes();
-        if (sizes.size() == 2) {
-            m_pSplitter->setSizes({sizes[0] + 1, sizes[1] - 1});
-            m_pSplitter->setSizes(sizes);
-        }
+        const QRect first = m_pSplitter->FirstPaneRect();
+        const int position = first.x() + first.width();
+        m_pSplitter->RecalcLayout(position + 1);
+        m_pSplitter->RecalcLayout(position);
         m_pSplitter->update();
         return 1;
     }

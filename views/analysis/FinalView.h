@@ -18,7 +18,7 @@
 class CPrintInfo;
 class QPainter;
 class QPrinter;
-class QSplitter;
+class CExSplitter;
 struct ReportHeader;
 
 // The lines of a report information page that differ between the views: the filter line
@@ -51,7 +51,7 @@ public:
 
     CMyTreeCtrl* Tree() const { return m_pTree; }
     CReportGridCtrl* Grid() const { return m_pGrid; }
-    QSplitter* Splitter() const { return m_pSplitter; }
+    CExSplitter* Splitter() const { return m_pSplitter; }
 
     // The framework's print path of the view: the grid pages and, last, the report
     // information page; the number of pages printed.
@@ -81,7 +81,7 @@ private:
     CMsgWnd* Frame() const;
 
     int m_nViewTag;
-    QSplitter* m_pSplitter = nullptr;
+    CExSplitter* m_pSplitter = nullptr;
     CMyTreeCtrl* m_pTree = nullptr;
     CImageList m_treeImages;
     CReportGridCtrl* m_pGrid = nullptr;

@@ -5,10 +5,10 @@
 #include "data/ReportHeader.h"
 #include "gridctrl/PrintInfo.h"
 #include "mapi/ExchangeSessions.h"
+#include "platform/ui/ExSplitter.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
-#include "platform/win/Registry.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,7 +20,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTreeWidget>
 
 namespace {
@@ -34,33 +33,6 @@ constexpr int kSaveIntoFolder = 2;
 constexpr int kOpenWithProgram = 3;
 
 CFolderFinalView::FolderChooser g_folderChooser;
-
-// The splitter bars' positions in the profile, as the program's splitters keep them.
-QString SplitterKey(int id)
-{
-    return ProductRegistryKey() + QStringLiteral("\\splt\\init_v") + QString::number(id);
-}
-
-QSplitter* MakeSplitter(Qt::Orientation orientation, int id, QWidget* parent)
-{
-    auto* splitter = new QSplitter(orientation, parent);
-    splitter->setObjectName(QString::number(id));
-    splitter->setHandleWidth(3);
-    splitter->setChildrenCollapsible(false);
-    return splitter;
-}
-
-// Sizes the two panes of a splitter from its stored bar position (or the first pane's size)
-// and keeps the position when the user moves the bar.
-void RestoreSplit(QSplitter* splitter, int id, const QString& value, int first, int second)
-{
-    const int bar = GetRegistryInt(SplitterKey(id), value, first);
-    splitter->setSizes({bar, std::max(1, second)});
-    splitter->setStretchFactor(1, 1);
-    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [id, value](int pos, int) {
-        WriteRegistryInt(SplitterKey(id), value, pos);
-    });
-}
 
 // The pane's property list as the session's details list.
 class PaneDetails : public IMessageDetails
@@ -85,7 +57,7 @@ void CFolderFinalView::SetFolderChooser(FolderChooser chooser)
 
 CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
 {
-    m_pOuter = MakeSplitter(Qt::Horizontal, kOuterSplitterId, this);
+    m_pOuter = new CExSplitter(kOuterSplitterId, this);
     m_pTree = new CMyTreeCtrl(m_pOuter);
     m_pTree->setObjectName(QString::number(kTreeId));
     m_pTree->setDragEnabled(false);
@@ -93,7 +65,7 @@ CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_
     m_treeImages.Add(LoadBitmapResource(360), QColor(155, 50, 50));
     m_pTree->SetImageList(&m_treeImages);
 
-    m_pInner = MakeSplitter(Qt::Vertical, kInnerSplitterId, m_pOuter);
+    m_pInner = new CExSplitter(kInnerSplitterId, m_pOuter);
     m_pGrid = new CReportGridCtrl(m_pInner);
     m_pGrid->setObjectName(QString::number(kGridId));
     m_pGrid->SetHeaderFeatures(true, false, true);
@@ -103,12 +75,8 @@ CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_
     m_pPane->HideRightPane();
     m_pPane->SetMessageGrid(m_pGrid);
 
-    m_pOuter->addWidget(m_pTree);
-    m_pOuter->addWidget(m_pInner);
-    m_pInner->addWidget(m_pGrid);
-    m_pInner->addWidget(m_pPane);
-    RestoreSplit(m_pInner, kInnerSplitterId, QStringLiteral("HorzSplitPos"), 200, 200);
-    RestoreSplit(m_pOuter, kOuterSplitterId, QStringLiteral("VertSplitPos"), 180, 250);
+    m_pInner->InitHorizontalSplit(m_pGrid, m_pPane, 200, 200);
+    m_pOuter->InitVerticalSplit(m_pTree, m_pInner, 180, 250);
 
     OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) {
         ClearAll();

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class QSplitter;
+class CExSplitter;
 
 class CFolderFinalView : public CView, public IFolderGridOwner
 {
@@ -67,8 +67,8 @@ private:
     LRESULT OnPrintPreview();
 
     int m_nViewTag;
-    QSplitter* m_pOuter = nullptr;
-    QSplitter* m_pInner = nullptr;
+    CExSplitter* m_pOuter = nullptr;
+    CExSplitter* m_pInner = nullptr;
     CMyTreeCtrl* m_pTree = nullptr;
     CImageList m_treeImages;
     CReportGridCtrl* m_pGrid = nullptr;

@@ -1,6 +1,8 @@
 #include "views/analysis/MainPreview.h"
 
+#include "platform/ui/ExSplitter.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/ListCtrlCustDraw.h"
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/UserMessages.h"
 
@@ -8,33 +10,31 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTreeWidget>
 
 namespace {
 constexpr UINT ID_ATTACHMENT_OPEN = 32809;
 constexpr UINT ID_ATTACHMENT_SAVE = 32810;
+constexpr int IDC_PREVIEW_SPLITTER = 1047;
 CMainPreview::MenuHook g_menuHook;
 } // namespace
 
 CMainPreview::CMainPreview(QWidget* parent) : CView(parent)
 {
-    m_pSplitter = new QSplitter(Qt::Horizontal, this);
-    m_pList = new QTreeWidget(m_pSplitter);
+    // The property list keeps 250 pixels, the message 110; the bar is where the user left it.
+    m_pSplitter = new CExSplitter(IDC_PREVIEW_SPLITTER, this);
+    m_pList = new CListCtrlCustDraw(m_pSplitter);
     m_pList->setObjectName(QStringLiteral("PropertyList"));
     m_pList->setColumnCount(2);
     m_pList->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     m_pList->setColumnWidth(0, 115);
     m_pList->setColumnWidth(1, 600);
-    m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont underlined = m_pList->font();
-    underlined.setUnderline(true);
-    m_pList->setFont(underlined);
+    m_pList->CreateUnderlineFont();
     m_pHtml = new CHtmlView(m_pSplitter);
-    m_pSplitter->setSizes({250, 110});
+    m_pSplitter->InitVerticalSplit(m_pList, m_pHtml, 250, 110);
     QObject::connect(m_pList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
         if (QTreeWidgetItem* item = m_pList->itemAt(pt))
             OnPropertyRightClick(m_pList->indexOfTopLevelItem(item));
@@ -70,14 +70,19 @@ QString CMainPreview::RowData(int row) const
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+QTreeWidget* CMainPreview::PropertyList() const
+{
+    return m_pList;
+}
+
 void CMainPreview::ShowRightPane()
 {
-    m_pHtml->show();
+    m_pSplitter->ShowRightPane();
 }
 
 void CMainPreview::HideRightPane()
 {
-    m_pHtml->hide();
+    m_pSplitter->HideRightPane();
 }
 
 bool CMainPreview::IsRightPaneShown() const
@@ -108,10 +113,10 @@ UINT CMainPreview::OnPropertyRightClick(int row)
         if (QAction* a = menu.exec(QCursor::pos()))
             chosen = a->data().toUInt();
     }
-    // The Mailbox Folders view that holds the pane takes the request.
-    CMsgWnd* owner = nullptr;
+    // The Mailbox Folders view that holds the pane (above its splitters) takes the request.
+    CView* owner = nullptr;
     for (QWidget* w = parentWidget(); w != nullptr && owner == nullptr; w = w->parentWidget())
-        owner = dynamic_cast<CMsgWnd*>(w);
+        owner = dynamic_cast<CView*>(w);
     if (chosen == ID_ATTACHMENT_OPEN)
         SendMessage(owner, UWM_OPEN_ATTACHMENT, 0, 0);
     else if (chosen == ID_ATTACHMENT_SAVE)

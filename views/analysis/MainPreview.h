@@ -7,9 +7,10 @@
 
 #include "platform/ui/View.h"
 
+class CExSplitter;
 class CHtmlView;
+class CListCtrlCustDraw;
 class IReportGrid;
-class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -40,15 +41,16 @@ public:
     using MenuHook = std::function<UINT()>;
     static void SetMenuHook(MenuHook hook);
 
-    QTreeWidget* PropertyList() const { return m_pList; }
+    QTreeWidget* PropertyList() const;
     CHtmlView* HtmlView() const { return m_pHtml; }
+    CExSplitter* Splitter() const { return m_pSplitter; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QTreeWidget* m_pList;
+    CListCtrlCustDraw* m_pList;
     CHtmlView* m_pHtml;
-    QSplitter* m_pSplitter;
+    CExSplitter* m_pSplitter;
     IReportGrid* m_pGrid = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "data/BuiltinReportCatalogue.h"
 #include "data/FrameServices.h"
+#include "platform/ui/ExSplitter.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TabWnd.h"
 #include "platform/ui/UserMessages.h"
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 
 #include <thread>
@@ -33,6 +33,7 @@ public:
 };
 
 constexpr int kReportIdRole = Qt::UserRole;
+constexpr int IDC_REPORTS_SPLITTER = 1048;
 
 } // namespace
 
@@ -118,16 +119,11 @@ void CReportCatalogueTree::keyPressEvent(QKeyEvent* e)
 
 CBuiltinReportsView::CBuiltinReportsView(QWidget* parent) : CView(parent)
 {
-    m_pSplitter = new QSplitter(Qt::Horizontal, this);
-    m_pSplitter->setChildrenCollapsible(false);
+    // The catalogue keeps at least 110 pixels, the report views 690.
+    m_pSplitter = new CExSplitter(IDC_REPORTS_SPLITTER, this);
     m_pTree = new CReportCatalogueTree(m_pSplitter);
-    m_pTree->setMinimumWidth(110);
     m_pHandlerTabView = new CHandlerTabView(m_pSplitter);
-    m_pHandlerTabView->setMinimumWidth(690);
-    m_pSplitter->addWidget(m_pTree);
-    m_pSplitter->addWidget(m_pHandlerTabView);
-    m_pSplitter->setStretchFactor(1, 1);
-    m_pSplitter->setSizes({220, 800});
+    m_pSplitter->InitVerticalSplit(m_pTree, m_pHandlerTabView, 110, 690);
 
     m_imgReportTree = std::make_unique<CImageList>();
     if (m_imgReportTree->Create(16, 16))

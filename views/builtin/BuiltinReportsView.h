@@ -18,7 +18,7 @@
 class CHandlerTabView;
 class CImageList;
 class CWaitDlg;
-class QSplitter;
+class CExSplitter;
 
 // The catalogue tree: categories (item data 0) and their reports (the report id). It tells its
 // view of a left click before it changes its selection for it, and of a key before it acts on
@@ -78,7 +78,7 @@ public:
 
     CReportCatalogueTree* Tree() const { return m_pTree; }
     CHandlerTabView* HandlerTabView() const { return m_pHandlerTabView; }
-    QSplitter* Splitter() const { return m_pSplitter; }
+    CExSplitter* Splitter() const { return m_pSplitter; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -93,7 +93,7 @@ private:
 
     std::unique_ptr<CImageList> m_imgReportTree;
     std::unique_ptr<CWaitDlg> m_pWaitDlg;
-    QSplitter* m_pSplitter = nullptr;
+    CExSplitter* m_pSplitter = nullptr;
     CReportCatalogueTree* m_pTree = nullptr;
     CHandlerTabView* m_pHandlerTabView = nullptr;
     bool m_bSkipNextSelChange = false;

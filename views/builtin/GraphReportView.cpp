@@ -10,7 +10,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "reports/directory/DeliveryReports.h"
 #include "reports/directory/MailboxReports.h"
+#include "reports/usage/OwaReports.h"
 #include "reports/usage/StoreSizeReports.h"
 #include "views/builtin/ChartBucketing.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
@@ -22,6 +24,9 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +34,6 @@
 namespace {
 
 const QString kNoData = QStringLiteral("(No Data Found)");
-const QString kNotAvailable = QStringLiteral("This function is not available in this version.");
 
 bool IsTwoChartReport(int id)
 {
@@ -109,6 +113,62 @@ QString UsersHeading(int id)
     }
 }
 
+// What the users block under the charts of reports 11-13 and 27-29 says: the heading when
+// users were chosen, the heading for all users, and whether the mailbox reports list the
+// mailboxes they could not open when no user was chosen.
+struct UsersBlockText
+{
+    int reportId;
+    const char* selected;
+    const char* all;
+    bool inaccessible;
+};
+
+const UsersBlockText kUsersBlocks[] = {
+    {11, "Showing folder size graph for selected users", "Showing folder size graph for all users", true},
+    {12, "Showing items split by Age graph for selected users", "Showing items split by Age graph for all users", true},
+    {13, "Showing items split by Size graph for selected users", "Showing items split by Size graph for all users",
+     true},
+    {27, "Showing OWA usage growth graph for selected users", "Showing OWA usage growth graph for all users", false},
+    {28, "Showing Daily OWA User Usage graph for selected users", "Showing Daily OWA User Usage graph for all users",
+     false},
+    {29, "Showing Hourly OWA User Usage graph for selected users", "Showing Hourly OWA User Usage graph for all users",
+     false},
+};
+
+const UsersBlockText* FindUsersBlock(int id)
+{
+    for (const UsersBlockText& b : kUsersBlocks)
+        if (b.reportId == id)
+            return &b;
+    return nullptr;
+}
+
+QFont UsersBlockFont(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The scrolled area: the panes and the grid, and what the view paints between them.
+class GraphCanvas : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter&)> paint;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (paint) {
+            QPainter p(this);
+            paint(p);
+        }
+    }
+};
+
 } // namespace
 
 CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(parent)
@@ -116,7 +176,10 @@ CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(pare
     m_pScroll = new QScrollArea(this);
     m_pScroll->setFrameShape(QFrame::NoFrame);
     m_pScroll->setWidgetResizable(false);
-    m_pCanvas = new QWidget();
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new GraphCanvas();
+    canvas->paint = [this](QPainter& p) { PaintCanvas(p); };
+    m_pCanvas = canvas;
     m_pCanvas->setAutoFillBackground(true);
     QPalette pal = m_pCanvas->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -220,7 +283,7 @@ void CBuiltInGraphTabGridView::SetChartState(bool show, const QString& title)
     m_pUpperChart->setVisible(show);
     m_pLowerChart->setVisible(show);
     m_pGrid->hide();
-    update();
+    m_pCanvas->update();
 }
 
 bool CBuiltInGraphTabGridView::HasChartData() const
@@ -241,13 +304,23 @@ void CBuiltInGraphTabGridView::resizeEvent(QResizeEvent* event)
 
 void CBuiltInGraphTabGridView::LayoutCharts()
 {
-    const int w = m_pScroll->viewport()->width();
-    const int h = m_pScroll->viewport()->height();
+    // The area has no frame and no horizontal scroll bar: the canvas is as wide as the area
+    // less the vertical scroll bar when it is taller than the area.
+    int w = m_pScroll->width();
+    const int h = m_pScroll->height();
     m_nChartAreaHeight = h + 10;
     m_nScrollHeight = h + 150;
     const int half = m_nChartAreaHeight / 2;
     const int id = m_nLayoutReportId;
     int canvasHeight = std::max(h, 400);
+    if (m_bHasData && FindUsersBlock(id) != nullptr) {
+        // The users block starts just below the visible charts and is reached by scrolling.
+        canvasHeight = std::max(m_nScrollHeight, UsersBlock(nullptr, w) + 25);
+    } else if (IsSizeReport(id)) {
+        canvasHeight = std::max(canvasHeight, half + 35 + std::max(h - (half + 35) - 5, 60) + 5);
+    }
+    if (canvasHeight > h)
+        w -= m_pScroll->verticalScrollBar()->sizeHint().width();
     if (IsTwoChartReport(id)) {
         m_pUpperChart->setGeometry(0, 0, w, half);
         m_pLowerChart->setGeometry(0, half, w, half);
@@ -256,22 +329,70 @@ void CBuiltInGraphTabGridView::LayoutCharts()
     } else if (IsSizeReport(id)) {
         m_pLowerChart->setGeometry(0, 0, w, half);
         m_pGrid->setGeometry(0, half + 35, w, std::max(h - (half + 35) - 5, 60));
-        canvasHeight = std::max(canvasHeight, half + 35 + m_pGrid->height() + 5);
     }
     m_pCanvas->resize(w, canvasHeight);
 }
 
-void CBuiltInGraphTabGridView::paintEvent(QPaintEvent* event)
+void CBuiltInGraphTabGridView::PaintCanvas(QPainter& p)
 {
-    CView::paintEvent(event);
-    if (m_bHasData)
+    if (m_bHasData) {
+        UsersBlock(&p, m_pCanvas->width());
         return;
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    }
     const QString text = m_strNoDataTitle + kNoData;
     p.setPen(Qt::black);
     const int tw = p.fontMetrics().horizontalAdvance(text);
-    p.drawText(width() / 2 - tw / 2, 30 + p.fontMetrics().ascent(), text);
+    p.drawText(m_pScroll->viewport()->width() / 2 - tw / 2, 30 + p.fontMetrics().ascent(), text);
+}
+
+int CBuiltInGraphTabGridView::UsersBlock(QPainter* p, int width) const
+{
+    const UsersBlockText* block = FindUsersBlock(m_nLayoutReportId);
+    if (block == nullptr)
+        return 0;
+    const int y0 = m_nChartAreaHeight;
+    const QFont headingFont = UsersBlockFont(20, true);
+    const QFont namesFont = UsersBlockFont(14, false);
+    const QFontMetrics heading(headingFont);
+    const int cy = heading.height();
+    const int yH = y0 + 20 + cy;
+    // Texts are placed by the top of their line.
+    const auto text = [&](const QFont& font, int x, int y, const QString& t) {
+        if (p == nullptr)
+            return;
+        p->setFont(font);
+        p->drawText(x, y + QFontMetrics(font).ascent(), t);
+    };
+    if (p != nullptr) {
+        p->setPen(Qt::black);
+        p->drawLine(0, y0 + 20, width, y0 + 20);
+    }
+    QString title = QString::fromLatin1(block->selected);
+    QString label = QStringLiteral("Filtered Users");
+    QStringList names = m_arrUserLines;
+    if (names.isEmpty()) {
+        title = QString::fromLatin1(block->all);
+        if (block->inaccessible) {
+            label = QStringLiteral("Inaccessible Users");
+            if (m_pFilter != nullptr)
+                for (const QString& n : m_pFilter->m_arrInaccessibleUsers)
+                    if (!n.isEmpty())
+                        names << n + QStringLiteral("(Inaccessible)");
+            if (names.isEmpty())
+                return y0 + 20; // nothing below the line
+        } else {
+            text(headingFont, 10, yH, title);
+            return yH + cy;
+        }
+    }
+    text(headingFont, 10, yH, title);
+    text(headingFont, 10, yH + cy + 20, label);
+    int y = yH + cy + 30;
+    for (const QString& n : names) {
+        y += cy + 5;
+        text(namesFont, 20, y, n);
+    }
+    return y + cy;
 }
 
 ReportRequest CBuiltInGraphTabGridView::Request(IReportHost& host) const
@@ -327,6 +448,8 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     const int id = static_cast<int>(m_nReportId);
     bool ok = true;
     switch (id) {
+    case 6: ok = RunDeliveryTimeSplit(); break;
+    case 8: ok = RunDeliveryStatus(); break;
     case 11: ok = RunFolderSizes(); break;
     case 12:
     case 13: ok = RunItemSplit(); break;
@@ -336,15 +459,10 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     case 35:
     case 36:
     case 43: ok = RunSizeGrowth(); break;
-    default:
-        if (IsTwoChartReport(id) || IsLowerOnlyReport(id)) {
-            // These reports' data come with the traffic and mailbox-content reports.
-            CErrorInfo error;
-            error.SetMessage(kNotAvailable);
-            const BuiltinReport* report = FindBuiltinReport(id);
-            return ReportFailed(error, report && report->treeText ? QString::fromLatin1(report->treeText) : QString(), true);
-        }
-        break;
+    case 27: ok = RunOwaUsageGrowth(); break;
+    case 28:
+    case 29: ok = RunOwaUserUsage(); break;
+    default: break; // any other id runs only the shared steps
     }
     if (!ok)
         return false;
@@ -402,8 +520,8 @@ bool IsTimeUnit(const QString& unit)
 }
 
 // The filter's levels of a split chart, or the defaults when there are none or they are of
-// the other kind; the filter keeps them.
-void BucketDefaults(QStringList& values, QStringList& units, bool sizes)
+// the other kind; the filter keeps them. timeUnit: the unit of the time defaults.
+void BucketDefaults(QStringList& values, QStringList& units, bool sizes, const QString& timeUnit = {})
 {
     const QString first = units.value(0);
     if (!values.isEmpty() && !(sizes ? IsTimeUnit(first) : IsSizeUnit(first)))
@@ -414,7 +532,7 @@ void BucketDefaults(QStringList& values, QStringList& units, bool sizes)
     units.clear();
     for (int i = 0; i < 6; ++i) {
         values << QString::fromLatin1(sizes ? kSizeValues[i] : kTimeValues[i]);
-        units << (sizes ? QStringLiteral("KB") : QStringLiteral("Minute"));
+        units << (sizes ? QStringLiteral("KB") : timeUnit);
     }
 }
 
@@ -427,7 +545,7 @@ bool CBuiltInGraphTabGridView::RunItemSplit()
     m_arrUserLines.clear();
     m_pFilter->m_arrMailboxMarks.clear();
     if (id == 12)
-        BucketDefaults(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, false);
+        BucketDefaults(m_pFilter->m_arrItemAgeValues, m_pFilter->m_arrItemAgeUnits, false, QStringLiteral("Minute"));
     else
         BucketDefaults(m_pFilter->m_arrItemSizeValues, m_pFilter->m_arrItemSizeUnits, true);
     CFrameReportHost host(*MainFrameOf(this));
@@ -448,6 +566,93 @@ bool CBuiltInGraphTabGridView::RunItemSplit()
         m_pUpperChart->DrawReportChart(&chart.labels, &chart.counts, 100, id, title);
         m_pLowerChart->DrawReportChart(&chart.labels, &chart.second, 200, id, title);
     }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunDeliveryTimeSplit()
+{
+    const QString title = QStringLiteral("Message split by delivery time");
+    BucketDefaults(m_pFilter->m_arrDeliveryTimeValues, m_pFilter->m_arrDeliveryTimeUnits, false,
+                   QStringLiteral("Second"));
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    const std::unique_ptr<DeliveryDelaySeries> series = BuildDeliveryTimeSplitSeries(error, Request(host));
+    if (!series)
+        return ReportFailed(error, title, true);
+    if (g_bCancelRequested)
+        return true;
+    const BucketChart chart = DeliveryTimeBuckets(m_pFilter->m_arrDeliveryTimeValues, m_pFilter->m_arrDeliveryTimeUnits,
+                                                  series->delays, series->counts);
+    if (!chart.Empty()) {
+        const QString text = PeriodTitle(title, false, {}, {});
+        m_pUpperChart->DrawReportChart(&chart.labels, &chart.counts, 100, 6, text);
+        m_pLowerChart->DrawReportChart(&chart.labels, &chart.second, 200, 6, text);
+    }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunDeliveryStatus()
+{
+    const QString title = QStringLiteral("Message Delivery Status");
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    int delivered = 0, nonDelivered = 0;
+    if (!BuildDeliveryStatusSeries(error, Request(host), delivered, nonDelivered)) {
+        // A scheduled run logs the plain no-data line for this report, whatever the failure.
+        return ReportFailed(Scheduled() ? CErrorInfo() : error, title, true);
+    }
+    const QStringList labels{QStringLiteral("Delivered"), QStringLiteral("Non-Delivered")};
+    const QStringList counts{QString::number(delivered), QString::number(nonDelivered)};
+    QStringList percentages{QStringLiteral("0"), QStringLiteral("0")};
+    const int total = delivered + nonDelivered;
+    if (total != 0) {
+        for (int i = 0; i < 2; ++i) {
+            const float share = static_cast<float>(i == 0 ? delivered : nonDelivered) * 100.0f / static_cast<float>(total);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%f", static_cast<double>(share));
+            percentages[i] = QString::fromLatin1(buf);
+        }
+    }
+    if (!g_bCancelRequested) {
+        const QString text = PeriodTitle(title, false, {}, {});
+        m_pUpperChart->DrawReportChart(&labels, &counts, 100, 8, text);
+        m_pLowerChart->DrawReportChart(&labels, &percentages, 200, 8, text);
+    }
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunOwaUsageGrowth()
+{
+    const QString title = QStringLiteral("OWA Usage Growth");
+    m_arrUserLines = m_pFilter->m_arrUserNames;
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    QStringList days, counts;
+    QString first, last;
+    const std::unique_ptr<ChartSeriesSet> set = BuildOwaUsageGrowthReport(error, Request(host), days, counts, first, last);
+    if (!set)
+        return ReportFailed(error, title, true);
+    m_bTwoChartLayout = 0;
+    if (!g_bCancelRequested)
+        m_pLowerChart->DrawReportChart(&set->Column0, &set->Column1, 100, 27, PeriodTitle(title, true, first, last));
+    return true;
+}
+
+bool CBuiltInGraphTabGridView::RunOwaUserUsage()
+{
+    const int id = static_cast<int>(m_nReportId);
+    const QString title = id == 28 ? QStringLiteral("Daily OWA User Usage") : QStringLiteral("Hourly OWA User Usage");
+    m_arrUserLines = m_pFilter->m_arrUserNames;
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    QStringList labels, values;
+    const bool built = id == 28 ? BuildDailyOwaUserUsageReport(error, Request(host), labels, values)
+                                : BuildHourlyOwaUserUsageReport(error, Request(host), labels, values);
+    if (!built)
+        return ReportFailed(error, title, true);
+    m_bTwoChartLayout = 0;
+    if (!g_bCancelRequested)
+        m_pLowerChart->DrawReportChart(&labels, &values, 100, id, PeriodTitle(title, false, {}, {}));
     return true;
 }
 

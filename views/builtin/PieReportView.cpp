@@ -9,6 +9,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "reports/directory/TrafficGrowthSeries.h"
+#include "reports/usage/DomainTrafficReports.h"
 #include "reports/usage/StoreSizeReports.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
 #include "views/charts/ChartPrinting.h"
@@ -24,7 +26,15 @@
 namespace {
 
 const QString kNoData = QStringLiteral("(No Data Found)");
-const QString kNotAvailable = QStringLiteral("This function is not available in this version.");
+
+// A byte total of the comparison in whole megabytes; a total under one megabyte that is not 0
+// still shows as 1.
+long long ComparisonMegabytes(quint64 bytes)
+{
+    if (bytes >= 1 && bytes <= 1048575)
+        return 1;
+    return static_cast<long long>(bytes / 1024 / 1024);
+}
 
 } // namespace
 
@@ -110,6 +120,7 @@ LRESULT CBuiltInPieGraphTabView::OnLoadReport(int reportId)
         g_bCancelRequested = false;
     }
     m_bPrintable = true;
+    m_bComparisonShown = false;
     if (RunPieReport())
         LayoutCharts();
     CloseWaitDialog();
@@ -133,19 +144,116 @@ bool CBuiltInPieGraphTabView::RunPieReport()
         Log(QStringLiteral("Ready to fetch data."));
     if (m_nReportId == 37)
         return RunMailboxFluctuation();
-    if (m_nReportId == 24 || m_nReportId == 33) {
-        // Their data come with the traffic reports.
-        const QString title = m_nReportId == 24 ? QStringLiteral("Mailbox Traffic Growth")
-                                                : QStringLiteral("Traffic Comparison by Type");
-        if (Scheduled()) {
-            Log(kNotAvailable);
-            m_bExportHasData = 0;
-        } else {
-            ShowProductMessage(kNotAvailable, MB_ICONERROR);
-        }
-        ShowNoDataTitle(title);
+    if (m_nReportId == 24)
+        return RunTrafficGrowth();
+    if (m_nReportId == 33)
+        return RunTrafficComparison();
+    return true;
+}
+
+ReportRequest CBuiltInPieGraphTabView::Request(IReportHost& host) const
+{
+    IMainFrame* frame = MainFrameOf(this);
+    ReportRequest request;
+    request.reportId = m_nReportId;
+    request.recordSet = &frame->Database();
+    request.filter = &frame->Filter();
+    request.settings = &frame->Settings();
+    request.host = &host;
+    return request;
+}
+
+void CBuiltInPieGraphTabView::ReportFailure(const CErrorInfo& error, const QString& title)
+{
+    if (Scheduled()) {
+        Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
+                                             : error.GetMessageText());
+        m_bExportHasData = 0;
+        return;
+    }
+    if (!error.GetMessageText().isEmpty())
+        ShowProductMessage(error.GetMessageText(), MB_ICONERROR);
+    ShowNoDataTitle(title);
+    CloseWaitDialog();
+}
+
+bool CBuiltInPieGraphTabView::RunTrafficGrowth()
+{
+    IMainFrame* frame = MainFrameOf(this);
+    const CFilter& filter = frame->Filter();
+    CFrameReportHost host(*frame);
+    CErrorInfo error;
+    QString start, end;
+    const std::unique_ptr<ChartSeriesSet> set = BuildMailboxTrafficGrowthSeries(error, Request(host), start, end);
+    if (!set) {
+        ReportFailure(error, QStringLiteral("Mailbox Traffic Growth"));
+        // A scheduled run goes on to its (empty) charts and saves what it has.
+        return Scheduled();
+    }
+    const QString title = QStringLiteral("Mailbox Traffic Growth from ") +
+                          (filter.m_bAllDates ? start : filter.GetStartDate()) + QStringLiteral(" to ") +
+                          (filter.m_bAllDates ? end : filter.GetEndDate());
+    if (!g_bCancelRequested) {
+        m_pUpperLineChart->DrawTrafficGrowthChart(set->Column0, set->Column1, set->Column2, title, false);
+        m_pLowerLineChart->SetChartId(24);
+        m_pLowerLineChart->DrawTrafficGrowthChart(set->Column0, set->Column3, set->Column4, title, true);
+    }
+    return true;
+}
+
+bool CBuiltInPieGraphTabView::RunTrafficComparison()
+{
+    m_pTotals->setColumnCount(3);
+    m_pTotals->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Number of messages"), QStringLiteral("Size in MB")});
+    for (int c = 0; c < 3; ++c) {
+        m_pTotals->setColumnWidth(c, 200);
+        m_pTotals->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    CFrameReportHost host(*MainFrameOf(this));
+    CErrorInfo error;
+    TrafficTypeTotals t;
+    if (!BuildTrafficComparisonByType(error, Request(host), t)) {
+        ReportFailure(error, QStringLiteral("Traffic Comparison by Type"));
         return false;
     }
+    const long long sentExchangeMb = ComparisonMegabytes(t.sentExchangeBytes);
+    const long long receivedExchangeMb = ComparisonMegabytes(t.receivedExchangeBytes);
+    const long long sentInternetMb = ComparisonMegabytes(t.sentInternetBytes);
+    const long long receivedInternetMb = ComparisonMegabytes(t.receivedInternetBytes);
+    m_bComparisonShown = true;
+    struct Pie
+    {
+        int chartId;
+        const char* title;
+        long long exchange;
+        long long internet;
+    };
+    const Pie pies[4] = {
+        {33, "Number of messages (sent)", static_cast<long long>(t.sentExchangeCount),
+         static_cast<long long>(t.sentInternetCount)},
+        {38, "Number of messages (received)", static_cast<long long>(t.receivedExchangeCount),
+         static_cast<long long>(t.receivedInternetCount)},
+        {39, "Size in MB (sent)", sentExchangeMb, sentInternetMb},
+        {40, "Size in MB (received)", receivedExchangeMb, receivedInternetMb},
+    };
+    for (size_t i = 0; i < 4 && !g_bCancelRequested; ++i) {
+        m_pies[i]->SetChartId(pies[i].chartId);
+        m_pies[i]->DrawTrafficTypePie(pies[i].exchange, pies[i].internet, QString::fromLatin1(pies[i].title));
+    }
+    const auto addRow = [this](const QString& action, quint64 count, long long megabytes) {
+        const int row = m_pTotals->rowCount();
+        m_pTotals->insertRow(row);
+        m_pTotals->setItem(row, 0, new QTableWidgetItem(action));
+        m_pTotals->setItem(row, 1, new QTableWidgetItem(QString::number(count)));
+        m_pTotals->setItem(row, 2, new QTableWidgetItem(QString::number(megabytes)));
+    };
+    if (!g_bCancelRequested)
+        addRow(QStringLiteral("Sent"), t.sentExchangeCount + t.sentInternetCount, sentExchangeMb + sentInternetMb);
+    if (!g_bCancelRequested)
+        addRow(QStringLiteral("Received"), t.receivedExchangeCount + t.receivedInternetCount,
+               receivedExchangeMb + receivedInternetMb);
+    CloseWaitDialog();
     return true;
 }
 
@@ -156,26 +264,13 @@ bool CBuiltInPieGraphTabView::RunMailboxFluctuation()
     m_arrUserNames = filter.m_arrUserNames;
     m_pUpperLineChart->show();
     CFrameReportHost host(*frame);
-    ReportRequest request;
-    request.reportId = 37;
-    request.recordSet = &frame->Database();
-    request.filter = &filter;
-    request.settings = &frame->Settings();
-    request.host = &host;
     CErrorInfo error;
     SizeGrowthResult r;
     QString first, last;
     const QString title = QStringLiteral("Mailbox Fluctuation");
-    if (!BuildMailboxSizeGrowthReport(error, request, r, first, last)) {
+    if (!BuildMailboxSizeGrowthReport(error, Request(host), r, first, last)) {
         m_bPrintable = false;
-        if (Scheduled()) {
-            Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
-                                                 : error.GetMessageText());
-            m_bExportHasData = 0;
-        } else if (!error.GetMessageText().isEmpty()) {
-            ShowProductMessage(error.GetMessageText(), MB_ICONERROR);
-        }
-        ShowNoDataTitle(title);
+        ReportFailure(error, title);
         return false;
     }
     if (r.names.isEmpty() && r.finalSizes.isEmpty()) {
@@ -232,8 +327,14 @@ void CBuiltInPieGraphTabView::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setPen(Qt::black);
     QString text;
-    if (!m_bHasData)
+    if (!m_bHasData) {
         text = m_strNoDataTitle + kNoData;
+    } else if (m_nReportId == 33 && m_bComparisonShown) {
+        text = QStringLiteral("Traffic comparison by type");
+        if (IMainFrame* frame = MainFrameOf(this); frame && !frame->Filter().m_bAllDates)
+            text += QStringLiteral(" From ") + frame->Filter().GetStartDate() + QStringLiteral(" to ") +
+                    frame->Filter().GetEndDate();
+    }
     if (!m_bCleared && !text.isEmpty())
         p.drawText(width() / 2 - p.fontMetrics().horizontalAdvance(text) / 2, 5 + p.fontMetrics().ascent(), text);
     if (m_nReportId != 37 || !m_bPrintable || !m_bHasData)

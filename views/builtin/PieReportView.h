@@ -34,6 +34,9 @@ public:
     bool HasData() const { return m_bHasData; }
     QString NoDataTitle() const { return m_strNoDataTitle; }
     CLineView* UpperLineChart() const { return m_pUpperLineChart; }
+    CLineView* LowerLineChart() const { return m_pLowerLineChart; }
+    CPiView* Pie(int index) const { return m_pies.at(static_cast<size_t>(index)); }
+    const QTableWidget* Totals() const { return m_pTotals; }
     int PageCount() const;
     void PrintPage(QPainter& painter, int page, const QRect& rect);
 
@@ -44,6 +47,11 @@ protected:
 private:
     bool RunPieReport();
     bool RunMailboxFluctuation();
+    bool RunTrafficGrowth();
+    bool RunTrafficComparison();
+    ReportRequest Request(IReportHost& host) const;
+    // A failed builder: the log line, or the message and the no-data state.
+    void ReportFailure(const CErrorInfo& error, const QString& title);
     void LayoutCharts();
     void ShowNoDataTitle(const QString& title);
     void HideCharts();
@@ -62,6 +70,7 @@ private:
     bool m_bHasData = true;
     int m_bExportHasData = 1;
     bool m_bCleared = true;
+    bool m_bComparisonShown = false;
     QString m_strNoDataTitle;
     std::unique_ptr<CWaitDlg> m_pWaitDlg;
 };

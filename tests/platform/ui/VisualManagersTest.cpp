@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 TEST(VisualManagersTest, EachLookCommandMakesItsManager)
@@ -29,9 +29,10 @@ TEST(VisualManagersTest, EachLookCommandMakesItsManager)
     }
     const QFont& caption = GetVisualManager()->CaptionFont();
     EXPECT_EQ(caption.family(), QStringLiteral("Arial"));
-    EXPECT_EQ(caption.pixelSize(), 20);
+    // The heights 20 and 14 are cell heights: the em squares are 18 and 13 pixels.
+    EXPECT_EQ(caption.pixelSize(), 18);
     EXPECT_TRUE(caption.bold());
-    EXPECT_EQ(GetVisualManager()->TextFont().pixelSize(), 14);
+    EXPECT_EQ(GetVisualManager()->TextFont().pixelSize(), 13);
     EXPECT_FALSE(GetVisualManager()->TextFont().bold());
 }
 

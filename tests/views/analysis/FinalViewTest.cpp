@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +84,7 @@ protected:
     WPARAM TreeParam() const { return ToWParam(static_cast<CTreeCtrl*>(view.Tree())); }
     LPARAM GridParam() const { return ToLParam(static_cast<IReportGrid*>(view.Grid())); }
 
+    TestHome home; // the view keeps its split position on going
     FakeHost host;
     CFinalView view{17};
     QStringList messages;

@@ -1,0 +1,367 @@
+// The traffic and web-mail chart reports through the graph and pie views, over the database a
+// scheduled scan of the fixture logs filled (TrafficFixture.h lists the messages): which panes
+// a report draws, their titles and values, the no-data state, the save and the printout.
+
+#include "FakeMainFrame.h"
+
+#include "reports/support/TrafficFixture.h"
+
+#include "../../platform/sqlserver/EmbeddedTestDatabase.h"
+
+#include "data/CancelFlag.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UserMessages.h"
+#include "views/builtin/GraphReportView.h"
+#include "views/builtin/PieReportView.h"
+#include "views/charts/BarView.h"
+#include "views/charts/ChartControl.h"
+#include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartSave.h"
+#include "views/charts/LineView.h"
+
+#include <QAbstractBarSeries>
+#include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QFile>
+#include <QPieSeries>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QXYSeries>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A chart as text: its title, then per series its name and values.
+QString Describe(const CChartControl* control)
+{
+    if (control == nullptr || control->Chart() == nullptr)
+        return Q("(none)");
+    QStringList parts{control->Chart()->title()};
+    for (QAbstractSeries* series : control->Chart()->series()) {
+        QStringList values;
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            for (QBarSet* set : bars->barSets()) {
+                QStringList v;
+                for (int i = 0; i < set->count(); ++i)
+                    v << QString::number(set->at(i));
+                values << set->label() + Q(":") + v.join(Q(","));
+            }
+        } else if (auto* xy = qobject_cast<QXYSeries*>(series)) {
+            QStringList v;
+            for (const QPointF& p : xy->points())
+                v << QString::number(p.y());
+            values << xy->name() + Q(":") + v.join(Q(","));
+        } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            for (QPieSlice* slice : pie->slices())
+                values << slice->label().section(QLatin1Char(':'), 0, 0) + Q(":") + QString::number(slice->value());
+        }
+        parts << values.join(Q(" "));
+    }
+    return parts.join(Q(" | "));
+}
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& path)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(Q("Pages:\\s+(\\d+)")).match(RunTool(Q("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString FilterDate(const QDate& d)
+{
+    return QStringLiteral("%1-%2-%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
+class TrafficChartViews : public TrafficReportFixture
+{
+protected:
+    void SetUp() override
+    {
+        TrafficReportFixture::SetUp();
+        SetMessageSink([this](const MessageRequest& r) {
+            m_messages << r.text;
+            return UnattendedAnswer(r.style);
+        });
+        ASSERT_TRUE(m_frame.db.Open(s_database->ConnectionString(), 15, 60));
+        m_frame.settings = m_settings;
+        m_frame.currentServer = Q("EXCH1");
+        m_graph.SetViewHost(&m_frame);
+        m_graph.resize(1000, 700);
+        m_pie.SetViewHost(&m_frame);
+        m_pie.resize(1000, 700);
+    }
+    void TearDown() override
+    {
+        SetMessageSink({});
+        SetChartSaveDialogHook({});
+        SetPrintDialogHook({});
+        m_frame.db.Close();
+        TrafficReportFixture::TearDown();
+    }
+    void Period(const char* start, const char* end) { m_frame.filter.SetDateRange(false, Q(start), Q(end)); }
+    void Load(CView& view, int id)
+    {
+        view.show();
+        ASSERT_EQ(SendMessage(&view, UWM_LOAD_REPORT, id), 1);
+        QApplication::processEvents();
+    }
+    QString PrintToPdf(CView& view, const char* name)
+    {
+        const QString path = s_database->Home().Path() + Q(name);
+        SetPrintDialogHook([path](QPrinter& printer, bool) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+        EXPECT_EQ(SendMessage(&view, UWM_PRINT_REPORT), 1);
+        return path;
+    }
+    void Screenshot(QWidget& view, const char* name)
+    {
+        const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            view.grab().save(dir + Q("/") + Q(name));
+    }
+
+    FakeMainFrame m_frame;
+    CBuiltInGraphTabGridView m_graph;
+    CBuiltInPieGraphTabView m_pie;
+    QStringList m_messages;
+};
+
+// The graph view's traffic and web-mail reports: delivery delays in the default buckets of
+// seconds (-3 and 1 s in the first, 10 s above the largest), delivered against undelivered,
+// web-mail users per day of the last month, per weekday and per hour.
+TEST_F(TrafficChartViews, GraphReports)
+{
+    const QDate today = QDate::currentDate();
+    const QString month = FilterDate(today.addDays(-29)) + Q(" to ") + FilterDate(today);
+    QStringList monthValues;
+    for (int i = 29; i >= 0; --i)
+        monthValues << (i == 5 ? Q("1") : i == 1 ? Q("2") : Q("0"));
+    struct Case
+    {
+        int id;
+        const char* server;
+        bool march; // the period 3-1-2011 to 3-31-2011, else all dates
+        QString upper;
+        QString lower;
+    };
+    const Case cases[] = {
+        {6, "EXCH1", true,
+         Q("Message split by delivery time from 3-1-2011 to 3-31-2011 | Column:2,0,0,1,2,0,1"),
+         Q("Message split by delivery time from 3-1-2011 to 3-31-2011 | Column:33,0,0,17,33,0,17")},
+        {8, "EXCH1", false, Q("Message Delivery Status | Column:6,21"), Q("Message Delivery Status | Column:22,78")},
+        {27, "EXCH2", false, {}, Q("OWA Usage Growth from ") + month + Q(" | Column:") + monthValues.join(Q(","))},
+        {28, "EXCH1", true, {}, Q("Daily OWA User Usage from 3-1-2011 to 3-31-2011 | Column:0,1,0,0,0,0,2")},
+        {29, "EXCH1", false, {},
+         Q("Hourly OWA User Usage | Column:0,0,0,0,0,0,0,0,0,1,1,0,0,0,1,0,0,0,0,0,0,0,0,0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_frame.currentServer = Q(c.server);
+        m_frame.filter = CFilter();
+        m_frame.filter.m_bAllDates = true;
+        if (c.march)
+            Period("3-1-2011", "3-31-2011");
+        Load(m_graph, c.id);
+        ASSERT_TRUE(m_graph.HasData()) << m_messages.join(Q("|")).toStdString();
+        EXPECT_TRUE(m_graph.HasChartData());
+        EXPECT_EQ(m_graph.UpperChart()->isVisible(), !c.upper.isEmpty());
+        EXPECT_TRUE(m_graph.LowerChart()->isVisible());
+        if (!c.upper.isEmpty()) {
+            EXPECT_EQ(Describe(m_graph.UpperChart()->ChartControl()), c.upper);
+        }
+        EXPECT_EQ(Describe(m_graph.LowerChart()->ChartControl()), c.lower);
+        Screenshot(m_graph, QStringLiteral("graph-%1.png").arg(c.id).toLatin1().constData());
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
+}
+
+// Report 6's defaults are written back; a period without traffic leaves the title alone (no
+// message), and a scheduled run of report 8 logs the plain no-data line.
+TEST_F(TrafficChartViews, GraphReportsWithoutData)
+{
+    m_frame.filter.m_arrDeliveryTimeValues = QStringList{Q("5")};
+    m_frame.filter.m_arrDeliveryTimeUnits = QStringList{Q("KB")};
+    Period("1-1-2012", "1-31-2012");
+    struct Case
+    {
+        int id;
+        const char* title;
+    };
+    for (const Case& c : {Case{6, "Message split by delivery time"}, Case{8, "Message Delivery Status"},
+                          Case{28, "Daily OWA User Usage"}, Case{29, "Hourly OWA User Usage"},
+                          Case{27, "OWA Usage Growth"}}) {
+        SCOPED_TRACE(c.id);
+        Load(m_graph, c.id);
+        EXPECT_FALSE(m_graph.HasData());
+        EXPECT_EQ(m_graph.NoDataTitle(), Q(c.title));
+        EXPECT_FALSE(m_graph.HasChartData());
+    }
+    Screenshot(m_graph, "graph-no-data.png");
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_EQ(m_frame.filter.m_arrDeliveryTimeValues, (QStringList{Q("1"), Q("2"), Q("3"), Q("4"), Q("5"), Q("6")}));
+    EXPECT_EQ(m_frame.filter.m_arrDeliveryTimeUnits, QStringList(6, Q("Second")));
+
+    m_frame.flags.m_bScheduledRun = 1;
+    Load(m_graph, 8);
+    EXPECT_EQ(m_frame.log, (QStringList{Q("Ready to fetch data."), Q("No data found or failed to fetch data.")}));
+}
+
+// Rows of a picture from a line down that hold anything but white.
+int InkedRows(const QImage& image, int from)
+{
+    int rows = 0;
+    for (int y = from; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// Below the web-mail charts, reached by scrolling, the users block lists the chosen users; with
+// none chosen it holds only the all-users heading.
+TEST_F(TrafficChartViews, UsersBlockUnderTheChart)
+{
+    m_frame.filter.SetUsers(false, {Q("Ann Archer"), Q("Bob Brown")});
+    m_frame.filter.m_arrAccountNames = QStringList{Q("ann"), Q("bob")};
+    Load(m_graph, 28);
+    ASSERT_TRUE(m_graph.HasData()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_EQ(m_graph.UserLines(), (QStringList{Q("Ann Archer"), Q("Bob Brown")}));
+    QWidget* canvas = m_graph.Canvas();
+    const int chartBottom = m_graph.LowerChart()->geometry().bottom();
+    EXPECT_GT(canvas->height(), m_graph.height());
+    const QImage chosen = canvas->grab().toImage();
+    Screenshot(*canvas, "users-28.png");
+
+    m_frame.filter.SetUsers(true, {});
+    m_frame.filter.m_arrAccountNames.clear();
+    Load(m_graph, 28);
+    ASSERT_TRUE(m_graph.HasData());
+    const QImage all = canvas->grab().toImage();
+    // The line, then the heading, "Filtered Users" and two names against the heading alone.
+    EXPECT_GT(InkedRows(all, chartBottom + 1), 10);
+    EXPECT_GT(InkedRows(chosen, chartBottom + 1), InkedRows(all, chartBottom + 1) + 30);
+}
+
+// Report 8 printed: the cover page and both charts; saved as PDF with both pictures.
+TEST_F(TrafficChartViews, DeliveryStatusPrintsAndSaves)
+{
+    Load(m_graph, 8);
+    ASSERT_TRUE(m_graph.HasChartData());
+    const QString pdf = PrintToPdf(m_graph, "status-printed.pdf");
+    EXPECT_EQ(PdfPages(pdf), 3);
+    const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
+    EXPECT_TRUE(text.contains(Q("Report title:")));
+    EXPECT_EQ(text.count(Q("Message Delivery Status")), 2) << text.toStdString();
+
+    const QString out = s_database->Home().Path() + Q("status");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
+    EXPECT_EQ(PdfPages(out + Q(".pdf")), 2) << RunTool(Q("pdfinfo"), {out + Q(".pdf")}).toStdString();
+}
+
+// Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
+// 5120 MB); with all dates the titles take the builder's 30 days.
+TEST_F(TrafficChartViews, TrafficGrowthLines)
+{
+    Period("3-5-2011", "3-11-2011");
+    Load(m_pie, 24);
+    ASSERT_TRUE(m_pie.HasData()) << m_messages.join(Q("|")).toStdString();
+    ASSERT_TRUE(m_pie.HasChartData());
+    const QString title = Q("Mailbox Traffic Growth from 3-5-2011 to 3-11-2011");
+    EXPECT_EQ(Describe(m_pie.UpperLineChart()->ChartControl()),
+              title + Q(" | Sent:7,0,3,0,12,3,2 | Received:7,0,0,2,0,0,0"));
+    EXPECT_EQ(Describe(m_pie.LowerLineChart()->ChartControl()),
+              title + Q(" | Sent:0,0,5120,0,0,0,0 | Received:0,0,0,0,0,0,0"));
+    EXPECT_TRUE(m_pie.UpperLineChart()->isVisible() && m_pie.LowerLineChart()->isVisible());
+    Screenshot(m_pie, "pie-24.png");
+    const QString pdf = PrintToPdf(m_pie, "traffic.pdf");
+    EXPECT_EQ(PdfPages(pdf), 3);
+
+    m_frame.currentServer = Q("EXCH2");
+    m_frame.filter.m_bAllDates = true;
+    Load(m_pie, 24);
+    const QDate today = TrafficReportFixture::Today();
+    EXPECT_TRUE(m_pie.UpperLineChart()->ChartControl()->Chart()->title().endsWith(
+        Q(" from ") + FilterDate(today.addDays(-29)) + Q(" to ") + FilterDate(today)));
+
+    // No traffic in the period: the title and "(No Data Found)".
+    Period("1-1-2012", "1-31-2012");
+    m_frame.currentServer = Q("EXCH1");
+    Load(m_pie, 24);
+    EXPECT_FALSE(m_pie.HasData());
+    EXPECT_EQ(m_pie.NoDataTitle(), Q("Mailbox Traffic Growth"));
+}
+
+// Report 33: four pies of Exchange against Internet traffic and the totals list; a byte total
+// under a megabyte counts as 1 MB, the 5 GB as 5120.
+TEST_F(TrafficChartViews, TrafficComparisonPies)
+{
+    Load(m_pie, 33);
+    ASSERT_TRUE(m_pie.HasData()) << m_messages.join(Q("|")).toStdString();
+    ASSERT_TRUE(m_pie.HasChartData());
+    const QStringList pies{Q("Number of messages (sent) | Exchange:23 Internet:4"),
+                           Q("Number of messages (received) | Exchange:7 Internet:2"),
+                           Q("Size in MB (sent) | Exchange:1 Internet:5120"),
+                           Q("Size in MB (received) | Exchange:1 Internet:1")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Describe(m_pie.Pie(i)->ChartControl()), pies[i]);
+        EXPECT_TRUE(m_pie.Pie(i)->isVisible());
+    }
+    const QTableWidget* totals = m_pie.Totals();
+    ASSERT_EQ(totals->rowCount(), 2);
+    ASSERT_EQ(totals->columnCount(), 3);
+    EXPECT_EQ(totals->horizontalHeaderItem(1)->text(), Q("Number of messages"));
+    QStringList rows;
+    for (int r = 0; r < 2; ++r)
+        rows << totals->item(r, 0)->text() + Q(" ") + totals->item(r, 1)->text() + Q(" ") + totals->item(r, 2)->text();
+    EXPECT_EQ(rows, (QStringList{Q("Sent 27 5121"), Q("Received 9 2")}));
+    Screenshot(m_pie, "pie-33.png");
+
+    const QString pdf = PrintToPdf(m_pie, "comparison-printed.pdf");
+    EXPECT_EQ(PdfPages(pdf), 5);
+    const QString out = s_database->Home().Path() + Q("comparison");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
+    const QString saved = RunTool(Q("pdftotext"), {out + Q(".pdf"), Q("-")});
+    EXPECT_TRUE(saved.contains(Q("5121"))) << saved.toStdString();
+
+    // Every total 0: no pies, the title and "(No Data Found)".
+    Period("1-1-2012", "1-31-2012");
+    Load(m_pie, 33);
+    EXPECT_FALSE(m_pie.HasData());
+    EXPECT_EQ(m_pie.NoDataTitle(), Q("Traffic Comparison by Type"));
+    EXPECT_FALSE(m_pie.HasChartData());
+}
+
+} // namespace
