@@ -24,6 +24,9 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
 
 #include <cerrno>
 #include <cstdio>
@@ -110,6 +113,62 @@ QString UsersHeading(int id)
     }
 }
 
+// What the users block under the charts of reports 11-13 and 27-29 says: the heading when
+// users were chosen, the heading for all users, and whether the mailbox reports list the
+// mailboxes they could not open when no user was chosen.
+struct UsersBlockText
+{
+    int reportId;
+    const char* selected;
+    const char* all;
+    bool inaccessible;
+};
+
+const UsersBlockText kUsersBlocks[] = {
+    {11, "Showing folder size graph for selected users", "Showing folder size graph for all users", true},
+    {12, "Showing items split by Age graph for selected users", "Showing items split by Age graph for all users", true},
+    {13, "Showing items split by Size graph for selected users", "Showing items split by Size graph for all users",
+     true},
+    {27, "Showing OWA usage growth graph for selected users", "Showing OWA usage growth graph for all users", false},
+    {28, "Showing Daily OWA User Usage graph for selected users", "Showing Daily OWA User Usage graph for all users",
+     false},
+    {29, "Showing Hourly OWA User Usage graph for selected users", "Showing Hourly OWA User Usage graph for all users",
+     false},
+};
+
+const UsersBlockText* FindUsersBlock(int id)
+{
+    for (const UsersBlockText& b : kUsersBlocks)
+        if (b.reportId == id)
+            return &b;
+    return nullptr;
+}
+
+QFont UsersBlockFont(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The scrolled area: the panes and the grid, and what the view paints between them.
+class GraphCanvas : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter&)> paint;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (paint) {
+            QPainter p(this);
+            paint(p);
+        }
+    }
+};
+
 } // namespace
 
 CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(parent)
@@ -117,7 +176,10 @@ CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(pare
     m_pScroll = new QScrollArea(this);
     m_pScroll->setFrameShape(QFrame::NoFrame);
     m_pScroll->setWidgetResizable(false);
-    m_pCanvas = new QWidget();
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new GraphCanvas();
+    canvas->paint = [this](QPainter& p) { PaintCanvas(p); };
+    m_pCanvas = canvas;
     m_pCanvas->setAutoFillBackground(true);
     QPalette pal = m_pCanvas->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -221,7 +283,7 @@ void CBuiltInGraphTabGridView::SetChartState(bool show, const QString& title)
     m_pUpperChart->setVisible(show);
     m_pLowerChart->setVisible(show);
     m_pGrid->hide();
-    update();
+    m_pCanvas->update();
 }
 
 bool CBuiltInGraphTabGridView::HasChartData() const
@@ -242,13 +304,23 @@ void CBuiltInGraphTabGridView::resizeEvent(QResizeEvent* event)
 
 void CBuiltInGraphTabGridView::LayoutCharts()
 {
-    const int w = m_pScroll->viewport()->width();
-    const int h = m_pScroll->viewport()->height();
+    // The area has no frame and no horizontal scroll bar: the canvas is as wide as the area
+    // less the vertical scroll bar when it is taller than the area.
+    int w = m_pScroll->width();
+    const int h = m_pScroll->height();
     m_nChartAreaHeight = h + 10;
     m_nScrollHeight = h + 150;
     const int half = m_nChartAreaHeight / 2;
     const int id = m_nLayoutReportId;
     int canvasHeight = std::max(h, 400);
+    if (m_bHasData && FindUsersBlock(id) != nullptr) {
+        // The users block starts just below the visible charts and is reached by scrolling.
+        canvasHeight = std::max(m_nScrollHeight, UsersBlock(nullptr, w) + 25);
+    } else if (IsSizeReport(id)) {
+        canvasHeight = std::max(canvasHeight, half + 35 + std::max(h - (half + 35) - 5, 60) + 5);
+    }
+    if (canvasHeight > h)
+        w -= m_pScroll->verticalScrollBar()->sizeHint().width();
     if (IsTwoChartReport(id)) {
         m_pUpperChart->setGeometry(0, 0, w, half);
         m_pLowerChart->setGeometry(0, half, w, half);
@@ -257,22 +329,70 @@ void CBuiltInGraphTabGridView::LayoutCharts()
     } else if (IsSizeReport(id)) {
         m_pLowerChart->setGeometry(0, 0, w, half);
         m_pGrid->setGeometry(0, half + 35, w, std::max(h - (half + 35) - 5, 60));
-        canvasHeight = std::max(canvasHeight, half + 35 + m_pGrid->height() + 5);
     }
     m_pCanvas->resize(w, canvasHeight);
 }
 
-void CBuiltInGraphTabGridView::paintEvent(QPaintEvent* event)
+void CBuiltInGraphTabGridView::PaintCanvas(QPainter& p)
 {
-    CView::paintEvent(event);
-    if (m_bHasData)
+    if (m_bHasData) {
+        UsersBlock(&p, m_pCanvas->width());
         return;
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    }
     const QString text = m_strNoDataTitle + kNoData;
     p.setPen(Qt::black);
     const int tw = p.fontMetrics().horizontalAdvance(text);
-    p.drawText(width() / 2 - tw / 2, 30 + p.fontMetrics().ascent(), text);
+    p.drawText(m_pScroll->viewport()->width() / 2 - tw / 2, 30 + p.fontMetrics().ascent(), text);
+}
+
+int CBuiltInGraphTabGridView::UsersBlock(QPainter* p, int width) const
+{
+    const UsersBlockText* block = FindUsersBlock(m_nLayoutReportId);
+    if (block == nullptr)
+        return 0;
+    const int y0 = m_nChartAreaHeight;
+    const QFont headingFont = UsersBlockFont(20, true);
+    const QFont namesFont = UsersBlockFont(14, false);
+    const QFontMetrics heading(headingFont);
+    const int cy = heading.height();
+    const int yH = y0 + 20 + cy;
+    // Texts are placed by the top of their line.
+    const auto text = [&](const QFont& font, int x, int y, const QString& t) {
+        if (p == nullptr)
+            return;
+        p->setFont(font);
+        p->drawText(x, y + QFontMetrics(font).ascent(), t);
+    };
+    if (p != nullptr) {
+        p->setPen(Qt::black);
+        p->drawLine(0, y0 + 20, width, y0 + 20);
+    }
+    QString title = QString::fromLatin1(block->selected);
+    QString label = QStringLiteral("Filtered Users");
+    QStringList names = m_arrUserLines;
+    if (names.isEmpty()) {
+        title = QString::fromLatin1(block->all);
+        if (block->inaccessible) {
+            label = QStringLiteral("Inaccessible Users");
+            if (m_pFilter != nullptr)
+                for (const QString& n : m_pFilter->m_arrInaccessibleUsers)
+                    if (!n.isEmpty())
+                        names << n + QStringLiteral("(Inaccessible)");
+            if (names.isEmpty())
+                return y0 + 20; // nothing below the line
+        } else {
+            text(headingFont, 10, yH, title);
+            return yH + cy;
+        }
+    }
+    text(headingFont, 10, yH, title);
+    text(headingFont, 10, yH + cy + 20, label);
+    int y = yH + cy + 30;
+    for (const QString& n : names) {
+        y += cy + 5;
+        text(namesFont, 20, y, n);
+    }
+    return y + cy;
 }
 
 ReportRequest CBuiltInGraphTabGridView::Request(IReportHost& host) const

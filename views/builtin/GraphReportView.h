@@ -46,17 +46,22 @@ public:
     CBarView* LowerChart() const { return m_pLowerChart; }
     CMorvikNonExpPlainGrid* Grid() const { return m_pGrid; }
     const QStringList& UserLines() const { return m_arrUserLines; }
+    // The scrolled area holding the panes, the grid and the users block.
+    QWidget* Canvas() const { return m_pCanvas; }
     // The page count and one page of the printout.
     int PageCount() const;
     void PrintPage(QPainter& painter, int page, const QRect& rect);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool RunGraphReport();
     void LayoutCharts();
+    // The no-data title, or the users block under the charts.
+    void PaintCanvas(QPainter& painter);
+    // Draws the users block of the report (measures it without a painter); the block's bottom.
+    int UsersBlock(QPainter* painter, int width) const;
     void SetChartState(bool show, const QString& title);
     bool Scheduled() const;
     void Log(const QString& line);

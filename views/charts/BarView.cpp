@@ -1,5 +1,6 @@
 #include "views/charts/BarView.h"
 
+#include "platform/ui/UserMessages.h"
 #include "views/charts/ChartBuilders.h"
 #include "views/charts/ChartControl.h"
 #include "views/charts/ChartRules.h"
@@ -74,12 +75,20 @@ QString TitleDate(const QString& scanDate)
 
 } // namespace
 
-CBarView::CBarView(QWidget* parent) : QWidget(parent)
+CBarView::CBarView(QWidget* parent) : CWndT<QWidget>(parent)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+    OnMessage(UWM_TASK_LINK_CLICKED, [this](WPARAM, LPARAM) { return OnRedrawFolderChart(); });
+}
+
+LRESULT CBarView::OnRedrawFolderChart()
+{
+    if (m_bHasFolderChart)
+        DrawColumnFamily(m_folderLabels, m_folderValues, m_nFolderSelector, 11, m_strFolderTitle);
+    return 1;
 }
 
 void CBarView::CreateChart(int slot)
@@ -127,6 +136,14 @@ void CBarView::DrawReportChart(const QStringList* labels, const QStringList* val
     case 36:
     case 43:
         DrawSizeGrowth(*labels, *values, extra1 ? *extra1 : QStringList(), extra2 ? *extra2 : QStringList(), text1);
+        return;
+    case 11:
+        m_folderLabels = *labels;
+        m_folderValues = *values;
+        m_nFolderSelector = selector;
+        m_strFolderTitle = text1;
+        m_bHasFolderChart = true;
+        DrawColumnFamily(*labels, *values, selector, reportId, text1);
         return;
     default: DrawColumnFamily(*labels, *values, selector, reportId, text1); return;
     }

@@ -5,15 +5,20 @@
 // sizes, or lines for the size growth. The pane writes its chart as a picture of a size fixed
 // per report for the exports.
 
+#include "platform/win/WindowMessages.h"
+
 #include <QStringList>
 #include <QWidget>
 
 class CChartControl;
 
-class CBarView : public QWidget
+class CBarView : public CWndT<QWidget>
 {
 public:
     explicit CBarView(QWidget* parent = nullptr);
+
+    // UWM_TASK_LINK_CLICKED: draws the last folder-size chart again; 1.
+    LRESULT OnRedrawFolderChart();
 
     // slot 0 upper, 1 lower; every drawing replaces the chart.
     void CreateChart(int slot);
@@ -49,6 +54,13 @@ private:
     void DrawSizeBars(const QStringList& labels, const QStringList& values, int reportId, const QString& date);
     void DrawSizeGrowth(const QStringList& labels, const QStringList& values, const QStringList& rowDates,
                         const QStringList& days, const QString& title);
+
+    // The last folder-size chart's data, copied: the caller releases its own lists.
+    QStringList m_folderLabels;
+    QStringList m_folderValues;
+    int m_nFolderSelector = 0;
+    QString m_strFolderTitle;
+    bool m_bHasFolderChart = false;
 
     CChartControl* m_pChart = nullptr;
     bool m_bHasChart = false;

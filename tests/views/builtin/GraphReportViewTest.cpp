@@ -19,6 +19,7 @@
 #include "views/charts/PlainGrid.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -241,6 +242,31 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Growth.pdf")));
     EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
     QFile::remove(GetPrivateTempFolder() + Q("Growth.pdf"));
+}
+
+} // namespace
+
+namespace {
+
+// The folder-size chart is drawn again from the pane's own copy of its data when a task link
+// asks for it, after its caller released its lists and another chart replaced it.
+TEST(BarPane, RedrawsTheFolderChartFromItsOwnCopy)
+{
+    CBarView pane;
+    pane.resize(600, 300);
+    EXPECT_EQ(SendMessage(&pane, UWM_TASK_LINK_CLICKED), 1); // nothing kept: nothing drawn
+    EXPECT_FALSE(pane.HasChart());
+    {
+        const QStringList folders{Q("inbox"), Q("sent Items")};
+        const QStringList sizes{QString::number(3 * MB), QString::number(MB)};
+        pane.DrawReportChart(&folders, &sizes, 100, 11, Q("Folder Size Graph"));
+    }
+    const QStringList labels{Q("Delivered"), Q("Non-Delivered")};
+    const QStringList counts{Q("1"), Q("2")};
+    pane.DrawReportChart(&labels, &counts, 100, 8, Q("Message Delivery Status"));
+    EXPECT_EQ(SendMessage(&pane, UWM_TASK_LINK_CLICKED), 1);
+    ASSERT_TRUE(pane.HasChart());
+    EXPECT_EQ(pane.ChartControl()->Chart()->title(), Q("Folder Size Graph"));
 }
 
 } // namespace

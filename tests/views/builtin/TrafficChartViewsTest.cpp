@@ -215,6 +215,7 @@ TEST_F(TrafficChartViews, GraphReportsWithoutData)
         EXPECT_EQ(m_graph.NoDataTitle(), Q(c.title));
         EXPECT_FALSE(m_graph.HasChartData());
     }
+    Screenshot(m_graph, "graph-no-data.png");
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
     EXPECT_EQ(m_frame.filter.m_arrDeliveryTimeValues, (QStringList{Q("1"), Q("2"), Q("3"), Q("4"), Q("5"), Q("6")}));
     EXPECT_EQ(m_frame.filter.m_arrDeliveryTimeUnits, QStringList(6, Q("Second")));
@@ -222,6 +223,44 @@ TEST_F(TrafficChartViews, GraphReportsWithoutData)
     m_frame.flags.m_bScheduledRun = 1;
     Load(m_graph, 8);
     EXPECT_EQ(m_frame.log, (QStringList{Q("Ready to fetch data."), Q("No data found or failed to fetch data.")}));
+}
+
+// Rows of a picture from a line down that hold anything but white.
+int InkedRows(const QImage& image, int from)
+{
+    int rows = 0;
+    for (int y = from; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// Below the web-mail charts, reached by scrolling, the users block lists the chosen users; with
+// none chosen it holds only the all-users heading.
+TEST_F(TrafficChartViews, UsersBlockUnderTheChart)
+{
+    m_frame.filter.SetUsers(false, {Q("Ann Archer"), Q("Bob Brown")});
+    m_frame.filter.m_arrAccountNames = QStringList{Q("ann"), Q("bob")};
+    Load(m_graph, 28);
+    ASSERT_TRUE(m_graph.HasData()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_EQ(m_graph.UserLines(), (QStringList{Q("Ann Archer"), Q("Bob Brown")}));
+    QWidget* canvas = m_graph.Canvas();
+    const int chartBottom = m_graph.LowerChart()->geometry().bottom();
+    EXPECT_GT(canvas->height(), m_graph.height());
+    const QImage chosen = canvas->grab().toImage();
+    Screenshot(*canvas, "users-28.png");
+
+    m_frame.filter.SetUsers(true, {});
+    m_frame.filter.m_arrAccountNames.clear();
+    Load(m_graph, 28);
+    ASSERT_TRUE(m_graph.HasData());
+    const QImage all = canvas->grab().toImage();
+    // The line, then the heading, "Filtered Users" and two names against the heading alone.
+    EXPECT_GT(InkedRows(all, chartBottom + 1), 10);
+    EXPECT_GT(InkedRows(chosen, chartBottom + 1), InkedRows(all, chartBottom + 1) + 30);
 }
 
 // Report 8 printed: the cover page and both charts; saved as PDF with both pictures.
