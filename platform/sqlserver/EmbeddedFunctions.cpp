@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -49,6 +50,9 @@ int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
 {
     const char* a = static_cast<const char*>(v1);
     const char* b = static_cast<const char*>(v2);
+    // The same text is the same value in every branch below; grouping compares many such.
+    if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
+        return 0;
     // The stored form sorts as text already.
     if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2))
         return std::memcmp(a, b, 23);
@@ -141,6 +145,33 @@ void FnDateTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     ResultText(ctx, dt.Canonical());
+}
+
+// tsn_dayof(x): what CAST(CONVERT(varchar(10), x, 111) AS datetime) gives for a date-time x
+// in the stored form (midnight of its day, in that form), read from the text without the
+// round trip through the style's text; NULL for any other value.
+void FnDayOf(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!IsCanonicalDateTime(t, sqlite3_value_bytes(argv[0]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // The text style 111 writes for it, read back as the cast reads it.
+    const char day[10] = {t[0], t[1], t[2], t[3], '/', t[5], t[6], '/', t[8], t[9]};
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(day, 10, dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char out[32];
+    const int n = std::snprintf(out, sizeof(out), "%04d-%02d-%02d %02d:%02d:%02d.%03d", dt.year, dt.month, dt.day,
+                                dt.hour, dt.minute, dt.second, dt.msec);
+    sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
 }
 
 // tsn_date(x[, style]): CAST(x AS date), written "YYYY-MM-DD" as SQL Server's driver does.
@@ -487,6 +518,7 @@ void RegisterEmbeddedFunctions(sqlite3* db)
     sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_fold_hash", 1, det, nullptr, FnFoldHash, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_datetime", 2, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_dayof", 1, det, nullptr, FnDayOf, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_date", 1, det, nullptr, FnDate, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_date", 2, det, nullptr, FnDate, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert3, nullptr, nullptr);
