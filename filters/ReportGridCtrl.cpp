@@ -355,6 +355,8 @@ CReportGridCtrl::CReportGridCtrl(QWidget* parent)
     m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pView->setContextMenuPolicy(Qt::PreventContextMenu);
     m_pView->header()->setSortIndicatorShown(true);
+    // The columns are fitted to the width here; a stretched last column would undo that.
+    m_pView->header()->setStretchLastSection(false);
     m_pView->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_pView->viewport()->installEventFilter(this);
     m_pView->header()->viewport()->installEventFilter(this);
@@ -362,8 +364,13 @@ CReportGridCtrl::CReportGridCtrl(QWidget* parent)
     QObject::connect(m_pView->header(), &QHeaderView::sectionPressed, this,
                      [this](int section) { m_nPressedSection = section; });
     QObject::connect(m_pView->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!m_bFitting && section < m_baseWidths.size())
-            m_baseWidths[section] = size;
+        // A column the user sized keeps the proportions on screen at the next fitting.
+        if (m_bFitting || section >= m_baseWidths.size())
+            return;
+        for (int i = 0; i < m_baseWidths.size(); ++i) {
+            if (m_baseWidths[i] > 0)
+                m_baseWidths[i] = i == section ? size : m_pView->header()->sectionSize(i);
+        }
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -491,18 +498,29 @@ void CReportGridCtrl::ApplyColumns(const QStringList& titles, const QList<int>& 
     FitColumnsToWidth();
 }
 
-// The columns share the window's width in the proportions of their widths.
+// Column auto-size: the shown columns share the window's width in the proportions of their
+// widths, growing and shrinking with it, so the last one ends at the right edge. A column keeps
+// the minimum width; only a window too narrow for every minimum scrolls sideways.
 void CReportGridCtrl::FitColumnsToWidth()
 {
     long long total = 0;
-    for (int w : m_baseWidths)
-        total += w;
+    int last = -1;
+    for (int i = 0; i < m_baseWidths.size(); ++i) {
+        total += m_baseWidths[i];
+        if (m_baseWidths[i] > 0)
+            last = i;
+    }
     const int available = m_pView->viewport()->width();
     m_bFitting = true;
+    int used = 0;
     for (int i = 0; i < m_baseWidths.size(); ++i) {
         int w = m_baseWidths[i];
-        if (w > 0 && total > 0 && available > total)
-            w = static_cast<int>(static_cast<long long>(w) * available / total);
+        if (w > 0 && total > 0 && available > 0) {
+            // The last column takes what rounding left over.
+            w = i == last ? available - used : static_cast<int>(static_cast<long long>(w) * available / total);
+            w = std::max(w, kMinimumColumnWidth);
+        }
+        used += w;
         m_pView->header()->resizeSection(i, w);
     }
     m_bFitting = false;
@@ -730,6 +748,9 @@ void CReportGridCtrl::SetMenuHook(std::function<UINT()> hook)
 bool CReportGridCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pView->viewport()) {
+        // The viewport narrows when the vertical scroll bar comes with the rows.
+        if (event->type() == QEvent::Resize)
+            FitColumnsToWidth();
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton)

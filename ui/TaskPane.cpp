@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +19,9 @@ namespace {
 
 const QColor kGreen(13, 136, 22);
 const QColor kRed(255, 0, 0);
+// The pane's own spacing, where it has a value of its own (the look's metrics serve elsewhere).
+constexpr int kMinimumCaptionHeight = 30;
+constexpr int kGroupSpacing = 2;
 
 QString OrNA(const QString& value)
 {
@@ -46,11 +50,20 @@ protected:
     }
 };
 
-// A group's frame: its interior and area border as the current look draws them.
+// A group's frame: its interior and area border as the current look draws them, and the place
+// of its link holder: the rightmost 350 pixels of the band under the caption. The label tasks
+// are drawn 30 pixels above the place the holder's task of 25 pixels leaves them, so they start
+// right under the caption, beside the links rather than below them.
 class TaskGroupFrame : public QFrame
 {
 public:
     using QFrame::QFrame;
+    void SetLinkHolder(QWidget* holder, int top)
+    {
+        m_pHolder = holder;
+        m_nHolderTop = top;
+        PlaceHolder();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -59,15 +72,34 @@ protected:
         Manager().OnDrawTasksGroupAreaBorder(painter, rect());
         Manager().OnFillTasksGroupInterior(painter, rect());
     }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QFrame::resizeEvent(e);
+        PlaceHolder();
+    }
+
+private:
+    void PlaceHolder()
+    {
+        if (m_pHolder == nullptr)
+            return;
+        m_pHolder->setGeometry(width() - kHolderWidth, m_nHolderTop, kHolderWidth, kHolderHeight);
+        m_pHolder->raise();
+    }
+    static constexpr int kHolderWidth = 350;
+    static constexpr int kHolderHeight = 25;
+    QWidget* m_pHolder = nullptr;
+    int m_nHolderTop = 0;
 };
 
-// A group caption's height: the look's, or more where the caption font's line would not fit
-// below the text offset (the name is clipped at the caption's bottom edge).
+// A group caption's height: at least 30 pixels (the pane's own minimum, which the caption font's
+// cell just fits below the text offset), more where the installed face's line is taller (the
+// name is clipped at the caption's bottom edge).
 int CaptionHeight()
 {
     const CMyVisualManager& m = Manager();
     const int textTop = m.Metrics().captionVertOffset + 3;
-    return std::max(m.Metrics().groupCaptionHeight, textTop + QFontMetrics(m.CaptionFont()).height());
+    return std::max({kMinimumCaptionHeight, m.Metrics().groupCaptionHeight, textTop + QFontMetrics(m.CaptionFont()).height()});
 }
 
 // A group's caption, drawn by the current look.
@@ -216,7 +248,7 @@ CTaskPane::CTaskPane(QWidget* parent) : CWndT<QScrollArea>(parent)
     const TaskPaneMetrics& metrics = Manager().Metrics();
     m_pLayout->setContentsMargins(10 + metrics.paneHorzMargin, 10 + metrics.paneVertMargin, 10 + metrics.paneHorzMargin,
                                   10 + metrics.paneVertMargin);
-    m_pLayout->setSpacing(metrics.groupVertOffset);
+    m_pLayout->setSpacing(kGroupSpacing);
     // The groups keep the height their lines need; the pane scrolls instead of squeezing them.
     m_pLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_pLayout->addStretch(1);
@@ -257,12 +289,12 @@ CTaskPane::Group& CTaskPane::BuildGroup(const QString& caption, UINT linkId, con
     auto* outer = new QVBoxLayout(group->frame);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(Manager().Metrics().tasksIconVertOffset);
-    outer->addWidget(new TaskGroupCaptionBar(caption, group->frame));
+    auto* captionBar = new TaskGroupCaptionBar(caption, group->frame);
+    outer->addWidget(captionBar);
     if (linkId != 0) {
         group->links = new CImageStatic(group->frame);
         group->links->CreateHomeTaskLinks(linkCaption, linkId);
-        group->links->setFixedHeight(25);
-        outer->addWidget(group->links);
+        static_cast<TaskGroupFrame*>(group->frame)->SetLinkHolder(group->links, captionBar->height() + outer->spacing());
     }
     group->lines = new QVBoxLayout;
     outer->addLayout(group->lines);
@@ -277,6 +309,7 @@ void CTaskPane::AddLine(Group& group, const QString& text, QColor color, bool bo
     // when the groups are taller than it.
     auto* label = new QLabel(text, group.frame);
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true); // the pane wraps its labels
     label->setFont(Manager().TextFont());
     label->setContentsMargins(Manager().Metrics().tasksHorzOffset, 0, 0, 0);
     if (color.isValid()) {

@@ -18,6 +18,7 @@
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/WindowMessages.h"
 #include "reports/directory/TrafficActivityReports.h"
 #include "reports/directory/TrafficLevelReports.h"
 #include "reports/usage/DomainTrafficReports.h"
@@ -47,7 +48,9 @@ public:
     bool ReadServerSettings(ServerSettings&) override { return false; }
     bool CheckServerSettings() override { return true; }
     QString CurrentServer() const override { return QStringLiteral("EXCH01"); }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
+    // As the frame's host: the builders pump between rows through a row pump.
+    void PumpMessages() override { pump.Pump(); }
+    CRowPump pump;
 };
 
 QString Connection()

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -49,6 +50,9 @@ int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
 {
     const char* a = static_cast<const char*>(v1);
     const char* b = static_cast<const char*>(v2);
+    // The same text is the same value in every branch below; grouping compares many such.
+    if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
+        return 0;
     // The stored form sorts as text already.
     if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2))
         return std::memcmp(a, b, 23);
@@ -141,6 +145,33 @@ void FnDateTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     ResultText(ctx, dt.Canonical());
+}
+
+// tsn_dayof(x): what CAST(CONVERT(varchar(10), x, 111) AS datetime) gives for a date-time x
+// in the stored form (midnight of its day, in that form), read from the text without the
+// round trip through the style's text; NULL for any other value.
+void FnDayOf(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!IsCanonicalDateTime(t, sqlite3_value_bytes(argv[0]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // The text style 111 writes for it, read back as the cast reads it.
+    const char day[10] = {t[0], t[1], t[2], t[3], '/', t[5], t[6], '/', t[8], t[9]};
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(day, 10, dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char out[32];
+    const int n = std::snprintf(out, sizeof(out), "%04d-%02d-%02d %02d:%02d:%02d.%03d", dt.year, dt.month, dt.day,
+                                dt.hour, dt.minute, dt.second, dt.msec);
+    sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
 }
 
 // tsn_date(x[, style]): CAST(x AS date), written "YYYY-MM-DD" as SQL Server's driver does.
@@ -424,6 +455,58 @@ void ApplyEmbeddedFileSettings(sqlite3* db)
     sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 
+QString FoldedText(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QChar* d = s.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = d[i].unicode() < 0x80;
+    if (!ascii)
+        return s.left(n).toCaseFolded();
+    // Case folding of ASCII is lower-casing.
+    QString t(n, Qt::Uninitialized);
+    QChar* o = t.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        o[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return t;
+}
+
+qint64 FoldedTextHash(const QString& folded)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    const auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    };
+    const QChar* d = folded.constData();
+    const qsizetype n = folded.size();
+    qsizetype i = 0;
+    for (; i < n && d[i].unicode() < 0x80; ++i)
+        mix(static_cast<unsigned char>(d[i].unicode()));
+    if (i < n) {
+        const QByteArray rest = QStringView(folded).mid(i).toUtf8();
+        for (const char c : rest)
+            mix(static_cast<unsigned char>(c));
+    }
+    return static_cast<qint64>(h);
+}
+
+namespace {
+void FnFoldHash(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, FoldedTextHash(FoldedText(ArgText(argv[0]))));
+}
+} // namespace
+
 void RegisterEmbeddedFunctions(sqlite3* db)
 {
     // A double-quoted name is a name: a misspelt column is an error, never a text.
@@ -433,7 +516,9 @@ void RegisterEmbeddedFunctions(sqlite3* db)
     sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_fold_hash", 1, det, nullptr, FnFoldHash, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_datetime", 2, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_dayof", 1, det, nullptr, FnDayOf, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_date", 1, det, nullptr, FnDate, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_date", 2, det, nullptr, FnDate, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert3, nullptr, nullptr);

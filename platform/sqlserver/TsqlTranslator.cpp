@@ -750,6 +750,29 @@ private:
         Unsupported(QStringLiteral("conversion to %1").arg(type.name.toLower()));
     }
 
+    // CAST(CONVERT(VARCHAR(n), x, 111) AS DATETIME) for n of 10 or more, at [b, e) the inner
+    // CONVERT: midnight of x's day, the key that the traffic statements group and order by.
+    // The general form writes and parses every row's date as text; tsn_dayof reads the stored
+    // form directly and answers NULL for every other value, which the general form then takes
+    // (coalesce stops at the first value that is not NULL), so the results stay the same.
+    // Empty when [b, e) is not such a CONVERT.
+    QString DayOfDateTime(int b, int e)
+    {
+        if (e - b < 4 || !IsWord(b, "CONVERT") || !IsPunct(b + 1, "(") || m_match[b + 1] != e - 1)
+            return {};
+        const auto inner = SplitCommas(b + 2, e - 1);
+        if (inner.size() != 3 || inner[2].second - inner[2].first != 1 || Text(inner[2].first) != QLatin1String("111"))
+            return {};
+        const TypeName text = ParseType(inner[0].first, inner[0].second);
+        if (!IsCharType(text.name) || (!text.max && text.p > 0 && text.p < 10))
+            return {};
+        const QString x = Emit(inner[1].first, inner[1].second);
+        const QString general =
+            CastTo(CastTo(x, text, QStringLiteral("111"), ItemScale(inner[1].first, inner[1].second, m_sources)),
+                   TypeName{QStringLiteral("DATETIME")}, QStringLiteral("NULL"));
+        return QStringLiteral("(coalesce(tsn_dayof(%1), %2) COLLATE TSN_DATETIME)").arg(x, general);
+    }
+
     QString DatePart(const QString& part, const QString& expr)
     {
         return QStringLiteral("CAST(tsn_datepart(%1, %2) AS INTEGER)").arg(QuoteString(part.toLower()), expr);
@@ -777,13 +800,24 @@ private:
             const int as = FindWord(b, e, "AS");
             if (as < 0 || as == b)
                 SyntaxError(name);
+            const TypeName type = ParseType(as + 1, e);
+            if (type.name == QLatin1String("DATETIME")) {
+                const QString day = DayOfDateTime(b, as);
+                if (!day.isEmpty())
+                    return day;
+            }
             const QString expr = Emit(b, as);
-            return CastTo(expr, ParseType(as + 1, e), QStringLiteral("NULL"), ItemScale(b, as, m_sources));
+            return CastTo(expr, type, QStringLiteral("NULL"), ItemScale(b, as, m_sources));
         }
         if (upper == QLatin1String("CONVERT")) {
             if (args.size() < 2 || args.size() > 3)
                 SyntaxError(name);
             const TypeName type = ParseType(args[0].first, args[0].second);
+            if (type.name == QLatin1String("DATETIME") && args.size() == 2) {
+                const QString day = DayOfDateTime(args[1].first, args[1].second);
+                if (!day.isEmpty())
+                    return day;
+            }
             const QString style = args.size() > 2 ? arg(2) : QStringLiteral("NULL");
             return CastTo(arg(1), type, style, ItemScale(args[1].first, args[1].second, m_sources));
         }

@@ -160,3 +160,13 @@ void PumpWaitingMessages()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void CRowPump::Pump()
+{
+    // About sixty repaints a second at most.
+    constexpr qint64 kFrameMs = 16;
+    if (m_last.isValid() && m_last.elapsed() < kFrameMs)
+        return;
+    QCoreApplication::processEvents();
+    m_last.start();
+}

@@ -6,6 +6,7 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QWidget>
 #include <type_traits>
@@ -83,6 +84,19 @@ UINT RegisterWindowMessage(const QString& name);
 // Delivers the posted messages that are waiting for the calling thread's windows, so that a
 // loop on the GUI thread can wait for a flag without blocking the program.
 void PumpWaitingMessages();
+
+// The pump of a loop that adds rows to a shown window and dispatches the waiting messages
+// between rows, so that the window and its Cancel button stay responsive. The first call
+// always dispatches; later ones only once a frame's time has passed since the last dispatch,
+// since each dispatch repaints the window, which costs far more than a row.
+class CRowPump
+{
+public:
+    void Pump();
+
+private:
+    QElapsedTimer m_last;
+};
 
 // Helpers to pass pointers in message parameters.
 template <class T> inline WPARAM ToWParam(T* p) { return reinterpret_cast<WPARAM>(p); }

@@ -327,6 +327,19 @@ TEST_F(FrameTest, TheServerBarSwitchesTheServerAndTheStatusPaneFollows)
               (QStringList{"Mail server is not configured", "Mail Server : NA", "Mail Port : NA"}));
     EXPECT_EQ(Settings()->ServerPanel()->ServerList()->currentItem()->text(), QStringLiteral("EXB"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    // A group's links stand at its right beside its first lines, not on a row of their own.
+    QCoreApplication::processEvents();
+    CImageStatic* links = pane->LinkRow(QStringLiteral("Scan Info"));
+    ASSERT_NE(links, nullptr);
+    QWidget* group = links->parentWidget();
+    EXPECT_EQ(links->geometry().right(), group->rect().right());
+    EXPECT_EQ(links->width(), 350);
+    QLabel* first = nullptr;
+    for (QLabel* l : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->text() == QStringLiteral("Last Scan Info: Never"))
+            first = l;
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(first->geometry().top(), links->geometry().bottom());
     SaveShot(frame, QStringLiteral("settings-after-switch"));
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
@@ -67,6 +68,45 @@ TEST(ReportGridCtrl, ColumnsReplaceEverythingAndTakeTheirWidths)
     grid.SetColumns({}, widths);
     EXPECT_EQ(grid.GetColumnCount(), 0);
     EXPECT_EQ(grid.GetRowCount(), 0);
+}
+
+// The columns end at the window's right edge whether the window is wider or narrower than
+// their widths, also once rows bring the vertical scroll bar; only the least widths scroll.
+TEST(ReportGridCtrl, ColumnsFitTheWindowsWidth)
+{
+    CReportGridCtrl grid;
+    grid.show();
+    auto* view = grid.findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    auto shown = [&]() {
+        int sum = 0;
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            sum += grid.GetColumnWidth(c);
+        return sum;
+    };
+    for (const int width : {900, 300}) {
+        grid.resize(width, 200);
+        QList<int> widths{100, 100, 200, 100};
+        grid.SetColumns({Q("A"), Q("B"), Q("C"), Q("D")}, widths);
+        for (int r = 0; r < 50; ++r)
+            grid.AddRow({Q("x"), r, Q("y"), Q("z")}, FALSE);
+        QApplication::processEvents();
+        EXPECT_TRUE(view->verticalScrollBar()->isVisible()) << width;
+        EXPECT_EQ(shown(), view->viewport()->width()) << width;
+        EXPECT_NEAR(grid.GetColumnWidth(2), 2 * grid.GetColumnWidth(0), 2) << width; // proportions kept
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << width;
+    }
+    // Thirty columns cannot all have their least width in this window.
+    QStringList titles;
+    QList<int> widths;
+    for (int c = 0; c < 30; ++c) {
+        titles << QString::number(c);
+        widths << 100;
+    }
+    grid.SetColumns(titles, widths);
+    QApplication::processEvents();
+    EXPECT_GE(grid.GetColumnWidth(0), 20);
+    EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
 }
 
 TEST(ReportGridCtrl, RowsKeepTheirValuesAndShowTheAttachmentImage)

@@ -13,6 +13,11 @@
 
 CMorvikTabClass::CMorvikTabClass(QWidget* parent) : CTabWnd(parent)
 {
+    // The tab host places this window 3 pixels left of its view and 4 beyond its right and
+    // bottom edges, to hide a tab window's border. This one draws no border there, so it keeps
+    // its strip and pages inside those margins; otherwise each nested level would push its
+    // page's right edge (a grid's last column, its scroll bar) further out of sight.
+    layout()->setContentsMargins(3, 0, 4, 4);
 }
 
 int CMorvikTabClass::Create()

@@ -87,7 +87,7 @@ QString CFrameReportHost::CurrentServer() const
 
 void CFrameReportHost::PumpMessages()
 {
-    QCoreApplication::processEvents();
+    m_pump.Pump();
 }
 
 IMailboxSession* CFrameReportHost::MailboxSession()

@@ -7,6 +7,7 @@
 // file shows the outcome.
 
 #include "platform/ui/View.h"
+#include "platform/win/WindowMessages.h"
 #include "reports/usage/ReportFrame.h"
 
 #include <memory>
@@ -35,6 +36,7 @@ public:
 
 private:
     IMainFrame& m_frame;
+    CRowPump m_pump;
 };
 
 class CBuiltInSimpleTabGridView : public CView

@@ -167,6 +167,66 @@ TEST(EmbeddedEngine, ComparesDatesAsDatesAndTextWithoutCase)
     }
 }
 
+// The day of a date-time that the traffic statements group by takes a short way for the stored
+// form; every value gives what the general conversion gives (the parenthesised form below
+// takes the general way), errors included.
+TEST(EmbeddedEngine, TheDayOfADateTimeIsTheGeneralConversionsDay)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    auto answer = [&db](const QString& sql, const SqlParams& params) {
+        try {
+            return Rows(db, sql, params).join(QLatin1Char(','));
+        } catch (const CDBException& e) {
+            return QStringLiteral("error: ") + e.m_strError;
+        }
+    };
+    const struct
+    {
+        SqlParam value;
+        const char* day;
+    } cases[] = {
+        {QStringLiteral("2009-05-01 10:20:30.000"), "2009-05-01 00:00:00.000"},
+        {QStringLiteral("2012-02-29 23:59:59.997"), "2012-02-29 00:00:00.000"},
+        {QStringLiteral("1900-01-01 00:00:00.000"), "1900-01-01 00:00:00.000"},
+        {QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59)), "2009-12-31 00:00:00.000"},
+        {QStringLiteral("05/01/2009 10:00"), "2009-05-01 00:00:00.000"}, // not the stored form
+        {QStringLiteral("2009-02-30 10:00:00.000"), nullptr},             // the stored form of no day
+        {QStringLiteral("no date"), nullptr},
+        {SqlParam(), ""},
+    };
+    const struct
+    {
+        const char* form;
+        const char* general;
+    } forms[] = {
+        {"SELECT Cast(Convert(VarChar(10), ?, 111) As DateTime)", "SELECT Cast((Convert(VarChar(10), ?, 111)) As DateTime)"},
+        {"SELECT Convert(DateTime, Convert(VarChar(12), ?, 111))", "SELECT Convert(DateTime, (Convert(VarChar(12), ?, 111)))"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& f : forms) {
+            const QString day = answer(QString::fromLatin1(f.form), {c.value});
+            EXPECT_EQ(day.toStdString(), answer(QString::fromLatin1(f.general), {c.value}).toStdString())
+                << f.form << " " << c.value.toText().toStdString();
+        }
+        const QString day = answer(QString::fromLatin1(forms[0].form), {c.value});
+        if (c.day)
+            EXPECT_EQ(day.toStdString(), c.day);
+        else
+            EXPECT_TRUE(day.startsWith(QLatin1String("error: "))) << day.toStdString();
+    }
+    // Grouped and ordered by the day: the days compare as date-times.
+    for (const char* when : {"2009-5-10 10:00", "2009-5-10 23:59:59.997", "2009-5-9 00:00", "2009-5-1 08:00"})
+        db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, N'CORP', N'EXCH01')"),
+                      {QString::fromLatin1(when)});
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT Cast(Convert(VarChar(10), SCAN_DATE, 111) As DateTime), Count(*) FROM "
+                                      "TOLVANE_TBL_SCAN_INFO GROUP BY Cast(Convert(VarChar(10), SCAN_DATE, 111) As DateTime) "
+                                      "ORDER BY Cast(Convert(VarChar(10), SCAN_DATE, 111) As DateTime) DESC")),
+              (QStringList{QStringLiteral("2009-05-10 00:00:00.000|2"), QStringLiteral("2009-05-09 00:00:00.000|1"),
+                           QStringLiteral("2009-05-01 00:00:00.000|1")}));
+}
+
 TEST(EmbeddedEngine, MatchesLikeAsSqlServerDoes)
 {
     const struct

@@ -65,6 +65,23 @@ TEST(WindowMessages, PostIsQueuedUntilTheLoopRuns)
     EXPECT_EQ(t.calls, 1);
 }
 
+// A row pump dispatches at its first call (a Cancel pressed before the first row counts), and
+// a loop that keeps calling it still gets later messages delivered.
+TEST(WindowMessages, ARowPumpDeliversAtOnceAndThenNowAndThen)
+{
+    Target t;
+    CRowPump pump;
+    PostMessage(&t, WM_USER + 1, 1, 1);
+    pump.Pump();
+    EXPECT_EQ(t.calls, 1);
+    PostMessage(&t, WM_USER + 1, 1, 1);
+    QElapsedTimer clock;
+    clock.start();
+    while (t.calls < 2 && clock.elapsed() < 10000)
+        pump.Pump();
+    EXPECT_EQ(t.calls, 2);
+}
+
 TEST(WindowMessages, DeadWindowsGetNothing)
 {
     auto* t = new Target();
