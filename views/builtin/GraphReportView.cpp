@@ -147,14 +147,7 @@ const UsersBlockText* FindUsersBlock(int id)
 
 CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(parent)
 {
-    m_pScroll = new QScrollArea(this);
-    m_pScroll->setFrameShape(QFrame::NoFrame);
-    m_pScroll->setWidgetResizable(false);
-    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* canvas = new CChartCanvas();
-    canvas->paint = [this](QPainter& p) { PaintCanvas(p); };
-    m_pCanvas = canvas;
-    m_pScroll->setWidget(m_pCanvas);
+    m_pCanvas = CreateChartCanvas(this, m_pScroll, [this](QPainter& p) { PaintCanvas(p); });
     m_pUpperChart = new CBarView(m_pCanvas);
     m_pUpperChart->CreateChart(0);
     m_pLowerChart = new CBarView(m_pCanvas);

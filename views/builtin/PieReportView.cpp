@@ -43,14 +43,7 @@ long long ComparisonMegabytes(quint64 bytes)
 
 CBuiltInPieGraphTabView::CBuiltInPieGraphTabView(QWidget* parent) : CView(parent)
 {
-    m_pScroll = new QScrollArea(this);
-    m_pScroll->setFrameShape(QFrame::NoFrame);
-    m_pScroll->setWidgetResizable(false);
-    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* canvas = new CChartCanvas();
-    canvas->paint = [this](QPainter& p) { PaintCanvas(p); };
-    m_pCanvas = canvas;
-    m_pScroll->setWidget(m_pCanvas);
+    m_pCanvas = CreateChartCanvas(this, m_pScroll, [this](QPainter& p) { PaintCanvas(p); });
     for (CPiView*& pie : m_pies) {
         pie = new CPiView(m_pCanvas);
         pie->CreateChart();

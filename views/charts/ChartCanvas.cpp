@@ -1,6 +1,7 @@
 #include "views/charts/ChartCanvas.h"
 
 #include <QFontMetrics>
+#include <QScrollArea>
 
 namespace {
 
@@ -28,6 +29,18 @@ void CChartCanvas::paintEvent(QPaintEvent*)
         QPainter p(this);
         paint(p);
     }
+}
+
+CChartCanvas* CreateChartCanvas(QWidget* owner, QScrollArea*& scroll, std::function<void(QPainter&)> paint)
+{
+    scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new CChartCanvas();
+    canvas->paint = std::move(paint);
+    scroll->setWidget(canvas);
+    return canvas;
 }
 
 int UsersBlockLineHeight()

@@ -21,6 +21,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+class QScrollArea;
+
+// The canvas inside a new scroll area of the owner (no frame, no horizontal scroll bar: the
+// owner sizes the canvas to the area's width).
+CChartCanvas* CreateChartCanvas(QWidget* owner, QScrollArea*& scroll, std::function<void(QPainter&)> paint);
+
 // The line height of the block's headings (the text cell of their 20-pixel Arial bold).
 int UsersBlockLineHeight();
 // Draws the block with its heading's top at headingTop: the heading at x 10, the label (when

@@ -3,6 +3,7 @@
 // chart exporter (interactive and scheduled), and the printout's pages.
 
 #include "FakeMainFrame.h"
+#include "PdfTools.h"
 
 #include "../../platform/sqlserver/EmbeddedTestDatabase.h"
 
@@ -39,21 +40,6 @@ QString Q(const char* s)
 }
 
 constexpr qint64 MB = 1048576;
-
-QString RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& path)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(Q("Pages:\\s+(\\d+)")).match(RunTool(Q("pdfinfo"), {path}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 class GraphView : public ::testing::Test
 {
