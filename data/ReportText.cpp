@@ -83,7 +83,7 @@ namespace {
 // The number of the digits at [at, at + n) of text, -1 when one of them is no digit: the
 // fixed forms that the database writes are read without a pattern match, which a grid of
 // many rows would pay for every cell.
-int FixedDigits(const QString& text, int at, int n)
+int FixedDigits(QStringView text, int at, int n)
 {
     int v = 0;
     for (int i = at; i < at + n; ++i) {
@@ -97,7 +97,7 @@ int FixedDigits(const QString& text, int at, int n)
 
 } // namespace
 
-QDate ParseReportDate(const QString& text)
+QDate ParseReportDate(QStringView text)
 {
     // "YYYY-MM-DD", as the database writes a date.
     if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
@@ -106,7 +106,7 @@ QDate ParseReportDate(const QString& text)
             return QDate(y, m, d);
     }
     int a = 0, b = 0, c = 0, aDigits = 0, cDigits = 0;
-    if (!SplitDate(text, a, b, c, aDigits, cDigits))
+    if (!SplitDate(text.toString(), a, b, c, aDigits, cDigits))
         return QDate();
     if (aDigits == 4)
         return QDate(a, b, c);
@@ -115,7 +115,7 @@ QDate ParseReportDate(const QString& text)
     return QDate();
 }
 
-QTime ParseReportTime(const QString& text)
+QTime ParseReportTime(QStringView text)
 {
     // "hh:mm:ss"
     if (text.size() == 8 && text[2] == QLatin1Char(':') && text[5] == QLatin1Char(':')) {
@@ -124,13 +124,13 @@ QTime ParseReportTime(const QString& text)
             return QTime(h, m, s);
     }
     static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.:]\\d*)?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
+    const QRegularExpressionMatch m = form.match(text.trimmed().toString());
     if (!m.hasMatch())
         return QTime();
     return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
 }
 
-void ParseDbDateTime(const QString& date, const QString& time, QDateTime& out)
+void ParseDbDateTime(QStringView date, QStringView time, QDateTime& out)
 {
     if (date == QLatin1String("1900-01-01")) {
         out = QDateTime();
