@@ -78,11 +78,23 @@ QString FormatPlainDateTime(const QDateTime& dt)
     return out;
 }
 
-QDateTime UtcToLocalWallTime(const QDateTime& utc)
+namespace {
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+constexpr qint64 kDaySeconds = 86400;
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The zone's offset from UTC at an instant (seconds since the epoch). Logs hold millions of
+// times, and asking the system's zone rules for each costs file-system calls, so the offset
+// found for a quarter of an hour is reused within it when it holds at both of its ends. False
+// for a quarter in which the offset changes: the caller asks for that instant.
+bool CachedZoneOffset(qint64 secs, int& offset)
 {
     constexpr qint64 kSlot = 900;
-    // Offsets by quarter of an hour; a log's lines and their origination times visit a few
-    // of them, over and over.
     thread_local QHash<qint64, int> offsets;
     thread_local std::string cachedZone;
     const char* zoneVar = std::getenv("TZ");
@@ -91,20 +103,69 @@ QDateTime UtcToLocalWallTime(const QDateTime& utc)
         offsets.clear();
         cachedZone = zone;
     }
-    const qint64 secs = utc.toSecsSinceEpoch();
-    const qint64 slot = secs >= 0 ? secs / kSlot : -((-secs + kSlot - 1) / kSlot);
+    const qint64 slot = FloorDiv(secs, kSlot);
     auto it = offsets.constFind(slot);
     if (it == offsets.constEnd()) {
         const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
         const int atEnd = QDateTime::fromSecsSinceEpoch(slot * kSlot + kSlot - 1, Qt::UTC).toLocalTime().offsetFromUtc();
-        if (atStart != atEnd) {
-            // The zone's offset changes inside this quarter of an hour: ask for this instant.
-            const QDateTime local = utc.toLocalTime();
-            return QDateTime(local.date(), local.time(), Qt::UTC);
-        }
+        if (atStart != atEnd)
+            return false;
         it = offsets.insert(slot, atStart);
     }
-    return QDateTime(utc.date(), utc.time(), Qt::UTC).addSecs(*it);
+    offset = *it;
+    return true;
+}
+
+// The local day and second of the day of a UTC date and time, by day arithmetic on the
+// cached offset.
+void LocalWallTime(const QDate& date, const QTime& time, QDate& localDate, int& localSeconds)
+{
+    const qint64 secs = (date.toJulianDay() - kUnixEpochJulianDay) * kDaySeconds + time.msecsSinceStartOfDay() / 1000;
+    int offset = 0;
+    if (!CachedZoneOffset(secs, offset)) {
+        const QDateTime local = QDateTime(date, time, Qt::UTC).toLocalTime();
+        localDate = local.date();
+        localSeconds = local.time().msecsSinceStartOfDay() / 1000;
+        return;
+    }
+    const qint64 local = secs + offset;
+    const qint64 days = FloorDiv(local, kDaySeconds);
+    localDate = QDate::fromJulianDay(days + kUnixEpochJulianDay);
+    localSeconds = int(local - days * kDaySeconds);
+}
+
+void AppendPadded(QString& out, int n, int width)
+{
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (; k < width; ++k)
+        digits[k] = '0';
+    while (k > 0)
+        out += QLatin1Char(digits[--k]);
+}
+
+// "h:m:s" of a second of the day, without leading zeros.
+void AppendSecondOfDay(QString& out, int seconds)
+{
+    AppendNumber(out, seconds / 3600);
+    out += QLatin1Char(':');
+    AppendNumber(out, seconds / 60 % 60);
+    out += QLatin1Char(':');
+    AppendNumber(out, seconds % 60);
+}
+
+} // namespace
+
+QDateTime UtcToLocalWallTime(const QDateTime& utc)
+{
+    QDate date;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), date, seconds);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(seconds * 1000 + utc.time().msec()), Qt::UTC);
 }
 
 bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime)
@@ -112,10 +173,21 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
     const QDateTime utc = ParseUtcDateTimeText(date.trimmed() + QLatin1Char(' ') + time.trimmed());
     if (!utc.isValid() || time.trimmed().isEmpty())
         return false;
-    const QDateTime local = UtcToLocalWallTime(utc);
-    const QDate d = local.date();
-    localDate = QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
-    localTime = TimeOfDay(local.time());
+    QDate day;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), day, seconds);
+    QString d;
+    d.reserve(10);
+    AppendPadded(d, day.year(), 4); // a log's years are positive
+    d += QLatin1Char('-');
+    AppendPadded(d, day.month(), 2);
+    d += QLatin1Char('-');
+    AppendPadded(d, day.day(), 2);
+    QString t;
+    t.reserve(8);
+    AppendSecondOfDay(t, seconds);
+    localDate = d;
+    localTime = t;
     return true;
 }
 
@@ -124,7 +196,19 @@ QString UtcToLocalDateTimeText(const QString& text)
     const QDateTime utc = ParseUtcDateTimeText(text);
     if (!utc.isValid())
         return QString();
-    return FormatPlainDateTime(UtcToLocalWallTime(utc));
+    QDate day;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), day, seconds);
+    QString out;
+    out.reserve(19);
+    AppendNumber(out, day.year());
+    out += QLatin1Char('-');
+    AppendNumber(out, day.month());
+    out += QLatin1Char('-');
+    AppendNumber(out, day.day());
+    out += QLatin1Char(' ');
+    AppendSecondOfDay(out, seconds);
+    return out;
 }
 
 QDate ParseScanDay(const QString& dateText)

@@ -1,5 +1,6 @@
 #include "ui/TaskPane.h"
 
+#include "platform/ui/ImageList.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/VisualManagers.h"
 
@@ -123,6 +124,41 @@ protected:
 
 private:
     TaskGroupCaption m_group;
+};
+
+// One of the task icons, which come in 16-pixel cells on magenta. (Cut out when asked: the pane
+// shows some twenty, and no picture outlives the application.)
+QPixmap TaskIcon(int index)
+{
+    CImageList icons;
+    icons.Create(16, 16);
+    icons.Add(LoadBitmapResource(424), QColor(255, 0, 255));
+    return icons.GetImage(index);
+}
+
+// A label task: its icon at the top left, the text beside it, the icon's width and the icon-to-
+// text space further in.
+class TaskLabel : public QLabel
+{
+public:
+    TaskLabel(const QString& text, int icon, QWidget* parent) : QLabel(text, parent), m_icon(TaskIcon(icon))
+    {
+        const TaskPaneMetrics& m = Manager().Metrics();
+        setContentsMargins(m.tasksHorzOffset + (m_icon.isNull() ? 0 : m_icon.width() + m.iconToTextOffset), 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QLabel::paintEvent(e);
+        if (!m_icon.isNull()) {
+            QPainter painter(this);
+            painter.drawPixmap(Manager().Metrics().tasksHorzOffset, 0, m_icon);
+        }
+    }
+
+private:
+    QPixmap m_icon;
 };
 
 // The first window above w that takes messages.
@@ -303,15 +339,14 @@ CTaskPane::Group& CTaskPane::BuildGroup(const QString& caption, UINT linkId, con
     return *group;
 }
 
-void CTaskPane::AddLine(Group& group, const QString& text, QColor color, bool bold)
+void CTaskPane::AddLine(Group& group, const QString& text, int icon, QColor color, bool bold)
 {
     // The lines keep their own height (a store list has a line per file); the pane scrolls
     // when the groups are taller than it.
-    auto* label = new QLabel(text, group.frame);
+    auto* label = new TaskLabel(text, icon, group.frame);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true); // the pane wraps its labels
     label->setFont(Manager().TextFont());
-    label->setContentsMargins(Manager().Metrics().tasksHorzOffset, 0, 0, 0);
     if (color.isValid()) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, color);
@@ -330,19 +365,19 @@ void CTaskPane::ShowServerSettings(const QString& domain, const QString& trackin
                                    const QString& storeFiles, int lineCount, int refresh)
 {
     Group& g = BuildGroup(QStringLiteral("Server Settings"), ID_LINK_SERVER_SETTINGS, QStringLiteral("Server Settings"), refresh);
-    AddLine(g, QStringLiteral("Domain Name: ") + OrNA(domain));
-    AddLine(g, QStringLiteral("Message Tracking Log File: ") + OrNA(trackingFolder));
-    AddLine(g, QStringLiteral("IIS Log File Path: ") + OrNA(iisFolder));
+    AddLine(g, QStringLiteral("Domain Name: ") + OrNA(domain), 5);
+    AddLine(g, QStringLiteral("Message Tracking Log File: ") + OrNA(trackingFolder), 6);
+    AddLine(g, QStringLiteral("IIS Log File Path: ") + OrNA(iisFolder), 6);
     // The list puts each file on a line of its own; a long list makes the group taller.
-    AddLine(g, QStringLiteral("Information Store Path: ") + OrNA(QString(storeFiles).remove(QLatin1Char('\r'))));
+    AddLine(g, QStringLiteral("Information Store Path: ") + OrNA(QString(storeFiles).remove(QLatin1Char('\r'))), 6);
     g.labels.back()->setMinimumHeight(lineCount >= 32 ? 140 : 0);
 }
 
 void CTaskPane::ShowScanInfo(const QString& lastScan, const QString& nextScan, int refresh)
 {
     Group& g = BuildGroup(QStringLiteral("Scan Info"), ID_LINK_SCAN_NOW, QStringLiteral("Scan Now"), refresh);
-    AddLine(g, QStringLiteral("Last Scan Info: ") + (lastScan.isEmpty() ? QStringLiteral("Never") : lastScan));
-    AddLine(g, QStringLiteral("Next Scan Info: ") + nextScan);
+    AddLine(g, QStringLiteral("Last Scan Info: ") + (lastScan.isEmpty() ? QStringLiteral("Never") : lastScan), 12);
+    AddLine(g, QStringLiteral("Next Scan Info: ") + nextScan, 12);
 }
 
 void CTaskPane::ShowDatabaseStatus(bool connected, const QString& sqlServer, const QString& database,
@@ -351,28 +386,28 @@ void CTaskPane::ShowDatabaseStatus(bool connected, const QString& sqlServer, con
     Group& g = BuildGroup(QStringLiteral("Database Status"), ID_LINK_CONFIGURE_DATABASE,
                           QStringLiteral("Configure Database"), refresh);
     if (connected && !database.isEmpty())
-        AddLine(g, QStringLiteral("The database is connected"), kGreen, true);
+        AddLine(g, QStringLiteral("The database is connected"), 8, kGreen, true);
     else
-        AddLine(g, QStringLiteral("The database is not connected"), kRed, true);
-    AddLine(g, QStringLiteral("Server : ") + OrNA(sqlServer));
-    AddLine(g, QStringLiteral("Database : ") + OrNA(database));
+        AddLine(g, QStringLiteral("The database is not connected"), 9, kRed, true);
+    AddLine(g, QStringLiteral("Server : ") + OrNA(sqlServer), 2);
+    AddLine(g, QStringLiteral("Database : ") + OrNA(database), 2);
     if (!database.isEmpty() && database.compare(QLatin1String("N/A"), Qt::CaseInsensitive) != 0)
         AddLine(g, authentication == QLatin1String("Windows")
                        ? QStringLiteral("Authentication Mode : Windows Authentication")
-                       : QStringLiteral("Authentication Mode : SQL Server Authentication"));
+                       : QStringLiteral("Authentication Mode : SQL Server Authentication"), 2);
     else
-        AddLine(g, QStringLiteral("Authentication Mode : N/A"));
+        AddLine(g, QStringLiteral("Authentication Mode : N/A"), 2);
 }
 
 void CTaskPane::ShowMailServerStatus(const QString& host, const QString& port, bool configured, int refresh)
 {
     Group& g = BuildGroup(QStringLiteral("Schedule Report"), ID_LINK_MAIL_SETTINGS, QStringLiteral("Server Settings"), refresh);
     if (configured)
-        AddLine(g, QStringLiteral("Mail server is configured"), kGreen, true);
+        AddLine(g, QStringLiteral("Mail server is configured"), 10, kGreen, true);
     else
-        AddLine(g, QStringLiteral("Mail server is not configured"), kRed, true);
-    AddLine(g, QStringLiteral("Mail Server : ") + OrNA(host));
-    AddLine(g, QStringLiteral("Mail Port : ") + OrNA(port));
+        AddLine(g, QStringLiteral("Mail server is not configured"), 11, kRed, true);
+    AddLine(g, QStringLiteral("Mail Server : ") + OrNA(host), 1);
+    AddLine(g, QStringLiteral("Mail Port : ") + OrNA(port), 1);
 }
 
 void CTaskPane::ShowReportLinks()
@@ -380,12 +415,14 @@ void CTaskPane::ShowReportLinks()
     if (Find(QStringLiteral("Reports")) != nullptr)
         return;
     Group& g = BuildGroup(QStringLiteral("Reports"), 0, QString(), 0);
-    const struct { int command; const char* text; } tasks[] = {
-        {TAG_EMAIL_FLOW, "E-Mail Flow"}, {TAG_MAILBOX_FOLDERS, "Mailbox Folders"}, {TAG_OWA_REPORTS, "OWA Rports"},
-        {TAG_GENERAL_REPORTS, "General Reports"}};
+    const struct { int command; const char* text; int icon; } tasks[] = {
+        {TAG_EMAIL_FLOW, "E-Mail Flow", 12}, {TAG_MAILBOX_FOLDERS, "Mailbox Folders", 13},
+        {TAG_OWA_REPORTS, "OWA Rports", 14}, {TAG_GENERAL_REPORTS, "General Reports", 15}};
     for (const auto& t : tasks) {
         auto* button = new QToolButton(g.frame);
         button->setText(QString::fromLatin1(t.text));
+        button->setIcon(TaskIcon(t.icon));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setProperty("command", t.command);

@@ -85,7 +85,8 @@ public:
 private:
     struct Group;
     Group& BuildGroup(const QString& caption, UINT linkId, const QString& linkCaption, int refresh);
-    void AddLine(Group& group, const QString& text, QColor color = QColor(), bool bold = false);
+    // A label task with its icon (an index of the task icons).
+    void AddLine(Group& group, const QString& text, int icon, QColor color = QColor(), bool bold = false);
     Group* Find(const QString& caption) const;
 
     QWidget* m_pBody;

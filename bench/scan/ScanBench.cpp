@@ -151,6 +151,9 @@ double ImportSeconds(const QString& scanDb, const QStringList& tables, const QSt
                                .arg(table))
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString statement : ddl) {
+            // The engine's compact path index needs the engine's hash: the reference goes without.
+            if (statement.contains(QLatin1String("tsn_fold_hash")))
+                continue;
             statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
             statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
             // The path's generated key, with the shell's own functions.

@@ -139,27 +139,6 @@ private:
     bool m_onRow = false;
 };
 
-QString Folded(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    const QChar* d = s.constData();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = d[i].unicode() < 0x80;
-    if (!ascii)
-        return s.left(n).toCaseFolded();
-    // Case folding of ASCII is lower-casing.
-    QString t(n, Qt::Uninitialized);
-    QChar* o = t.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i].unicode();
-        o[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
-    }
-    return t;
-}
-
 // Binds a text as UTF-8, as QString::toUtf8 writes it (a lone surrogate becomes U+FFFD).
 void BindText(sqlite3_stmt* stmt, int k, const QString& text)
 {
@@ -262,13 +241,11 @@ void EmbeddedDatabase::Release(sqlite3_stmt* stmt)
 
 void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
 {
+    // "?N" is parameter N and a plain "?" its place: the k-th parameter takes the k-th value.
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= count; ++k) {
-        const char* name = sqlite3_bind_parameter_name(stmt, k);
-        int index = k - 1;
-        if (name != nullptr && name[0] == '?' && name[1] != '\0')
-            index = std::atoi(name + 1) - 1;
-        if (index < 0 || index >= values.size())
+        const int index = k - 1;
+        if (index >= values.size())
             throw SqlError(QStringLiteral("The statement has more parameter markers than bound values."),
                            QStringLiteral("07002"));
         const SqlParam& p = values[index];
@@ -569,7 +546,8 @@ void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db,
                            "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
-                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0",
+                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0 "
+                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\'",
                            -1, &stmt, nullptr) != SQLITE_OK)
         ThrowLastError(sqlite3_errcode(m_db));
     sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
@@ -595,8 +573,16 @@ void EmbeddedDatabase::BuildDeferredIndexes()
     // The sort of a large table spills into files, not into memory (this connection's
     // temporary store is memory otherwise); no temporary table outlives the change here, as a
     // scan's connection holds none.
+    // The sorter holds as much as the page cache may: a small cache while sorting keeps the
+    // memory of a scan the same whatever the size of its logs.
+    bool noCacheSize = true;
+    const QString cacheSize = QueryText("PRAGMA cache_size", {}, &noCacheSize);
     sqlite3_exec(m_db, "PRAGMA temp_store=FILE", nullptr, nullptr, nullptr);
-    const auto restore = qScopeGuard([this] { sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr); });
+    sqlite3_exec(m_db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    const auto restore = qScopeGuard([this, cacheSize] {
+        sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + cacheSize.toLatin1()).constData(), nullptr, nullptr, nullptr);
+    });
     Run("BEGIN IMMEDIATE");
     try {
         QStringList statements;
@@ -736,6 +722,7 @@ std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QStri
 
 void EmbeddedDatabase::ClearIdCaches()
 {
+    pathHashIndexMade = false; // a rollback may have taken it too
     exchangeIds.clear();
     addressIds.clear();
     pathIds.clear();
@@ -744,5 +731,5 @@ void EmbeddedDatabase::ClearIdCaches()
 
 QString EmbeddedDatabase::FoldedKey(const QString& s)
 {
-    return Folded(s);
+    return FoldedText(s);
 }

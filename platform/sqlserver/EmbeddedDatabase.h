@@ -84,6 +84,7 @@ public:
     QHash<QString, qint64> pathIds;
     QHash<QString, qint64> hostIds;
     void ClearIdCaches();
+    bool pathHashIndexMade = false;
     // A text as TSN_NOCASE compares it: case folded, trailing blanks dropped.
     static QString FoldedKey(const QString& s);
 

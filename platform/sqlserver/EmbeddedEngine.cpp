@@ -229,6 +229,7 @@ public:
         db.BeginInsertBatch();
         if (!m_webTableSeen) {
             db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
+            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH");
             m_webTableSeen = true;
         }
         EmbeddedProcedures::InsertWebAccess(db, values);

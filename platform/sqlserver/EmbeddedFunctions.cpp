@@ -464,6 +464,58 @@ void ApplyEmbeddedFileSettings(sqlite3* db)
     sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 
+QString FoldedText(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QChar* d = s.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = d[i].unicode() < 0x80;
+    if (!ascii)
+        return s.left(n).toCaseFolded();
+    // Case folding of ASCII is lower-casing.
+    QString t(n, Qt::Uninitialized);
+    QChar* o = t.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        o[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return t;
+}
+
+qint64 FoldedTextHash(const QString& folded)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    const auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    };
+    const QChar* d = folded.constData();
+    const qsizetype n = folded.size();
+    qsizetype i = 0;
+    for (; i < n && d[i].unicode() < 0x80; ++i)
+        mix(static_cast<unsigned char>(d[i].unicode()));
+    if (i < n) {
+        const QByteArray rest = QStringView(folded).mid(i).toUtf8();
+        for (const char c : rest)
+            mix(static_cast<unsigned char>(c));
+    }
+    return static_cast<qint64>(h);
+}
+
+namespace {
+void FnFoldHash(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, FoldedTextHash(FoldedText(ArgText(argv[0]))));
+}
+} // namespace
+
 void RegisterEmbeddedFunctions(sqlite3* db)
 {
     // A double-quoted name is a name: a misspelt column is an error, never a text.
@@ -473,6 +525,7 @@ void RegisterEmbeddedFunctions(sqlite3* db)
     sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
+    sqlite3_create_function(db, "tsn_fold_hash", 1, det, nullptr, FnFoldHash, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_datetime", 2, det, nullptr, FnDateTime, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_dayof", 1, det, nullptr, FnDayOf, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_date", 1, det, nullptr, FnDate, nullptr, nullptr);

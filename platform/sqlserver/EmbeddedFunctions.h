@@ -21,5 +21,11 @@ void ApplyEmbeddedFileSettings(sqlite3* db);
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
 constexpr int kEmbeddedBatchCalls = 200000;
 
+// A text as TSN_NOCASE compares it: case folded, trailing blanks dropped; texts that compare
+// equal have the same folded text, and the same hash of it (64-bit FNV-1a of its UTF-8), which
+// tsn_fold_hash(text) gives in SQL for an index of compact keys.
+QString FoldedText(const QString& s);
+qint64 FoldedTextHash(const QString& folded);
+
 // SQL Server's LIKE on two texts (exposed for tests); a null escape means none.
 bool SqlServerLike(const QString& value, const QString& pattern, QChar escape);

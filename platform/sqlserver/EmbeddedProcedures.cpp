@@ -1,6 +1,7 @@
 #include "platform/sqlserver/EmbeddedProcedures.h"
 
 #include "platform/sqlserver/EmbeddedDatabase.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/sqlserver/SqlDateTime.h"
 
 #include <sqlite3.h>
@@ -243,9 +244,15 @@ qint64 PathId(EmbeddedDatabase& db, const QString& path)
     auto it = db.pathIds.constFind(key);
     if (it != db.pathIds.constEnd())
         return it.value();
+    // Paths are found by an index of their folded hash (eight bytes a path) and checked by
+    // their text; the index is the engine's own, made on the first look-up.
+    if (!db.pathHashIndexMade) {
+        db.Run("CREATE INDEX IF NOT EXISTS tsn_path_hash ON TOLVANE_TBL_PATH (tsn_fold_hash(PATH_NAME))");
+        db.pathHashIndexMade = true;
+    }
     bool isNull = true;
-    const QString id = db.QueryHeld(
-        "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_KEY = substr(?1, 1, 400) AND PATH_NAME = ?1", {text}, &isNull);
+    const QString id = db.QueryHeld("SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2",
+                                    {FoldedTextHash(key), text}, &isNull);
     qint64 value;
     if (!isNull) {
         value = id.toLongLong();

@@ -150,9 +150,29 @@ qint64 SqlDateTime::Key() const
 
 QString SqlDateTime::Canonical() const
 {
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour, minute, second, msec);
-    return QString::fromLatin1(buf);
+    const bool inRange = year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 &&
+                         hour >= 0 && hour <= 99 && minute >= 0 && minute <= 99 && second >= 0 && second <= 99 &&
+                         msec >= 0 && msec <= 999;
+    if (!inRange) {
+        char buf[80];
+        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour, minute, second, msec);
+        return QString::fromLatin1(buf);
+    }
+    // Written for every date-time a scan stores: without formatted printing.
+    char buf[23];
+    const auto put = [&buf](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[at + i] = char('0' + value % 10);
+    };
+    std::memcpy(buf, "0000-00-00 00:00:00.000", 23);
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, hour, 2);
+    put(14, minute, 2);
+    put(17, second, 2);
+    put(20, msec, 3);
+    return QString::fromLatin1(buf, 23);
 }
 
 QString SqlDateTime::Format(int style) const
@@ -345,14 +365,22 @@ bool IsCanonicalDateTime(const char* t, qsizetype n)
 {
     if (n != 23)
         return false;
-    static const char pattern[] = "dddd-dd-dd dd:dd:dd.ddd";
-    for (int i = 0; i < 23; ++i) {
-        if (pattern[i] == 'd') {
-            if (t[i] < '0' || t[i] > '9')
-                return false;
-        } else if (t[i] != pattern[i]) {
+    // Every b-tree step of a date-time index asks this of two texts: eight bytes at a time.
+    // Each byte XOR its pattern byte ('0' for a digit, the separator itself) must be 0-9 for a
+    // digit and 0 for a separator.
+    static constexpr char kPattern[24] = "0000-00-00 00:00:00.000";
+    static constexpr char kSeparators[24] = {0, 0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, -1};
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    constexpr quint64 kAboveNine = 0x7676767676767676ULL; // a byte above 9 reaches the high bit
+    for (int at = 0; at < 24; at += 8) {
+        quint64 word = 0, pattern = 0, separators = 0;
+        const int len = at == 16 ? 7 : 8; // the last word has the text's 23rd byte last
+        std::memcpy(&word, t + at, size_t(len));
+        std::memcpy(&pattern, kPattern + at, size_t(len));
+        std::memcpy(&separators, kSeparators + at, 8);
+        const quint64 v = word ^ pattern;
+        if ((((v + kAboveNine) | v) & kHigh) != 0 || (v & separators) != 0)
             return false;
-        }
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "views/charts/ChartSave.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHostInfo>
 #include <QPainter>
 #include <QScrollArea>
@@ -172,7 +173,14 @@ LRESULT CExchDashView::OnRefreshView()
         return 0;
     }
     DashboardData data;
-    LoadDashboardCache(data, server);
+    if (!LoadDashboardCache(data, server) && QFile::exists(DashboardCacheFile(server))) {
+        // A damaged cache is built anew from the database instead of leaving the tiles empty
+        // until the next scan; the builder replaces the file only with a whole one.
+        if (IMainFrame* frame = MainFrameOf(this); frame && BuildDashboardCache(*frame) != 0) {
+            data = DashboardData();
+            LoadDashboardCache(data, server);
+        }
+    }
     DrawTiles(data);
     ClearReloadFlag();
     update();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 QString Canonical(const char* text)
@@ -43,6 +45,39 @@ TEST(SqlDateTime, ReadsTheProgramsFormsAndSqlServersStyles)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Canonical(c.text), QString::fromUtf8(c.expected)) << c.text;
+}
+
+// The stored form, which date-time indexes compare as bytes; anything else is parsed.
+TEST(SqlDateTime, KnowsTheStoredFormByEveryByte)
+{
+    const struct
+    {
+        const char* text;
+        bool canonical;
+    } cases[] = {
+        {"2009-05-01 10:20:30.123", true},
+        {"0000-00-00 00:00:00.000", true}, // the form only; the parse checks the values
+        {"9999-99-99 99:99:99.999", true},
+        {"2009-05-01 10:20:30.12", false},  // too short
+        {"2009-05-01 10:20:30.1234", false},
+        {"2009/05-01 10:20:30.123", false}, // each separator
+        {"2009-05/01 10:20:30.123", false},
+        {"2009-05-01T10:20:30.123", false},
+        {"2009-05-01 10.20:30.123", false},
+        {"2009-05-01 10:20.30.123", false},
+        {"2009-05-01 10:20:30:123", false},
+        {"200a-05-01 10:20:30.123", false}, // a non-digit in each eight bytes, and last
+        {"2009-0:-01 10:20:30.123", false},
+        {"2009-05-01 10:2/:30.123", false},
+        {"2009-05-01 10:20:30.12\xb9", false},
+        {"2009-05-01 10:20:30.12 ", false},
+        {"\xb2" "009-05-01 10:20:30.123", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCanonicalDateTime(c.text, qsizetype(std::strlen(c.text))), c.canonical) << c.text;
+    // A canonical text is written back as it was read.
+    EXPECT_EQ(Canonical("1753-01-01 00:00:00.000"), QStringLiteral("1753-01-01 00:00:00.000"));
+    EXPECT_EQ(Canonical("9999-12-31 23:59:59.997"), QStringLiteral("9999-12-31 23:59:59.997"));
 }
 
 TEST(SqlDateTime, WritesSqlServersConversionStyles)

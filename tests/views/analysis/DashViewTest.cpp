@@ -2,6 +2,7 @@
 // the pictures a person can look at, the save through the chart exporter, and the printout.
 
 #include "../builtin/FakeMainFrame.h"
+#include "../../platform/sqlserver/EmbeddedTestDatabase.h"
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -180,6 +182,33 @@ TEST_F(DashViewTest, SavesAsPdfAndPrintsSevenPages)
     const QString all = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(all.contains(Q("Top 5 Senders by Number of Messages")));
     EXPECT_TRUE(all.contains(Q("Server Name:")));
+}
+
+} // namespace
+
+namespace {
+
+// A cache file that cannot be read is built anew from the database when the dashboard shows.
+TEST(DashViewCache, ADamagedCacheIsBuiltAnew)
+{
+    EmbeddedTestDatabase database;
+    FakeMainFrame frame;
+    ASSERT_TRUE(frame.db.Open(database.ConnectionString(), 15, 30));
+    QDir().mkpath(QFileInfo(DashboardCacheFile(Q("EX1"))).path());
+    QFile file(DashboardCacheFile(Q("EX1")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x05\x00\x03", 3)); // five texts promised, none there
+    file.close();
+    DashboardData data;
+    ASSERT_FALSE(LoadDashboardCache(data, Q("EX1")));
+
+    CExchDashView view;
+    view.SetViewHost(&frame);
+    view.resize(1000, 600);
+    SendMessage(&view, WM_INITIALUPDATE);
+    EXPECT_EQ(SendMessage(&view, UWM_REFRESH_VIEW), 1);
+    EXPECT_TRUE(LoadDashboardCache(data, Q("EX1")));
+    EXPECT_TRUE(view.Tile(0)->NoData()); // the database holds no scan
 }
 
 } // namespace
