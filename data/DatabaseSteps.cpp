@@ -95,8 +95,12 @@ bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sq
             records.Close();
         records.SetParameters(params);
         records.Open(rules.openType, sql, rules.options);
+        // One list for every row: a reader of many rows keeps its storage instead of
+        // allocating and growing a list per row (a receiver that keeps the row copies it).
+        QStringList row;
+        row.reserve(columns);
         while (!records.IsEOF() && !cancelled()) {
-            QStringList row;
+            row.clear();
             bool partial = false;
             for (int c = 0; c < columns; ++c) {
                 QString value;

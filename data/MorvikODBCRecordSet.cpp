@@ -110,13 +110,19 @@ int CMorvikODBCRecordSet::GetRecordCount(const QString& sql, const SqlParams& pa
 
 bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, QStringList& out, const SqlParams& params)
 {
+    return QueryColumn(sql, [&out](const QString& v) { out.append(v); }, params);
+}
+
+bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
+                                       const SqlParams& params)
+{
     ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.cancelBeforeOpen = false;
-    return RunReader(rules, sql, params, 1, [&out](const QStringList& row) {
+    return RunReader(rules, sql, params, 1, [&onValue](const QStringList& row) {
         const QString& v = row[0];
         if (!v.isEmpty() && v != QLatin1String("*****"))
-            out.append(v);
+            onValue(v);
     });
 }
 

@@ -52,6 +52,10 @@ public:
     int GetRecordCount(const QString& sql, const SqlParams& params = {});
     // Column 0, without empty values and "*****".
     bool QueryColumn(const QString& sql, QStringList& out, const SqlParams& params = {});
+    // The same values handed over one by one as they are read, for a caller that only
+    // counts them and need not keep millions of them.
+    bool QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
+                     const SqlParams& params = {});
     bool QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1, const SqlParams& params = {});
     bool QueryTwoColumnsReadOnly(const QString& sql, QStringList& a0, QStringList& a1, const SqlParams& params = {});
     bool QueryThreeColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,

@@ -78,10 +78,35 @@ void PlaceEntries(ChartSeriesSet& out, qsizetype first, const QStringList& keys,
 
 } // namespace
 
-QDate ParseReportDate(const QString& text)
+namespace {
+
+// The number of the digits at [at, at + n) of text, -1 when one of them is no digit: the
+// fixed forms that the database writes are read without a pattern match, which a grid of
+// many rows would pay for every cell.
+int FixedDigits(QStringView text, int at, int n)
 {
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
+QDate ParseReportDate(QStringView text)
+{
+    // "YYYY-MM-DD", as the database writes a date.
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        const int y = FixedDigits(text, 0, 4), m = FixedDigits(text, 5, 2), d = FixedDigits(text, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
     int a = 0, b = 0, c = 0, aDigits = 0, cDigits = 0;
-    if (!SplitDate(text, a, b, c, aDigits, cDigits))
+    if (!SplitDate(text.toString(), a, b, c, aDigits, cDigits))
         return QDate();
     if (aDigits == 4)
         return QDate(a, b, c);
@@ -90,16 +115,22 @@ QDate ParseReportDate(const QString& text)
     return QDate();
 }
 
-QTime ParseReportTime(const QString& text)
+QTime ParseReportTime(QStringView text)
 {
+    // "hh:mm:ss"
+    if (text.size() == 8 && text[2] == QLatin1Char(':') && text[5] == QLatin1Char(':')) {
+        const int h = FixedDigits(text, 0, 2), m = FixedDigits(text, 3, 2), s = FixedDigits(text, 6, 2);
+        if (h >= 0 && m >= 0 && s >= 0)
+            return QTime(h, m, s);
+    }
     static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.:]\\d*)?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
+    const QRegularExpressionMatch m = form.match(text.trimmed().toString());
     if (!m.hasMatch())
         return QTime();
     return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
 }
 
-void ParseDbDateTime(const QString& date, const QString& time, QDateTime& out)
+void ParseDbDateTime(QStringView date, QStringView time, QDateTime& out)
 {
     if (date == QLatin1String("1900-01-01")) {
         out = QDateTime();

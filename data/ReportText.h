@@ -12,16 +12,17 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // A date of one of the fixed forms: year first ("YYYY-MM-DD", "YYYY/MM/DD") or year last
 // ("M-D-YYYY", "M/D/YYYY"); an invalid date otherwise.
-QDate ParseReportDate(const QString& text);
+QDate ParseReportDate(QStringView text);
 // A time of day "h:m" or "h:m:s" (any fraction after the seconds ignored); invalid otherwise.
-QTime ParseReportTime(const QString& text);
+QTime ParseReportTime(QStringView text);
 
 // The date text with the first 8 characters of the time text; a time that does not parse is
 // midnight. Invalid when the date is "1900-01-01" or does not parse.
-void ParseDbDateTime(const QString& date, const QString& time, QDateTime& out);
+void ParseDbDateTime(QStringView date, QStringView time, QDateTime& out);
 // "Y-M-D h:m:s.000", every number without leading zeros; -1 for each number of an invalid
 // value.
 void FormatDbTimestamp(const QDateTime& value, QString& out);

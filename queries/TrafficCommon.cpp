@@ -160,7 +160,7 @@ QString AddressIdsNamed(int exchangeId, const QStringList& texts, SqlParams& par
 QVariant DateCell(const QString& text)
 {
     QDateTime value;
-    ParseDbDateTime(text.left(10), text.right(12), value);
+    ParseDbDateTime(QStringView(text).left(10), QStringView(text).right(12), value);
     if (!value.isValid())
         return QString();
     return value;

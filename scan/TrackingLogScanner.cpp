@@ -659,9 +659,12 @@ void CMessageTrackingLogScanner::ReorderFields(QStringList& values)
         return;
     // In: date, time, client, server, event, message id, recipient, bytes, count, subject,
     // sender, origination.
-    const QStringList v = values;
-    values = QStringList{v[0], v[1], v[2],  v[3],  v[6],  v[4],  v[5],
-                         QStringLiteral("0"), v[7], v[8], v[11], QStringLiteral("0"), v[9], v[10]};
+    static const QString kZero = QStringLiteral("0");
+    QStringList out;
+    out.reserve(14);
+    for (const int k : {0, 1, 2, 3, 6, 4, 5, -1, 7, 8, 11, -1, 9, 10})
+        out.append(k < 0 ? kZero : std::move(values[k]));
+    values = std::move(out);
 }
 
 bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, const QString& address, QString& out, int exchangeId)

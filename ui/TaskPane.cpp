@@ -107,9 +107,11 @@ int CaptionHeight()
 class TaskGroupCaptionBar : public QWidget
 {
 public:
-    TaskGroupCaptionBar(const QString& caption, QWidget* parent) : QWidget(parent)
+    TaskGroupCaptionBar(const QString& caption, const QPixmap& icon, QWidget* parent) : QWidget(parent)
     {
         m_group.name = caption;
+        m_group.icon = icon;
+        m_group.iconWidth = icon.isNull() ? 0 : icon.width();
         setObjectName(QStringLiteral("TaskGroupCaption"));
         setFixedHeight(CaptionHeight() + 5);
     }
@@ -134,6 +136,20 @@ QPixmap TaskIcon(int index)
     icons.Create(16, 16);
     icons.Add(LoadBitmapResource(424), QColor(255, 0, 255));
     return icons.GetImage(index);
+}
+
+// A group's caption icon: the server's for "Server Settings", else one of the group images (the
+// task icon strip's pictures, white transparent).
+QPixmap GroupIcon(const QString& caption)
+{
+    const struct { const char* caption; int image; } groups[] = {
+        {"Scan Info", 12}, {"Database Status", 2}, {"Schedule Report", 3}, {"Reports", 15}};
+    if (caption == QLatin1String("Server Settings"))
+        return LoadBitmapResource(433);
+    for (const auto& g : groups)
+        if (caption == QLatin1String(g.caption))
+            return TaskIcon(g.image);
+    return QPixmap();
 }
 
 // A label task: its icon at the top left, the text beside it, the icon's width and the icon-to-
@@ -325,7 +341,7 @@ CTaskPane::Group& CTaskPane::BuildGroup(const QString& caption, UINT linkId, con
     auto* outer = new QVBoxLayout(group->frame);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(Manager().Metrics().tasksIconVertOffset);
-    auto* captionBar = new TaskGroupCaptionBar(caption, group->frame);
+    auto* captionBar = new TaskGroupCaptionBar(caption, GroupIcon(caption), group->frame);
     outer->addWidget(captionBar);
     if (linkId != 0) {
         group->links = new CImageStatic(group->frame);

@@ -241,13 +241,11 @@ void EmbeddedDatabase::Release(sqlite3_stmt* stmt)
 
 void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
 {
+    // "?N" is parameter N and a plain "?" its place: the k-th parameter takes the k-th value.
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= count; ++k) {
-        const char* name = sqlite3_bind_parameter_name(stmt, k);
-        int index = k - 1;
-        if (name != nullptr && name[0] == '?' && name[1] != '\0')
-            index = std::atoi(name + 1) - 1;
-        if (index < 0 || index >= values.size())
+        const int index = k - 1;
+        if (index >= values.size())
             throw SqlError(QStringLiteral("The statement has more parameter markers than bound values."),
                            QStringLiteral("07002"));
         const SqlParam& p = values[index];

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -168,10 +167,20 @@ void FnDayOf(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    char out[32];
-    const int n = std::snprintf(out, sizeof(out), "%04d-%02d-%02d %02d:%02d:%02d.%03d", dt.year, dt.month, dt.day,
-                                dt.hour, dt.minute, dt.second, dt.msec);
-    sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
+    // The stored form of dt, digit by digit: a formatted print per row costs more than the rest.
+    char out[] = "0000-00-00 00:00:00.000";
+    auto put = [&out](int at, int digits, int value) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            out[i] = char('0' + value % 10);
+    };
+    put(0, 4, dt.year);
+    put(5, 2, dt.month);
+    put(8, 2, dt.day);
+    put(11, 2, dt.hour);
+    put(14, 2, dt.minute);
+    put(17, 2, dt.second);
+    put(20, 3, dt.msec);
+    sqlite3_result_text(ctx, out, 23, SQLITE_TRANSIENT);
 }
 
 // tsn_date(x[, style]): CAST(x AS date), written "YYYY-MM-DD" as SQL Server's driver does.

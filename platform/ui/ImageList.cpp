@@ -79,14 +79,16 @@ QPixmap LoadBitmapResource(UINT id)
                       S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon},
                      QColor(155, 50, 50));
     case 424: // the status pane's task icons 1 to 15 (mail server, database, domain, log folders,
-              // connected and not, configured and not, scan and the report tasks; 0, 3, 4 and 7 are
-              // not shown). Magenta is their mask colour; the pictures stand on a clear ground so
+              // connected and not, configured and not, scan and the report tasks; 3 is a caption's
+              // only; 0, 4 and 7 are not shown). Magenta is their mask colour; the pictures stand on a clear ground so
               // that their soft edges do not take on the mask's colour.
-        return Strip({S::SP_CustomBase, S::SP_DriveNetIcon, S::SP_DriveHDIcon, S::SP_CustomBase, S::SP_CustomBase,
+        return Strip({S::SP_CustomBase, S::SP_DriveNetIcon, S::SP_DriveHDIcon, S::SP_FileDialogListView, S::SP_CustomBase,
                       S::SP_ComputerIcon, S::SP_DirIcon, S::SP_CustomBase, S::SP_DialogApplyButton,
                       S::SP_DialogCancelButton, S::SP_DialogApplyButton, S::SP_DialogCancelButton,
                       S::SP_FileDialogContentsView, S::SP_DirOpenIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView},
                      QColor(Qt::transparent));
+    case 433: // the status pane's "Server Settings" caption icon
+        return Strip({S::SP_ComputerIcon}, QColor(Qt::transparent));
     default:
         return QPixmap();
     }

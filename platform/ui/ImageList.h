@@ -29,6 +29,6 @@ private:
 
 // The program's bitmap resources by id: 428 the menu and button images, 429 the E-Mail Flow
 // category images, 453 the main tab images, 360 the report tree images (analysis and General
-// Reports), 373 the analysis grid images, 424 the status pane's task icons. An unknown id gives
+// Reports), 373 the analysis grid images, 424 the status pane's task icons (433 its first caption icon). An unknown id gives
 // a null pixmap.
 QPixmap LoadBitmapResource(UINT id);

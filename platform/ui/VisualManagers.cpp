@@ -106,6 +106,8 @@ void CMyVisualManager::OnDrawTasksGroupCaption(QPainter& painter, const TaskGrou
         painter.fillRect(caption, Qt::white);
     bool iconShown = false;
     const QRect text = CaptionTextRect(group, caption, iconShown);
+    if (iconShown && !group.icon.isNull())
+        painter.drawPixmap(caption.left() + 5, caption.top() + (caption.height() - group.icon.height()) / 2, group.icon);
     painter.setFont(m_fontCaption);
     painter.setBackgroundMode(Qt::TransparentMode);
     const QRect measured = painter.boundingRect(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, group.name);

@@ -7,6 +7,7 @@
 #include "platform/ui/StyleSheet.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 
 #include <memory>
@@ -33,6 +34,7 @@ struct TaskGroupCaption
     QString name;
     bool special = false;
     int iconWidth = 0;               // 0: no icon
+    QPixmap icon;
     int paneCaptionHorzOffset = -1;  // the pane's own values, -1 when it has none
     int paneCaptionVertOffset = -1;
 };

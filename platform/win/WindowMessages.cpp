@@ -163,8 +163,8 @@ void PumpWaitingMessages()
 
 void CRowPump::Pump()
 {
-    // About sixty repaints a second at most.
-    constexpr qint64 kFrameMs = 16;
+    // At most 25 dispatches (and repaints) a second: a Cancel press is still seen at once.
+    constexpr qint64 kFrameMs = 40;
     if (m_last.isValid() && m_last.elapsed() < kFrameMs)
         return;
     QCoreApplication::processEvents();

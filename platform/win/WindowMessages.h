@@ -87,8 +87,8 @@ void PumpWaitingMessages();
 
 // The pump of a loop that adds rows to a shown window and dispatches the waiting messages
 // between rows, so that the window and its Cancel button stay responsive. The first call
-// always dispatches; later ones only once a frame's time has passed since the last dispatch,
-// since each dispatch repaints the window, which costs far more than a row.
+// always dispatches; later ones only once 40 ms have passed since the last dispatch, since
+// each dispatch repaints the window, which costs far more than a row.
 class CRowPump
 {
 public:

@@ -15,32 +15,52 @@ struct DomainCounts
     QStringList domains;
     QList<int> counts;
     QHash<QString, int> index;
+    // A direction holds few distinct addresses among very many messages: each address is cut
+    // to its domain once.
+    QHash<QString, int> slotOfAddress;
 
-    void Count(const QString& domain)
+    void CountAddress(const QString& address, bool sent)
+    {
+        auto it = slotOfAddress.constFind(address);
+        if (it == slotOfAddress.constEnd())
+            it = slotOfAddress.insert(address, Slot(MailDomainOf(address, sent)));
+        ++counts[it.value()];
+    }
+
+private:
+    int Slot(const QString& domain)
     {
         const auto it = index.constFind(domain);
-        if (it != index.constEnd()) {
-            ++counts[it.value()];
-            return;
-        }
+        if (it != index.constEnd())
+            return it.value();
         index.insert(domain, int(domains.size()));
         domains << domain;
-        counts << 1;
+        counts << 0;
+        return int(domains.size()) - 1;
     }
 };
 
-// The addresses of one direction, one per message; false (text set) when the read failed.
-bool ReadAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, bool sent,
-                   QStringList& addresses)
+// The domains of one direction counted over its addresses, one per message, as they are read;
+// false (text set) when the read failed.
+bool CountDomains(CErrorInfo& error, const ReportRequest& request, int exchangeId, const TrafficPeriod& period, bool sent,
+                  DomainCounts& counts)
 {
     SqlParams params{exchangeId};
     period.Bind(params);
+    PeriodicPump pump(*request.host);
+    CMorvikODBCRecordSet& db = *request.recordSet;
+    const auto count = [&](const QString& address) {
+        if (ReportCancelled())
+            return;
+        pump.Tick();
+        counts.CountAddress(address, sent);
+    };
     if (db.QueryColumn(QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
                                       "SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
                                .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"))
                                .arg(sent ? kEventSent : kEventReceived) +
                            period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")),
-                       addresses, params))
+                       count, params))
         return true;
     error.SetMessage(db.GetLastError());
     return false;
@@ -51,17 +71,9 @@ bool ReadAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, 
 bool WriteDirection(CErrorInfo& error, const ReportRequest& request, int exchangeId, const TrafficPeriod& period,
                     bool sent)
 {
-    QStringList addresses;
-    if (!ReadAddresses(error, *request.recordSet, exchangeId, period, sent, addresses))
-        return false;
     DomainCounts counts;
-    PeriodicPump pump(*request.host);
-    for (const QString& address : addresses) {
-        if (ReportCancelled())
-            break;
-        pump.Tick();
-        counts.Count(MailDomainOf(address, sent));
-    }
+    if (!CountDomains(error, request, exchangeId, period, sent, counts))
+        return false;
     CGridCtrl* grid = request.grid;
     for (int i = 0; i < counts.domains.size() && !ReportCancelled(); ++i) {
         const int row = AddRows(grid);

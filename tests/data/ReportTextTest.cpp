@@ -67,6 +67,15 @@ TEST(ReportText, ParsingAndTimestamps)
     EXPECT_EQ(v.time(), QTime(0, 0));
     ParseDbDateTime(Q("2010-13-01"), QString(), v);
     EXPECT_FALSE(v.isValid());
+    // The database's own forms and their near misses.
+    EXPECT_EQ(ParseReportDate(Q("2010-02-28")), QDate(2010, 2, 28));
+    EXPECT_FALSE(ParseReportDate(Q("2010-02-30")).isValid());
+    EXPECT_EQ(ParseReportDate(Q("2010/2/28")), QDate(2010, 2, 28));
+    EXPECT_FALSE(ParseReportDate(Q("2010-0x-28")).isValid());
+    EXPECT_EQ(ParseReportTime(Q("23:59:59")), QTime(23, 59, 59));
+    EXPECT_FALSE(ParseReportTime(Q("24:00:00")).isValid());
+    EXPECT_EQ(ParseReportTime(Q(" 7:05:09")), QTime(7, 5, 9));
+    EXPECT_FALSE(ParseReportTime(Q("07:0x:09")).isValid());
 
     QString out;
     FormatDbTimestamp(QDateTime(QDate(2010, 5, 1), QTime(7, 5, 9), Qt::UTC), out);

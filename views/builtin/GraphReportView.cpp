@@ -17,6 +17,7 @@
 #include "views/builtin/ChartBucketing.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
 #include "views/charts/BarView.h"
+#include "views/charts/ChartCanvas.h"
 #include "views/charts/ChartPrinting.h"
 #include "views/charts/ChartSave.h"
 #include "views/charts/PlainGrid.h"
@@ -25,8 +26,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <functional>
 
 #include <cerrno>
 #include <cstdio>
@@ -144,47 +143,11 @@ const UsersBlockText* FindUsersBlock(int id)
     return nullptr;
 }
 
-QFont UsersBlockFont(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// The scrolled area: the panes and the grid, and what the view paints between them.
-class GraphCanvas : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void(QPainter&)> paint;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (paint) {
-            QPainter p(this);
-            paint(p);
-        }
-    }
-};
-
 } // namespace
 
 CBuiltInGraphTabGridView::CBuiltInGraphTabGridView(QWidget* parent) : CView(parent)
 {
-    m_pScroll = new QScrollArea(this);
-    m_pScroll->setFrameShape(QFrame::NoFrame);
-    m_pScroll->setWidgetResizable(false);
-    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* canvas = new GraphCanvas();
-    canvas->paint = [this](QPainter& p) { PaintCanvas(p); };
-    m_pCanvas = canvas;
-    m_pCanvas->setAutoFillBackground(true);
-    QPalette pal = m_pCanvas->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    m_pCanvas->setPalette(pal);
-    m_pScroll->setWidget(m_pCanvas);
+    m_pCanvas = CreateChartCanvas(this, m_pScroll, [this](QPainter& p) { PaintCanvas(p); });
     m_pUpperChart = new CBarView(m_pCanvas);
     m_pUpperChart->CreateChart(0);
     m_pLowerChart = new CBarView(m_pCanvas);
@@ -351,48 +314,25 @@ int CBuiltInGraphTabGridView::UsersBlock(QPainter* p, int width) const
     if (block == nullptr)
         return 0;
     const int y0 = m_nChartAreaHeight;
-    const QFont headingFont = UsersBlockFont(20, true);
-    const QFont namesFont = UsersBlockFont(14, false);
-    const QFontMetrics heading(headingFont);
-    const int cy = heading.height();
-    const int yH = y0 + 20 + cy;
-    // Texts are placed by the top of their line.
-    const auto text = [&](const QFont& font, int x, int y, const QString& t) {
-        if (p == nullptr)
-            return;
-        p->setFont(font);
-        p->drawText(x, y + QFontMetrics(font).ascent(), t);
-    };
     if (p != nullptr) {
         p->setPen(Qt::black);
         p->drawLine(0, y0 + 20, width, y0 + 20);
     }
-    QString title = QString::fromLatin1(block->selected);
-    QString label = QStringLiteral("Filtered Users");
-    QStringList names = m_arrUserLines;
-    if (names.isEmpty()) {
-        title = QString::fromLatin1(block->all);
-        if (block->inaccessible) {
-            label = QStringLiteral("Inaccessible Users");
-            if (m_pFilter != nullptr)
-                for (const QString& n : m_pFilter->m_arrInaccessibleUsers)
-                    if (!n.isEmpty())
-                        names << n + QStringLiteral("(Inaccessible)");
-            if (names.isEmpty())
-                return y0 + 20; // nothing below the line
-        } else {
-            text(headingFont, 10, yH, title);
-            return yH + cy;
-        }
-    }
-    text(headingFont, 10, yH, title);
-    text(headingFont, 10, yH + cy + 20, label);
-    int y = yH + cy + 30;
-    for (const QString& n : names) {
-        y += cy + 5;
-        text(namesFont, 20, y, n);
-    }
-    return y + cy;
+    const int headingTop = y0 + 20 + UsersBlockLineHeight();
+    if (!m_arrUserLines.isEmpty())
+        return DrawUsersBlock(p, headingTop, QString::fromLatin1(block->selected), QStringLiteral("Filtered Users"),
+                              m_arrUserLines);
+    const QString all = QString::fromLatin1(block->all);
+    if (!block->inaccessible)
+        return DrawUsersBlock(p, headingTop, all, QString(), {});
+    QStringList names;
+    if (m_pFilter != nullptr)
+        for (const QString& n : m_pFilter->m_arrInaccessibleUsers)
+            if (!n.isEmpty())
+                names << n + QStringLiteral("(Inaccessible)");
+    if (names.isEmpty())
+        return y0 + 20; // nothing below the line
+    return DrawUsersBlock(p, headingTop, all, QStringLiteral("Inaccessible Users"), names);
 }
 
 ReportRequest CBuiltInGraphTabGridView::Request(IReportHost& host) const

@@ -14,11 +14,14 @@
 #include "reports/usage/StoreSizeReports.h"
 #include "views/builtin/BuiltInSimpleTabGridView.h"
 #include "views/charts/ChartPrinting.h"
+#include "views/charts/ChartCanvas.h"
 #include "views/charts/ChartSave.h"
 #include "views/charts/LineView.h"
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <cerrno>
@@ -40,19 +43,16 @@ long long ComparisonMegabytes(quint64 bytes)
 
 CBuiltInPieGraphTabView::CBuiltInPieGraphTabView(QWidget* parent) : CView(parent)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    m_pCanvas = CreateChartCanvas(this, m_pScroll, [this](QPainter& p) { PaintCanvas(p); });
     for (CPiView*& pie : m_pies) {
-        pie = new CPiView(this);
+        pie = new CPiView(m_pCanvas);
         pie->CreateChart();
     }
-    m_pTotals = new QTableWidget(this);
+    m_pTotals = new QTableWidget(m_pCanvas);
     m_pTotals->verticalHeader()->setVisible(false);
-    m_pUpperLineChart = new CLineView(this);
+    m_pUpperLineChart = new CLineView(m_pCanvas);
     m_pUpperLineChart->CreateChart();
-    m_pLowerLineChart = new CLineView(this);
+    m_pLowerLineChart = new CLineView(m_pCanvas);
     m_pLowerLineChart->CreateChart();
     HideCharts();
 
@@ -123,8 +123,10 @@ LRESULT CBuiltInPieGraphTabView::OnLoadReport(int reportId)
     m_bComparisonShown = false;
     if (RunPieReport())
         LayoutCharts();
+    else
+        m_pCanvas->resize(m_pScroll->width(), m_pScroll->height());
     CloseWaitDialog();
-    update();
+    m_pCanvas->update();
     return 1;
 }
 
@@ -290,7 +292,21 @@ bool CBuiltInPieGraphTabView::RunMailboxFluctuation()
 
 void CBuiltInPieGraphTabView::LayoutCharts()
 {
-    const int w = width(), h = height();
+    // The area has no frame and no horizontal scroll bar; what lies below it (the end of the
+    // totals list, the users block) is reached by scrolling.
+    int w = m_pScroll->width();
+    const int h = m_pScroll->height();
+    m_nUsersBlockTop = h + 10;
+    int canvasHeight = h;
+    if (m_nReportId == 33 && m_bHasData)
+        canvasHeight = h + 20;
+    else if (m_nReportId == 37 && m_bHasData && m_bPrintable)
+        canvasHeight = std::max(h + 170, UsersBlock(nullptr) + 10);
+    if (canvasHeight > h)
+        w -= m_pScroll->verticalScrollBar()->sizeHint().width();
+    m_pCanvas->resize(w, canvasHeight);
+    if (m_nReportId == 0 || !m_bHasData)
+        return;
     if (m_nReportId == 33) {
         const QRect places[4] = {{0, 20, w / 2, h / 2 - 60}, {w / 2, 20, w / 2, h / 2 - 60},
                                  {0, h / 2 - 40, w / 2, h / 2 - 60}, {w / 2, h / 2 - 40, w / 2, h / 2 - 60}};
@@ -308,8 +324,7 @@ void CBuiltInPieGraphTabView::LayoutCharts()
         m_pUpperLineChart->show();
         m_pLowerLineChart->show();
     } else {
-        // The chart, with the users block below it.
-        m_pUpperLineChart->setGeometry(0, 0, w, m_arrUserNames.isEmpty() ? h - 40 : h * 2 / 3);
+        m_pUpperLineChart->setGeometry(0, 0, w, h);
         m_pUpperLineChart->show();
     }
 }
@@ -317,14 +332,12 @@ void CBuiltInPieGraphTabView::LayoutCharts()
 void CBuiltInPieGraphTabView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
-    if (m_nReportId != 0 && m_bHasData)
-        LayoutCharts();
+    m_pScroll->setGeometry(rect());
+    LayoutCharts();
 }
 
-void CBuiltInPieGraphTabView::paintEvent(QPaintEvent* event)
+void CBuiltInPieGraphTabView::PaintCanvas(QPainter& p)
 {
-    CView::paintEvent(event);
-    QPainter p(this);
     p.setPen(Qt::black);
     QString text;
     if (!m_bHasData) {
@@ -336,30 +349,20 @@ void CBuiltInPieGraphTabView::paintEvent(QPaintEvent* event)
                     frame->Filter().GetEndDate();
     }
     if (!m_bCleared && !text.isEmpty())
-        p.drawText(width() / 2 - p.fontMetrics().horizontalAdvance(text) / 2, 5 + p.fontMetrics().ascent(), text);
-    if (m_nReportId != 37 || !m_bPrintable || !m_bHasData)
-        return;
-    // The users block below the chart.
-    const int y0 = m_pUpperLineChart->geometry().bottom() + 10;
-    QFont heading(QStringLiteral("Arial"));
-    heading.setPixelSize(20);
-    heading.setBold(true);
-    p.setFont(heading);
-    const int cy = p.fontMetrics().height();
-    if (m_arrUserNames.isEmpty()) {
-        p.drawText(10, y0 + 20 + cy, QStringLiteral("Showing mailbox fluctuation graph for all users"));
-        return;
-    }
-    p.drawText(10, y0 + 20 + cy, QStringLiteral("Showing mailbox fluctuation graph for selected users"));
-    p.drawText(10, y0 + 2 * cy + 40, QStringLiteral("Filtered Users"));
-    QFont names(QStringLiteral("Arial"));
-    names.setPixelSize(14);
-    p.setFont(names);
-    int y = y0 + 2 * cy + 50;
-    for (const QString& n : m_arrUserNames) {
-        y += cy + 5;
-        p.drawText(20, y, n);
-    }
+        p.drawText(m_pCanvas->width() / 2 - p.fontMetrics().horizontalAdvance(text) / 2, 5 + p.fontMetrics().ascent(),
+                   text);
+    if (m_nReportId == 37 && m_bPrintable && m_bHasData)
+        UsersBlock(&p);
+}
+
+int CBuiltInPieGraphTabView::UsersBlock(QPainter* p) const
+{
+    const int headingTop = m_nUsersBlockTop + 20;
+    if (m_arrUserNames.isEmpty())
+        return DrawUsersBlock(p, headingTop, QStringLiteral("Showing mailbox fluctuation graph for all users"), QString(),
+                              {});
+    return DrawUsersBlock(p, headingTop, QStringLiteral("Showing mailbox fluctuation graph for selected users"),
+                          QStringLiteral("Filtered Users"), m_arrUserNames);
 }
 
 LRESULT CBuiltInPieGraphTabView::OnReloadReport(WPARAM code)
@@ -380,7 +383,8 @@ LRESULT CBuiltInPieGraphTabView::OnRefreshView()
         pie->DestroyChart();
     HideCharts();
     m_nReportId = 0;
-    update();
+    LayoutCharts();
+    m_pCanvas->update();
     return 1;
 }
 

@@ -15,6 +15,7 @@ class CLineView;
 class CPiView;
 class CWaitDlg;
 class QPainter;
+class QScrollArea;
 class QTableWidget;
 
 class CBuiltInPieGraphTabView : public CView
@@ -34,6 +35,8 @@ public:
     bool HasData() const { return m_bHasData; }
     QString NoDataTitle() const { return m_strNoDataTitle; }
     CLineView* UpperLineChart() const { return m_pUpperLineChart; }
+    // The scrolled area holding the charts, the totals list and the users block.
+    QWidget* Canvas() const { return m_pCanvas; }
     CLineView* LowerLineChart() const { return m_pLowerLineChart; }
     CPiView* Pie(int index) const { return m_pies.at(static_cast<size_t>(index)); }
     const QTableWidget* Totals() const { return m_pTotals; }
@@ -42,7 +45,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool RunPieReport();
@@ -53,12 +55,19 @@ private:
     // A failed builder: the log line, or the message and the no-data state.
     void ReportFailure(const CErrorInfo& error, const QString& title);
     void LayoutCharts();
+    // The title line, and under the fluctuation chart the users block.
+    void PaintCanvas(QPainter& painter);
+    // Draws the users block (measures it without a painter); the block's bottom.
+    int UsersBlock(QPainter* painter) const;
     void ShowNoDataTitle(const QString& title);
     void HideCharts();
     bool Scheduled() const;
     void Log(const QString& line);
     void CloseWaitDialog();
 
+    QScrollArea* m_pScroll = nullptr;
+    QWidget* m_pCanvas = nullptr;
+    int m_nUsersBlockTop = 0;
     std::array<CPiView*, 4> m_pies{};
     QTableWidget* m_pTotals = nullptr;
     CLineView* m_pUpperLineChart = nullptr;

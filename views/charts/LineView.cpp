@@ -78,8 +78,11 @@ void CLineView::DrawMailboxSizeChart(const QStringList& labels, const QStringLis
     CreateChart();
     QChart* chart = NewChart(title, 0, true);
     QStringList categories;
-    for (const QString& l : labels)
-        categories << FormatLineChartDate(l);
+    // The labels are mailbox names: one that is no date keeps its name instead of a blank.
+    for (const QString& l : labels) {
+        const QString date = FormatLineChartDate(l);
+        categories << (date.isEmpty() ? l : date);
+    }
     LineSeriesData sentLine{QStringLiteral("Sent"), Integers(values), true};
     LineSeriesData receivedLine{QStringLiteral("Received"), {}};
     AddLines(chart, categories, {sentLine, receivedLine}, AxisLook{QStringLiteral("Date"), 12, 11},

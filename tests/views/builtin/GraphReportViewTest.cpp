@@ -2,6 +2,8 @@
 // reports with their grids and charts, the no-data state, the pictures, the save through the
 // chart exporter (interactive and scheduled), and the printout's pages.
 
+#include "PdfTools.h"
+
 #include "../../platform/sqlserver/EmbeddedTestDatabase.h"
 
 #include "data/CancelFlag.h"
@@ -11,13 +13,16 @@
 #include "platform/win/Utf16Text.h"
 #include "support/FakeMainFrame.h"
 #include "views/builtin/GraphReportView.h"
+#include "views/builtin/PieReportView.h"
 #include "views/charts/BarView.h"
 #include "views/charts/ChartControl.h"
 #include "views/charts/ChartPrinting.h"
 #include "views/charts/ChartSave.h"
+#include "views/charts/LineView.h"
 #include "views/charts/PlainGrid.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QDir>
 #include <QFile>
@@ -35,21 +40,6 @@ QString Q(const char* s)
 }
 
 constexpr qint64 MB = 1048576;
-
-QString RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& path)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(Q("Pages:\\s+(\\d+)")).match(RunTool(Q("pdfinfo"), {path}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 class GraphView : public ::testing::Test
 {
@@ -244,6 +234,44 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
 }
 
 } // namespace
+
+// Report 37 in the pie view: the fluctuation chart fills the view; the users block below it,
+// reached by scrolling, lists the chosen users.
+TEST_F(GraphView, MailboxFluctuationWithItsUsersBlock)
+{
+    m_frame.filter.m_bAllDates = false;
+    m_frame.filter.m_strStartDate = Q("5-1-2010");
+    m_frame.filter.m_strEndDate = Q("5-3-2010");
+    m_frame.filter.m_bAllUsers = false;
+    m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
+    CBuiltInPieGraphTabView pie;
+    pie.SetViewHost(&m_frame);
+    pie.resize(1000, 700);
+    pie.show();
+    ASSERT_EQ(SendMessage(&pie, UWM_LOAD_REPORT, 37), 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(pie.HasChartData()) << m_messages.join(Q("|")).toStdString();
+    const auto axes = pie.UpperLineChart()->ChartControl()->Chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    const QStringList names = static_cast<QBarCategoryAxis*>(axes.first())->categories();
+    EXPECT_EQ(names.value(0).trimmed(), Q("User 3")) << names.join(Q("|")).toStdString();
+    const QRect chart = pie.UpperLineChart()->geometry();
+    EXPECT_EQ(chart.height(), 700);
+    QWidget* canvas = pie.Canvas();
+    EXPECT_GE(canvas->height(), 700 + 170);
+    const QImage image = canvas->grab().toImage();
+    int inked = 0;
+    for (int y = chart.bottom() + 1; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++inked;
+                break;
+            }
+    EXPECT_GT(inked, 40); // the heading, the label and two names
+    const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + Q("/pie-37.png"));
+}
 
 namespace {
 

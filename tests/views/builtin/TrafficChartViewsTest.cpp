@@ -2,6 +2,8 @@
 // scheduled scan of the fixture logs filled (TrafficFixture.h lists the messages): which panes
 // a report draws, their titles and values, the no-data state, the save and the printout.
 
+#include "PdfTools.h"
+
 #include "reports/support/TrafficFixture.h"
 
 #include "../../platform/sqlserver/EmbeddedTestDatabase.h"
@@ -65,21 +67,6 @@ QString Describe(const CChartControl* control)
         parts << values.join(Q(" "));
     }
     return parts.join(Q(" | "));
-}
-
-QString RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& path)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(Q("Pages:\\s+(\\d+)")).match(RunTool(Q("pdfinfo"), {path}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString FilterDate(const QDate& d)
