@@ -326,9 +326,11 @@ void EmbeddedDatabase::RunHeld(const char* sql, const SqlParams& values)
     sqlite3_reset(stmt);
 }
 
-QString EmbeddedDatabase::QueryHeld(const char* sql, const SqlParams& values, bool* isNull)
+// The first column of the first row, whatever becomes of the statement afterwards: a held
+// statement is only reset, a prepared one released.
+template <typename Finish>
+QString EmbeddedDatabase::FirstText(sqlite3_stmt* stmt, const SqlParams& values, bool* isNull, Finish finish)
 {
-    sqlite3_stmt* stmt = Held(sql);
     QString out;
     bool null = true;
     try {
@@ -336,32 +338,23 @@ QString EmbeddedDatabase::QueryHeld(const char* sql, const SqlParams& values, bo
         if (Step(stmt))
             out = ColumnText(stmt, 0, &null);
     } catch (...) {
-        sqlite3_reset(stmt);
+        finish(stmt);
         throw;
     }
-    sqlite3_reset(stmt);
+    finish(stmt);
     if (isNull != nullptr)
         *isNull = null;
     return out;
 }
 
+QString EmbeddedDatabase::QueryHeld(const char* sql, const SqlParams& values, bool* isNull)
+{
+    return FirstText(Held(sql), values, isNull, [](sqlite3_stmt* stmt) { sqlite3_reset(stmt); });
+}
+
 QString EmbeddedDatabase::QueryText(const QByteArray& sql, const SqlParams& values, bool* isNull)
 {
-    sqlite3_stmt* stmt = Prepare(sql);
-    QString out;
-    bool null = true;
-    try {
-        Bind(stmt, values);
-        if (Step(stmt))
-            out = ColumnText(stmt, 0, &null);
-    } catch (...) {
-        Release(stmt);
-        throw;
-    }
-    Release(stmt);
-    if (isNull != nullptr)
-        *isNull = null;
-    return out;
+    return FirstText(Prepare(sql), values, isNull, [this](sqlite3_stmt* stmt) { Release(stmt); });
 }
 
 std::unique_ptr<ISqlCursor> EmbeddedDatabase::OpenCursor(const QByteArray& sql, const SqlParams& values,

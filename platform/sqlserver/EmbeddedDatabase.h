@@ -96,6 +96,8 @@ private:
     QHash<QByteArray, QVector<sqlite3_stmt*>> m_free;
     QHash<const char*, sqlite3_stmt*> m_held;
     sqlite3_stmt* Held(const char* sql);
+    template <typename Finish>
+    QString FirstText(sqlite3_stmt* stmt, const SqlParams& values, bool* isNull, Finish finish);
     int m_cached = 0;
     int m_queryTimeout = 0;
     QElapsedTimer m_clock;
