@@ -721,8 +721,3 @@ void EmbeddedDatabase::ClearIdCaches()
     pathIds.clear();
     hostIds.clear();
 }
-
-QString EmbeddedDatabase::FoldedKey(const QString& s)
-{
-    return FoldedText(s);
-}
