@@ -1,6 +1,7 @@
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include "platform/sqlserver/SqlDateTime.h"
+#include "platform/win/CodePage.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -512,15 +513,9 @@ void FoldUtf8(std::string_view text, QByteArray& out)
     while (n > 0 && text[n - 1] == ' ')
         --n;
     out.resize(qsizetype(n));
-    char* o = out.data();
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
-            return;
-        }
-        o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
+    // Case folding of ASCII is lower-casing.
+    if (!LowerAscii(text.substr(0, n), out.data()))
+        out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
 }
 
 qint64 FoldedUtf8Hash(std::string_view folded)
