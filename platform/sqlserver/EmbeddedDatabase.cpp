@@ -745,8 +745,3 @@ void EmbeddedDatabase::ClearIdCaches()
     pathIds.clear();
     hostIds.clear();
 }
-
-QString EmbeddedDatabase::FoldedKey(const QString& s)
-{
-    return FoldedText(s);
-}
