@@ -727,8 +727,3 @@ void EmbeddedDatabase::ClearIdCaches()
     pathIds.clear();
     hostIds.clear();
 }
-
-QString EmbeddedDatabase::FoldedKey(const QString& s)
-{
-    return FoldedText(s);
-}
