@@ -6,17 +6,30 @@
 #include <QString>
 #include <QStringList>
 
-// The values of one message-tracking row as InsertMSGLogInfo takes them.
+#include <string_view>
+
+// The values of one message-tracking row as InsertMSGLogInfo takes them: its texts as UTF-8
+// (views that hold for the call), its numbers as numbers.
 struct MessageLogValues
 {
     qint64 scanId = 0;
-    QString date, time, clientHost, serverHost, recipient;
+    std::string_view date, time, clientHost, serverHost, recipient;
     qint64 eventId = 0;
-    QString messageId;
+    std::string_view messageId;
     qint64 priority = 0, totalBytes = 0, recipientCount = 0;
-    QString origination;
+    std::string_view origination;
     qint64 encryption = 0;
-    QString subject, sender, serverName;
+    std::string_view subject, sender, serverName;
+};
+
+// The values of one web-mail row as InsertIISLog takes them: its texts as UTF-8 (views that
+// hold for the call), its numbers as numbers, the server being scanned last.
+struct WebAccessValues
+{
+    qint64 scanId = 0;
+    std::string_view uriStem, accessTime, clientIp;
+    qint64 bytesRequested = 0, bytesSent = 0;
+    std::string_view method, serverIp, iisServerName, resource, userName, serverName;
 };
 
 class IScanRowWriter
@@ -26,8 +39,8 @@ public:
     // The effect of InsertMSGLogInfo; throws SqlError as the procedure does ("Violation of
     // PRIMARY KEY constraint ..." for a row that is stored already).
     virtual void InsertMessageLog(const MessageLogValues& values) = 0;
-    // The effect of InsertIISLog on its texts, the server being scanned last.
-    virtual void InsertWebAccess(const QStringList& values) = 0;
+    // The effect of InsertIISLog.
+    virtual void InsertWebAccess(const WebAccessValues& values) = 0;
     // Commits the rows written so far.
     virtual void CommitRows() = 0;
 };
