@@ -46,6 +46,11 @@ void CheckDatabaseName(const QString& name)
 
 sqlite3* OpenFile(const QString& path, bool create)
 {
+    // The library keeps no lookaside memory here, so each row of a scan costs a dozen of its
+    // allocations: without its memory statistics they take no lock. Set before the library
+    // starts, i.e. before the first connection.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
