@@ -126,6 +126,40 @@ bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<v
     });
 }
 
+bool CMorvikODBCRecordSet::QueryColumnBytes(const QString& sql, const std::function<void(QByteArrayView)>& onValue,
+                                            const SqlParams& params)
+{
+    // QueryColumn's reading (its cursor, cancel test and failures) over bytes instead of texts.
+    if (!IsOpen())
+        return false;
+    CRecordsetEx& records = *m_pRecordSet;
+    try {
+        if (records.IsOpen())
+            records.Close();
+        records.SetParameters(params);
+        records.Open(CRecordset::dynamic, sql, CRecordset::none);
+        QByteArrayView value;
+        QByteArray buffer;
+        while (!records.IsEOF() && !Cancelled()) {
+            records.GetFieldBytes(0, value, buffer);
+            if (!value.isEmpty() && value != QByteArrayView("*****"))
+                onValue(value);
+            try {
+                records.MoveNext();
+            } catch (const CDBException& e) {
+                m_strLastError = CutErrorText(e.m_strError);
+                break;
+            }
+        }
+        records.Close();
+        return true;
+    } catch (const CDBException& e) {
+        m_strLastError = CutErrorText(e.m_strError);
+        records.Close();
+        return false;
+    }
+}
+
 bool CMorvikODBCRecordSet::QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1,
                                            const SqlParams& params)
 {

@@ -145,6 +145,16 @@ void CRecordset::GetFieldValue(short index, QString& value)
     value = m_cursor->Value(index);
 }
 
+void CRecordset::GetFieldBytes(short index, QByteArrayView& value, QByteArray& buffer)
+{
+    if (!m_multiRow && m_cursor && !m_eof && m_cursor->Utf8Value(index, value))
+        return;
+    QString text;
+    GetFieldValue(index, text);
+    buffer = text.toUtf8();
+    value = buffer;
+}
+
 short CRecordset::GetODBCFieldCount() const
 {
     return m_cursor ? short(m_cursor->ColumnCount()) : short(-1);

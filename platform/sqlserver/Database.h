@@ -105,6 +105,9 @@ public:
 
     // Column access of the current row; numbers as decimal text, NULL as an empty text.
     void GetFieldValue(short index, QString& value);
+    // The same value as UTF-8 bytes, valid until the next move: the engine's own bytes where
+    // it holds them, else GetFieldValue's text encoded into buffer.
+    void GetFieldBytes(short index, QByteArrayView& value, QByteArray& buffer);
     short GetODBCFieldCount() const;
     SqlColumnInfo GetODBCFieldInfo(short index) const;
 

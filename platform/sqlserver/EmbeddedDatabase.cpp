@@ -110,6 +110,24 @@ public:
         return ColumnText(m_stmt, index, isNull, m_scales.value(index, -1));
     }
 
+    bool Utf8Value(int index, QByteArrayView& bytes) override
+    {
+        if (!m_onRow || index < 0 || index >= m_columns)
+            return false;
+        switch (sqlite3_column_type(m_stmt, index)) {
+        case SQLITE_NULL:
+            bytes = QByteArrayView();
+            return true;
+        case SQLITE_TEXT: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+            bytes = QByteArrayView(t, sqlite3_column_bytes(m_stmt, index));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
     int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) override
     {
         block.rows = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/sqlserver/SqlParam.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -72,6 +73,15 @@ public:
     virtual bool Next() = 0;
     // A value of the current row as text; NULL gives an empty text and sets *isNull.
     virtual QString Value(int index, bool* isNull = nullptr) = 0;
+    // A text value of the current row as the engine's own UTF-8 bytes, valid until the next
+    // move, with no text made of it; NULL gives an empty view. False where the engine holds
+    // no such bytes (a number, or an engine that hands texts only): read Value instead.
+    virtual bool Utf8Value(int index, QByteArrayView& bytes)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(bytes);
+        return false;
+    }
     // Reads up to maxRows further rows of the first maxChars.size() columns, each value cut
     // to its maxChars; returns the number of rows read (fewer than maxRows at the end).
     virtual int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) = 0;
