@@ -76,14 +76,19 @@ bool CMorvikODBCRecordSet::ListDatabases(const QString& server, int windowsLogin
     }
 }
 
-bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params,
-                                     int columns, const std::function<void(const QStringList&)>& onRow)
+bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const std::function<bool()>& read)
 {
     if (rules.cancelBeforeOpen && Cancelled())
         return rules.resultOnCancelBeforeOpen;
     if (!IsOpen())
         return false;
-    return ReadRows(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError);
+    return read();
+}
+
+bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params,
+                                     int columns, const std::function<void(const QStringList&)>& onRow)
+{
+    return RunReader(rules, [&] { return ReadRows(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError); });
 }
 
 bool CMorvikODBCRecordSet::GetTableColumn(const QString& table, int n, QStringList& out)
@@ -224,16 +229,36 @@ bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, QStringList* arrays,
     return QueryColumns(sql, list, params);
 }
 
-bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params)
+namespace {
+
+// The cancel points of the column readers: a cancel before opening reads nothing and succeeds,
+// one inside a row ends the reading there.
+ReaderRules ColumnReaderRules()
 {
     ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.resultOnCancelBeforeOpen = true;
     rules.cancelAfterColumn = true;
+    return rules;
+}
+
+} // namespace
+
+bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params)
+{
+    const ReaderRules rules = ColumnReaderRules();
     return RunReader(rules, sql, params, int(arrays.size()), [&arrays](const QStringList& row) {
         for (int i = 0; i < row.size(); ++i)
             arrays[i]->append(row[i]);
     });
+}
+
+bool CMorvikODBCRecordSet::QueryRowViews(const QString& sql, int columns,
+                                         const std::function<void(const SqlValueView*, int)>& onRow,
+                                         const SqlParams& params)
+{
+    const ReaderRules rules = ColumnReaderRules();
+    return RunReader(rules, [&] { return ReadRowViews(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError); });
 }
 
 int CMorvikODBCRecordSet::LookupExchangeId(const QString& serverName)

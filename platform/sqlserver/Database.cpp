@@ -132,17 +132,33 @@ void CRecordset::MoveNext()
     }
 }
 
-void CRecordset::GetFieldValue(short index, QString& value)
+void CRecordset::CheckField(short index) const
 {
     if (!m_cursor || m_eof)
         throw CDBException(QStringLiteral("No current record."), QStringLiteral("24000"));
     if (index < 0 || index >= m_cursor->ColumnCount())
         throw CDBException(QStringLiteral("Invalid field index %1.").arg(index), QStringLiteral("07009"));
+}
+
+void CRecordset::GetFieldValue(short index, QString& value)
+{
+    CheckField(index);
     if (m_multiRow) {
         value = GetBulkValue(1, index);
         return;
     }
     value = m_cursor->Value(index);
+}
+
+SqlValueView CRecordset::GetFieldView(short index)
+{
+    CheckField(index);
+    if (!m_multiRow)
+        return m_cursor->ValueView(index);
+    SqlValueView view;
+    view.kind = SqlValueView::Kind::Text;
+    view.text = GetBulkValue(1, index);
+    return view;
 }
 
 short CRecordset::GetODBCFieldCount() const

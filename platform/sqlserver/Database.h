@@ -105,6 +105,8 @@ public:
 
     // Column access of the current row; numbers as decimal text, NULL as an empty text.
     void GetFieldValue(short index, QString& value);
+    // The same value as the engine holds it (see SqlValueView), valid until the next move.
+    SqlValueView GetFieldView(short index);
     short GetODBCFieldCount() const;
     SqlColumnInfo GetODBCFieldInfo(short index) const;
 
@@ -129,6 +131,8 @@ protected:
 
 private:
     void FetchBlock();
+    // Throws unless the record set is on a row that has the column.
+    void CheckField(short index) const;
 
     std::unique_ptr<ISqlCursor> m_cursor;
     SqlParams m_params;
