@@ -7,6 +7,8 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
@@ -597,11 +599,15 @@ void EmbeddedDatabase::BuildDeferredIndexes()
     // temporary store is memory otherwise); no temporary table outlives the change here, as a
     // scan's connection holds none.
     // The sorter holds as much as the page cache may: a small cache while sorting keeps the
-    // memory of a scan the same whatever the size of its logs.
+    // memory of a scan the same whatever the size of its logs. Its sort runs are merged from
+    // files, so a small one costs little. The pages the cache lets go are handed back to the
+    // system first: the sorter's buffers are fresh mappings that would otherwise come on top
+    // of them.
     bool noCacheSize = true;
     const QString cacheSize = QueryText("PRAGMA cache_size", {}, &noCacheSize);
     sqlite3_exec(m_db, "PRAGMA temp_store=FILE", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    malloc_trim(0);
     const auto restore = qScopeGuard([this, cacheSize] {
         sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + cacheSize.toLatin1()).constData(), nullptr, nullptr, nullptr);

@@ -244,10 +244,11 @@ private:
         if (!m_scanning) {
             // A scan checkpoints the log once, when it closes, rather than after every few
             // thousand pages; its page cache stays small, so that its memory does not follow
-            // the size of the logs.
+            // the size of the logs: a log of a hundred thousand lines fills it already, and a
+            // larger one is no faster with more.
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
-            sqlite3_exec(db->Handle(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+            sqlite3_exec(db->Handle(), "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();
         }

@@ -4,16 +4,10 @@
 
 #include "scan/ScanDatabase.h"
 #include "scan/ScanStatements.h"
+#include "support/QtPrinters.h"
 
 #include <QHash>
 #include <functional>
-#include <ostream>
-
-// Readable test failures for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class CFakeScanDatabase : public IScanDatabase
 {
