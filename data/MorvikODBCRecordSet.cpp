@@ -118,17 +118,40 @@ bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, QStringList& out, con
     return QueryColumn(sql, [&out](const QString& v) { out.append(v); }, params);
 }
 
-bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
-                                       const SqlParams& params)
+namespace {
+
+// The one-column readers: the whole reading after a cancel before opening, as a dynamic cursor.
+ReaderRules OneColumnRules()
 {
     ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.cancelBeforeOpen = false;
-    return RunReader(rules, sql, params, 1, [&onValue](const QStringList& row) {
+    return rules;
+}
+
+} // namespace
+
+bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
+                                       const SqlParams& params)
+{
+    return RunReader(OneColumnRules(), sql, params, 1, [&onValue](const QStringList& row) {
         const QString& v = row[0];
         if (!v.isEmpty() && v != QLatin1String("*****"))
             onValue(v);
     });
+}
+
+bool CMorvikODBCRecordSet::QueryColumnBytes(const QString& sql, const std::function<void(QByteArrayView)>& onValue,
+                                            const SqlParams& params)
+{
+    const ReaderRules rules = OneColumnRules();
+    QByteArray buffer;
+    auto onRow = [&onValue, &buffer](const SqlValueView* values, int) {
+        const QByteArrayView v = values[0].Utf8(buffer);
+        if (!v.isEmpty() && v != QByteArrayView("*****"))
+            onValue(v);
+    };
+    return RunReader(rules, [&] { return ReadRowViews(*m_pRecordSet, rules, sql, params, 1, onRow, m_strLastError); });
 }
 
 bool CMorvikODBCRecordSet::QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1,

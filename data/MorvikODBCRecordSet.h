@@ -56,6 +56,11 @@ public:
     // counts them and need not keep millions of them.
     bool QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
                      const SqlParams& params = {});
+    // The same values again as UTF-8 bytes, each valid during its call only: the embedded
+    // engine's own bytes, so that a caller counting millions of values that repeat makes no
+    // text of each (other engines' texts are encoded).
+    bool QueryColumnBytes(const QString& sql, const std::function<void(QByteArrayView)>& onValue,
+                          const SqlParams& params = {});
     bool QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1, const SqlParams& params = {});
     bool QueryTwoColumnsReadOnly(const QString& sql, QStringList& a0, QStringList& a1, const SqlParams& params = {});
     bool QueryThreeColumns(const QString& sql, QStringList& a0, QStringList& a1, QStringList& a2,

@@ -417,6 +417,8 @@ protected:
     void InitDefaultCells();
     HWND GetNotifyTarget();
     void OnScrollBarAction(int nBar, int action);
+    // The bars' policies of a bar state (bit 1 horizontal, bit 2 vertical), set only where they change.
+    void SetBarPolicies(int barState);
     void ScrollBar(int nBar, UINT nSBCode);
     int CellOriginOnAxis(bool columns, int index, int topLeft) const;
     int CellIndexOnAxis(bool columns, int pos, bool allowFixed, int topLeft) const;

@@ -308,6 +308,18 @@ void CGridCtrl::SetScrollPos32(int nBar, int nPos)
     bar->setValue(nPos);
 }
 
+void CGridCtrl::SetBarPolicies(int barState)
+{
+    // Setting a policy lays out the whole scroll area again even when it does not change, and
+    // the builders reset the bars for every row they add.
+    const Qt::ScrollBarPolicy vertical = (barState & 2) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy horizontal = (barState & 1) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vertical)
+        setVerticalScrollBarPolicy(vertical);
+    if (horizontalScrollBarPolicy() != horizontal)
+        setHorizontalScrollBarPolicy(horizontal);
+}
+
 void CGridCtrl::ResetScrollBars()
 {
     static bool inside = false;
@@ -333,8 +345,7 @@ void CGridCtrl::ResetScrollBars()
     if (rect.left >= rect.right || rect.top >= rect.bottom) {
         m_nBarState = 0;
         m_nVScrollMax = m_nHScrollMax = 0;
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        SetBarPolicies(0);
         inside = false;
         return;
     }
@@ -362,8 +373,7 @@ void CGridCtrl::ResetScrollBars()
         m_nHScrollMax = scrollW - 1;
     }
     m_nBarState = barState;
-    setVerticalScrollBarPolicy((barState & 2) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy((barState & 1) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    SetBarPolicies(barState);
 
     // The bar's last position is its maximum less the page, as with a page-sized thumb.
     QScrollBar* h = horizontalScrollBar();

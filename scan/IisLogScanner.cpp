@@ -10,13 +10,16 @@
 #include "scan/ScanStatements.h"
 #include "scan/ScanTime.h"
 
+#include <cstring>
+
 namespace {
 
 // The columns the scanner reads, looked up again when the log names its columns anew.
 struct IisColumns
 {
     int version = -1;
-    int stem, query, cookie, user, clientIp, bytesIn, bytesOut, method, serverIp, serverName;
+    int stem = -1, query = -1, cookie = -1, user = -1, clientIp = -1, bytesIn = -1, bytesOut = -1, method = -1,
+        serverIp = -1, serverName = -1;
 
     void Refresh(const CIisLogReader& r)
     {
@@ -36,11 +39,101 @@ struct IisColumns
     }
 };
 
-QString ByteCount(const std::optional<QString>& v)
+std::string_view View(const QByteArray& bytes)
 {
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+// A value's text (UTF-8) in small letters, as the scan stores it, written into out.
+std::string_view Lowered(std::string_view text, QByteArray& out)
+{
+    out.resize(qsizetype(text.size()));
+    char* o = out.data();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            out = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toUtf8();
+            break;
+        }
+        o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return View(out);
+}
+
+// A byte count as a 32-bit number; 0 when it is missing or no such number.
+qint64 ByteCount(const std::optional<std::string_view>& v)
+{
+    if (!v)
+        return 0;
+    // Plain digits that fit are read here; anything else as the text's own reading does.
+    if (!v->empty() && v->size() <= 9) {
+        qint64 n = 0;
+        bool digits = true;
+        for (const char c : *v) {
+            digits = digits && c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (digits)
+            return n;
+    }
     bool ok = false;
-    const qint32 n = v ? v->toInt(&ok) : 0;
-    return QString::number(ok ? n : 0);
+    const qint32 n = DecodeLogLine(*v).toInt(&ok);
+    return ok ? n : 0;
+}
+
+void AppendNumber(char*& out, int n)
+{
+    if (n < 0) {
+        *out++ = '-';
+        n = -n;
+    }
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0)
+        *out++ = digits[--k];
+}
+
+// The request's local date and time as "y-m-d h:m:s" (no leading zeros) into buf; empty when
+// the record has none. W3C logs write UTC.
+std::string_view AccessTime(const CIisLogReader& r, char (&buf)[48])
+{
+    QDate date;
+    QTime time;
+    if (!r.DateAndTime(date, time))
+        return {};
+    int seconds = time.msecsSinceStartOfDay() / 1000;
+    if (r.GetLayout() != CIisLogReader::Layout::Native)
+        LocalDayAndSecond(QDate(date), time, date, seconds);
+    char* o = buf;
+    AppendNumber(o, date.year());
+    *o++ = '-';
+    AppendNumber(o, date.month());
+    *o++ = '-';
+    AppendNumber(o, date.day());
+    *o++ = ' ';
+    AppendNumber(o, seconds / 3600);
+    *o++ = ':';
+    AppendNumber(o, seconds / 60 % 60);
+    *o++ = ':';
+    AppendNumber(o, seconds % 60);
+    return std::string_view(buf, size_t(o - buf));
+}
+
+// Where one file's values are written, so that a request allocates nothing.
+struct RequestBuffers
+{
+    QByteArray stemText, cookieText, resource;
+    QByteArray stem, clientIp, method, serverIp, serverName, lowResource, user;
+    std::string cookieSeen, resourceSeen;
+};
+
+bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
 }
 
 } // namespace
@@ -133,62 +226,77 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         return false;
     }
     IisColumns col;
-    QString cookieSeen;
-    QString resourceSeen;
+    RequestBuffers b;
+    // The server being scanned, stored with every row.
+    const QByteArray server = CurrentScanServer().toLower().toUtf8();
     bool result = true;
     CScanBatch batch(db);
     m_pBatch = &batch;
+    // The log's values are matched and cut as bytes: the patterns are ASCII, which UTF-8 and
+    // Windows-1252 write as themselves, so the bytes match where the texts would.
     while (!IsScanStopped() && reader.ReadRecord()) {
         col.Refresh(reader);
-        QString resource;
-        const std::optional<QString> stem = reader.Value(col.stem);
+        WebAccessValues v;
+        v.scanId = scanId;
+        const std::optional<std::string_view> stem = reader.View(col.stem);
         if (stem) {
-            if (stem->contains(QLatin1String("/exchweb/")))
+            if (Contains(*stem, "/exchweb/"))
                 continue;
-            if (stem->contains(QLatin1Char('.')) && !stem->contains(QLatin1String(".EML")))
+            if (Contains(*stem, ".") && !Contains(*stem, ".EML"))
                 continue;
-            if (stem->contains(QLatin1String(".jpg")))
+            if (Contains(*stem, ".jpg"))
                 continue;
-            QString s = *stem;
-            if (s.endsWith(QLatin1Char('/')))
-                s.chop(1);
-            resource = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1).replace(QLatin1Char('+'), QLatin1Char(' '));
+            const std::string_view stemText = DecodedUtf8(*stem, b.stemText);
+            std::string_view s = stemText;
+            if (!s.empty() && s.back() == '/')
+                s.remove_suffix(1);
+            const size_t slash = s.rfind('/');
+            const std::string_view name = s.substr(slash == std::string_view::npos ? 0 : slash + 1);
+            b.resource.resize(qsizetype(name.size()));
+            std::memcpy(b.resource.data(), name.data(), name.size());
+            b.resource.replace('+', ' ');
+            const std::string_view resource = View(b.resource);
             // Requests repeating the first cookie and resource of the file are one reading.
-            const std::optional<QString> cookie = reader.Value(col.cookie);
+            const std::optional<std::string_view> cookie = reader.View(col.cookie);
             if (cookie) {
-                if (resourceSeen.isEmpty())
-                    resourceSeen = resource;
-                if (*cookie == cookieSeen && resource == resourceSeen)
+                const std::string_view cookieText = DecodedUtf8(*cookie, b.cookieText);
+                if (b.resourceSeen.empty())
+                    b.resourceSeen = resource;
+                if (cookieText == b.cookieSeen && resource == b.resourceSeen)
                     continue;
-                if (cookieSeen.isEmpty())
-                    cookieSeen = *cookie;
+                if (b.cookieSeen.empty())
+                    b.cookieSeen = cookieText;
             } else if (col.cookie >= 0) {
-                cookieSeen.clear(); // a record without cookie ("-")
+                b.cookieSeen.clear(); // a record without cookie ("-")
             }
+            v.uriStem = Lowered(stemText, b.stem);
+            v.resource = Lowered(resource, b.lowResource);
         }
-        const std::optional<QString> query = reader.Value(col.query);
-        if (query && query->isEmpty())
+        const std::optional<std::string_view> query = reader.View(col.query);
+        if (query && query->empty())
             continue;
-        const std::optional<QString> user = reader.Value(col.user);
-        if (!user || user->isEmpty())
+        const std::optional<std::string_view> user = reader.View(col.user);
+        if (!user || user->empty())
             continue;
         if (m_status.IsDue())
-            m_status.Show(QStringLiteral("Found item '") + *user + QLatin1Char('\''));
+            m_status.Show(QStringLiteral("Found item '") + DecodeLogLine(*user) + QLatin1Char('\''));
 
-        const QDateTime when = reader.DateTime();
-        const QStringList values{QString::number(scanId),
-                                 stem.value_or(QString()),
-                                 when.isValid() ? FormatPlainDateTime(when.timeSpec() == Qt::UTC ? UtcToLocalWallTime(when) : when)
-                                                 : QString(),
-                                 reader.Value(col.clientIp).value_or(QString()),
-                                 ByteCount(reader.Value(col.bytesIn)),
-                                 ByteCount(reader.Value(col.bytesOut)),
-                                 reader.Value(col.method).value_or(QString()),
-                                 reader.Value(col.serverIp).value_or(QString()),
-                                 reader.Value(col.serverName).value_or(QString()),
-                                 resource,
-                                 *user};
-        if (!InsertRecord(db, values)) {
+        char when[48];
+        v.accessTime = AccessTime(reader, when);
+        QByteArray scratch;
+        const auto lowered = [&reader, &scratch](int column, QByteArray& out) {
+            const std::optional<std::string_view> raw = reader.View(column);
+            return raw ? Lowered(DecodedUtf8(*raw, scratch), out) : std::string_view();
+        };
+        v.clientIp = lowered(col.clientIp, b.clientIp);
+        v.bytesRequested = ByteCount(reader.View(col.bytesIn));
+        v.bytesSent = ByteCount(reader.View(col.bytesOut));
+        v.method = lowered(col.method, b.method);
+        v.serverIp = lowered(col.serverIp, b.serverIp);
+        v.iisServerName = lowered(col.serverName, b.serverName);
+        v.userName = lowered(col.user, b.user);
+        v.serverName = View(server);
+        if (!InsertRecord(db, v)) {
             if (!IsScanStopped()) {
                 m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
                                          .arg(path, db != nullptr ? db->GetLastError() : QString()));
@@ -216,19 +324,12 @@ void CIisLogScanner::Fail(const QString& text)
     m_arrFailures.append(text);
 }
 
-bool CIisLogScanner::InsertRecord(IScanDatabase* db, const QStringList& values)
+bool CIisLogScanner::InsertRecord(IScanDatabase* db, const WebAccessValues& values)
 {
     if (IsScanStopped() || db == nullptr)
         return false;
-    QStringList params;
-    params.reserve(values.size() + 1);
     // Apostrophes stay: values are bound, and O'Brien must still match the directory.
-    for (const QString& v : values)
-        params.append(v.toLower());
-    params.append(CurrentScanServer().toLower());
-    if (IsScanStopped())
-        return false;
-    if (!db->InsertWebAccess(params))
+    if (!db->InsertWebAccess(values))
         return false;
     ++m_nRowsStored;
     if (m_pBatch != nullptr)

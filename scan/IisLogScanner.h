@@ -3,6 +3,7 @@
 // leaves out requests that are not web-mail reads (style sheets and images, repeated requests,
 // requests without a user) and stores every other request as one row.
 
+#include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/WindowMessages.h"
 #include "scan/ScanControls.h"
 
@@ -24,11 +25,9 @@ public:
     // "yyyy-mm-dd..." -> "exyymmdd.log", with "u_" in front for the newer folder layout.
     bool MakeFromFileName(const QString& dateText, QString& out);
     bool ReadLogFile(const QString& path, IScanDatabase* db, int scanId);
-    // The values of one request in argument order: scan id, URI stem, access time, client IP,
-    // bytes requested, bytes sent, method, server IP, server name, resource, user name. A value
-    // the log does not have is passed as empty text ("0" for the byte counts), so every value
-    // keeps its place.
-    bool InsertRecord(IScanDatabase* db, const QStringList& values);
+    // The values of one request, in small letters. A value the log does not have is passed
+    // as empty text (0 for the byte counts).
+    bool InsertRecord(IScanDatabase* db, const WebAccessValues& values);
 
     QString m_strLogFolder;
     int m_bUtf8FileNames = 0;

@@ -60,10 +60,10 @@ public:
         IScanRowWriter* writer = Writer();
         return writer == nullptr ? IScanDatabase::InsertMessageLog(v) : Written([&] { writer->InsertMessageLog(v); });
     }
-    bool InsertWebAccess(const QStringList& values) override
+    bool InsertWebAccess(const WebAccessValues& v) override
     {
         IScanRowWriter* writer = Writer();
-        return writer == nullptr ? IScanDatabase::InsertWebAccess(values) : Written([&] { writer->InsertWebAccess(values); });
+        return writer == nullptr ? IScanDatabase::InsertWebAccess(v) : Written([&] { writer->InsertWebAccess(v); });
     }
     // The embedded engine commits its rows in batches of its own; a file's end commits them.
     void EndBatch() override

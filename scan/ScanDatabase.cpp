@@ -20,13 +20,14 @@ bool IScanDatabase::InsertMessageLog(const MessageLogValues& v)
                        narrow(v.encryption), v.subject, v.sender, v.serverName});
 }
 
-bool IScanDatabase::InsertWebAccess(const QStringList& values)
+bool IScanDatabase::InsertWebAccess(const WebAccessValues& v)
 {
-    QVariantList params;
-    params.reserve(values.size());
-    for (const QString& v : values)
-        params.append(v);
-    return ExecuteSQL(ScanSql::kInsertIisLog, params);
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+    // Every value as text, as the procedure's callers always passed them.
+    return ExecuteSQL(ScanSql::kInsertIisLog,
+                      {QString::number(v.scanId), text(v.uriStem), text(v.accessTime), text(v.clientIp),
+                       QString::number(v.bytesRequested), QString::number(v.bytesSent), text(v.method), text(v.serverIp),
+                       text(v.iisServerName), text(v.resource), text(v.userName), text(v.serverName)});
 }
 
 std::unique_ptr<IScanDatabase> CreateScanDatabase()

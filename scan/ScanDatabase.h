@@ -35,11 +35,10 @@ public:
     // The last failure's text; not cleared by later successes.
     virtual QString GetLastError() const = 0;
 
-    // One message-tracking row and one web-mail row (InsertIISLog's texts, the server being
-    // scanned last); false with GetLastError() when it was refused, a stored row counting as
-    // success. By default the insert procedures' calls.
+    // One message-tracking row and one web-mail row; false with GetLastError() when it was
+    // refused, a stored row counting as success. By default the insert procedures' calls.
     virtual bool InsertMessageLog(const MessageLogValues& v);
-    virtual bool InsertWebAccess(const QStringList& values);
+    virtual bool InsertWebAccess(const WebAccessValues& v);
 
     // Rows written between the two calls may be committed together. Every row written before
     // EndBatch() returns is committed.

@@ -160,6 +160,11 @@ void AppendSecondOfDay(QString& out, int seconds)
 
 } // namespace
 
+void LocalDayAndSecond(const QDate& utcDate, const QTime& utcTime, QDate& localDate, int& localSeconds)
+{
+    LocalWallTime(utcDate, utcTime, localDate, localSeconds);
+}
+
 QDateTime UtcToLocalWallTime(const QDateTime& utc)
 {
     QDate date;

@@ -26,6 +26,8 @@ QString FormatPlainDateTime(const QDateTime& dt);
 // calls, so the offset found for a quarter of an hour is reused within it when it holds at
 // both of its ends.
 QDateTime UtcToLocalWallTime(const QDateTime& utc);
+// The same as the local day and the second of that day.
+void LocalDayAndSecond(const QDate& utcDate, const QTime& utcTime, QDate& localDate, int& localSeconds);
 
 // The day of a date text whose first ten characters are "yyyy-mm-dd", or a month-first text;
 // invalid for "1900-01-01" (the database's "no date") and for text that does not read.

@@ -160,7 +160,9 @@ bool CIisLogReader::IsRecord() const
     if (m_layout == Layout::W3cExtended ? m_values.size() != m_names.size() : m_values.size() < m_names.size())
         return false;
     // A line whose time does not read is not a request of that time.
-    if (m_nDate >= 0 && m_nTime >= 0 && !DateTime().isValid())
+    QDate date;
+    QTime time;
+    if (m_nDate >= 0 && m_nTime >= 0 && !DateAndTime(date, time))
         return false;
     return true;
 }
@@ -220,14 +222,22 @@ int CIisLogReader::FieldIndex(const QString& name) const
     return -1;
 }
 
-std::optional<QString> CIisLogReader::Value(int index) const
+std::optional<std::string_view> CIisLogReader::View(int index) const
 {
     if (index < 0 || index >= m_values.size())
         return std::nullopt;
     const std::string_view v = m_values.at(index);
     if (v == "-")
         return std::nullopt;
-    return DecodeLogLine(v);
+    return v;
+}
+
+std::optional<QString> CIisLogReader::Value(int index) const
+{
+    const std::optional<std::string_view> v = View(index);
+    if (!v)
+        return std::nullopt;
+    return DecodeLogLine(*v);
 }
 
 std::optional<qint32> CIisLogReader::IntField(const QString& name) const
@@ -242,15 +252,22 @@ std::optional<qint32> CIisLogReader::IntField(const QString& name) const
     return n;
 }
 
+bool CIisLogReader::DateAndTime(QDate& date, QTime& time) const
+{
+    const std::optional<std::string_view> d = View(m_nDate);
+    const std::optional<std::string_view> t = View(m_nTime);
+    if (!d || !t)
+        return false;
+    date = ParseLogDate(QLatin1StringView(d->data(), qsizetype(d->size())));
+    time = ParseLogTime(QLatin1StringView(t->data(), qsizetype(t->size())));
+    return date.isValid() && time.isValid();
+}
+
 QDateTime CIisLogReader::DateTime() const
 {
-    const std::optional<QString> d = Value(m_nDate);
-    const std::optional<QString> t = Value(m_nTime);
-    if (!d || !t)
-        return QDateTime();
-    const QDate date = ParseLogDate(*d);
-    const QTime time = ParseLogTime(*t);
-    if (!date.isValid() || !time.isValid())
+    QDate date;
+    QTime time;
+    if (!DateAndTime(date, time))
         return QDateTime();
     return QDateTime(date, time, m_layout == Layout::Native ? Qt::LocalTime : Qt::UTC);
 }

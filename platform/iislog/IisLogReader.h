@@ -47,12 +47,16 @@ public:
     int FieldIndex(const QString& name) const;
     // A value by column; nullopt when the column is missing from the record or holds "-".
     std::optional<QString> Value(int index) const;
+    // The same as the line's bytes (see DecodedUtf8 for their text), valid until the next record.
+    std::optional<std::string_view> View(int index) const;
     std::optional<QString> Field(const QString& name) const { return Value(FieldIndex(name)); }
     // A value read as a 32-bit decimal integer; nullopt when missing or not a number.
     std::optional<qint32> IntField(const QString& name) const;
     // The record's date and time ("date" and "time"); UTC for W3C logs, local time for the
     // native layout. Invalid when either is missing or does not read as a date or time.
     QDateTime DateTime() const;
+    // The same as its parts; false when it is invalid.
+    bool DateAndTime(QDate& date, QTime& time) const;
 
     // Field names of the current record's layout, in column order.
     const QStringList& FieldNames() const { return m_names; }

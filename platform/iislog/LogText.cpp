@@ -61,6 +61,20 @@ bool IsValidUtf8(const unsigned char* s, qsizetype n)
 
 } // namespace
 
+bool IsAsciiText(std::string_view bytes)
+{
+    return IsAscii(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (IsAscii(bytes.data(), qsizetype(bytes.size())) || IsValidUtf8(s, qsizetype(bytes.size())))
+        return bytes;
+    scratch = DecodeWindows1252(bytes.data(), qsizetype(bytes.size())).toUtf8();
+    return std::string_view(scratch.constData(), size_t(scratch.size()));
+}
+
 QString DecodeLogLine(const char* data, qsizetype size)
 {
     if (IsAscii(data, size))
@@ -252,33 +266,46 @@ bool CLogLineReader::ReadLine(QByteArray& line)
 
 namespace {
 
-int ReadNumber(const QString& s, qsizetype& i)
+// The character at i of a text or of a log's bytes.
+template <class Text>
+char16_t At(const Text& s, qsizetype i)
+{
+    return char16_t(s[i].unicode());
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The digits at i (at most up to 100000), -1 when there are none.
+template <class Text>
+int ReadNumber(const Text& s, qsizetype& i)
 {
     int v = -1;
-    while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9') && v < 100000) {
-        v = (v < 0 ? 0 : v * 10) + (s[i].unicode() - '0');
+    while (i < s.size() && IsDigit(At(s, i)) && v < 100000) {
+        v = (v < 0 ? 0 : v * 10) + (At(s, i) - u'0');
         ++i;
     }
     return v;
 }
 
-} // namespace
-
-QDate ParseLogDate(const QString& s)
+template <class Text>
+QDate ParseDate(const Text& s)
 {
     qsizetype i = 0;
     const int a = ReadNumber(s, i);
     if (a < 0 || i >= s.size())
         return QDate();
-    const QChar sep = s[i++];
+    const char16_t sep = At(s, i++);
     const int b = ReadNumber(s, i);
-    if (b < 0 || i >= s.size() || s[i] != sep)
+    if (b < 0 || i >= s.size() || At(s, i) != sep)
         return QDate();
     ++i;
     const int c = ReadNumber(s, i);
     if (c < 0 || i != s.size())
         return QDate();
-    if (sep != QLatin1Char('-') && sep != QLatin1Char('/'))
+    if (sep != u'-' && sep != u'/')
         return QDate();
     // The year comes first when it has more digits than a month can.
     if (a > 31)
@@ -287,27 +314,28 @@ QDate ParseLogDate(const QString& s)
 }
 
 // "h:mm:ss" with optional fractions.
-QTime ParseLogTime(const QString& s)
+template <class Text>
+QTime ParseTime(const Text& s)
 {
     qsizetype i = 0;
     const int h = ReadNumber(s, i);
-    if (h < 0 || i >= s.size() || s[i] != QLatin1Char(':'))
+    if (h < 0 || i >= s.size() || At(s, i) != u':')
         return QTime();
     ++i;
     const int m = ReadNumber(s, i);
-    if (m < 0 || i >= s.size() || s[i] != QLatin1Char(':'))
+    if (m < 0 || i >= s.size() || At(s, i) != u':')
         return QTime();
     ++i;
     const int sec = ReadNumber(s, i);
     if (sec < 0)
         return QTime();
     int ms = 0;
-    if (i < s.size() && s[i] == QLatin1Char('.')) {
+    if (i < s.size() && At(s, i) == u'.') {
         ++i;
         int digits = 0;
-        while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9')) {
+        while (i < s.size() && IsDigit(At(s, i))) {
             if (digits < 3)
-                ms = ms * 10 + (s[i].unicode() - '0');
+                ms = ms * 10 + (At(s, i) - u'0');
             ++digits;
             ++i;
         }
@@ -319,3 +347,24 @@ QTime ParseLogTime(const QString& s)
     return QTime(h, m, sec, ms);
 }
 
+} // namespace
+
+QDate ParseLogDate(const QString& s)
+{
+    return ParseDate(s);
+}
+
+QTime ParseLogTime(const QString& s)
+{
+    return ParseTime(s);
+}
+
+QDate ParseLogDate(QLatin1StringView s)
+{
+    return ParseDate(s);
+}
+
+QTime ParseLogTime(QLatin1StringView s)
+{
+    return ParseTime(s);
+}

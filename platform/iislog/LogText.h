@@ -22,6 +22,10 @@ inline QString DecodeLogLine(std::string_view bytes)
 {
     return DecodeLogLine(bytes.data(), qsizetype(bytes.size()));
 }
+// The same text as UTF-8: the bytes themselves when they are ASCII or UTF-8, else their
+// Windows-1252 reading written into scratch.
+std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch);
+bool IsAsciiText(std::string_view bytes);
 
 // Reads a log file line by line, in time linear in its size. Line ends (LF, CR LF, and a lone
 // CR) are removed; the last line counts even without its line end. NUL bytes (the padding a
@@ -101,3 +105,6 @@ struct RefusedLines
 // Invalid when the text is anything else.
 QDate ParseLogDate(const QString& text);
 QTime ParseLogTime(const QString& text);
+// The same read from a log's bytes (a byte above ASCII is no digit nor separator of either).
+QDate ParseLogDate(QLatin1StringView text);
+QTime ParseLogTime(QLatin1StringView text);

@@ -757,8 +757,3 @@ void EmbeddedDatabase::ClearIdCaches()
     pathIds.clear();
     hostIds.clear();
 }
-
-QString EmbeddedDatabase::FoldedKey(const QString& s)
-{
-    return FoldedText(s);
-}

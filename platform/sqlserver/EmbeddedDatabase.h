@@ -78,15 +78,19 @@ public:
     // Cached translations per statement text.
     std::shared_ptr<const TranslatedBatch> Translation(const QString& sql);
 
-    // Per-connection caches of the insert procedures; cleared when a transaction is lost.
-    QHash<QString, qint64> exchangeIds;
-    QHash<QString, qint64> addressIds;
-    QHash<QString, qint64> pathIds;
-    QHash<QString, qint64> hostIds;
+    // Per-connection caches of the insert procedures, keyed on the folded UTF-8 text (see
+    // FoldUtf8); cleared when a transaction is lost.
+    QHash<QByteArray, qint64> exchangeIds;
+    QHash<QByteArray, qint64> addressIds;
+    QHash<QByteArray, qint64> pathIds;
+    QHash<QByteArray, qint64> hostIds;
     void ClearIdCaches();
     bool pathHashIndexMade = false;
-    // A text as TSN_NOCASE compares it: case folded, trailing blanks dropped.
-    static QString FoldedKey(const QString& s);
+    // Where the insert procedures build their keys, so that a look-up allocates nothing.
+    QByteArray keyScratch;
+    // The engine's own fixed statement for the text (prepared once, by the text's address),
+    // for callers that bind its values themselves and reset it when done.
+    sqlite3_stmt* HeldStatement(const char* sql) { return Held(sql); }
 
 private:
     static int Progress(void* self);

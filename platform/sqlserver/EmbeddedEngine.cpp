@@ -223,7 +223,7 @@ public:
         EmbeddedProcedures::InsertMessageLog(db, values);
         db.EndInsertCall();
     }
-    void InsertWebAccess(const QStringList& values) override
+    void InsertWebAccess(const WebAccessValues& values) override
     {
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();

@@ -485,6 +485,33 @@ QString FoldedText(const QString& s)
     return t;
 }
 
+void FoldUtf8(std::string_view text, QByteArray& out)
+{
+    size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    out.resize(qsizetype(n));
+    char* o = out.data();
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+            return;
+        }
+        o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+}
+
+qint64 FoldedUtf8Hash(std::string_view folded)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (const char c : folded) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return static_cast<qint64>(h);
+}
+
 qint64 FoldedTextHash(const QString& folded)
 {
     quint64 h = 0xcbf29ce484222325ULL;
@@ -512,7 +539,11 @@ void FnFoldHash(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_int64(ctx, FoldedTextHash(FoldedText(ArgText(argv[0]))));
+    // Every path a scan stores is hashed here: folded into a buffer kept for the purpose.
+    thread_local QByteArray folded;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    FoldUtf8(std::string_view(t != nullptr ? t : "", size_t(sqlite3_value_bytes(argv[0]))), folded);
+    sqlite3_result_int64(ctx, FoldedUtf8Hash(std::string_view(folded.constData(), size_t(folded.size()))));
 }
 } // namespace
 

@@ -9,7 +9,10 @@
 //  - tsn_datetime, tsn_convert, tsn_datepart, tsn_decimal, tsn_getdate: CAST/CONVERT to
 //    datetime, CONVERT to character with a style, DATEPART, CAST to decimal, GETDATE.
 
+#include <QByteArray>
 #include <QString>
+
+#include <string_view>
 
 struct sqlite3;
 
@@ -26,6 +29,10 @@ constexpr int kEmbeddedBatchCalls = 200000;
 // tsn_fold_hash(text) gives in SQL for an index of compact keys.
 QString FoldedText(const QString& s);
 qint64 FoldedTextHash(const QString& folded);
+// The same on UTF-8: the folded text written into out (replacing it), and the hash of a
+// folded UTF-8 text.
+void FoldUtf8(std::string_view text, QByteArray& out);
+qint64 FoldedUtf8Hash(std::string_view folded);
 
 // SQL Server's LIKE on two texts (exposed for tests); a null escape means none.
 bool SqlServerLike(const QString& value, const QString& pattern, QChar escape);

@@ -21,6 +21,11 @@ QString Cut(const QString& s, int length)
     return s.size() > length ? s.left(length) : s;
 }
 
+std::string_view View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
 QString TextArg(const SqlParams& a, int i)
 {
     return i < a.size() ? a[i].toText() : QString();
@@ -45,6 +50,19 @@ QString DateTimeArg(const QString& text)
     if (!ParseSqlDateTime(QStringView(text), dt))
         dt = SqlDateTime();
     return dt.Canonical();
+}
+
+// The same for a date-time's bytes, written into out (or, for the rare text wider than the
+// stored form, into wide).
+std::string_view CanonicalDateTime(std::string_view text, char (&out)[23], QByteArray& wide)
+{
+    SqlDateTime dt;
+    if (!ParseSqlDateTime(text.data(), qsizetype(text.size()), dt))
+        dt = SqlDateTime();
+    if (dt.WriteCanonical(out))
+        return std::string_view(out, sizeof out);
+    wide = dt.Canonical().toLatin1();
+    return View(wide);
 }
 
 QString DateArg(const QString& text)
@@ -159,89 +177,144 @@ void CheckArguments(const Signature& s, const SqlParams& args)
 // million texts.
 constexpr qsizetype kMaxRememberedIds = 50000;
 
-template <class Cache, class Key>
-void Remember(Cache& cache, const Key& key, qint64 id)
+void Remember(QHash<QByteArray, qint64>& cache, const QByteArray& key, qint64 id)
 {
     if (cache.size() >= kMaxRememberedIds)
         cache.clear();
-    cache.insert(key, id);
+    // A copy of its own: the key buffer is written again by the next look-up.
+    cache.insert(QByteArray(key.constData(), key.size()), id);
 }
 
-qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
+// A UTF-8 text cut to length UTF-16 characters, as SQL Server cuts a longer argument; the cut
+// of a text beyond ASCII is written into scratch.
+std::string_view CutUtf8(std::string_view s, int length, QByteArray& scratch)
 {
-    const QString name = Cut(serverName, kTextLength);
-    const QString key = EmbeddedDatabase::FoldedKey(name);
-    auto it = db.exchangeIds.constFind(key);
-    if (it != db.exchangeIds.constEnd())
+    // UTF-8 never takes fewer bytes than UTF-16 characters.
+    if (s.size() <= size_t(length))
+        return s;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) {
+            scratch = Cut(QString::fromUtf8(s.data(), qsizetype(s.size())), length).toUtf8();
+            return View(scratch);
+        }
+    }
+    return s.substr(0, size_t(length));
+}
+
+// One call of a held statement, bound directly: texts as UTF-8 that outlive the call,
+// integers as they are; reset when the call ends.
+class HeldCall
+{
+public:
+    HeldCall(EmbeddedDatabase& db, const char* sql) : m_db(db), m_stmt(db.HeldStatement(sql)) {}
+    ~HeldCall() { sqlite3_reset(m_stmt); }
+    HeldCall(const HeldCall&) = delete;
+    HeldCall& operator=(const HeldCall&) = delete;
+
+    HeldCall& Bind(int k, qint64 value)
+    {
+        sqlite3_bind_int64(m_stmt, k, value);
+        return *this;
+    }
+    HeldCall& Bind(int k, std::string_view text)
+    {
+        // An empty view may have no address: it is still an empty text, never NULL.
+        sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
+        return *this;
+    }
+    void Run()
+    {
+        while (m_db.Step(m_stmt)) {
+        }
+    }
+    // The first column of the first row as an integer; false when there is no row or it is NULL.
+    bool FirstInteger(qint64& value)
+    {
+        if (!m_db.Step(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
+            return false;
+        value = sqlite3_column_int64(m_stmt, 0);
+        return true;
+    }
+
+private:
+    EmbeddedDatabase& m_db;
+    sqlite3_stmt* m_stmt;
+};
+
+// The id of a name in a table of names (servers, hosts): looked up, or inserted.
+qint64 NameId(EmbeddedDatabase& db, QHash<QByteArray, qint64>& cache, std::string_view name, const char* select,
+              const char* insert)
+{
+    FoldUtf8(name, db.keyScratch);
+    auto it = cache.constFind(db.keyScratch);
+    if (it != cache.constEnd())
         return it.value();
-    bool isNull = true;
-    const QString id = db.QueryHeld("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?1", {name}, &isNull);
-    qint64 value;
-    if (!isNull) {
-        value = id.toLongLong();
-    } else {
-        db.RunHeld("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?1)", {name});
+    qint64 value = 0;
+    if (!HeldCall(db, select).Bind(1, name).FirstInteger(value)) {
+        HeldCall(db, insert).Bind(1, name).Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    Remember(db.exchangeIds, key, value);
+    Remember(cache, db.keyScratch, value);
     return value;
 }
 
-qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address)
+qint64 ExchangeId(EmbeddedDatabase& db, std::string_view serverName)
 {
-    const QString text = Cut(address, kAddressLength);
-    const QString key = QString::number(exchangeId) + QLatin1Char('\x1f') + EmbeddedDatabase::FoldedKey(text);
+    QByteArray scratch;
+    return NameId(db, db.exchangeIds, CutUtf8(serverName, kTextLength, scratch),
+                  "SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?1",
+                  "INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?1)");
+}
+
+qint64 HostId(EmbeddedDatabase& db, std::string_view host)
+{
+    QByteArray scratch;
+    return NameId(db, db.hostIds, CutUtf8(host, kHostLength, scratch),
+                  "SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1",
+                  "INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)");
+}
+
+qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view address)
+{
+    QByteArray scratch;
+    const std::string_view text = CutUtf8(address, kAddressLength, scratch);
+    // The server's id, then the folded address.
+    QByteArray& key = db.keyScratch;
+    FoldUtf8(text, key);
+    key.prepend(reinterpret_cast<const char*>(&exchangeId), qsizetype(sizeof exchangeId));
     auto it = db.addressIds.constFind(key);
     if (it != db.addressIds.constEnd())
         return it.value();
-    bool isNull = true;
-    const QString id = db.QueryHeld(
-        "SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS = ?2",
-        {exchangeId, text}, &isNull);
-    qint64 value;
-    if (!isNull) {
-        value = id.toLongLong();
-    } else {
+    qint64 value = 0;
+    if (!HeldCall(db, "SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS = ?2")
+             .Bind(1, exchangeId)
+             .Bind(2, text)
+             .FirstInteger(value)) {
         // An address of a known user or group is linked to it at once.
-        bool noOwner = true;
-        const QString owner = db.QueryHeld(
-            "SELECT EXCHANGE_USER_ID FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = ?1 AND "
-            "(EXCHANGE_USER_MAIL_ADDRESS = ?2 OR EXCHANGE_USER_NAME = ?2) ORDER BY EXCHANGE_USER_ID LIMIT 1",
-            {exchangeId, text}, &noOwner);
-        db.RunHeld("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
-               "VALUES (?1, ?2, ?3)",
-               {exchangeId, text, noOwner ? qint64(0) : owner.toLongLong()});
+        qint64 owner = 0;
+        HeldCall(db, "SELECT EXCHANGE_USER_ID FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = ?1 AND "
+                     "(EXCHANGE_USER_MAIL_ADDRESS = ?2 OR EXCHANGE_USER_NAME = ?2) ORDER BY EXCHANGE_USER_ID LIMIT 1")
+            .Bind(1, exchangeId)
+            .Bind(2, text)
+            .FirstInteger(owner);
+        HeldCall(db, "INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
+                     "VALUES (?1, ?2, ?3)")
+            .Bind(1, exchangeId)
+            .Bind(2, text)
+            .Bind(3, owner)
+            .Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
     Remember(db.addressIds, key, value);
     return value;
 }
 
-qint64 HostId(EmbeddedDatabase& db, const QString& host)
+qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 {
-    const QString text = Cut(host, kHostLength);
-    const QString key = EmbeddedDatabase::FoldedKey(text);
-    auto it = db.hostIds.constFind(key);
-    if (it != db.hostIds.constEnd())
-        return it.value();
-    bool isNull = true;
-    const QString id = db.QueryHeld("SELECT HOST_ID FROM TOLVANE_TBL_HOST WHERE HOST_NAME = ?1", {text}, &isNull);
-    qint64 value;
-    if (!isNull) {
-        value = id.toLongLong();
-    } else {
-        db.RunHeld("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES (?1)", {text});
-        value = sqlite3_last_insert_rowid(db.Handle());
-    }
-    Remember(db.hostIds, key, value);
-    return value;
-}
-
-qint64 PathId(EmbeddedDatabase& db, const QString& path)
-{
-    const QString text = Cut(path, kPathLength);
-    const QString key = EmbeddedDatabase::FoldedKey(text);
-    auto it = db.pathIds.constFind(key);
+    QByteArray scratch;
+    const std::string_view text = CutUtf8(path, kPathLength, scratch);
+    FoldUtf8(text, db.keyScratch);
+    auto it = db.pathIds.constFind(db.keyScratch);
     if (it != db.pathIds.constEnd())
         return it.value();
     // Paths are found by an index of their folded hash (eight bytes a path) and checked by
@@ -250,18 +323,32 @@ qint64 PathId(EmbeddedDatabase& db, const QString& path)
         db.Run("CREATE INDEX IF NOT EXISTS tsn_path_hash ON TOLVANE_TBL_PATH (tsn_fold_hash(PATH_NAME))");
         db.pathHashIndexMade = true;
     }
-    bool isNull = true;
-    const QString id = db.QueryHeld("SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2",
-                                    {FoldedTextHash(key), text}, &isNull);
-    qint64 value;
-    if (!isNull) {
-        value = id.toLongLong();
-    } else {
-        db.RunHeld("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)", {text});
+    qint64 value = 0;
+    if (!HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
+             .Bind(1, FoldedUtf8Hash(View(db.keyScratch)))
+             .Bind(2, text)
+             .FirstInteger(value)) {
+        HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    Remember(db.pathIds, key, value);
+    Remember(db.pathIds, db.keyScratch, value);
     return value;
+}
+
+// The same for the procedures' texts.
+QByteArray Utf8(const QString& s)
+{
+    return s.toUtf8();
+}
+
+qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
+{
+    return ExchangeId(db, View(Utf8(serverName)));
+}
+
+qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address)
+{
+    return AddressId(db, exchangeId, View(Utf8(address)));
 }
 
 // ---- the procedures ----------------------------------------------------------------------
@@ -290,11 +377,30 @@ void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
 
 void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
 {
-    QStringList values;
-    values.reserve(a.size());
-    for (qsizetype i = 0; i < a.size(); ++i)
-        values.append(TextArg(a, int(i)));
-    EmbeddedProcedures::InsertWebAccess(db, values);
+    // The last value is the server being scanned; a shorter list leaves the last fields empty.
+    const int n = int(a.size());
+    QByteArray texts[12];
+    const auto text = [&](int i) {
+        texts[i] = (i < n - 1 ? TextArg(a, i) : QString()).toUtf8();
+        return View(texts[i]);
+    };
+    WebAccessValues v;
+    v.scanId = n > 1 ? LeadingInteger(TextArg(a, 0)) : 0;
+    v.uriStem = text(1);
+    // The date-time as the procedure reads it (a text beyond Latin-1 does not read).
+    texts[2] = DateTimeArg(n > 3 ? TextArg(a, 2) : QString()).toLatin1();
+    v.accessTime = View(texts[2]);
+    v.clientIp = text(3);
+    v.bytesRequested = n > 5 ? LeadingInteger(TextArg(a, 4)) : 0;
+    v.bytesSent = n > 6 ? LeadingInteger(TextArg(a, 5)) : 0;
+    v.method = text(6);
+    v.serverIp = text(7);
+    v.iisServerName = text(8);
+    v.resource = text(9);
+    v.userName = text(10);
+    texts[11] = (n > 0 ? TextArg(a, n - 1) : QString()).toUtf8();
+    v.serverName = View(texts[11]);
+    EmbeddedProcedures::InsertWebAccess(db, v);
 }
 
 void InsertUserAddress(EmbeddedDatabase& db, const SqlParams& a)
@@ -408,23 +514,31 @@ void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v)
                 sender});
 }
 
-void InsertWebAccess(EmbeddedDatabase& db, const QStringList& a)
+void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v)
 {
-    // The last value is the server being scanned; a shorter list leaves the last fields empty.
-    const int n = int(a.size());
-    const QString server = n > 0 ? a.at(n - 1) : QString();
-    auto field = [&](int i) { return i < n - 1 ? a.at(i) : QString(); };
-    const qint64 exchange = ExchangeId(db, server);
-    const qint64 client = HostId(db, field(3));
-    const qint64 serverIp = HostId(db, field(7));
-    const qint64 path = PathId(db, field(1));
-    const qint64 user = AddressId(db, exchange, field(10));
-    db.RunHeld("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
-               "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
-               "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-               {exchange, LeadingInteger(field(0)), DateTimeArg(field(2)), client, serverIp, user, path,
-                LeadingInteger(field(4)), LeadingInteger(field(5)), Cut(field(6), kTextLength), Cut(field(8), kTextLength),
-                Cut(field(9), kTextLength)});
+    const qint64 exchange = ExchangeId(db, v.serverName);
+    const qint64 client = HostId(db, v.clientIp);
+    const qint64 serverIp = HostId(db, v.serverIp);
+    const qint64 path = PathId(db, v.uriStem);
+    const qint64 user = AddressId(db, exchange, v.userName);
+    char when[23];
+    QByteArray wide, method, server, resource;
+    HeldCall(db, "INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+                 "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
+                 "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
+        .Bind(1, exchange)
+        .Bind(2, v.scanId)
+        .Bind(3, CanonicalDateTime(v.accessTime, when, wide))
+        .Bind(4, client)
+        .Bind(5, serverIp)
+        .Bind(6, user)
+        .Bind(7, path)
+        .Bind(8, v.bytesRequested)
+        .Bind(9, v.bytesSent)
+        .Bind(10, CutUtf8(v.method, kTextLength, method))
+        .Bind(11, CutUtf8(v.iisServerName, kTextLength, server))
+        .Bind(12, CutUtf8(v.resource, kTextLength, resource))
+        .Run();
 }
 
 bool IsNativeRoutine(const QString& name)

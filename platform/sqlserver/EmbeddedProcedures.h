@@ -20,7 +20,7 @@ bool IsInsertProcedure(const QString& name);
 // The effect of InsertMSGLogInfo and of InsertIISLog (texts, the server scanned last), for the
 // procedure calls and for the engine's scan writer alike.
 void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v);
-void InsertWebAccess(EmbeddedDatabase& db, const QStringList& values);
+void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values);
 
 // Runs a procedure; a cursor for one that returns rows, null otherwise. Throws SqlError with
 // SQL Server's texts ("Could not find stored procedure ...", "Violation of PRIMARY KEY ...").

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 // The values of one message-tracking row as InsertMSGLogInfo takes them.
 struct MessageLogValues
 {
@@ -19,6 +21,16 @@ struct MessageLogValues
     QString subject, sender, serverName;
 };
 
+// The values of one web-mail row as InsertIISLog takes them: its texts as UTF-8 (views that
+// hold for the call), its numbers as numbers, the server being scanned last.
+struct WebAccessValues
+{
+    qint64 scanId = 0;
+    std::string_view uriStem, accessTime, clientIp;
+    qint64 bytesRequested = 0, bytesSent = 0;
+    std::string_view method, serverIp, iisServerName, resource, userName, serverName;
+};
+
 class IScanRowWriter
 {
 public:
@@ -26,8 +38,8 @@ public:
     // The effect of InsertMSGLogInfo; throws SqlError as the procedure does ("Violation of
     // PRIMARY KEY constraint ..." for a row that is stored already).
     virtual void InsertMessageLog(const MessageLogValues& values) = 0;
-    // The effect of InsertIISLog on its texts, the server being scanned last.
-    virtual void InsertWebAccess(const QStringList& values) = 0;
+    // The effect of InsertIISLog.
+    virtual void InsertWebAccess(const WebAccessValues& values) = 0;
     // Commits the rows written so far.
     virtual void CommitRows() = 0;
 };

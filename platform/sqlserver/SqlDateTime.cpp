@@ -148,23 +148,19 @@ qint64 SqlDateTime::Key() const
     return ((((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second) * 1000) + msec;
 }
 
-QString SqlDateTime::Canonical() const
+bool SqlDateTime::WriteCanonical(char* out) const
 {
     const bool inRange = year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 &&
                          hour >= 0 && hour <= 99 && minute >= 0 && minute <= 99 && second >= 0 && second <= 99 &&
                          msec >= 0 && msec <= 999;
-    if (!inRange) {
-        char buf[80];
-        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour, minute, second, msec);
-        return QString::fromLatin1(buf);
-    }
+    if (!inRange)
+        return false;
     // Written for every date-time a scan stores: without formatted printing.
-    char buf[23];
-    const auto put = [&buf](int at, int value, int width) {
+    const auto put = [out](int at, int value, int width) {
         for (int i = width - 1; i >= 0; --i, value /= 10)
-            buf[at + i] = char('0' + value % 10);
+            out[at + i] = char('0' + value % 10);
     };
-    std::memcpy(buf, "0000-00-00 00:00:00.000", 23);
+    std::memcpy(out, "0000-00-00 00:00:00.000", 23);
     put(0, year, 4);
     put(5, month, 2);
     put(8, day, 2);
@@ -172,7 +168,17 @@ QString SqlDateTime::Canonical() const
     put(14, minute, 2);
     put(17, second, 2);
     put(20, msec, 3);
-    return QString::fromLatin1(buf, 23);
+    return true;
+}
+
+QString SqlDateTime::Canonical() const
+{
+    char buf[23];
+    if (WriteCanonical(buf))
+        return QString::fromLatin1(buf, 23);
+    char wide[80];
+    std::snprintf(wide, sizeof(wide), "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour, minute, second, msec);
+    return QString::fromLatin1(wide);
 }
 
 QString SqlDateTime::Format(int style) const

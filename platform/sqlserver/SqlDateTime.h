@@ -21,6 +21,8 @@ struct SqlDateTime
     qint64 Key() const;
     // "YYYY-MM-DD hh:mm:ss.fff"
     QString Canonical() const;
+    // The same into 23 bytes; false, with nothing written, for a field beyond the form's widths.
+    bool WriteCanonical(char* out) const;
     // The text of CONVERT(varchar, value, style), for SQL Server's date-time styles 0 to 14,
     // 20 to 25 and 100 to 114, 120, 121, 126 and 127; a null text for any other style.
     QString Format(int style) const;

@@ -19,6 +19,23 @@ QString SqlValueView::ToString() const
     return QString();
 }
 
+QByteArrayView SqlValueView::Utf8(QByteArray& buffer) const
+{
+    switch (kind) {
+    case Kind::Utf8:
+        return utf8;
+    case Kind::Null:
+        return QByteArrayView();
+    case Kind::Integer:
+        buffer = QByteArray::number(integer);
+        break;
+    case Kind::Text:
+        buffer = text.toUtf8();
+        break;
+    }
+    return buffer;
+}
+
 SqlValueView ISqlCursor::ValueView(int index)
 {
     SqlValueView view;

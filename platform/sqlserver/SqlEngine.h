@@ -81,6 +81,9 @@ struct SqlValueView
 
     // The value as Value() gives it: a whole number in decimal, NULL as the empty text.
     QString ToString() const;
+    // The same as UTF-8 bytes: the engine's own where it holds them, else the text encoded
+    // into buffer.
+    QByteArrayView Utf8(QByteArray& buffer) const;
 };
 
 class ISqlCursor

@@ -29,12 +29,14 @@ int CImageList::Add(const QPixmap& strip, QColor mask)
 }
 
 namespace {
-// A strip of the style's standard icons on a background; CustomBase leaves a slot empty.
-QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons, QColor background = Qt::white)
+// A strip of the style's standard icons; CustomBase leaves a slot empty. The pictures stand on
+// a clear ground, not on the strip's mask colour: their soft edges would take on that colour,
+// stay opaque after masking and show as a coloured fringe around each image.
+QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons)
 {
     QStyle* style = QApplication::style();
     QPixmap strip(16 * static_cast<int>(icons.size()), 16);
-    strip.fill(background);
+    strip.fill(Qt::transparent);
     QPainter p(&strip);
     int x = 0;
     for (QStyle::StandardPixmap icon : icons) {
@@ -62,11 +64,10 @@ QPixmap LoadBitmapResource(UINT id)
     case 429: // E-Mail Flow categories
         return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
                       S::SP_DriveHDIcon});
-    case 373: // analysis grids on magenta: closed and open envelope, exclamation mark, arrow down,
+    case 373: // analysis grids, masked magenta: closed and open envelope, exclamation mark, arrow down,
               // nothing, paper clip
         return Strip({S::SP_FileIcon, S::SP_DirOpenIcon, S::SP_MessageBoxWarning, S::SP_ArrowDown, S::SP_CustomBase,
-                      S::SP_FileLinkIcon},
-                     QColor(255, 0, 255));
+                      S::SP_FileLinkIcon});
     case 453: // main tabs (image 0 unused)
         return Strip({S::SP_FileIcon, S::SP_ArrowRight, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView,
                       S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_FileDialogInfoView});
@@ -76,19 +77,16 @@ QPixmap LoadBitmapResource(UINT id)
         return Strip({S::SP_DirHomeIcon, S::SP_FileDialogContentsView, S::SP_DriveNetIcon, S::SP_FileIcon,
                       S::SP_FileDialogDetailedView, S::SP_DirLinkIcon, S::SP_FileDialogListView, S::SP_DirIcon,
                       S::SP_ArrowForward, S::SP_FileDialogContentsView,
-                      S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon},
-                     QColor(155, 50, 50));
+                      S::SP_BrowserReload, S::SP_DriveNetIcon, S::SP_DirOpenIcon, S::SP_ComputerIcon, S::SP_DriveHDIcon});
     case 424: // the status pane's task icons 1 to 15 (mail server, database, domain, log folders,
               // connected and not, configured and not, scan and the report tasks; 3 is a caption's
-              // only; 0, 4 and 7 are not shown). Magenta is their mask colour; the pictures stand on a clear ground so
-              // that their soft edges do not take on the mask's colour.
+              // only; 0, 4 and 7 are not shown), masked magenta
         return Strip({S::SP_CustomBase, S::SP_DriveNetIcon, S::SP_DriveHDIcon, S::SP_FileDialogListView, S::SP_CustomBase,
                       S::SP_ComputerIcon, S::SP_DirIcon, S::SP_CustomBase, S::SP_DialogApplyButton,
                       S::SP_DialogCancelButton, S::SP_DialogApplyButton, S::SP_DialogCancelButton,
-                      S::SP_FileDialogContentsView, S::SP_DirOpenIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView},
-                     QColor(Qt::transparent));
+                      S::SP_FileDialogContentsView, S::SP_DirOpenIcon, S::SP_DriveNetIcon, S::SP_FileDialogDetailedView});
     case 433: // the status pane's "Server Settings" caption icon
-        return Strip({S::SP_ComputerIcon}, QColor(Qt::transparent));
+        return Strip({S::SP_ComputerIcon});
     default:
         return QPixmap();
     }

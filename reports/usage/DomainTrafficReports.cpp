@@ -15,15 +15,17 @@ struct DomainCounts
     QStringList domains;
     QList<int> counts;
     QHash<QString, int> index;
-    // A direction holds few distinct addresses among very many messages: each address is cut
-    // to its domain once.
-    QHash<QString, int> slotOfAddress;
+    // A direction holds few distinct addresses among very many messages: each address is
+    // looked up by its bytes, and made a text and cut to its domain only when first met.
+    QHash<QByteArray, int> slotOfAddress;
 
-    void CountAddress(const QString& address, bool sent)
+    void CountAddress(QByteArrayView address, bool sent)
     {
-        auto it = slotOfAddress.constFind(address);
+        // A key over the reader's bytes, without a copy, for the look-up.
+        auto it = slotOfAddress.constFind(QByteArray::fromRawData(address.data(), address.size()));
         if (it == slotOfAddress.constEnd())
-            it = slotOfAddress.insert(address, Slot(MailDomainOf(address, sent)));
+            it = slotOfAddress.insert(address.toByteArray(),
+                                      Slot(MailDomainOf(QString::fromUtf8(address), sent)));
         ++counts[it.value()];
     }
 
@@ -49,18 +51,18 @@ bool CountDomains(CErrorInfo& error, const ReportRequest& request, int exchangeI
     period.Bind(params);
     PeriodicPump pump(*request.host);
     CMorvikODBCRecordSet& db = *request.recordSet;
-    const auto count = [&](const QString& address) {
+    const auto count = [&](QByteArrayView address) {
         if (ReportCancelled())
             return;
         pump.Tick();
         counts.CountAddress(address, sent);
     };
-    if (db.QueryColumn(QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
-                                      "SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
-                               .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"))
-                               .arg(sent ? kEventSent : kEventReceived) +
-                           period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")),
-                       count, params))
+    const QString sql = QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
+                                       "SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
+                            .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"))
+                            .arg(sent ? kEventSent : kEventReceived) +
+                        period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
+    if (db.QueryColumnBytes(sql, count, params))
         return true;
     error.SetMessage(db.GetLastError());
     return false;

@@ -82,13 +82,17 @@ bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const Traffi
                           qint64& count, qint64& bytes);
 
 // Dispatches the waiting window messages at most every 50 ms, for loops over many rows where
-// a dispatch per row would cost more than the row.
+// a dispatch per row would cost more than the row. Such a row costs hardly more than reading
+// the clock, so the clock is read only every 32nd row.
 class PeriodicPump
 {
 public:
     explicit PeriodicPump(IReportHost& host) : m_host(host) { m_timer.start(); }
     void Tick()
     {
+        if (++m_rows < kRowsPerLook)
+            return;
+        m_rows = 0;
         if (m_timer.elapsed() < 50)
             return;
         m_host.PumpMessages();
@@ -96,8 +100,10 @@ public:
     }
 
 private:
+    static constexpr int kRowsPerLook = 32;
     IReportHost& m_host;
     QElapsedTimer m_timer;
+    int m_rows = 0;
 };
 
 // ---- grid pieces ---------------------------------------------------------------------------

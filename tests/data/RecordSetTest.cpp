@@ -51,6 +51,42 @@ TEST_F(RecordSet, QueryColumnDropsEmptyAndPlaceholderValuesOthersKeepThem)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// The byte reader hands what QueryColumn keeps, whether the engine holds the value's bytes (a
+// text) or the value is read as text first (a number).
+TEST_F(RecordSet, QueryColumnBytesHandsTheValuesQueryColumnKeeps)
+{
+    struct Case
+    {
+        const char* sql;
+        SqlParams params;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"SELECT A FROM T ORDER BY C", {}, {"one", "four"}},
+        {"SELECT C FROM T WHERE C > ? ORDER BY C", {2}, {"3", "4"}},
+        {"SELECT ? FROM T WHERE C = 1", {QStringLiteral("Zo\u00eb@B\u00fcro.example")},
+         {QStringLiteral("Zo\u00eb@B\u00fcro.example")}},
+        {"SELECT NULL FROM T", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QStringList texts, fromBytes;
+        ASSERT_TRUE(m_rs.QueryColumn(QString::fromLatin1(c.sql), texts, c.params));
+        ASSERT_TRUE(m_rs.QueryColumnBytes(
+            QString::fromLatin1(c.sql), [&](QByteArrayView v) { fromBytes << QString::fromUtf8(v); }, c.params));
+        EXPECT_EQ(texts, c.expected);
+        EXPECT_EQ(fromBytes, c.expected);
+    }
+    int values = 0;
+    EXPECT_FALSE(m_rs.QueryColumnBytes(QStringLiteral("SELECT NOPE FROM T"), [&](QByteArrayView) { ++values; }));
+    EXPECT_EQ(m_rs.GetLastError(), QStringLiteral("Invalid column name 'NOPE'."));
+    g_bCancelRequested = true; // opens, reads nothing, as QueryColumn
+    EXPECT_TRUE(m_rs.QueryColumnBytes(QStringLiteral("SELECT A FROM T"), [&](QByteArrayView) { ++values; }));
+    EXPECT_EQ(values, 0);
+    CMorvikODBCRecordSet closed;
+    EXPECT_FALSE(closed.QueryColumnBytes(QStringLiteral("SELECT 1"), [&](QByteArrayView) { ++values; }));
+}
+
 TEST_F(RecordSet, SixAndSevenColumnReadersMarkMissingSidesWithDash)
 {
     const QString six = QStringLiteral("SELECT 'n', 'i1', 'f2', 'g3', ?, ?");

@@ -210,6 +210,31 @@ TEST(GridScrolling, ScrollsWholeCellsAndShowsBarsOnlyWhenNeeded)
     EXPECT_TRUE(grid.IsCellVisible(39, 2));
 }
 
+// The bars the window shows follow every change of the table's size, each way.
+TEST(GridScrolling, ShownBarsFollowEachChangeOfTheTable)
+{
+    ReportGridFixture f(400, 200);
+    CGridCtrl& grid = *f.grid;
+    struct Case
+    {
+        int rows, cols;
+        bool vertical, horizontal;
+    };
+    const Case cases[] = {
+        {40, 3, true, false}, {40, 6, true, true}, {6, 6, false, true}, {6, 3, false, false}, {40, 6, true, true},
+        {6, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
+        FillPlainTable(grid, c.rows, c.cols);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.IsScrollBarShown(SB_VERT), c.vertical);
+        EXPECT_EQ(grid.IsScrollBarShown(SB_HORZ), c.horizontal);
+        EXPECT_EQ(grid.verticalScrollBar()->isVisible(), c.vertical);
+        EXPECT_EQ(grid.horizontalScrollBar()->isVisible(), c.horizontal);
+    }
+}
+
 TEST(GridMouse, DraggingBelowTheGridScrollsAndMovesTheFocusUntilRelease)
 {
     ReportGridFixture f(400, 200);

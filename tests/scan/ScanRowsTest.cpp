@@ -149,10 +149,38 @@ QList<LogSet> LogSets()
 
 // Scans every set twice into a new database, through the given scan database; the dump, and
 // the indexes each database has after its scans.
-QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, QByteArray& indexes)
+// Web-mail logs with texts beyond ASCII: UTF-8 and Windows-1252 values, capitals whose small
+// letters are longer, values longer than their columns with the cut inside a character, byte
+// counts that are no 32-bit numbers, times either side of a daylight-saving change, columns
+// without date and time, and the native layout.
+QList<LogSet> WideLogSets()
+{
+    const QByteArray header = "#Software: Microsoft Internet Information Services 6.0\r\n"
+                              "#Fields: date time s-computername s-ip cs-method cs-uri-stem cs-uri-query cs-username "
+                              "c-ip cs(Cookie) sc-bytes cs-bytes\r\n";
+    const QByteArray longPath = "/exchange/anna/" + QString(1100, QChar(0xC9)).toUtf8();
+    const QByteArray longResource = "/exchange/anna/" + QByteArray(254, 'R') + "\xF0\x9F\x98\x80tail";
+    const QByteArray longUser = "CORP\\" + QString(500, QChar(0x130)).toUtf8();
+    QByteArray w3c = header;
+    w3c += "2009-03-29 00:59:59 SRV-\xC3\x84 10.0.0.1 GET /exchange/J\xC3\x9CRGEN/Posteingang/Gr\xC3\xBC\xC3\x9F"
+           "e+AN+Sie.EML - CORP\\J\xC3\x9CRGEN 10.0.0.9 - 12abc 99999999999\r\n";
+    w3c += "2009-03-29 01:00:00.5 SRV1 10.0.0.1 GET /exchange/ren\xE9/Inbox/Caf\xC9.EML - CORP\\Ren\xC9 10.0.0.9 - "
+           "+12 -5\r\n";
+    w3c += "2009-05-01 10:00:00 SRV1 10.0.0.1 GET " + longPath + " - " + longUser + " 10.0.0.9 - 2147483647 2147483648\r\n";
+    w3c += "2009-05-01 10:00:01 SRV1 10.0.0.1 " + QByteArray(300, 'X') + " " + longResource +
+           " - CORP\\\xC4\xB0STANBUL 10.0.0.9 - 007 0\r\n";
+    w3c += "#Fields: cs-uri-stem cs-username c-ip\r\n";
+    w3c += "/exchange/\xC3\xA5sa/ CORP\\\xC3\x85SA FE80::1\r\n";
+    const QByteArray native = "10.0.0.2, CORP\\J\xFCrgen, 05/01/09, 7:55:20, W3SVC1, SRV1, 10.0.0.1, 4502, 163, 3223, "
+                              "200, 0, GET, /exchange/j\xFCrgen/Entw\xFCrfe/, -,\r\n";
+    return {{0, {}, {{"ex090329.log", w3c}, {"in090501.log", native}}}};
+}
+
+QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, QByteArray& indexes,
+                   const QList<LogSet>& sets = LogSets())
 {
     QByteArray dumps;
-    for (const LogSet& set : LogSets()) {
+    for (const LogSet& set : sets) {
         EmbeddedTestDatabase fixture;
         TestHome& home = fixture.Home();
         for (const auto& f : set.tracking)
@@ -204,6 +232,24 @@ TEST(ScanRows, BothPathsStoreTheRowsTheScanAlwaysStored)
             out.write(direct);
     }
     EXPECT_EQ(Digest(direct), QByteArray("0a414be81acc6eff490942a0dff8265ea893050cdc025d57431bb16d90ee3c01"));
+    GetScanServices() = ScanServices();
+}
+
+TEST(ScanRows, WebValuesBeyondAsciiAreStoredAsTheyAlwaysWere)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    QByteArray directIndexes, procedureIndexes;
+    const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); }, directIndexes, WideLogSets());
+    const QByteArray procedures =
+        ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); }, procedureIndexes, WideLogSets());
+    EXPECT_EQ(direct, procedures);
+    if (qEnvironmentVariableIsSet("TSN_DUMP_ROWS")) {
+        QFile out(qEnvironmentVariable("TSN_DUMP_ROWS") + QStringLiteral(".wide"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(direct);
+    }
+    EXPECT_EQ(Digest(direct), QByteArray("8de61aa87729997312ae9f146d25d53c807f54b94a71521a598d986248972b9e"));
     GetScanServices() = ScanServices();
 }
 

@@ -8,6 +8,7 @@
 #include "reports/usage/OwaReports.h"
 #include "reports/usage/UserTrafficReport.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 class UsageTrafficReports : public TrafficReportFixture
@@ -133,6 +134,75 @@ TEST_F(UsageTrafficReports, MailDomains)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MailDomainOf(QString::fromUtf8(c.address), c.sender), QString::fromUtf8(c.domain)) << c.address;
+}
+
+// Report 32 over rows of a server of its own: domains in any case count as one, an address
+// without a domain counts as "Unknown", a sender is cut at ";" (a recipient is not), and a
+// domain beyond ASCII keeps its letters.
+TEST_F(UsageTrafficReports, DomainsOfRealRowsFoldCaseAndCountUnknown)
+{
+    ASSERT_TRUE(m_db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EXCH3')")));
+    const QString server = Value(QStringLiteral("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = 'EXCH3'"));
+    const auto removeServer = qScopeGuard([&] {
+        for (const char* table : {"TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_EXCHANGE"})
+            m_db.ExecuteSQL(QStringLiteral("DELETE FROM %1 WHERE EXCHANGE_ID = ?").arg(QLatin1String(table)), {server});
+    });
+    // The id of an address of the server, added when it is new.
+    const auto addressId = [&](const QString& address) {
+        const QString select = QStringLiteral("SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? AND "
+                                              "SENDER_ADDRESS = ?");
+        QStringList id;
+        m_db.QueryColumn(select, id, {server, address});
+        if (id.isEmpty()) {
+            m_db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS) VALUES (?, ?)"),
+                            {server, address});
+            m_db.QueryColumn(select, id, {server, address});
+        }
+        return id.value(0);
+    };
+    // Sent messages by sender, received ones by recipient.
+    const struct
+    {
+        int event;
+        QString address;
+    } messages[] = {
+        {1027, QStringLiteral("Pat@Partner.EXAMPLE")},
+        {1027, QStringLiteral("lee@partner.example")},
+        {1027, QStringLiteral("pat@partner.example;ann@traffic.test")},
+        {1027, QStringLiteral("nobody")},
+        {1027, QStringLiteral("j\u00f6rg@B\u00fcro.Example")},
+        {1027, QStringLiteral("Pat@Partner.EXAMPLE")},
+        {1028, QStringLiteral("@partner.example")},
+        {1028, QStringLiteral("pat@partner.example;ann@traffic.test")},
+        {1028, QStringLiteral("Pat@Partner.EXAMPLE")},
+    };
+    const QString other = addressId(QStringLiteral("ann@traffic.test"));
+    int n = 0;
+    for (const auto& m : messages) {
+        const QString id = addressId(m.address);
+        const bool sent = m.event == 1027;
+        ASSERT_TRUE(m_db.ExecuteSQL(
+            QStringLiteral("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+                           "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, "
+                           "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SENDER_ADD_ID) VALUES (?, 1, '2011-03-05 00:00:00.000', "
+                           "'1900-01-01 10:00:00.000', ?, ?, ?, '2011-03-05 10:00:00.000', ?)"),
+            {server, sent ? other : id, m.event, QStringLiteral("m%1").arg(++n), sent ? id : other}))
+            << m_db.GetLastError().toStdString();
+    }
+    m_host.currentServer = QStringLiteral("EXCH3");
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildTrafficPerDomainReport, 32, error)) << error.GetMessageText().toStdString();
+    EXPECT_TRUE(SameTable(Grid(), Table({
+        "2: | 0=Traffic per domain{17/700,H1,m0-2,c}",
+        "3:",
+        "4: | 0=Domain{13/700,grey,H4} | 1=Direction{13/700,grey,H4} | 2=Count{13/700,grey,H4}",
+        "5: | 0=partner.example | 1=Sent | 2=4",
+        "6: | 0=Unknown | 1=Sent | 2=1",
+        "7: | 0=b\u00fcro.example | 1=Sent | 2=1",
+        "8: | 0=partner.example | 1=Received | 2=1",
+        "9: | 0=partner.example;ann@traffic.test | 1=Received | 2=1",
+        "10: | 0=Unknown | 1=Received | 2=1",
+    })));
 }
 
 // The eight totals of the comparison by type; Bob's 5 GB to the Internet is beyond 32 bits.
