@@ -14,10 +14,12 @@ ScanDatabaseFactory& Factory()
 bool IScanDatabase::InsertMessageLog(const MessageLogValues& v)
 {
     const auto narrow = [](qint64 n) { return static_cast<int>(n); };
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
     return ExecuteSQL(ScanSql::kInsertMsgLogInfo,
-                      {narrow(v.scanId), v.date, v.time, v.clientHost, v.serverHost, v.recipient, narrow(v.eventId),
-                       v.messageId, narrow(v.priority), narrow(v.totalBytes), narrow(v.recipientCount), v.origination,
-                       narrow(v.encryption), v.subject, v.sender, v.serverName});
+                      {narrow(v.scanId), text(v.date), text(v.time), text(v.clientHost), text(v.serverHost),
+                       text(v.recipient), narrow(v.eventId), text(v.messageId), narrow(v.priority), narrow(v.totalBytes),
+                       narrow(v.recipientCount), text(v.origination), narrow(v.encryption), text(v.subject),
+                       text(v.sender), text(v.serverName)});
 }
 
 bool IScanDatabase::InsertWebAccess(const WebAccessValues& v)

@@ -8,9 +8,13 @@
 #include <limits>
 #include <string>
 
-QDateTime ParseUtcDateTimeText(const QString& text)
+namespace {
+
+// Text is a QString or, for a log's ASCII bytes, a QLatin1StringView.
+template <class Text>
+QDateTime ParseUtc(Text t)
 {
-    QString t = text.trimmed();
+    t = t.trimmed();
     if (t.endsWith(QLatin1String(" GMT"), Qt::CaseInsensitive))
         t.chop(4);
     if (t.endsWith(QLatin1Char('Z')) || t.endsWith(QLatin1Char('z')))
@@ -19,8 +23,8 @@ QDateTime ParseUtcDateTimeText(const QString& text)
     qsizetype split = t.indexOf(QLatin1Char(' '));
     if (split < 0)
         split = t.indexOf(QLatin1Char('T'));
-    const QString datePart = split < 0 ? t : t.left(split);
-    const QString timePart = split < 0 ? QString() : t.mid(split + 1).trimmed();
+    const Text datePart = split < 0 ? t : t.left(split);
+    const Text timePart = split < 0 ? Text() : t.mid(split + 1).trimmed();
     const QDate date = ParseLogDate(datePart);
     if (!date.isValid())
         return QDateTime();
@@ -33,11 +37,30 @@ QDateTime ParseUtcDateTimeText(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+} // namespace
+
+QDateTime ParseUtcDateTimeText(const QString& text)
+{
+    return ParseUtc(text);
+}
+
 namespace {
-void AppendNumber(QString& out, int n)
+
+void Put(QString& out, char c)
+{
+    out += QLatin1Char(c);
+}
+
+void Put(std::string& out, char c)
+{
+    out += c;
+}
+
+template <class Out>
+void AppendNumber(Out& out, int n)
 {
     if (n < 0) {
-        out += QLatin1Char('-');
+        Put(out, '-');
         n = -n;
     }
     char digits[12];
@@ -47,7 +70,7 @@ void AppendNumber(QString& out, int n)
         n /= 10;
     } while (n > 0);
     while (k > 0)
-        out += QLatin1Char(digits[--k]);
+        Put(out, digits[--k]);
 }
 
 QString TimeOfDay(const QTime& t)
@@ -134,7 +157,8 @@ void LocalWallTime(const QDate& date, const QTime& time, QDate& localDate, int& 
     localSeconds = int(local - days * kDaySeconds);
 }
 
-void AppendPadded(QString& out, int n, int width)
+template <class Out>
+void AppendPadded(Out& out, int n, int width)
 {
     char digits[12];
     int k = 0;
@@ -145,17 +169,68 @@ void AppendPadded(QString& out, int n, int width)
     for (; k < width; ++k)
         digits[k] = '0';
     while (k > 0)
-        out += QLatin1Char(digits[--k]);
+        Put(out, digits[--k]);
 }
 
 // "h:m:s" of a second of the day, without leading zeros.
-void AppendSecondOfDay(QString& out, int seconds)
+template <class Out>
+void AppendSecondOfDay(Out& out, int seconds)
 {
     AppendNumber(out, seconds / 3600);
-    out += QLatin1Char(':');
+    Put(out, ':');
     AppendNumber(out, seconds / 60 % 60);
-    out += QLatin1Char(':');
+    Put(out, ':');
     AppendNumber(out, seconds % 60);
+}
+
+// The local day "yyyy-MM-dd" and time "h:m:s" of a UTC instant, appended.
+template <class Out>
+void AppendLocalDayAndTime(const QDateTime& utc, Out& localDate, Out& localTime)
+{
+    QDate day;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), day, seconds);
+    AppendPadded(localDate, day.year(), 4); // a log's years are positive
+    Put(localDate, '-');
+    AppendPadded(localDate, day.month(), 2);
+    Put(localDate, '-');
+    AppendPadded(localDate, day.day(), 2);
+    AppendSecondOfDay(localTime, seconds);
+}
+
+// The local "y-m-d h:m:s" of a UTC instant, without leading zeros, appended.
+template <class Out>
+void AppendLocalDateTime(const QDateTime& utc, Out& out)
+{
+    QDate day;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), day, seconds);
+    AppendNumber(out, day.year());
+    Put(out, '-');
+    AppendNumber(out, day.month());
+    Put(out, '-');
+    AppendNumber(out, day.day());
+    Put(out, ' ');
+    AppendSecondOfDay(out, seconds);
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QLatin1StringView Latin1(std::string_view text)
+{
+    return QLatin1StringView(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -178,21 +253,39 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
     const QDateTime utc = ParseUtcDateTimeText(date.trimmed() + QLatin1Char(' ') + time.trimmed());
     if (!utc.isValid() || time.trimmed().isEmpty())
         return false;
-    QDate day;
-    int seconds = 0;
-    LocalWallTime(utc.date(), utc.time(), day, seconds);
-    QString d;
+    QString d, t;
     d.reserve(10);
-    AppendPadded(d, day.year(), 4); // a log's years are positive
-    d += QLatin1Char('-');
-    AppendPadded(d, day.month(), 2);
-    d += QLatin1Char('-');
-    AppendPadded(d, day.day(), 2);
-    QString t;
     t.reserve(8);
-    AppendSecondOfDay(t, seconds);
+    AppendLocalDayAndTime(utc, d, t);
     localDate = d;
     localTime = t;
+    return true;
+}
+
+bool ConvertUtcDateAndTime(std::string_view date, std::string_view time, std::string& localDate, std::string& localTime)
+{
+    if (!IsAscii(date) || !IsAscii(time)) {
+        QString d, t;
+        if (!ConvertUtcDateAndTime(FromUtf8(date), FromUtf8(time), d, t))
+            return false;
+        localDate = d.toStdString();
+        localTime = t.toStdString();
+        return true;
+    }
+    const QLatin1StringView timeText = Latin1(time).trimmed();
+    if (timeText.isEmpty())
+        return false;
+    thread_local std::string text;
+    const QLatin1StringView dateText = Latin1(date).trimmed();
+    text.assign(dateText.data(), size_t(dateText.size()));
+    text += ' ';
+    text.append(timeText.data(), size_t(timeText.size()));
+    const QDateTime utc = ParseUtc(Latin1(text));
+    if (!utc.isValid())
+        return false;
+    localDate.clear();
+    localTime.clear();
+    AppendLocalDayAndTime(utc, localDate, localTime);
     return true;
 }
 
@@ -201,19 +294,24 @@ QString UtcToLocalDateTimeText(const QString& text)
     const QDateTime utc = ParseUtcDateTimeText(text);
     if (!utc.isValid())
         return QString();
-    QDate day;
-    int seconds = 0;
-    LocalWallTime(utc.date(), utc.time(), day, seconds);
     QString out;
     out.reserve(19);
-    AppendNumber(out, day.year());
-    out += QLatin1Char('-');
-    AppendNumber(out, day.month());
-    out += QLatin1Char('-');
-    AppendNumber(out, day.day());
-    out += QLatin1Char(' ');
-    AppendSecondOfDay(out, seconds);
+    AppendLocalDateTime(utc, out);
     return out;
+}
+
+bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
+{
+    out.clear();
+    if (!IsAscii(text)) {
+        out = UtcToLocalDateTimeText(FromUtf8(text)).toStdString();
+        return !out.empty();
+    }
+    const QDateTime utc = ParseUtc(Latin1(text));
+    if (!utc.isValid())
+        return false;
+    AppendLocalDateTime(utc, out);
+    return true;
 }
 
 QDate ParseScanDay(const QString& dateText)

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 // "date time" (date "yyyy-m-d", "m-d-yyyy", "m/d/yyyy"; time "h:m:s[.fff]", optional; a "T"
 // between them, a trailing "Z" or " GMT" allowed) read as UTC. Invalid when it does not read.
 QDateTime ParseUtcDateTimeText(const QString& text);
@@ -18,6 +21,10 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
 
 // A UTC date and time as local "y-m-d h:m:s" without leading zeros; empty when it does not read.
 QString UtcToLocalDateTimeText(const QString& text);
+// The same two on a log's UTF-8, the results written into the outputs (replacing them; false
+// and the outputs unchanged, or out empty, when the texts do not read).
+bool ConvertUtcDateAndTime(std::string_view date, std::string_view time, std::string& localDate, std::string& localTime);
+bool UtcToLocalDateTimeText(std::string_view text, std::string& out);
 // A date-time as "%d-%d-%d %d:%d:%d" (year first, no leading zeros).
 QString FormatPlainDateTime(const QDateTime& dt);
 

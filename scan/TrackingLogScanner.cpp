@@ -12,19 +12,106 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-const QString kUnknown = QStringLiteral("<Unknown>");
+using Text = std::string_view;
 
-bool IsStoredEvent(const QString& id)
+constexpr Text kUnknown = "<Unknown>";
+constexpr Text kSubmission = "1027";
+constexpr Text kTransfer = "1019";
+constexpr Text kDelivery = "1028";
+
+bool IsStoredEvent(Text id)
 {
-    return id == QLatin1String("1027") || id == QLatin1String("1019") || id == QLatin1String("1028");
+    return id == kSubmission || id == kTransfer || id == kDelivery;
+}
+
+bool IsAscii(Text text)
+{
+    return IsAsciiText(text);
+}
+
+QString FromUtf8(Text text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+Text ViewOf(const QByteArray& bytes)
+{
+    return Text(bytes.constData(), size_t(bytes.size()));
+}
+
+// A text made in out from a QString (the rare value beyond ASCII that Qt's rules decide).
+Text Kept(std::string& out, const QString& text)
+{
+    out = text.toStdString();
+    return out;
+}
+
+// The place of a UTF-8 text's byte as the index of a character of its QString.
+qsizetype CharacterIndex(Text text, size_t byte)
+{
+    qsizetype n = 0;
+    for (size_t i = 0; i < byte; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80)
+            n += c >= 0xF0 ? 2 : 1; // beyond the first plane: two characters
+    }
+    return n;
 }
 
 // The text less its last n characters (all of it gone when it is shorter).
-QString DropLast(const QString& text, qsizetype n)
+Text DropLast(Text text, size_t n, CLineTexts& texts)
 {
-    return text.left(qMax<qsizetype>(0, text.size() - n));
+    const size_t tail = std::min(text.size(), 4 * n);
+    if (IsAscii(text.substr(text.size() - tail)))
+        return text.substr(0, text.size() - std::min(text.size(), n));
+    const QString t = FromUtf8(text);
+    return Kept(texts.Next(), t.left(qMax<qsizetype>(0, t.size() - qsizetype(n))));
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// Qt's comparisons with case ignored, which fold beyond ASCII too.
+bool EqualsIgnoringCase(Text text, Text word)
+{
+    if (!IsAscii(text))
+        return FromUtf8(text).compare(FromUtf8(word), Qt::CaseInsensitive) == 0;
+    if (text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (AsciiLower(text[i]) != AsciiLower(word[i]))
+            return false;
+    }
+    return true;
+}
+
+bool StartsIgnoringCase(Text text, Text prefix)
+{
+    if (!IsAscii(text) || !IsAscii(prefix))
+        return FromUtf8(text).startsWith(FromUtf8(prefix), Qt::CaseInsensitive);
+    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// A field's number as WcsToLong reads it; plain digits (nearly every field) without a text.
+qint64 FieldNumber(Text text)
+{
+    if (!text.empty() && text.size() <= 9) {
+        qint64 value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return WcsToLong(FromUtf8(text));
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+    return WcsToLong(FromUtf8(text));
 }
 
 QString FailureText(unsigned code)
@@ -161,8 +248,10 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     m_dwLastError = 0;
     if (fileName.isEmpty())
         return false;
-    m_strLastEvent.clear();
+    m_bLastWasSubmission = false;
     m_bFieldsLayout = false;
+    m_serverName = CurrentScanServer().toStdString();
+    m_attendant = (m_strServerName + QStringLiteral("-sa")).toStdString();
     const QString path = LogFilePath(fileName);
     AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
 
@@ -201,7 +290,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     {
         CScanBatch batch(db);
         m_pBatch = &batch;
-        QStringList values;
+        TrackingRow values;
         while (!IsScanStopped()) {
             r = reader.Next(bytes);
             if (r == CLogLineReader::Result::TooLong) {
@@ -217,8 +306,9 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
                     TakeFieldsLine(DecodeLogLine(bytes));
                 continue;
             }
-            const QString line = DecodeLogLine(bytes);
-            values.clear();
+            const std::string_view line = DecodedUtf8(bytes, m_lineUtf8);
+            m_lineTexts.Reset();
+            values.Clear();
             m_bLineDropped = false;
             if (m_bGen2Format != 0)
                 ParseGen2Line(db, line, values, exchangeId);
@@ -228,7 +318,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
                 ParseClassicLine(db, line, values, exchangeId);
             if (IsScanStopped())
                 break;
-            if (values.size() < 14) {
+            if (values.size < TrackingRow::kSlots) {
                 // Dropped by a rule (an event or address not stored) or not of the layout.
                 if (!m_bLineDropped)
                     refused.Add(reader.LineNumber());
@@ -263,24 +353,31 @@ bool CMessageTrackingLogScanner::InsertEachRecipient(TrackingRow& row, IScanData
 {
     // One row per recipient of the list; empty places of the list (";;", a ";" at either end)
     // name nobody.
-    const QStringList recipients = row.at(4).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVarLengthArray<Text, 8> recipients;
+    const Text list = row.slot[4];
+    for (size_t begin = 0; begin <= list.size();) {
+        const size_t end = std::min(list.find(';', begin), list.size());
+        if (end > begin)
+            recipients.append(list.substr(begin, end - begin));
+        begin = end + 1;
+    }
     if (recipients.size() <= 1) {
         if (recipients.size() == 1)
-            row[4] = recipients.at(0);
+            row.slot[4] = recipients.at(0);
         if (!InsertRecord(row, db, scanId)) {
             closeFile = true;
             return false;
         }
         return true;
     }
-    row[4] = recipients.at(0);
+    row.slot[4] = recipients.at(0);
     if (!InsertRecord(row, db, scanId)) {
         closeFile = true;
         return false;
     }
     bool ok = true;
     for (qsizetype k = 1; k < recipients.size() && !IsScanStopped(); ++k) {
-        row[4] = recipients.at(k);
+        row.slot[4] = recipients.at(k);
         if (!InsertRecord(row, db, scanId))
             ok = false;
     }
@@ -291,46 +388,53 @@ bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatab
 {
     if (IsScanStopped() || db == nullptr)
         return false;
+    m_rowTexts.Reset();
     const bool classic = m_bGen1Format == 0 && m_bGen2Format == 0;
-    QString date = row.at(0);
-    QString time;
-    QString origination;
+    Text date = row.At(0);
+    Text time;
+    Text origination;
     if (classic) {
-        time = DropLast(row.at(1), 3); // "0:0:16 GMT"
-        origination = DropLast(row.at(10), 3);
+        time = DropLast(row.At(1), 3, m_rowTexts); // "0:0:16 GMT"
+        origination = DropLast(row.At(10), 3, m_rowTexts);
     } else {
-        time = DropLast(row.at(1), 5); // "05:03:02.123Z"
-        origination = DropLast(row.at(10), 5).replace(QLatin1Char('T'), QLatin1Char(' '));
+        time = DropLast(row.At(1), 5, m_rowTexts); // "05:03:02.123Z"
+        origination = DropLast(row.At(10), 5, m_rowTexts);
+        if (origination.find('T') != Text::npos) {
+            std::string& spaced = m_rowTexts.Next();
+            spaced.assign(origination);
+            std::replace(spaced.begin(), spaced.end(), 'T', ' ');
+            origination = spaced;
+        }
     }
     // Date and time of the line are one UTC instant: converted together they keep the local
     // day right around midnight and daylight-saving changes.
-    QString localDate;
-    QString localTime;
+    std::string& localDate = m_rowTexts.Next();
+    std::string& localTime = m_rowTexts.Next();
     if (ConvertUtcDateAndTime(date, time, localDate, localTime)) {
         date = localDate;
         time = localTime;
     }
-    QString localOrigination;
-    if (ConvertUtcDateTime(origination, localOrigination))
+    std::string& localOrigination = m_rowTexts.Next();
+    if (UtcToLocalDateTimeText(origination, localOrigination))
         origination = localOrigination;
 
     MessageLogValues v;
     v.scanId = scanId;
     v.date = date;
     v.time = time;
-    v.clientHost = row.at(2);
-    v.serverHost = row.at(3);
-    v.recipient = row.at(4);
-    v.eventId = WcsToLong(row.at(5));
-    v.messageId = row.at(6);
-    v.priority = WcsToLong(row.at(7));
-    v.totalBytes = WcsToLong(row.at(8));
-    v.recipientCount = WcsToLong(row.at(9));
+    v.clientHost = row.At(2);
+    v.serverHost = row.At(3);
+    v.recipient = row.At(4);
+    v.eventId = FieldNumber(row.At(5));
+    v.messageId = row.At(6);
+    v.priority = FieldNumber(row.At(7));
+    v.totalBytes = FieldNumber(row.At(8));
+    v.recipientCount = FieldNumber(row.At(9));
     v.origination = origination;
-    v.encryption = WcsToLong(row.at(11));
-    v.subject = row.at(12);
-    v.sender = row.at(13);
-    v.serverName = CurrentScanServer();
+    v.encryption = FieldNumber(row.At(11));
+    v.subject = row.At(12);
+    v.sender = row.At(13);
+    v.serverName = m_serverName;
     if (!db->InsertMessageLog(v))
         return false;
     ++m_nRowsStored;
@@ -339,95 +443,95 @@ bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatab
     return true;
 }
 
-bool CMessageTrackingLogScanner::ConvertUtcDateTime(const QString& text, QString& out)
-{
-    if (IsScanStopped())
-        return false;
-    out = UtcToLocalDateTimeText(text);
-    out.replace(QLatin1Char('\''), QLatin1Char(' '));
-    return !out.isEmpty();
-}
-
-void CMessageTrackingLogScanner::ShowItem(const QString& value)
+void CMessageTrackingLogScanner::ShowItem(Text value)
 {
     if (m_status.IsDue())
-        m_status.Show(QStringLiteral("Found Item '") + value + QLatin1Char('\''));
+        m_status.Show(QStringLiteral("Found Item '") + FromUtf8(value) + QLatin1Char('\''));
 }
 
-bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, QString& field, int exchangeId, bool delimited)
+bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, Text& field, int exchangeId, bool delimited)
 {
-    if (delimited && field.isEmpty())
+    if (delimited && field.empty())
         field = kUnknown;
-    QString resolved;
+    Text resolved;
     if (ResolveAddress(db, field, resolved, exchangeId))
         field = resolved;
-    if (field == QLatin1String("microsoft system attendant"))
+    if (field == "microsoft system attendant")
         return false;
-    if (field.startsWith(m_strServerName + QStringLiteral("-sa"), Qt::CaseInsensitive))
+    if (StartsIgnoringCase(field, m_attendant))
         return false;
     return true;
 }
 
-void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, const QString& line, QStringList& values,
-                                                  int exchangeId)
+void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
 {
     if (IsScanStopped())
         return;
-    if (!line.contains(QLatin1Char('\t')))
+    if (line.find('\t') == Text::npos)
         return;
-    QStringList fields = line.split(QLatin1Char('\t'));
+    QVarLengthArray<Text, 32> fields;
+    for (size_t begin = 0;;) {
+        const size_t end = line.find('\t', begin);
+        fields.append(line.substr(begin, end == Text::npos ? Text::npos : end - begin));
+        if (end == Text::npos)
+            break;
+        begin = end + 1;
+    }
     // Every field is followed by a tab; a last field that lacks it is still a field.
-    if (fields.constLast().isEmpty())
+    if (fields.last().empty())
         fields.removeLast();
     for (qsizetype k = 0; k < fields.size(); ++k) {
-        QString f = fields.at(k);
+        Text f = fields.at(k);
         switch (k) {
         case 2: case 4: case 6: case 11: case 16: case 17:
             continue;
         case 7:
         case 19:
             if (!TakeAddress(db, f, exchangeId, false) || IsScanStopped()) {
-                values.clear();
+                values.Clear();
                 m_bLineDropped = true;
                 return;
             }
             break;
         case 8:
-            if (f == QLatin1String("1027"))
-                m_strLastEvent = QStringLiteral("1027");
-            if (f == QLatin1String("1019")) {
-                if (m_strLastEvent != QLatin1String("1027"))
-                    f = QStringLiteral("1027");
-                m_strLastEvent.clear();
+            if (f == kSubmission)
+                m_bLastWasSubmission = true;
+            if (f == kTransfer) {
+                if (!m_bLastWasSubmission)
+                    f = kSubmission;
+                m_bLastWasSubmission = false;
             }
             if (!IsStoredEvent(f)) {
-                values.clear();
+                values.Clear();
                 m_bLineDropped = true;
                 return;
             }
             break;
         case 14:
-            if (f.isEmpty() || f == QLatin1String("-"))
-                f = values.value(0) + QLatin1Char(' ') + values.value(1);
+            if (f.empty() || f == "-") {
+                std::string& stamp = m_lineTexts.Next();
+                stamp.append(values.At(0)).append(1, ' ').append(values.At(1));
+                f = stamp;
+            }
             break;
         case 18:
-            if (f == QLatin1String("-"))
-                f.clear();
+            if (f == "-")
+                f = Text();
             break;
         default:
             break;
         }
-        values.append(f);
+        values.Append(f);
         ShowItem(f);
     }
 }
 
-void CMessageTrackingLogScanner::ParseGen1Line(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId)
+void CMessageTrackingLogScanner::ParseGen1Line(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
 {
     ParseDelimitedLine(db, line, values, exchangeId, false);
 }
 
-void CMessageTrackingLogScanner::ParseGen2Line(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId)
+void CMessageTrackingLogScanner::ParseGen2Line(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
 {
     ParseDelimitedLine(db, line, values, exchangeId, true);
 }
@@ -449,20 +553,20 @@ using FieldSpans = QVarLengthArray<FieldSpan, 32>;
 // Splits at sep as CSV does: a field that starts with a double quote runs to its closing quote
 // ("" inside standing for one quote); a quote anywhere else, or one that is never closed, is
 // text.
-void SplitFields(const QString& line, QChar sep, FieldSpans& spans)
+void SplitFields(Text line, char sep, FieldSpans& spans)
 {
     spans.clear();
-    const qsizetype n = line.size();
-    const QChar* d = line.constData();
+    const qsizetype n = qsizetype(line.size());
+    const char* d = line.data();
     qsizetype i = 0;
     for (;;) {
         FieldSpan f;
         qsizetype close = -1;
-        if (i < n && d[i] == QLatin1Char('"')) {
+        if (i < n && d[i] == '"') {
             for (qsizetype k = i + 1; k < n; ++k) {
-                if (d[k] != QLatin1Char('"'))
+                if (d[k] != '"')
                     continue;
-                if (k + 1 < n && d[k + 1] == QLatin1Char('"')) {
+                if (k + 1 < n && d[k + 1] == '"') {
                     ++k;
                     continue;
                 }
@@ -493,20 +597,26 @@ void SplitFields(const QString& line, QChar sep, FieldSpans& spans)
 
 // The separator of a line is the comma when it has more than 19 of them outside quotes, else
 // the tab.
-void FindFields(const QString& line, FieldSpans& spans)
+void FindFields(Text line, FieldSpans& spans)
 {
-    SplitFields(line, QLatin1Char(','), spans);
+    SplitFields(line, ',', spans);
     if (spans.size() - 1 <= 19)
-        SplitFields(line, QLatin1Char('\t'), spans);
+        SplitFields(line, '\t', spans);
 }
 
-QString FieldText(const QString& line, const FieldSpan& f)
+// A field's text: the bytes of the line, or for a quoted field its text unquoted in texts.
+Text FieldText(Text line, const FieldSpan& f, CLineTexts& texts)
 {
     if (f.tailBegin < 0)
-        return line.mid(f.begin, f.end - f.begin);
-    QString text = line.mid(f.begin, f.tailBegin - f.begin).replace(QLatin1String("\"\""), QLatin1String("\""));
+        return line.substr(size_t(f.begin), size_t(f.end - f.begin));
+    std::string& text = texts.Next();
+    for (qsizetype i = f.begin; i < f.tailBegin; ++i) {
+        text += line[size_t(i)];
+        if (line[size_t(i)] == '"' && i + 1 < f.tailBegin && line[size_t(i) + 1] == '"')
+            ++i; // "" stands for one quote
+    }
     if (f.tailBegin < f.end)
-        text += QStringView(line).mid(f.tailBegin + 1, f.end - f.tailBegin - 1);
+        text.append(line.substr(size_t(f.tailBegin) + 1, size_t(f.end - f.tailBegin - 1)));
     return text;
 }
 
@@ -561,22 +671,24 @@ void CMessageTrackingLogScanner::TakeFieldsLine(const QString& line)
 
 QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
 {
+    const QByteArray utf8 = line.toUtf8();
     FieldSpans spans;
-    FindFields(line, spans);
+    FindFields(ViewOf(utf8), spans);
+    CLineTexts texts;
     QStringList fields;
     fields.reserve(spans.size());
     for (const FieldSpan& f : spans)
-        fields.append(FieldText(line, f));
+        fields.append(FromUtf8(FieldText(ViewOf(utf8), f, texts)));
     return fields;
 }
 
-void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QString& line, QStringList& values,
-                                                    int exchangeId, bool gen2)
+void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId,
+                                                    bool gen2)
 {
     if (IsScanStopped())
         return;
-    const qsizetype marker = line.indexOf(QLatin1String("#Fields:"));
-    if (marker >= 0 && marker < 15) {
+    const size_t marker = line.find("#Fields:");
+    if (marker != Text::npos && CharacterIndex(line, marker) < 15) {
         m_bLineDropped = true;
         return;
     }
@@ -586,30 +698,33 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
         return;
 
     const DelimitedLayout layout = m_bFieldsLayout ? m_layout : DefaultLayout();
-    QString dateValue;
-    QString timeValue;
-    values.reserve(14);
+    Text dateValue;
+    Text timeValue;
     for (int role = 0; role < kRoles; ++role) {
         const int k = layout.column[role];
         if (k < 0 || k >= fields.size())
             break; // the line lacks the column: not of the layout
-        QString f = FieldText(line, fields.at(k));
+        Text f = FieldText(line, fields.at(k), m_lineTexts);
         switch (role) {
         case kDateTime: {
-            const qsizetype t = f.indexOf(QLatin1Char('T'));
-            dateValue = t < 0 ? f : f.left(t);
-            timeValue = t < 0 ? QString() : f.mid(t).remove(QLatin1Char('T'));
-            values.append(dateValue);
+            const size_t t = f.find('T');
+            dateValue = f.substr(0, t);
+            timeValue = t == Text::npos ? Text() : f.substr(t + 1);
+            if (timeValue.find('T') != Text::npos) {
+                std::string& time = m_lineTexts.Next();
+                std::remove_copy(timeValue.begin(), timeValue.end(), std::back_inserter(time), 'T');
+                timeValue = time;
+            }
+            values.Append(dateValue);
             ShowItem(dateValue);
-            values.append(timeValue);
+            values.Append(timeValue);
             ShowItem(timeValue);
             continue;
         }
         case kEvent: {
-            QString id;
-            MapEventName(f, id);
+            const Text id = MapEventName(f);
             if (!IsStoredEvent(id)) {
-                values.clear();
+                values.Clear();
                 m_bLineDropped = true;
                 return;
             }
@@ -619,90 +734,107 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, const QSt
         case kRecipient:
         case kSender:
             if (!TakeAddress(db, f, exchangeId, true) || IsScanStopped()) {
-                values.clear();
+                values.Clear();
                 m_bLineDropped = true;
                 return;
             }
             break;
         case kOrigination: {
-            const qsizetype z = f.indexOf(QLatin1Char('Z'));
-            const bool stamp = z >= 0 && (!gen2 || f.indexOf(QLatin1Char(';')) == 24);
-            f = stamp ? f.left(z + 1) : dateValue + QLatin1Char(' ') + timeValue;
+            const size_t z = f.find('Z');
+            const size_t semicolon = f.find(';');
+            const bool stamp =
+                z != Text::npos && (!gen2 || (semicolon != Text::npos && CharacterIndex(f, semicolon) == 24));
+            if (stamp) {
+                f = f.substr(0, z + 1);
+            } else {
+                std::string& both = m_lineTexts.Next();
+                both.append(dateValue).append(1, ' ').append(timeValue);
+                f = both;
+            }
             break;
         }
         case kSubject:
-            if (f == QLatin1String("-"))
-                f.clear();
+            if (f == "-")
+                f = Text();
             break;
         default:
             break;
         }
-        values.append(f);
+        values.Append(f);
         ShowItem(f);
     }
-    if (values.size() >= 12)
+    if (values.size >= 12)
         ReorderFields(values);
 }
 
-void CMessageTrackingLogScanner::MapEventName(const QString& word, QString& out)
+Text CMessageTrackingLogScanner::MapEventName(Text word)
 {
-    if (word.compare(QLatin1String("RECEIVE"), Qt::CaseInsensitive) == 0 ||
-        word.compare(QLatin1String("SEND"), Qt::CaseInsensitive) == 0)
-        out = QStringLiteral("1027");
-    else if (word.compare(QLatin1String("DELIVER"), Qt::CaseInsensitive) == 0)
-        out = QStringLiteral("1028");
+    if (EqualsIgnoringCase(word, "RECEIVE") || EqualsIgnoringCase(word, "SEND"))
+        return kSubmission;
+    if (EqualsIgnoringCase(word, "DELIVER"))
+        return kDelivery;
+    return Text();
 }
 
-void CMessageTrackingLogScanner::ReorderFields(QStringList& values)
+void CMessageTrackingLogScanner::ReorderFields(TrackingRow& values)
 {
-    if (values.size() < 12)
+    if (values.size < 12)
         return;
     // In: date, time, client, server, event, message id, recipient, bytes, count, subject,
     // sender, origination.
-    static const QString kZero = QStringLiteral("0");
-    QStringList out;
-    out.reserve(14);
+    TrackingRow out;
     for (const int k : {0, 1, 2, 3, 6, 4, 5, -1, 7, 8, 11, -1, 9, 10})
-        out.append(k < 0 ? kZero : std::move(values[k]));
-    values = std::move(out);
+        out.Append(k < 0 ? Text("0") : values.slot[k]);
+    values = out;
 }
 
-bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, const QString& address, QString& out, int exchangeId)
+bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, Text address, Text& out, int exchangeId)
 {
     if (IsScanStopped())
         return false;
-    const qsizetype slash = address.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0) {
+    const size_t slash = address.rfind('/');
+    if (slash != Text::npos) {
         // A directory name: its last part less "/cn=", in small letters.
-        const QString tail = address.mid(slash).mid(4).toLower();
+        const Text last = address.substr(slash);
+        std::string& tail = m_lineTexts.Next();
+        if (IsAscii(last)) {
+            if (last.size() > 4)
+                tail.assign(last.substr(4));
+            std::transform(tail.begin(), tail.end(), tail.begin(), AsciiLower);
+        } else {
+            Kept(tail, FromUtf8(last).mid(4).toLower());
+        }
         out = tail;
         LookupUserAddress(db, tail, out, exchangeId);
-    } else if (!address.contains(QLatin1Char('@'))) {
+    } else if (address.find('@') == Text::npos) {
         LookupUserAddress(db, address, out, exchangeId);
     }
-    return !out.isEmpty();
+    return !out.empty();
 }
 
-bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, const QString& value, QString& out, int exchangeId)
+bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value, Text& out, int exchangeId)
 {
-    if (value.isEmpty() || db == nullptr)
+    if (value.empty() || db == nullptr)
         return false;
-    const bool byMail = value.indexOf(QLatin1Char('@')) >= 1;
-    QHash<QString, QString>& cache = byMail ? m_byMail : m_byName;
-    const auto it = cache.constFind(value);
+    const size_t at = value.find('@');
+    const bool byMail = at != Text::npos && at >= 1;
+    QHash<QByteArray, QByteArray>& cache = byMail ? m_byMail : m_byName;
+    const auto it = cache.constFind(QByteArray::fromRawData(value.data(), qsizetype(value.size())));
     if (it != cache.constEnd()) {
+        // The cache's texts are never changed nor removed while the scanner lives.
         if (!it->isEmpty())
-            out = *it;
+            out = ViewOf(*it);
         return true;
     }
     ++m_nLookups;
     QString found;
     const bool ran = db->GetColumnValue(ScanSql::kUserAddressTable, byMail ? ScanSql::kUserMailColumn : ScanSql::kUserNameColumn,
-                                        byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, value, exchangeId, found);
+                                        byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, FromUtf8(value),
+                                        exchangeId, found);
     if (!ran)
         return false; // a failed query finds nothing, and is asked again next time
-    cache.insert(value, found);
+    const auto stored = cache.insert(QByteArray(value.data(), qsizetype(value.size())), found.toUtf8());
     if (!found.isEmpty())
-        out = found;
+        out = ViewOf(*stored);
     return true;
 }

@@ -6,9 +6,14 @@
 #include "platform/win/WindowMessages.h"
 #include "scan/ScanControls.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
+#include <string>
+#include <string_view>
 
 class CLogLineReader;
 class IScanDatabase;
@@ -16,8 +21,46 @@ class CScanBatch;
 
 // The 14 slots of one tracking row: date, time, client host, server host, recipient(s), event
 // id, message id, priority, total bytes, recipient count, origination time, encryption,
-// subject, sender.
-using TrackingRow = QStringList;
+// subject, sender. The values are UTF-8 views of the line being read or of the texts the
+// scanner made of it (CLineTexts); they hold until the next line is read.
+struct TrackingRow
+{
+    static constexpr int kSlots = 14;
+    std::string_view slot[kSlots];
+    // Values given, those past the last slot counted too.
+    int size = 0;
+
+    void Append(std::string_view value)
+    {
+        if (size < kSlots)
+            slot[size] = value;
+        ++size;
+    }
+    void Clear() { size = 0; }
+    std::string_view At(int i) const { return i < size && i < kSlots ? slot[i] : std::string_view(); }
+};
+
+// Texts that a line's values are made of when they are not bytes of the line itself (a field
+// unquoted, an address found, a time converted). They are kept line after line, so that once
+// the first lines were read, reading one allocates nothing.
+class CLineTexts
+{
+public:
+    void Reset() { m_used = 0; }
+    // An empty text of its own until the next Reset.
+    std::string& Next()
+    {
+        if (m_used == m_texts.size())
+            m_texts.emplace_back();
+        std::string& text = m_texts[m_used++];
+        text.clear();
+        return text;
+    }
+
+private:
+    std::deque<std::string> m_texts; // never moves what it holds
+    size_t m_used = 0;
+};
 
 class CMessageTrackingLogScanner
 {
@@ -33,16 +76,15 @@ public:
     bool ReadLogFile(const QString& fileName, IScanDatabase* db, int scanId, int exchangeId);
     bool InsertRecord(const TrackingRow& row, IScanDatabase* db, int scanId);
 
-    // A UTC date-time text as local "y-m-d h:m:s" (no leading zeros); false when it does not read.
-    bool ConvertUtcDateTime(const QString& text, QString& out);
-
-    void ParseClassicLine(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId);
-    void ParseGen1Line(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId);
-    void ParseGen2Line(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId);
-    static void MapEventName(const QString& word, QString& out);
-    void ReorderFields(QStringList& values);
-    bool ResolveAddress(IScanDatabase* db, const QString& address, QString& out, int exchangeId);
-    bool LookupUserAddress(IScanDatabase* db, const QString& value, QString& out, int exchangeId);
+    // The lines' UTF-8 (see DecodedUtf8).
+    void ParseClassicLine(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
+    void ParseGen1Line(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
+    void ParseGen2Line(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
+    // The event id of a newer layout's event name; empty for an event that is not stored.
+    static std::string_view MapEventName(std::string_view word);
+    void ReorderFields(TrackingRow& values);
+    bool ResolveAddress(IScanDatabase* db, std::string_view address, std::string_view& out, int exchangeId);
+    bool LookupUserAddress(IScanDatabase* db, std::string_view value, std::string_view& out, int exchangeId);
 
     // The fields of a comma-separated line, unquoted as CSV is; the separator is the comma
     // when the line has more than 19 of them outside quotes, else the tab.
@@ -52,7 +94,6 @@ public:
     QString m_strServerName;
     int m_bGen1Format = 0;
     int m_bGen2Format = 0;
-    QString m_strLastEvent;
     HWND m_pLogBox = nullptr;
     HWND m_pProgressBar = nullptr;
     HWND m_pStatusLabel = nullptr;
@@ -92,17 +133,26 @@ private:
     void Fail(const QString& text);
     void ReadFailure(const QString& path, const CLogLineReader& reader);
 
-    void ParseDelimitedLine(IScanDatabase* db, const QString& line, QStringList& values, int exchangeId, bool gen2);
+    void ParseDelimitedLine(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId, bool gen2);
     // The address rules shared by the parsers; false drops the line.
-    bool TakeAddress(IScanDatabase* db, QString& field, int exchangeId, bool delimited);
-    void ShowItem(const QString& value);
+    bool TakeAddress(IScanDatabase* db, std::string_view& field, int exchangeId, bool delimited);
+    void ShowItem(std::string_view value);
     QString LogFilePath(const QString& fileName) const;
     bool InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile);
 
-    // Look-ups of this scan: value -> address found (empty when none). The user-address table
-    // does not change while the logs are read, so each distinct value is asked for once.
-    QHash<QString, QString> m_byMail;
-    QHash<QString, QString> m_byName;
+    // Look-ups of this scan, in UTF-8: value -> address found (empty when none). The
+    // user-address table does not change while the logs are read, so each distinct value is
+    // asked for once.
+    QHash<QByteArray, QByteArray> m_byMail;
+    QHash<QByteArray, QByteArray> m_byName;
+    // Whether the last classic event was a submission (1027), for the transfer event after it.
+    bool m_bLastWasSubmission = false;
+    // The line's UTF-8 when its bytes are not, the texts made of it, and the row's own.
+    QByteArray m_lineUtf8;
+    CLineTexts m_lineTexts;
+    CLineTexts m_rowTexts;
+    std::string m_serverName; // the server being scanned, in UTF-8
+    std::string m_attendant;  // the start of its system attendant's addresses
     CStatusFeed m_status;
     CScanBatch* m_pBatch = nullptr;
     unsigned m_dwLastError = 0;

@@ -752,6 +752,9 @@ std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QStri
 void EmbeddedDatabase::ClearIdCaches()
 {
     pathHashIndexMade = false; // a rollback may have taken it too
+    // The table may be empty again; the next look-up asks.
+    ForgetNewPathFilter();
+    newPathFilterChecked = false;
     exchangeIds.clear();
     addressIds.clear();
     pathIds.clear();

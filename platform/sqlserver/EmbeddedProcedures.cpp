@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 // Declared lengths of the procedures' character parameters; SQL Server cuts longer values.
@@ -65,25 +67,40 @@ std::string_view CanonicalDateTime(std::string_view text, char (&out)[23], QByte
     return View(wide);
 }
 
-QString DateArg(const QString& text)
+// A date-time argument's UTF-8 as the procedure reads its text (which is read as Latin-1, so
+// that a text beyond it does not read); what cannot be read stands for "no time".
+SqlDateTime ArgDateTime(std::string_view text)
 {
     SqlDateTime dt;
-    if (!ParseSqlDateTime(QStringView(text), dt))
-        dt = SqlDateTime();
-    return dt.DateOnly().Canonical();
+    bool ok = false;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        ok = ParseSqlDateTime(text.data(), qsizetype(text.size()), dt);
+    } else {
+        const QByteArray latin = QString::fromUtf8(text.data(), qsizetype(text.size())).toLatin1();
+        ok = ParseSqlDateTime(latin.constData(), latin.size(), dt);
+    }
+    return ok ? dt : SqlDateTime();
 }
 
-QString TimeArg(const QString& text)
+// The time of day of a date-time, on the day that stands for none.
+SqlDateTime TimeOfDay(const SqlDateTime& dt)
 {
-    SqlDateTime dt;
-    if (!ParseSqlDateTime(QStringView(text), dt))
-        dt = SqlDateTime();
     SqlDateTime t;
     t.hour = dt.hour;
     t.minute = dt.minute;
     t.second = dt.second;
     t.msec = dt.msec;
-    return t.Canonical();
+    return t;
+}
+
+// The stored text of a date-time, written into out (or, for the rare value wider than the
+// stored form, into wide).
+std::string_view StoredDateTime(const SqlDateTime& dt, char (&out)[23], QByteArray& wide)
+{
+    if (dt.WriteCanonical(out))
+        return std::string_view(out, sizeof out);
+    wide = dt.Canonical().toLatin1();
+    return View(wide);
 }
 
 // A period bound: the day of a start text at 00:00:00.000, or the day after an end text's day
@@ -309,6 +326,37 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
     return value;
 }
 
+// 2 MiB of bits, three per path: one path in 200 of a million new ones is looked up for nothing.
+constexpr qsizetype kNewPathFilterWords = qsizetype(1) << 18;
+
+// Whether a path of this hash cannot be in the table (and is from now on counted in).
+bool SurelyNewPath(EmbeddedDatabase& db, qint64 hash)
+{
+    if (!db.newPathFilterChecked) {
+        db.newPathFilterChecked = true;
+        bool isNull = true;
+        db.QueryText("SELECT 1 FROM TOLVANE_TBL_PATH LIMIT 1", {}, &isNull);
+        if (isNull)
+            db.newPathFilter.fill(0, kNewPathFilterWords);
+    }
+    if (db.newPathFilter.isEmpty())
+        return false;
+    // Three bits from the hash, mixed so that every bit of it counts.
+    quint64 h = quint64(hash) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    const quint64 bits = quint64(kNewPathFilterWords) * 64;
+    const quint64 step = (h >> 32) | 1;
+    bool surelyNew = false;
+    for (int k = 0; k < 3; ++k) {
+        const quint64 bit = (h + quint64(k) * step) % bits;
+        quint64& word = db.newPathFilter[qsizetype(bit / 64)];
+        const quint64 mask = quint64(1) << (bit % 64);
+        surelyNew = surelyNew || (word & mask) == 0;
+        word |= mask;
+    }
+    return surelyNew;
+}
+
 qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 {
     QByteArray scratch;
@@ -323,11 +371,15 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
         db.Run("CREATE INDEX IF NOT EXISTS tsn_path_hash ON TOLVANE_TBL_PATH (tsn_fold_hash(PATH_NAME))");
         db.pathHashIndexMade = true;
     }
+    const qint64 hash = FoldedUtf8Hash(View(db.keyScratch));
     qint64 value = 0;
-    if (!HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
-             .Bind(1, FoldedUtf8Hash(View(db.keyScratch)))
-             .Bind(2, text)
-             .FirstInteger(value)) {
+    if (!SurelyNewPath(db, hash) &&
+        HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
+            .Bind(1, hash)
+            .Bind(2, text)
+            .FirstInteger(value)) {
+        // stored already
+    } else {
         HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
@@ -355,23 +407,28 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address
 
 void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
 {
+    QByteArray texts[16];
+    const auto text = [&](int i) {
+        texts[i] = TextArg(a, i).toUtf8();
+        return View(texts[i]);
+    };
     MessageLogValues v;
     v.scanId = IntArg(a, 0);
-    v.date = TextArg(a, 1);
-    v.time = TextArg(a, 2);
-    v.clientHost = TextArg(a, 3);
-    v.serverHost = TextArg(a, 4);
-    v.recipient = TextArg(a, 5);
+    v.date = text(1);
+    v.time = text(2);
+    v.clientHost = text(3);
+    v.serverHost = text(4);
+    v.recipient = text(5);
     v.eventId = IntArg(a, 6);
-    v.messageId = TextArg(a, 7);
+    v.messageId = text(7);
     v.priority = IntArg(a, 8);
     v.totalBytes = IntArg(a, 9);
     v.recipientCount = IntArg(a, 10);
-    v.origination = TextArg(a, 11);
+    v.origination = text(11);
     v.encryption = IntArg(a, 12);
-    v.subject = TextArg(a, 13);
-    v.sender = TextArg(a, 14);
-    v.serverName = TextArg(a, 15);
+    v.subject = text(13);
+    v.sender = text(14);
+    v.serverName = text(15);
     EmbeddedProcedures::InsertMessageLog(db, v);
 }
 
@@ -503,15 +560,30 @@ void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v)
     const qint64 exchange = ExchangeId(db, v.serverName);
     const qint64 recipient = AddressId(db, exchange, v.recipient);
     const qint64 sender = AddressId(db, exchange, v.sender);
-    db.RunHeld("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-               "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
-               "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
-               "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
-               {exchange, v.scanId, DateArg(v.date), TimeArg(v.time), Cut(v.clientHost, kHostLength),
-                Cut(v.serverHost, kHostLength), recipient, v.eventId, Cut(v.messageId, kTextLength), v.priority,
-                v.totalBytes, v.recipientCount, DateTimeArg(v.origination), v.encryption, Cut(v.subject, kSubjectLength),
-                sender});
+    char date[23], time[23], origination[23];
+    QByteArray wideDate, wideTime, wideOrigination, client, server, messageId, subject;
+    HeldCall(db, "INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+                 "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
+                 "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
+                 "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+        .Bind(1, exchange)
+        .Bind(2, v.scanId)
+        .Bind(3, StoredDateTime(ArgDateTime(v.date).DateOnly(), date, wideDate))
+        .Bind(4, StoredDateTime(TimeOfDay(ArgDateTime(v.time)), time, wideTime))
+        .Bind(5, CutUtf8(v.clientHost, kHostLength, client))
+        .Bind(6, CutUtf8(v.serverHost, kHostLength, server))
+        .Bind(7, recipient)
+        .Bind(8, v.eventId)
+        .Bind(9, CutUtf8(v.messageId, kTextLength, messageId))
+        .Bind(10, v.priority)
+        .Bind(11, v.totalBytes)
+        .Bind(12, v.recipientCount)
+        .Bind(13, StoredDateTime(ArgDateTime(v.origination), origination, wideOrigination))
+        .Bind(14, v.encryption)
+        .Bind(15, CutUtf8(v.subject, kSubjectLength, subject))
+        .Bind(16, sender)
+        .Run();
 }
 
 void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v)

@@ -8,17 +8,18 @@
 
 #include <string_view>
 
-// The values of one message-tracking row as InsertMSGLogInfo takes them.
+// The values of one message-tracking row as InsertMSGLogInfo takes them: its texts as UTF-8
+// (views that hold for the call), its numbers as numbers.
 struct MessageLogValues
 {
     qint64 scanId = 0;
-    QString date, time, clientHost, serverHost, recipient;
+    std::string_view date, time, clientHost, serverHost, recipient;
     qint64 eventId = 0;
-    QString messageId;
+    std::string_view messageId;
     qint64 priority = 0, totalBytes = 0, recipientCount = 0;
-    QString origination;
+    std::string_view origination;
     qint64 encryption = 0;
-    QString subject, sender, serverName;
+    std::string_view subject, sender, serverName;
 };
 
 // The values of one web-mail row as InsertIISLog takes them: its texts as UTF-8 (views that

@@ -194,6 +194,27 @@ TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
     EXPECT_EQ(db.lookupValues, (QStringList{"jsmith", "<Unknown>", "microsoft system attendant"}));
 }
 
+TEST_F(TrackingTest, LinesBeyondAsciiKeepTheirTextsInEitherEncoding)
+{
+    generation = 1;
+    db.mailsByName.insert(QString::fromUtf8("\u00e4nna"), "anna@corp.example");
+    // The first line is Windows-1252 (an older server's), the second UTF-8.
+    QByteArray ansi = DelimitedLine(false, {{17, "Gr~e"}, {18, "/o=Corp/cn=#NNA"}, {10, "<ansi>"}});
+    ansi.replace("~", "\xFC\xDF").replace("#", "\xC4");
+    Log("MSGTRK20090501-1.LOG",
+        kGen1Header + ansi +
+            DelimitedLine(false, {{17, QString::fromUtf8("\u00dcber")}, {11, QString::fromUtf8("/o=Corp/cn=\u00d6MER")},
+                                  {10, "<utf8>"}}));
+    ASSERT_TRUE(ScanFull());
+    const QList<QVariantList> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].at(kSubject).toString(), QString::fromUtf8("Gr\u00fc\u00dfe"));
+    EXPECT_EQ(rows[0].at(kSender).toString(), "anna@corp.example");
+    EXPECT_EQ(rows[1].at(kSubject).toString(), QString::fromUtf8("\u00dcber"));
+    // A directory name nobody owns stays its last part, in small letters.
+    EXPECT_EQ(rows[1].at(kRecipient).toString(), QString::fromUtf8("\u00f6mer"));
+}
+
 TEST_F(TrackingTest, SecondGenerationTakesTheOriginationStampOnlyInItsPlace)
 {
     generation = 2;

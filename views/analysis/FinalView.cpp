@@ -99,13 +99,16 @@ CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag
         return LRESULT(1);
     });
     OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM l) { return OnReloadReport(w, l); });
-    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return OnSaveReport(l); });
+    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return SaveAnalysisGrid(this, Frame(), m_pGrid, l); });
     OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) {
         if (m_pGrid->GetRowCount() > 0)
             m_pGrid->Print();
         return LRESULT(1);
     });
-    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrintPreview(); });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) {
+        PreviewAnalysisGrid(this, *m_pGrid, [this](QPrinter* printer) { return PrintWithSummary(printer); });
+        return LRESULT(1);
+    });
     OnMessage(UWM_REFRESH_VIEW, [this](WPARAM w, LPARAM) { return OnRefreshView(w); });
 }
 
@@ -152,27 +155,26 @@ LRESULT CFinalView::OnReloadReport(WPARAM how, LPARAM tag)
     return 1;
 }
 
-LRESULT CFinalView::OnSaveReport(LPARAM tag)
+LRESULT SaveAnalysisGrid(CView* view, CMsgWnd* frame, CReportGridCtrl* grid, LPARAM tag)
 {
-    if (m_pGrid->GetRowCount() > 0) {
-        SendMessage(Frame(), UWM_SAVE_REPORT_AS, ToWParam(static_cast<IReportGrid*>(m_pGrid)), tag);
+    if (grid->GetRowCount() > 0) {
+        SendMessage(frame, UWM_SAVE_REPORT_AS, ToWParam(static_cast<IReportGrid*>(grid)), tag);
         return 1;
     }
-    IMainFrame* frame = MainFrameOf(this);
-    if (frame == nullptr || !frame->IsScheduledRun())
-        ShowMessageBoxEx(this, QStringLiteral("There is no report to be saved."), ProductName(), MB_ICONINFORMATION);
+    IMainFrame* main = MainFrameOf(view);
+    if (main == nullptr || !main->IsScheduledRun())
+        ShowMessageBoxEx(view, QStringLiteral("There is no report to be saved."), ProductName(), MB_ICONINFORMATION);
     return 0;
 }
 
-LRESULT CFinalView::OnPrintPreview()
+void PreviewAnalysisGrid(CView* view, const CReportGridCtrl& grid, const std::function<int(QPrinter*)>& print)
 {
-    if (m_pGrid->GetRowCount() == 0)
-        return 1;
-    QPrintPreviewDialog dialog(this);
+    if (grid.GetRowCount() == 0)
+        return;
+    QPrintPreviewDialog dialog(view);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter* printer) { PrintWithSummary(printer); });
+                     [&print](QPrinter* printer) { print(printer); });
     dialog.exec();
-    return 1;
 }
 
 LRESULT CFinalView::OnRefreshView(WPARAM redraw)

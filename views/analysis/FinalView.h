@@ -40,6 +40,12 @@ void DrawReportInfoPage(QPainter* painter, const QRect& page, const CPrintInfo* 
 using PrintPageStep = std::function<void(QPainter*, const QRect&, CPrintInfo*)>;
 int RunPrintPath(QPrinter* printer, const PrintPageStep& begin, const PrintPageStep& print,
                  const std::function<void()>& end);
+// Saving an analysis view's grid: a grid with rows goes to the frame, which asks where; an
+// empty one is nothing to save, which only a user at the screen is told. 1 when the grid
+// went to the frame.
+LRESULT SaveAnalysisGrid(CView* view, CMsgWnd* frame, CReportGridCtrl* grid, LPARAM tag);
+// The print preview of an analysis view's grid through its print path; none for an empty grid.
+void PreviewAnalysisGrid(CView* view, const CReportGridCtrl& grid, const std::function<int(QPrinter*)>& print);
 
 class CFinalView : public CView
 {
@@ -74,8 +80,6 @@ protected:
 private:
     LRESULT OnLoadTrafficSummary(LPARAM tag);
     LRESULT OnReloadReport(WPARAM how, LPARAM tag);
-    LRESULT OnSaveReport(LPARAM tag);
-    LRESULT OnPrintPreview();
     LRESULT OnRefreshView(WPARAM redraw);
     void ClearTreeAndGrid();
     CMsgWnd* Frame() const;

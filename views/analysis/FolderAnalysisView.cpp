@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QTreeWidget>
@@ -121,13 +120,16 @@ CFolderFinalView::CFolderFinalView(int tag, QWidget* parent) : CView(parent), m_
         SaveAttachments(kSaveIntoFolder);
         return LRESULT(1);
     });
-    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return OnSaveReport(l); });
+    OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM l) { return SaveAnalysisGrid(this, Frame(), m_pGrid, l); });
     OnMessage(UWM_PRINT_REPORT, [this](WPARAM, LPARAM) {
         if (m_pGrid->GetRowCount() > 0)
             m_pGrid->Print();
         return LRESULT(1);
     });
-    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) { return OnPrintPreview(); });
+    OnMessage(UWM_PRINT_PREVIEW, [this](WPARAM, LPARAM) {
+        PreviewAnalysisGrid(this, *m_pGrid, [this](QPrinter* printer) { return PrintWithSummary(printer); });
+        return LRESULT(1);
+    });
 }
 
 void CFolderFinalView::resizeEvent(QResizeEvent* e)
@@ -172,18 +174,6 @@ LRESULT CFolderFinalView::OnReloadReport(WPARAM how, LPARAM tag)
         ClearAll();
     SendMessage(Frame(), UWM_LOAD_FOLDER_TREE, ToWParam(static_cast<CTreeCtrl*>(m_pTree)), tag);
     return 1;
-}
-
-LRESULT CFolderFinalView::OnSaveReport(LPARAM tag)
-{
-    if (m_pGrid->GetRowCount() > 0) {
-        SendMessage(Frame(), UWM_SAVE_REPORT_AS, ToWParam(static_cast<IReportGrid*>(m_pGrid)), tag);
-        return 1;
-    }
-    IMainFrame* frame = MainFrameOf(this);
-    if (frame == nullptr || !frame->IsScheduledRun())
-        ShowMessageBoxEx(this, QStringLiteral("There is no report to be saved."), ProductName(), MB_ICONINFORMATION);
-    return 0;
 }
 
 QString CFolderFinalView::RememberedEntryId() const
@@ -256,17 +246,6 @@ void CFolderFinalView::SaveAttachments(int mode)
 }
 
 // ---- printing --------------------------------------------------------------------------------
-
-LRESULT CFolderFinalView::OnPrintPreview()
-{
-    if (m_pGrid->GetRowCount() == 0)
-        return 1;
-    QPrintPreviewDialog dialog(this);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter* printer) { PrintWithSummary(printer); });
-    dialog.exec();
-    return 1;
-}
 
 int CFolderFinalView::PrintWithSummary(QPrinter* printer)
 {

@@ -63,8 +63,6 @@ private:
     int PublicFolderFlag() const;
     LRESULT OnLoadFolderTree(LPARAM tag);
     LRESULT OnReloadReport(WPARAM how, LPARAM tag);
-    LRESULT OnSaveReport(LPARAM tag);
-    LRESULT OnPrintPreview();
 
     int m_nViewTag;
     CExSplitter* m_pOuter = nullptr;
