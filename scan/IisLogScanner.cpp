@@ -1,6 +1,7 @@
 #include "scan/IisLogScanner.h"
 
 #include "platform/iislog/IisLogReader.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/ErrorText.h"
 #include "platform/win/CRuntime.h"
 #include "scan/ScanDatabase.h"
@@ -48,15 +49,8 @@ std::string_view View(const QByteArray& bytes)
 std::string_view Lowered(std::string_view text, QByteArray& out)
 {
     out.resize(qsizetype(text.size()));
-    char* o = out.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            out = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toUtf8();
-            break;
-        }
-        o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
+    if (!LowerAscii(text, out.data()))
+        out = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toUtf8();
     return View(out);
 }
 

@@ -86,6 +86,20 @@ public:
     QHash<QByteArray, qint64> hostIds;
     void ClearIdCaches();
     bool pathHashIndexMade = false;
+    // The paths a scan puts into an empty path table are new unless its filter has seen
+    // their hash: a fixed number of bits (see PathId), so that a scan of new paths does not
+    // look each one up first. Kept while every path of the table went in through the
+    // insert procedures of this connection: dropped with the id caches and by any other
+    // statement.
+    QVector<quint64> newPathFilter;
+    bool newPathFilterChecked = false;
+    void ForgetNewPathFilter()
+    {
+        if (newPathFilter.isEmpty())
+            return; // none yet: the first look-up asks whether the table is empty
+        newPathFilter.clear();
+        newPathFilter.squeeze();
+    }
     // Where the insert procedures build their keys, so that a look-up allocates nothing.
     QByteArray keyScratch;
     // The engine's own fixed statement for the text (prepared once, by the text's address),

@@ -166,6 +166,8 @@ public:
                 // deletion took away.
                 if (st.sql == "ROLLBACK" || st.sql.startsWith("DELETE") || st.sql.startsWith("delete"))
                     db->ClearIdCaches();
+                // A statement of its own may put paths into the table behind the filter's back.
+                db->ForgetNewPathFilter();
                 result = db->OpenCursor(st.sql, params, db, st.columnScales);
                 if (st.changesSchema) {
                     result.reset();

@@ -1,8 +1,10 @@
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include "platform/sqlserver/SqlDateTime.h"
+#include "platform/win/CodePage.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <QString>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,15 @@ int CompareNoCase(void*, int n1, const void* v1, int n2, const void* v2)
     n2 = TrimmedLength(reinterpret_cast<const char*>(b), n2);
     int i = 0;
     const int n = std::min(n1, n2);
+    // Paths and addresses share long beginnings: the same ASCII bytes are passed over eight
+    // at a time, the rest compared byte by byte below.
+    for (; i + 8 <= n; i += 8) {
+        quint64 wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb || (wa & 0x8080808080808080ULL) != 0)
+            break;
+    }
     for (; i < n; ++i) {
         const unsigned char ca = a[i];
         const unsigned char cb = b[i];
@@ -49,12 +60,23 @@ int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
 {
     const char* a = static_cast<const char*>(v1);
     const char* b = static_cast<const char*>(v2);
+    // The stored form sorts as text already: compared as three big-endian words (the last
+    // overlapping the second), as every b-tree step of a date-time key compares two of them.
+    if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2)) {
+        for (const int at : {0, 8, 15}) {
+            quint64 wa, wb;
+            std::memcpy(&wa, a + at, 8);
+            std::memcpy(&wb, b + at, 8);
+            wa = qFromBigEndian(wa);
+            wb = qFromBigEndian(wb);
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+        }
+        return 0;
+    }
     // The same text is the same value in every branch below; grouping compares many such.
     if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
         return 0;
-    // The stored form sorts as text already.
-    if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2))
-        return std::memcmp(a, b, 23);
     SqlDateTime da, db;
     const bool okA = ParseSqlDateTime(a, n1, da);
     const bool okB = ParseSqlDateTime(b, n2, db);
@@ -491,15 +513,9 @@ void FoldUtf8(std::string_view text, QByteArray& out)
     while (n > 0 && text[n - 1] == ' ')
         --n;
     out.resize(qsizetype(n));
-    char* o = out.data();
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
-            return;
-        }
-        o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
+    // Case folding of ASCII is lower-casing.
+    if (!LowerAscii(text.substr(0, n), out.data()))
+        out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
 }
 
 qint64 FoldedUtf8Hash(std::string_view folded)

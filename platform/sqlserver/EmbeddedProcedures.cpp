@@ -326,6 +326,37 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
     return value;
 }
 
+// 2 MiB of bits, three per path: one path in 200 of a million new ones is looked up for nothing.
+constexpr qsizetype kNewPathFilterWords = qsizetype(1) << 18;
+
+// Whether a path of this hash cannot be in the table (and is from now on counted in).
+bool SurelyNewPath(EmbeddedDatabase& db, qint64 hash)
+{
+    if (!db.newPathFilterChecked) {
+        db.newPathFilterChecked = true;
+        bool isNull = true;
+        db.QueryText("SELECT 1 FROM TOLVANE_TBL_PATH LIMIT 1", {}, &isNull);
+        if (isNull)
+            db.newPathFilter.fill(0, kNewPathFilterWords);
+    }
+    if (db.newPathFilter.isEmpty())
+        return false;
+    // Three bits from the hash, mixed so that every bit of it counts.
+    quint64 h = quint64(hash) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    const quint64 bits = quint64(kNewPathFilterWords) * 64;
+    const quint64 step = (h >> 32) | 1;
+    bool surelyNew = false;
+    for (int k = 0; k < 3; ++k) {
+        const quint64 bit = (h + quint64(k) * step) % bits;
+        quint64& word = db.newPathFilter[qsizetype(bit / 64)];
+        const quint64 mask = quint64(1) << (bit % 64);
+        surelyNew = surelyNew || (word & mask) == 0;
+        word |= mask;
+    }
+    return surelyNew;
+}
+
 qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 {
     QByteArray scratch;
@@ -340,11 +371,15 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
         db.Run("CREATE INDEX IF NOT EXISTS tsn_path_hash ON TOLVANE_TBL_PATH (tsn_fold_hash(PATH_NAME))");
         db.pathHashIndexMade = true;
     }
+    const qint64 hash = FoldedUtf8Hash(View(db.keyScratch));
     qint64 value = 0;
-    if (!HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
-             .Bind(1, FoldedUtf8Hash(View(db.keyScratch)))
-             .Bind(2, text)
-             .FirstInteger(value)) {
+    if (!SurelyNewPath(db, hash) &&
+        HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
+            .Bind(1, hash)
+            .Bind(2, text)
+            .FirstInteger(value)) {
+        // stored already
+    } else {
         HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }

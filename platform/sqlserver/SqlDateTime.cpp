@@ -371,24 +371,24 @@ bool IsCanonicalDateTime(const char* t, qsizetype n)
 {
     if (n != 23)
         return false;
-    // Every b-tree step of a date-time index asks this of two texts: eight bytes at a time.
-    // Each byte XOR its pattern byte ('0' for a digit, the separator itself) must be 0-9 for a
-    // digit and 0 for a separator.
+    // Every b-tree step of a date-time index asks this of two texts: eight bytes at a time,
+    // the last word overlapping the second. Each byte XOR its pattern byte ('0' for a digit,
+    // the separator itself) must be 0-9 for a digit and 0 for a separator; a byte that fails
+    // may carry into the next, which changes nothing, as the text fails already.
     static constexpr char kPattern[24] = "0000-00-00 00:00:00.000";
-    static constexpr char kSeparators[24] = {0, 0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, -1};
+    static constexpr char kSeparators[24] = {0, 0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0};
     constexpr quint64 kHigh = 0x8080808080808080ULL;
     constexpr quint64 kAboveNine = 0x7676767676767676ULL; // a byte above 9 reaches the high bit
-    for (int at = 0; at < 24; at += 8) {
-        quint64 word = 0, pattern = 0, separators = 0;
-        const int len = at == 16 ? 7 : 8; // the last word has the text's 23rd byte last
-        std::memcpy(&word, t + at, size_t(len));
-        std::memcpy(&pattern, kPattern + at, size_t(len));
+    quint64 bad = 0;
+    for (const int at : {0, 8, 15}) {
+        quint64 word, pattern, separators;
+        std::memcpy(&word, t + at, 8);
+        std::memcpy(&pattern, kPattern + at, 8);
         std::memcpy(&separators, kSeparators + at, 8);
         const quint64 v = word ^ pattern;
-        if ((((v + kAboveNine) | v) & kHigh) != 0 || (v & separators) != 0)
-            return false;
+        bad |= (((v + kAboveNine) | v) & kHigh) | (v & separators);
     }
-    return true;
+    return bad == 0;
 }
 
 bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlDateOrder order)

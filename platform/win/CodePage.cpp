@@ -1,5 +1,7 @@
 #include "platform/win/CodePage.h"
 
+#include <cstring>
+
 namespace {
 
 // The printable characters of 0x80 to 0x9F in Windows-1252; 0 where the code page has none.
@@ -50,4 +52,28 @@ QByteArray EncodeWindows1252(const QString& text)
     }
     out.truncate(n);
     return out;
+}
+
+bool LowerAscii(std::string_view text, char* out)
+{
+    // Eight bytes at a time: a byte is a capital when adding 0x3f reaches its high bit and
+    // adding 0x25 does not; no sum carries into the next byte while every byte is ASCII.
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, text.data() + i, 8);
+        if ((w & kHigh) != 0)
+            return false;
+        const quint64 capitals = (w + 0x3f3f3f3f3f3f3f3fULL) & ~(w + 0x2525252525252525ULL) & kHigh;
+        w |= capitals >> 2;
+        std::memcpy(out + i, &w, 8);
+    }
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return true;
 }

@@ -283,6 +283,31 @@ TEST(EmbeddedEngine, InsertProceduresFindTheServerAndRejectDuplicatesAsSqlServer
     EXPECT_EQ(ErrorOf(db, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")), QStringLiteral("Invalid object name 'NO_SUCH_TABLE'."));
 }
 
+TEST(EmbeddedEngine, WebRequestsShareThePathRowOfTheirPathWhoeverStoredIt)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    const auto request = [&db](const QString& path, const QString& time) {
+        db.ExecuteSQL(QStringLiteral("EXEC InsertIISLog ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"),
+                      {QStringLiteral("1"), path, time, QStringLiteral("10.0.0.9"), QStringLiteral("300"),
+                       QStringLiteral("5120"), QStringLiteral("get"), QStringLiteral("10.0.0.1"), QStringLiteral("srv1"),
+                       QStringLiteral("x"), QStringLiteral("corp\\anna"), QStringLiteral("SRV1")});
+    };
+    // Into an empty path table, then again after a statement of another kind stored a path.
+    request(QStringLiteral("/exchange/anna/inbox/"), QStringLiteral("2009-5-1 10:0:0"));
+    request(QStringLiteral("/Exchange/Anna/Inbox/"), QStringLiteral("2009-5-1 10:0:1"));
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES ('/exchange/bert/')"));
+    request(QStringLiteral("/EXCHANGE/BERT/"), QStringLiteral("2009-5-1 10:0:2"));
+    request(QStringLiteral("/exchange/anna/inbox/"), QStringLiteral("2009-5-1 10:0:3"));
+    db.ExecuteSQL(QStringLiteral("Select 1"));
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT PATH_ID, PATH_NAME FROM TOLVANE_TBL_PATH ORDER BY PATH_ID")),
+              (QStringList{QStringLiteral("1|/exchange/anna/inbox/"), QStringLiteral("2|/exchange/bert/")}));
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT OWA_ACCESS_URl_STEAM_ID FROM TOLVANE_TBL_IIS_LOG_FILE_INFO "
+                                      "ORDER BY OWA_ACCESS_DATE_TIME")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
+}
+
 TEST(EmbeddedEngine, BatchedInsertsReachOtherConnectionsAndSurviveClose)
 {
     EmbeddedTestDatabase fixture;
