@@ -4,7 +4,9 @@
 #include "data/RecordsetEx.h"
 #include "platform/ui/MessageBox.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 QString CutErrorText(const QString& text, int max)
 {
@@ -86,8 +88,13 @@ QStringList ReadDatabaseNames(const QString& server, bool windowsLogin, const QS
     return names;
 }
 
-bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params, int columns,
-              const std::function<void(const QStringList&)>& onRow, QString& error)
+namespace {
+
+// The reader loop of ReadRows and ReadRowViews: row.Clear() before a row, row.Read(c) for
+// each column, row.Deliver() to hand it on.
+template <class Row>
+bool ReaderLoop(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params,
+                int columns, Row& row, QString& error)
 {
     auto cancelled = [&rules] { return rules.cancelled != nullptr && rules.cancelled(); };
     try {
@@ -95,17 +102,11 @@ bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sq
             records.Close();
         records.SetParameters(params);
         records.Open(rules.openType, sql, rules.options);
-        // One list for every row: a reader of many rows keeps its storage instead of
-        // allocating and growing a list per row (a receiver that keeps the row copies it).
-        QStringList row;
-        row.reserve(columns);
         while (!records.IsEOF() && !cancelled()) {
-            row.clear();
+            row.Clear();
             bool partial = false;
             for (int c = 0; c < columns; ++c) {
-                QString value;
-                records.GetFieldValue(short(c), value);
-                row.append(value);
+                row.Read(records, c);
                 if (rules.cancelAfterColumn && cancelled()) {
                     partial = true;
                     break;
@@ -113,7 +114,7 @@ bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sq
             }
             if (rules.cancelAfterRead && cancelled())
                 break;
-            onRow(row);
+            row.Deliver();
             if (partial)
                 break;
             try {
@@ -132,4 +133,44 @@ bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sq
         records.Close();
         return false;
     }
+}
+
+} // namespace
+
+bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params, int columns,
+              const std::function<void(const QStringList&)>& onRow, QString& error)
+{
+    // One list for every row: a reader of many rows keeps its storage instead of allocating
+    // and growing a list per row (a receiver that keeps the row copies it).
+    struct Texts
+    {
+        QStringList values;
+        const std::function<void(const QStringList&)>& onRow;
+        void Clear() { values.clear(); }
+        void Read(CRecordsetEx& records, int c)
+        {
+            QString value;
+            records.GetFieldValue(short(c), value);
+            values.append(value);
+        }
+        void Deliver() { onRow(values); }
+    } row{{}, onRow};
+    row.values.reserve(columns);
+    return ReaderLoop(records, rules, sql, params, columns, row, error);
+}
+
+bool ReadRowViews(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params,
+                  int columns, const std::function<void(const SqlValueView* values, int count)>& onRow,
+                  QString& error)
+{
+    struct Views
+    {
+        std::vector<SqlValueView> values;
+        int count = 0;
+        const std::function<void(const SqlValueView*, int)>& onRow;
+        void Clear() { count = 0; }
+        void Read(CRecordsetEx& records, int c) { values[std::size_t(c)] = records.GetFieldView(short(c)); ++count; }
+        void Deliver() { onRow(values.data(), count); }
+    } row{std::vector<SqlValueView>(std::size_t(std::max(columns, 0))), 0, onRow};
+    return ReaderLoop(records, rules, sql, params, columns, row, error);
 }

@@ -47,5 +47,12 @@ struct ReaderRules
 bool ReadRows(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params, int columns,
               const std::function<void(const QStringList&)>& onRow, QString& error);
 
+// The same loop handing each row's first columns as the engine holds them (see SqlValueView;
+// valid only during the call), for a reader that makes typed values itself instead of parsing
+// texts; count is fewer than columns after a cancel inside a row.
+bool ReadRowViews(CRecordsetEx& records, const ReaderRules& rules, const QString& sql, const SqlParams& params,
+                  int columns, const std::function<void(const SqlValueView* values, int count)>& onRow,
+                  QString& error);
+
 // The text of an error as the callers keep it: at most max characters.
 QString CutErrorText(const QString& text, int max = 255);

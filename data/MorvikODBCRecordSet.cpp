@@ -76,14 +76,19 @@ bool CMorvikODBCRecordSet::ListDatabases(const QString& server, int windowsLogin
     }
 }
 
-bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params,
-                                     int columns, const std::function<void(const QStringList&)>& onRow)
+bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const std::function<bool()>& read)
 {
     if (rules.cancelBeforeOpen && Cancelled())
         return rules.resultOnCancelBeforeOpen;
     if (!IsOpen())
         return false;
-    return ReadRows(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError);
+    return read();
+}
+
+bool CMorvikODBCRecordSet::RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params,
+                                     int columns, const std::function<void(const QStringList&)>& onRow)
+{
+    return RunReader(rules, [&] { return ReadRows(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError); });
 }
 
 bool CMorvikODBCRecordSet::GetTableColumn(const QString& table, int n, QStringList& out)
@@ -113,13 +118,23 @@ bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, QStringList& out, con
     return QueryColumn(sql, [&out](const QString& v) { out.append(v); }, params);
 }
 
-bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
-                                       const SqlParams& params)
+namespace {
+
+// The one-column readers: the whole reading after a cancel before opening, as a dynamic cursor.
+ReaderRules OneColumnRules()
 {
     ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.cancelBeforeOpen = false;
-    return RunReader(rules, sql, params, 1, [&onValue](const QStringList& row) {
+    return rules;
+}
+
+} // namespace
+
+bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<void(const QString&)>& onValue,
+                                       const SqlParams& params)
+{
+    return RunReader(OneColumnRules(), sql, params, 1, [&onValue](const QStringList& row) {
         const QString& v = row[0];
         if (!v.isEmpty() && v != QLatin1String("*****"))
             onValue(v);
@@ -129,35 +144,14 @@ bool CMorvikODBCRecordSet::QueryColumn(const QString& sql, const std::function<v
 bool CMorvikODBCRecordSet::QueryColumnBytes(const QString& sql, const std::function<void(QByteArrayView)>& onValue,
                                             const SqlParams& params)
 {
-    // QueryColumn's reading (its cursor, cancel test and failures) over bytes instead of texts.
-    if (!IsOpen())
-        return false;
-    CRecordsetEx& records = *m_pRecordSet;
-    try {
-        if (records.IsOpen())
-            records.Close();
-        records.SetParameters(params);
-        records.Open(CRecordset::dynamic, sql, CRecordset::none);
-        QByteArrayView value;
-        QByteArray buffer;
-        while (!records.IsEOF() && !Cancelled()) {
-            records.GetFieldBytes(0, value, buffer);
-            if (!value.isEmpty() && value != QByteArrayView("*****"))
-                onValue(value);
-            try {
-                records.MoveNext();
-            } catch (const CDBException& e) {
-                m_strLastError = CutErrorText(e.m_strError);
-                break;
-            }
-        }
-        records.Close();
-        return true;
-    } catch (const CDBException& e) {
-        m_strLastError = CutErrorText(e.m_strError);
-        records.Close();
-        return false;
-    }
+    const ReaderRules rules = OneColumnRules();
+    QByteArray buffer;
+    auto onRow = [&onValue, &buffer](const SqlValueView* values, int) {
+        const QByteArrayView v = values[0].Utf8(buffer);
+        if (!v.isEmpty() && v != QByteArrayView("*****"))
+            onValue(v);
+    };
+    return RunReader(rules, [&] { return ReadRowViews(*m_pRecordSet, rules, sql, params, 1, onRow, m_strLastError); });
 }
 
 bool CMorvikODBCRecordSet::QueryTwoColumns(const QString& sql, QStringList& a0, QStringList& a1,
@@ -258,16 +252,36 @@ bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, QStringList* arrays,
     return QueryColumns(sql, list, params);
 }
 
-bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params)
+namespace {
+
+// The cancel points of the column readers: a cancel before opening reads nothing and succeeds,
+// one inside a row ends the reading there.
+ReaderRules ColumnReaderRules()
 {
     ReaderRules rules = CancellableRules();
     rules.openType = CRecordset::dynamic;
     rules.resultOnCancelBeforeOpen = true;
     rules.cancelAfterColumn = true;
+    return rules;
+}
+
+} // namespace
+
+bool CMorvikODBCRecordSet::QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params)
+{
+    const ReaderRules rules = ColumnReaderRules();
     return RunReader(rules, sql, params, int(arrays.size()), [&arrays](const QStringList& row) {
         for (int i = 0; i < row.size(); ++i)
             arrays[i]->append(row[i]);
     });
+}
+
+bool CMorvikODBCRecordSet::QueryRowViews(const QString& sql, int columns,
+                                         const std::function<void(const SqlValueView*, int)>& onRow,
+                                         const SqlParams& params)
+{
+    const ReaderRules rules = ColumnReaderRules();
+    return RunReader(rules, [&] { return ReadRowViews(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError); });
 }
 
 int CMorvikODBCRecordSet::LookupExchangeId(const QString& serverName)

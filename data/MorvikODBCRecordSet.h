@@ -82,6 +82,14 @@ public:
     bool QueryColumns(const QString& sql, QStringList* arrays, int n, const SqlParams& params = {});
     bool QueryColumns(const QString& sql, const QList<QStringList*>& arrays, const SqlParams& params = {});
 
+    // Columns 0 to columns - 1 of every row as the engine holds them (see SqlValueView), handed
+    // over row by row with the cancel points of QueryColumns (count is fewer than columns after
+    // a cancel inside a row), for a reader that makes typed values itself; the views are valid
+    // only during the call.
+    bool QueryRowViews(const QString& sql, int columns,
+                       const std::function<void(const SqlValueView* values, int count)>& onRow,
+                       const SqlParams& params = {});
+
     // EXCHANGE_ID of a server name, -1 when the server is unknown or the query fails.
     int LookupExchangeId(const QString& serverName);
 
@@ -102,6 +110,8 @@ private:
     // The cancel test before opening, the open test, then the reader loop of ReadRows.
     bool RunReader(const ReaderRules& rules, const QString& sql, const SqlParams& params, int columns,
                    const std::function<void(const QStringList&)>& onRow);
+    // The cancel test before opening and the open test, then read().
+    bool RunReader(const ReaderRules& rules, const std::function<bool()>& read);
     bool FillBulk(CRecordset& records, const QString& sql, const QVector<BulkColumn>& bound, bool copies,
                   const QList<QStringList*>& arrays, int columnCount);
 

@@ -107,10 +107,12 @@ bool IsNumber(const QVariant& v)
 class ReportGridModel : public QAbstractItemModel
 {
 public:
+    // A row's cells lie in the model's one cell store, from first on: no list per row.
     struct Row
     {
         std::uint64_t id = 0;
-        QVariantList values;
+        std::size_t first = 0;
+        int count = 0;
         bool attachment = false;
     };
     struct Group
@@ -126,38 +128,51 @@ public:
     {
         beginResetModel();
         m_titles = titles;
-        m_rows.clear();
+        ClearRows();
         m_groupColumn = -1;
         m_groups.clear();
         m_sortColumn = -1;
         endResetModel();
     }
-    void AppendRows(std::vector<Row>&& rows)
+    // Rows for the next AppendStaged: cells row after row, perRow to a row. Their cells go to
+    // the end of the store, so the rows shown keep theirs.
+    void Stage(QVariantList& cells, int perRow, int rows, bool attachment)
     {
-        if (rows.empty())
+        const std::size_t first = m_cells.size();
+        for (int r = 0; r < rows; ++r)
+            m_staged.push_back({m_nextId++, first + std::size_t(r) * std::size_t(perRow), perRow, attachment});
+        m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    }
+    // Shows the rows staged.
+    void AppendStaged()
+    {
+        if (m_staged.empty())
             return;
-        for (Row& r : rows)
-            r.id = m_nextId++;
         if (m_groupColumn >= 0) {
             beginResetModel();
-            for (Row& r : rows)
-                m_rows.push_back(std::move(r));
+            m_rows.insert(m_rows.end(), m_staged.begin(), m_staged.end());
             RebuildGroups();
             endResetModel();
-            return;
+        } else {
+            const int first = static_cast<int>(m_rows.size());
+            beginInsertRows(QModelIndex(), first, first + static_cast<int>(m_staged.size()) - 1);
+            m_rows.insert(m_rows.end(), m_staged.begin(), m_staged.end());
+            endInsertRows();
         }
-        const int first = static_cast<int>(m_rows.size());
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-        for (Row& r : rows)
-            m_rows.push_back(std::move(r));
-        endInsertRows();
+        m_staged.clear();
     }
     void RemoveAllRows()
     {
         beginResetModel();
-        m_rows.clear();
+        ClearRows();
         m_groups.clear();
         endResetModel();
+    }
+    // A cell of a row as it was added; nothing beyond the row's cells.
+    const QVariant& Value(const Row& row, int column) const
+    {
+        static const QVariant none;
+        return column >= 0 && column < row.count ? m_cells[row.first + std::size_t(column)] : none;
     }
     void Sort(int column, bool ascending)
     {
@@ -166,8 +181,8 @@ public:
         layoutAboutToBeChanged();
         m_sortColumn = column;
         m_ascending = ascending;
-        std::stable_sort(m_rows.begin(), m_rows.end(), [column, ascending](const Row& a, const Row& b) {
-            const int c = CompareValues(a.values.value(column), b.values.value(column));
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this, column, ascending](const Row& a, const Row& b) {
+            const int c = CompareValues(Value(a, column), Value(b, column));
             return ascending ? c < 0 : c > 0;
         });
         if (m_groupColumn >= 0)
@@ -252,7 +267,7 @@ public:
             return {};
         }
         const Row& r = m_rows[static_cast<std::size_t>(row)];
-        const QVariant value = r.values.value(index.column());
+        const QVariant& value = Value(r, index.column());
         switch (role) {
         case Qt::DisplayRole:
             return ValueText(value);
@@ -283,7 +298,7 @@ private:
             return;
         QHash<QString, std::size_t> byKey;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const QVariant v = m_rows[i].values.value(m_groupColumn);
+            const QVariant& v = Value(m_rows[i], m_groupColumn);
             const QString key = KindRank(v) == 3 ? v.toString().toCaseFolded() : ValueText(v);
             auto it = byKey.constFind(key);
             if (it == byKey.constEnd()) {
@@ -294,9 +309,17 @@ private:
         }
     }
 
+    void ClearRows()
+    {
+        m_rows.clear();
+        std::vector<QVariant>().swap(m_cells);
+    }
+
     const CImageList& m_images;
     QStringList m_titles;
     std::vector<Row> m_rows;
+    std::vector<QVariant> m_cells;
+    std::vector<Row> m_staged;
     std::uint64_t m_nextId = 1;
     int m_groupColumn = -1;
     std::vector<Group> m_groups;
@@ -308,10 +331,15 @@ private:
 
 struct CReportGridCtrl::Op
 {
-    enum Kind { Columns, Row, RemoveRows } kind;
+    enum Kind { Columns, Rows, RemoveRows } kind;
+    explicit Op(Kind k) : kind(k) {}
     QStringList titles;
     QList<int> widths;
-    ReportGridModel::Row row;
+    // Rows: rowCount rows of perRow cells each.
+    QVariantList cells;
+    int perRow = 0;
+    int rowCount = 0;
+    bool attachment = false;
 };
 
 struct CReportGridCtrl::PrintLayout
@@ -404,10 +432,24 @@ void CReportGridCtrl::SetColumns(const QStringList& titles, QList<int>& widths)
 
 BOOL CReportGridCtrl::AddRow(const QVariantList& values, BOOL hasAttachments)
 {
-    Op op{Op::Row};
-    op.row.values = values;
-    op.row.attachment = hasAttachments != FALSE;
+    Op op{Op::Rows};
+    op.cells = values;
+    op.perRow = int(values.size());
+    op.rowCount = 1;
+    op.attachment = hasAttachments != FALSE;
     Queue(std::move(op));
+    return TRUE;
+}
+
+BOOL CReportGridCtrl::AddRows(ReportGridRows rows)
+{
+    Op op{Op::Rows};
+    op.rowCount = rows.RowCount();
+    op.perRow = rows.columns;
+    op.cells = std::move(rows.cells);
+    op.cells.resize(qsizetype(op.rowCount) * op.perRow);
+    if (op.rowCount > 0)
+        Queue(std::move(op));
     return TRUE;
 }
 
@@ -453,8 +495,8 @@ void CReportGridCtrl::ApplyPending(bool all)
             std::size_t rows = 0;
             take = 0;
             while (take < m_pending.size() && rows < kRowsPerTurn) {
-                if (m_pending[take].kind == Op::Row)
-                    ++rows;
+                if (m_pending[take].kind == Op::Rows)
+                    rows += std::size_t(m_pending[take].rowCount);
                 ++take;
             }
         }
@@ -465,23 +507,18 @@ void CReportGridCtrl::ApplyPending(bool all)
         if (m_bFlushQueued)
             QMetaObject::invokeMethod(this, [this]() { ApplyPending(false); }, Qt::QueuedConnection);
     }
-    std::vector<ReportGridModel::Row> batch;
-    auto flushRows = [&]() {
-        m_model->AppendRows(std::move(batch));
-        batch.clear();
-    };
     for (Op& op : ops) {
-        if (op.kind == Op::Row) {
-            batch.push_back(std::move(op.row));
+        if (op.kind == Op::Rows) {
+            m_model->Stage(op.cells, op.perRow, op.rowCount, op.attachment);
             continue;
         }
-        flushRows();
+        m_model->AppendStaged();
         if (op.kind == Op::Columns)
             ApplyColumns(op.titles, op.widths);
         else
             m_model->RemoveAllRows();
     }
-    flushRows();
+    m_model->AppendStaged();
 }
 
 void CReportGridCtrl::ApplyColumns(const QStringList& titles, const QList<int>& widths)
@@ -559,7 +596,7 @@ QVariant CReportGridCtrl::GetItemValue(int row, int column) const
     const auto& rows = m_model->Rows();
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return {};
-    return rows[static_cast<std::size_t>(row)].values.value(column);
+    return m_model->Value(rows[static_cast<std::size_t>(row)], column);
 }
 
 QString CReportGridCtrl::GetItemText(int row, int column) const

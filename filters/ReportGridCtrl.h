@@ -1,14 +1,14 @@
 #pragma once
 // The analysis grid: the detail grid of the E-Mail Flow and OWA Reports leaves and the
 // message list of Mailbox Folders. Columns come with SetColumns, rows one at a time with
-// AddRow; the cells keep their values' types (text, date-time, 32-bit integer), so a click
-// on a header sorts numbers as numbers and dates as dates. A row's first cell shows image 5
-// of the grid's images (a paper clip) when the row has attachments, image 4 (nothing)
-// otherwise.
+// AddRow or many at once with AddRows; the cells keep their values' types (text, date-time,
+// 32-bit integer), so a click on a header sorts numbers as numbers and dates as dates. A
+// row's first cell shows image 5 of the grid's images (a paper clip) when the row has
+// attachments, image 4 (nothing) otherwise.
 //
-// A worker thread may call SetColumns, AddRow and RemoveAllRows: the calls are queued in order
-// and applied on the GUI thread in batches, so a grid of many rows fills without holding up
-// the window. Everything else is for the GUI thread.
+// A worker thread may call SetColumns, AddRow, AddRows and RemoveAllRows: the calls are queued
+// in order and applied on the GUI thread in batches, so a grid of many rows fills without
+// holding up the window. Everything else is for the GUI thread.
 //
 // Above the rows sits the group-by box: a column header dropped there groups the rows by that
 // column's values (one group row "column: value" each), a click on the box's button ends it.
@@ -51,6 +51,7 @@ public:
     // --- IReportGrid ----------------------------------------------------------------------
     void SetColumns(const QStringList& titles, QList<int>& widths) override;
     BOOL AddRow(const QVariantList& values, BOOL hasAttachments) override;
+    BOOL AddRows(ReportGridRows rows) override;
     void RemoveAllRows() override;
     int GetRowCount() const override;
     int GetColumnCount() const override;

@@ -200,25 +200,21 @@ const OwaKind* FindKind(int kind)
     return nullptr;
 }
 
-void AddRequestRows(IReportGrid& grid, const OwaKind& kind, const QList<QStringList>& rows)
+// The cells each request shows, in the kind's column order.
+QList<DetailRows::Column> RequestColumns(const OwaKind& kind)
 {
-    const qsizetype n = rows.isEmpty() ? 0 : rows[0].size();
-    QVariantList values;
-    for (qsizetype i = 0; i < n && !Cancelled(); ++i) {
-        values.clear();
-        for (OwaField f : kind.columns) {
-            const QString& text = rows[f][i];
-            if (f == Time)
-                values << DateCell(text);
-            else if (f == Requested || f == Sent)
-                values << NumberCell(text);
-            else if (f == Resource)
-                values << QString(text).replace(QLatin1Char('+'), QLatin1Char(' '));
-            else
-                values << text;
-        }
-        grid.AddRow(values, FALSE);
+    QList<DetailRows::Column> columns;
+    for (OwaField f : kind.columns) {
+        CellKind cell = CellKind::Text;
+        if (f == Time)
+            cell = CellKind::Date;
+        else if (f == Requested || f == Sent)
+            cell = CellKind::Number;
+        else if (f == Resource)
+            cell = CellKind::PlusAsBlank;
+        columns.append({f, cell});
     }
+    return columns;
 }
 
 // The requests that one kind of node stands for.
@@ -304,12 +300,12 @@ bool ListRequests(CErrorInfo& error, CMorvikODBCRecordSet& db, IReportGrid& grid
         sql += QStringLiteral(" ORDER BY OWA_USER_NAME_ID, OWA_ACCESS_DATE_TIME");
     if (Cancelled())
         return true;
-    QList<QStringList> rows;
-    if (!ReadRows(error, db, sql, params, rows, OwaFieldCount))
+    DetailRows rows(RequestColumns(kind));
+    if (!rows.Read(error, db, sql, params, OwaFieldCount))
         return false;
     if (Cancelled())
         return true;
-    AddRequestRows(grid, kind, rows);
+    rows.AddTo(grid);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/win/ErrorText.h"
 #include "queries/TrafficQueryHost.h"
 
+#include <algorithm>
 #include <limits>
 
 QString QueryPeriod::Clause(const QString& column) const
@@ -157,10 +158,10 @@ QString AddressIdsNamed(int exchangeId, const QStringList& texts, SqlParams& par
         .arg(markers.join(QStringLiteral(", ")));
 }
 
-QVariant DateCell(const QString& text)
+QVariant DateCell(QStringView text)
 {
     QDateTime value;
-    ParseDbDateTime(QStringView(text).left(10), QStringView(text).right(12), value);
+    ParseDbDateTime(text.left(10), text.right(12), value);
     if (!value.isValid())
         return QString();
     return value;
@@ -169,4 +170,102 @@ QVariant DateCell(const QString& text)
 QVariant NumberCell(const QString& text)
 {
     return LeadingInt32(text);
+}
+
+QVariant DateCell(const SqlValueView& value)
+{
+    if (value.kind == SqlValueView::Kind::Utf8 && IsCanonicalDateTime(value.utf8.data(), value.utf8.size())) {
+        // The stored form is ASCII: widened on the stack, it reads as its text does.
+        char16_t wide[23];
+        std::copy(value.utf8.begin(), value.utf8.end(), wide);
+        return DateCell(QStringView(wide, 23));
+    }
+    return DateCell(value.ToString());
+}
+
+QVariant NumberCell(const SqlValueView& value)
+{
+    if (value.kind == SqlValueView::Kind::Integer)
+        return int(std::clamp<qint64>(value.integer, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return NumberCell(value.ToString());
+}
+
+namespace {
+
+// Rows handed to a grid at a time: a cancel stops the handing over between portions.
+constexpr int kRowsPerPortion = 2048;
+
+} // namespace
+
+DetailRows::DetailRows(QList<Column> columns)
+    : m_columns(std::move(columns)), m_lastBytes(std::size_t(m_columns.size())),
+      m_lastText(std::size_t(m_columns.size()))
+{
+}
+
+QString DetailRows::Text(int column, const SqlValueView& value)
+{
+    const CellKind kind = m_columns[column].kind;
+    auto made = [kind](QString text) {
+        if (kind == CellKind::SmallLetters)
+            return LowerAscii(text);
+        if (kind == CellKind::PlusAsBlank)
+            text.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return text;
+    };
+    if (value.kind != SqlValueView::Kind::Utf8)
+        return made(value.ToString());
+    QByteArray& last = m_lastBytes[std::size_t(column)];
+    QString& text = m_lastText[std::size_t(column)];
+    if (QByteArrayView(last) != value.utf8) {
+        last.resize(value.utf8.size());
+        std::copy(value.utf8.begin(), value.utf8.end(), last.begin());
+        text = made(QString::fromUtf8(value.utf8));
+    }
+    return text;
+}
+
+QVariant DetailRows::Cell(int column, const SqlValueView& value)
+{
+    switch (m_columns[column].kind) {
+    case CellKind::Date:
+        return DateCell(value);
+    case CellKind::Number:
+        return NumberCell(value);
+    default:
+        return Text(column, value);
+    }
+}
+
+bool DetailRows::Read(CErrorInfo& error, CMorvikODBCRecordSet& db, const QString& sql, const SqlParams& params,
+                      int fieldCount)
+{
+    const int columns = int(m_columns.size());
+    auto onRow = [&](const SqlValueView* values, int count) {
+        // A cancel inside a row leaves it short: it is not shown.
+        if (count < fieldCount)
+            return;
+        if (m_portions.isEmpty() || m_portions.last().RowCount() == kRowsPerPortion) {
+            m_portions.append(ReportGridRows{columns, {}});
+            m_portions.last().cells.reserve(qsizetype(kRowsPerPortion) * columns);
+        }
+        QVariantList& cells = m_portions.last().cells;
+        for (int c = 0; c < columns; ++c)
+            cells.append(Cell(c, values[m_columns[c].field]));
+    };
+    if (!db.QueryRowViews(sql, fieldCount, onRow, params)) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void DetailRows::AddTo(IReportGrid& grid)
+{
+    for (ReportGridRows& portion : m_portions) {
+        if (g_bCancelRequested.load())
+            break;
+        grid.AddRows(std::move(portion));
+    }
+    m_portions.clear();
 }

@@ -9,16 +9,20 @@
 
 #include "data/ReportText.h"
 #include "data/TrafficConditions.h"
+#include "platform/sqlserver/SqlEngine.h"
 #include "platform/sqlserver/SqlParam.h"
+#include "platform/ui/ReportGrid.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <vector>
 
 class CErrorInfo;
 class CFilter;
 class CMorvikODBCRecordSet;
+class IReportGrid;
 class ITrafficQueryHost;
 
 // Event ids of the message-tracking records: a message sent, a message received.
@@ -95,5 +99,52 @@ QString AddressIdsNamed(int exchangeId, const QStringList& texts, SqlParams& par
 
 // Cells of a grid row: a database date-time text as a date value (the empty text for
 // 1900-01-01 or a text that is no date), and a number as a 32-bit integer.
-QVariant DateCell(const QString& text);
+QVariant DateCell(QStringView text);
 QVariant NumberCell(const QString& text);
+// The same from a value as the engine holds it: the stored form of a date-time is read where
+// it lies, a whole number taken as it is; any other value as its text.
+QVariant DateCell(const SqlValueView& value);
+QVariant NumberCell(const SqlValueView& value);
+
+// What a detail grid's cell makes of a database value.
+enum class CellKind
+{
+    Text,
+    SmallLetters, // the text in small letters (A-Z only)
+    PlusAsBlank,  // the text with every "+" a blank (a requested resource)
+    Date,         // DateCell
+    Number,       // NumberCell
+};
+
+// The rows of a detail grid as its statements are read: each row's values are taken in the
+// grid's column order and made into cells at once, kept until every statement has been read
+// (a statement that fails adds none), then handed to the grid in portions, without a list per
+// row. A text that repeats the one above it in its column (the clicked address, subject or
+// user down a whole grid) shares that string.
+class DetailRows
+{
+public:
+    struct Column
+    {
+        int field; // the statement column
+        CellKind kind;
+    };
+    explicit DetailRows(QList<Column> columns);
+
+    // Reads the first fieldCount columns of a statement's rows; a cancel ends the reading
+    // without failing. False with the record set's last error when the statement fails.
+    bool Read(CErrorInfo& error, CMorvikODBCRecordSet& db, const QString& sql, const SqlParams& params,
+              int fieldCount);
+    // Hands every row read to the grid, portion by portion, until a cancel comes.
+    void AddTo(IReportGrid& grid);
+
+private:
+    QVariant Cell(int column, const SqlValueView& value);
+    QString Text(int column, const SqlValueView& value);
+
+    QList<Column> m_columns;
+    QList<ReportGridRows> m_portions;
+    // Per column, the last text: its bytes as read and the cell's string.
+    std::vector<QByteArray> m_lastBytes;
+    std::vector<QString> m_lastText;
+};

@@ -164,7 +164,7 @@ class MailRowGrid
 public:
     MailRowGrid(CErrorInfo& error, CMorvikODBCRecordSet& db, IReportGrid& grid, const DetailMember& member,
                 const QueryPeriod& period)
-        : m_error(error), m_db(db), m_grid(grid), m_member(member), m_period(period)
+        : m_error(error), m_db(db), m_grid(grid), m_member(member), m_period(period), m_rows(RowColumns(member))
     {
     }
 
@@ -180,40 +180,35 @@ public:
     }
 
     // The records of one condition; false when the statement fails.
-    bool Fetch(const Condition& condition, QList<QStringList>& rows)
+    bool Fetch(const Condition& condition)
     {
         SqlParams params = condition.params;
         m_period.Bind(params);
         const QString sql = QString::fromLatin1(kSelectMailRows) + condition.sql +
                             m_period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
-        return ReadRows(m_error, m_db, sql, params, rows, FieldCount);
+        return m_rows.Read(m_error, m_db, sql, params, FieldCount);
     }
 
-    void AddRows(const QList<QStringList>& rows, bool smallLetters)
-    {
-        const qsizetype n = rows.isEmpty() ? 0 : rows[0].size();
-        QVariantList values;
-        for (qsizetype i = 0; i < n && !Cancelled(); ++i) {
-            values.clear();
-            for (Field f : m_member.columns) {
-                const QString& text = rows[f][i];
-                if (f == Created)
-                    values << DateCell(text);
-                else if (f == Size)
-                    values << NumberCell(text);
-                else
-                    values << (smallLetters ? LowerAscii(text) : text);
-            }
-            m_grid.AddRow(values, FALSE);
-        }
-    }
+    // Every record fetched, in the order of the fetches.
+    void AddRows() { m_rows.AddTo(m_grid); }
 
 private:
+    static QList<DetailRows::Column> RowColumns(const DetailMember& member)
+    {
+        // The day-wise grid of both events shows its texts in small letters.
+        const CellKind text = member.selects == Selects::BothOnDay ? CellKind::SmallLetters : CellKind::Text;
+        QList<DetailRows::Column> columns;
+        for (Field f : member.columns)
+            columns.append({f, f == Created ? CellKind::Date : f == Size ? CellKind::Number : text});
+        return columns;
+    }
+
     CErrorInfo& m_error;
     CMorvikODBCRecordSet& m_db;
     IReportGrid& m_grid;
     const DetailMember& m_member;
     const QueryPeriod& m_period;
+    DetailRows m_rows;
 };
 
 // The mail rows of one node.
@@ -251,17 +246,13 @@ bool ListMailRows(CErrorInfo& error, CMorvikODBCRecordSet* db, IReportGrid* grid
     }
     if (Cancelled())
         return true;
-    QList<QList<QStringList>> fetched;
     for (const Condition& side : sides) {
-        QList<QStringList> records;
-        if (!rows.Fetch(side, records))
+        if (!rows.Fetch(side))
             return false;
         if (Cancelled())
             return true;
-        fetched << records;
     }
-    for (const QList<QStringList>& records : fetched)
-        rows.AddRows(records, member.selects == Selects::BothOnDay);
+    rows.AddRows();
     return true;
 }
 

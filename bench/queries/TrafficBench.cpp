@@ -47,29 +47,45 @@ public:
     bool ReloadConnectionSettings() override { return true; }
 };
 
-// A grid that only keeps its rows, to time the queries without a widget.
+// A grid that only keeps its rows, as they are handed over, to time the queries without a
+// widget.
 class PlainGrid : public IReportGrid
 {
 public:
-    QList<QVariantList> rows;
+    QList<ReportGridRows> portions;
     int columns = 0;
+    int rowCount = 0;
     void SetColumns(const QStringList& titles, QList<int>& widths) override
     {
         columns = int(titles.size());
         widths.clear();
-        rows.clear();
+        RemoveAllRows();
     }
-    BOOL AddRow(const QVariantList& values, BOOL) override
+    BOOL AddRow(const QVariantList& values, BOOL) override { return AddRows({int(values.size()), values}); }
+    BOOL AddRows(ReportGridRows rows) override
     {
-        rows.append(values);
+        rowCount += rows.RowCount();
+        portions.append(std::move(rows));
         return TRUE;
     }
-    void RemoveAllRows() override { rows.clear(); }
-    int GetRowCount() const override { return int(rows.size()); }
+    void RemoveAllRows() override
+    {
+        portions.clear();
+        rowCount = 0;
+    }
+    int GetRowCount() const override { return rowCount; }
     int GetColumnCount() const override { return columns; }
     QString GetColumnTitle(int) const override { return {}; }
     int GetColumnWidth(int) const override { return 0; }
-    QVariant GetItemValue(int r, int c) const override { return rows.value(r).value(c); }
+    QVariant GetItemValue(int r, int c) const override
+    {
+        for (const ReportGridRows& p : portions) {
+            if (r < p.RowCount())
+                return p.cells.value(qsizetype(r) * p.columns + c);
+            r -= p.RowCount();
+        }
+        return {};
+    }
     QStringList GetSelectedRowTexts() const override { return {}; }
     QWidget* GridWindow() override { return nullptr; }
 };

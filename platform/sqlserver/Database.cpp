@@ -132,12 +132,17 @@ void CRecordset::MoveNext()
     }
 }
 
-void CRecordset::GetFieldValue(short index, QString& value)
+void CRecordset::CheckField(short index) const
 {
     if (!m_cursor || m_eof)
         throw CDBException(QStringLiteral("No current record."), QStringLiteral("24000"));
     if (index < 0 || index >= m_cursor->ColumnCount())
         throw CDBException(QStringLiteral("Invalid field index %1.").arg(index), QStringLiteral("07009"));
+}
+
+void CRecordset::GetFieldValue(short index, QString& value)
+{
+    CheckField(index);
     if (m_multiRow) {
         value = GetBulkValue(1, index);
         return;
@@ -145,14 +150,15 @@ void CRecordset::GetFieldValue(short index, QString& value)
     value = m_cursor->Value(index);
 }
 
-void CRecordset::GetFieldBytes(short index, QByteArrayView& value, QByteArray& buffer)
+SqlValueView CRecordset::GetFieldView(short index)
 {
-    if (!m_multiRow && m_cursor && !m_eof && m_cursor->Utf8Value(index, value))
-        return;
-    QString text;
-    GetFieldValue(index, text);
-    buffer = text.toUtf8();
-    value = buffer;
+    CheckField(index);
+    if (!m_multiRow)
+        return m_cursor->ValueView(index);
+    SqlValueView view;
+    view.kind = SqlValueView::Kind::Text;
+    view.text = GetBulkValue(1, index);
+    return view;
 }
 
 short CRecordset::GetODBCFieldCount() const

@@ -105,9 +105,8 @@ public:
 
     // Column access of the current row; numbers as decimal text, NULL as an empty text.
     void GetFieldValue(short index, QString& value);
-    // The same value as UTF-8 bytes, valid until the next move: the engine's own bytes where
-    // it holds them, else GetFieldValue's text encoded into buffer.
-    void GetFieldBytes(short index, QByteArrayView& value, QByteArray& buffer);
+    // The same value as the engine holds it (see SqlValueView), valid until the next move.
+    SqlValueView GetFieldView(short index);
     short GetODBCFieldCount() const;
     SqlColumnInfo GetODBCFieldInfo(short index) const;
 
@@ -132,6 +131,8 @@ protected:
 
 private:
     void FetchBlock();
+    // Throws unless the record set is on a row that has the column.
+    void CheckField(short index) const;
 
     std::unique_ptr<ISqlCursor> m_cursor;
     SqlParams m_params;

@@ -110,22 +110,34 @@ public:
         return ColumnText(m_stmt, index, isNull, m_scales.value(index, -1));
     }
 
-    bool Utf8Value(int index, QByteArrayView& bytes) override
+    SqlValueView ValueView(int index) override
     {
+        SqlValueView view;
         if (!m_onRow || index < 0 || index >= m_columns)
-            return false;
+            return view;
         switch (sqlite3_column_type(m_stmt, index)) {
         case SQLITE_NULL:
-            bytes = QByteArrayView();
-            return true;
+            return view;
+        case SQLITE_INTEGER:
+            if (m_scales.value(index, -1) < 0) {
+                view.kind = SqlValueView::Kind::Integer;
+                view.integer = sqlite3_column_int64(m_stmt, index);
+                return view;
+            }
+            break;
         case SQLITE_TEXT: {
+            view.kind = SqlValueView::Kind::Utf8;
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
-            bytes = QByteArrayView(t, sqlite3_column_bytes(m_stmt, index));
-            return true;
+            view.utf8 = QByteArrayView(t, sqlite3_column_bytes(m_stmt, index));
+            return view;
         }
         default:
-            return false;
+            break;
         }
+        // Numbers with a scale and real numbers read as the text Value gives.
+        view.kind = SqlValueView::Kind::Text;
+        view.text = ColumnText(m_stmt, index, nullptr, m_scales.value(index, -1));
+        return view;
     }
 
     int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) override

@@ -4,6 +4,50 @@
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/OdbcEngine.h"
 
+QString SqlValueView::ToString() const
+{
+    switch (kind) {
+    case Kind::Integer:
+        return QString::number(integer);
+    case Kind::Utf8:
+        return QString::fromUtf8(utf8);
+    case Kind::Text:
+        return text;
+    case Kind::Null:
+        break;
+    }
+    return QString();
+}
+
+QByteArrayView SqlValueView::Utf8(QByteArray& buffer) const
+{
+    switch (kind) {
+    case Kind::Utf8:
+        return utf8;
+    case Kind::Null:
+        return QByteArrayView();
+    case Kind::Integer:
+        buffer = QByteArray::number(integer);
+        break;
+    case Kind::Text:
+        buffer = text.toUtf8();
+        break;
+    }
+    return buffer;
+}
+
+SqlValueView ISqlCursor::ValueView(int index)
+{
+    SqlValueView view;
+    bool isNull = false;
+    QString value = Value(index, &isNull);
+    if (!isNull) {
+        view.kind = SqlValueView::Kind::Text;
+        view.text = std::move(value);
+    }
+    return view;
+}
+
 QString EmbeddedServerName()
 {
     return QStringLiteral("(embedded)");

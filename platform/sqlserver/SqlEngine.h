@@ -62,6 +62,30 @@ struct SqlRowBlock
     QVector<SqlRowStatus> status;
 };
 
+// A value of a row as the engine holds it, without a copy where the engine allows: NULL, a
+// whole number, text as UTF-8 bytes (valid until the cursor moves), or the driver's own text
+// where the driver gives texts.
+struct SqlValueView
+{
+    enum class Kind
+    {
+        Null,
+        Integer,
+        Utf8,
+        Text,
+    };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    QByteArrayView utf8;
+    QString text;
+
+    // The value as Value() gives it: a whole number in decimal, NULL as the empty text.
+    QString ToString() const;
+    // The same as UTF-8 bytes: the engine's own where it holds them, else the text encoded
+    // into buffer.
+    QByteArrayView Utf8(QByteArray& buffer) const;
+};
+
 class ISqlCursor
 {
 public:
@@ -73,15 +97,9 @@ public:
     virtual bool Next() = 0;
     // A value of the current row as text; NULL gives an empty text and sets *isNull.
     virtual QString Value(int index, bool* isNull = nullptr) = 0;
-    // A text value of the current row as the engine's own UTF-8 bytes, valid until the next
-    // move, with no text made of it; NULL gives an empty view. False where the engine holds
-    // no such bytes (a number, or an engine that hands texts only): read Value instead.
-    virtual bool Utf8Value(int index, QByteArrayView& bytes)
-    {
-        Q_UNUSED(index);
-        Q_UNUSED(bytes);
-        return false;
-    }
+    // The same value for a reader that makes typed values itself; a cursor that has texts
+    // only gives Value()'s text.
+    virtual SqlValueView ValueView(int index);
     // Reads up to maxRows further rows of the first maxChars.size() columns, each value cut
     // to its maxChars; returns the number of rows read (fewer than maxRows at the end).
     virtual int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) = 0;

@@ -14,6 +14,15 @@
 
 class QWidget;
 
+// Rows handed to a grid together: their cells row after row, columns cells to a row.
+struct ReportGridRows
+{
+    int columns = 0;
+    QVariantList cells;
+
+    int RowCount() const { return columns > 0 ? int(cells.size() / columns) : 0; }
+};
+
 class IReportGrid
 {
 public:
@@ -26,6 +35,14 @@ public:
     // One row, values in column order; its first cell shows image 5 when the row has
     // attachments, 4 otherwise. TRUE.
     virtual BOOL AddRow(const QVariantList& values, BOOL hasAttachments) = 0;
+    // Many rows without attachments at once, as AddRow would add them one by one; a grid of
+    // many rows takes them without a list per row. TRUE.
+    virtual BOOL AddRows(ReportGridRows rows)
+    {
+        for (int r = 0; r < rows.RowCount(); ++r)
+            AddRow(rows.cells.mid(qsizetype(r) * rows.columns, rows.columns), FALSE);
+        return TRUE;
+    }
     virtual void RemoveAllRows() = 0;
 
     // GUI thread (a worker's rows count once they arrived there).

@@ -179,6 +179,59 @@ TEST_F(RecordSet, BulkReadersFetchBlocksOfAThousandAndCutLongValues)
     EXPECT_EQ(m_rs.GetLastError(), QStringLiteral("Invalid object name 'NOWHERE'."));
 }
 
+// The typed reader hands each value as the engine holds it: whole numbers as numbers, texts as
+// their bytes, anything else (a decimal with its scale, a real, every value of a cursor that
+// only has texts) as the text the text readers give, so a value reads the same either way.
+TEST_F(RecordSet, RowViewsHoldTheEnginesValuesAndReadAsTheTextReadersText)
+{
+    using Kind = SqlValueView::Kind;
+    ASSERT_TRUE(m_rs.ExecuteSQL(QStringLiteral("UPDATE T SET B = NULL WHERE C = 2")));
+    const QString select = QStringLiteral("SELECT A, B, C, C * 3000000000, CAST(C AS decimal(10, 2)), C / 4.0, "
+                                          "CAST('2012-05-01 10:00:00' AS DateTime) FROM T ORDER BY C");
+    const struct
+    {
+        const char* what;
+        QString sql;
+        QList<Kind> kinds; // of the second row's values
+    } cases[] = {
+        {"the engine's own values", select,
+         {Kind::Utf8, Kind::Null, Kind::Integer, Kind::Integer, Kind::Text, Kind::Text, Kind::Utf8}},
+        // A batch keeps its first result as texts, so that its later statements cannot change it.
+        {"a cursor of texts", select + QStringLiteral("; SELECT 1"),
+         {Kind::Text, Kind::Null, Kind::Text, Kind::Text, Kind::Text, Kind::Text, Kind::Text}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList texts[7];
+        ASSERT_TRUE(m_rs.QueryColumns(c.sql, texts, 7));
+        QList<QList<Kind>> kinds;
+        QStringList viewTexts[7];
+        ASSERT_TRUE(m_rs.QueryRowViews(c.sql, 7, [&](const SqlValueView* values, int count) {
+            ASSERT_EQ(count, 7);
+            kinds.append(QList<Kind>());
+            for (int i = 0; i < count; ++i) {
+                kinds.last().append(values[i].kind);
+                viewTexts[i].append(values[i].ToString());
+            }
+        }));
+        ASSERT_EQ(kinds.size(), 4);
+        EXPECT_EQ(kinds[1], c.kinds);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(viewTexts[i], texts[i]) << "column " << i;
+    }
+    EXPECT_EQ(m_rs.GetLastError(), QString());
+
+    // The cancel points of the column readers, and a failure with the driver's text.
+    int rows = 0;
+    g_bCancelRequested = true;
+    EXPECT_TRUE(m_rs.QueryRowViews(select, 7, [&](const SqlValueView*, int) { ++rows; }));
+    EXPECT_EQ(rows, 0);
+    g_bCancelRequested = false;
+    EXPECT_FALSE(m_rs.QueryRowViews(QStringLiteral("SELECT NOPE FROM T"), 1, [&](const SqlValueView*, int) { ++rows; }));
+    EXPECT_EQ(m_rs.GetLastError(), QStringLiteral("Invalid column name 'NOPE'."));
+    EXPECT_EQ(rows, 0);
+}
+
 TEST_F(RecordSet, ListsTheDatabasesOfTheEmbeddedServer)
 {
     QStringList names = {"first"};

@@ -150,6 +150,64 @@ TEST(ReportGridCtrl, AWorkersCallsArriveInOrderOnTheGuiThread)
     EXPECT_EQ(grid.GetItemValue(0, 0).toString(), Q("last"));
 }
 
+// Rows handed over together, from a worker, are the rows AddRow would make one by one: values,
+// shown texts, images, sorting and grouping alike, in the order the calls came.
+TEST(ReportGridCtrl, RowsAddedTogetherAreTheRowsAddedOneByOne)
+{
+    const QDateTime may(QDate(2012, 5, 1), QTime(10, 0));
+    const QList<QVariantList> rows = {
+        {Q("b"), 10, may},         {Q("B"), 9, QString()}, {Q("a"), 100, may.addDays(-1)},
+        {QString(), 2147483647, may}, {Q("c"), -1, may.addSecs(1)},
+    };
+    const QStringList titles = {Q("Text"), Q("Size"), Q("Date")};
+    CReportGridCtrl single;
+    CReportGridCtrl together;
+    for (CReportGridCtrl* grid : {&single, &together}) {
+        QList<int> widths{100, 100, 100};
+        grid->SetColumns(titles, widths);
+    }
+    single.AddRow({Q("clip"), 1, may}, TRUE);
+    for (int round = 0; round < 2000; ++round)
+        for (const QVariantList& row : rows)
+            single.AddRow(row, FALSE);
+    QThread* worker = QThread::create([&]() {
+        together.AddRow({Q("clip"), 1, may}, TRUE);
+        // Portions of a thousand rows, more than one turn of the GUI thread's.
+        for (int portion = 0; portion < 10; ++portion) {
+            ReportGridRows batch{3, {}};
+            for (int round = 0; round < 200; ++round)
+                for (const QVariantList& row : rows)
+                    batch.cells << row;
+            together.AddRows(std::move(batch));
+        }
+        together.AddRows({3, {}}); // no rows
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    together.SyncView();
+    ASSERT_EQ(together.GetRowCount(), single.GetRowCount());
+    EXPECT_TRUE(together.RowHasAttachments(0));
+    EXPECT_FALSE(together.RowHasAttachments(1));
+    auto texts = [](const CReportGridCtrl& grid) {
+        QStringList out;
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                out << grid.GetItemText(r, c) + QLatin1Char('/') + QString::number(grid.GetItemValue(r, c).typeId());
+        return out;
+    };
+    EXPECT_EQ(texts(together), texts(single));
+    for (int column : {0, 1, 2}) {
+        single.SortByColumn(column, column != 1);
+        together.SortByColumn(column, column != 1);
+        EXPECT_EQ(texts(together), texts(single)) << "sorted by " << column;
+    }
+    single.GroupByColumn(0);
+    together.GroupByColumn(0);
+    ASSERT_EQ(together.GetGroupCount(), single.GetGroupCount());
+    EXPECT_EQ(together.GetGroupCaption(1), single.GetGroupCaption(1));
+}
+
 TEST(ReportGridCtrl, HeadersSortNumbersDatesAndTextsAsTheirKinds)
 {
     CReportGridCtrl grid;

@@ -5,6 +5,7 @@
 
 #include "data/CancelFlag.h"
 #include "platform/win/ErrorText.h"
+#include "queries/TrafficCommon.h"
 #include "queries/TrafficDetail.h"
 
 namespace {
@@ -123,6 +124,49 @@ TEST_P(TrafficDetails, CellsKeepTheirKindsAndWholeTexts)
     ASSERT_TRUE(Fill(1, LongAddress()));
     ASSERT_EQ(m_grid.rows.size(), 1);
     EXPECT_EQ(m_grid.rows[0][0].toString(), LongAddress());
+}
+
+// The cells a detail grid makes of each kind of value, through the reader of typed values (on
+// the embedded engine) and of texts (through ODBC) alike; a text that only looks like the one
+// above it is not taken for it.
+TEST_P(TrafficDetails, DetailRowsMakeEachKindOfCell)
+{
+    const QString sql = Q("SELECT 'a+b', 'A+B', '2012-05-01 10:00:00.000', 5 UNION ALL "
+                          "SELECT 'a+b', 'A+b', '1900-01-01 00:00:00.000', 3000000000 UNION ALL "
+                          "SELECT 'c', '', 'x', -1 UNION ALL "
+                          "SELECT 'a+b', NULL, NULL, NULL UNION ALL "
+                          "SELECT 'a+b', 'A+b', '2012-02-30 10:00:00.000', -3000000000 UNION ALL "
+                          "SELECT 'a+b', 'A+b', '2012-05-01 25:00:00.000', 0");
+    DetailRows rows({{0, CellKind::Text},
+                     {1, CellKind::SmallLetters},
+                     {0, CellKind::PlusAsBlank},
+                     {2, CellKind::Date},
+                     {3, CellKind::Number},
+                     {1, CellKind::Text}});
+    CErrorInfo error;
+    ASSERT_TRUE(rows.Read(error, m_db, sql, {}, 4)) << error.GetMessageText().toStdString();
+    QList<int> widths(6, 100);
+    m_grid.SetColumns(QStringList(6, Q("c")), widths);
+    rows.AddTo(m_grid);
+    const QList<QStringList> expected = {
+        L({"a+b", "a+b", "a b", "2012-05-01 10:00:00", "#5", "A+B"}),
+        L({"a+b", "a+b", "a b", "", "#2147483647", "A+b"}), // no date; held to 32 bits
+        L({"c", "", "c", "", "#-1", ""}),
+        L({"a+b", "", "a b", "", "#0", ""}), // NULL
+        L({"a+b", "a+b", "a b", "", "#-2147483648", "A+b"}), // no such day
+        L({"a+b", "a+b", "a b", "2012-05-01 00:00:00", "#0", "A+b"}), // no such hour: midnight
+    };
+    QList<QStringList> got;
+    for (const QVariantList& row : m_grid.rows)
+        got << RowTexts(row);
+    EXPECT_EQ(got, expected);
+    // Read and AddTo again: the rows handed over are gone, the next statement's come.
+    ASSERT_TRUE(rows.Read(error, m_db, Q("SELECT 'z', 'Z', '2012-05-01 10:00:00.000', 1"), {}, 4));
+    rows.AddTo(m_grid);
+    ASSERT_EQ(m_grid.rows.size(), 7);
+    EXPECT_EQ(RowTexts(m_grid.rows.last()), L({"z", "z", "z", "2012-05-01 10:00:00", "#1", "Z"}));
+    EXPECT_FALSE(rows.Read(error, m_db, Q("SELECT NOPE FROM TOLVANE_TBL_EXCHANGE"), {}, 4));
+    EXPECT_FALSE(error.GetMessageText().isEmpty());
 }
 
 TEST_P(TrafficDetails, TheFrameLearnsTheNodeAndTheReport)

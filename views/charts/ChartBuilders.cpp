@@ -30,7 +30,11 @@ void Style(QAbstractAxis* axis, const AxisLook& look)
         axis->setLabelsFont(f);
     }
     axis->setLabelsAngle(-look.angle);
-    axis->setTruncateLabels(false);
+    // Upright labels are cut short where the chart is too low for them: the chart gives its
+    // axes a limited share of its height, and at full length they would run into the axis
+    // name. Level and slanted labels keep their length (slanted ones would be cut to the
+    // column's width).
+    axis->setTruncateLabels(look.angle == 90);
     axis->setGridLineVisible(look.grid);
 }
 

@@ -26,6 +26,8 @@
 #include <QChart>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -170,6 +172,32 @@ TEST_F(GraphView, MailboxGrowthWithChosenUsersPrintsTheirList)
     const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
     EXPECT_TRUE(text.contains(Q("Showing mailbox size growth graph for selected users")));
     EXPECT_TRUE(text.contains(Q("Mailbox Size Growth from 5-1-2010 to 5-3-2010")));
+}
+
+// The store names stand on end under the columns. A chart this short gives the axis less room
+// than they need; they must still not run into the axis name below them.
+TEST_F(GraphView, UprightStoreNamesStayClearOfTheAxisName)
+{
+    Load(34);
+    QChart* chart = m_view.LowerChart()->ChartControl()->Chart();
+    ASSERT_NE(chart, nullptr);
+    const QList<QGraphicsItem*> items = chart->scene()->items();
+    const QString axisName = Q("Information Store Name");
+    QRectF name;
+    for (QGraphicsItem* item : items)
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->toPlainText() == axisName)
+            name = text->sceneBoundingRect();
+    ASSERT_FALSE(name.isEmpty());
+    int labels = 0;
+    for (QGraphicsItem* item : items) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText() == axisName)
+            continue;
+        labels += text->toPlainText().startsWith(Q("Mailb"));
+        EXPECT_FALSE(text->sceneBoundingRect().intersects(name))
+            << text->toPlainText().toStdString() << " runs into the axis name";
+    }
+    EXPECT_EQ(labels, 10);
 }
 
 TEST_F(GraphView, EmptyReportShowsItsTitleWithoutAMessage)
