@@ -228,15 +228,7 @@ bool CExchangeWork::SumWellKnownFolders(MailFolder folder, FolderSizeSet* set, i
 bool CExchangeWork::CollectItemDates(MailFolder folder, QStringList* dates, QStringList* sizes)
 {
     return WalkSubfolders(folder, QString(), [dates, sizes](MailFolder& sub, const QString&) {
-        MailItems items = sub.Items();
-        const int count = items.Count();
-        for (int i = 1; i <= count; ++i) {
-            if (g_bCancelRequested)
-                return false;
-            PumpWaitingMessages();
-            const MailMessage item = items.Item(i);
-            if (item.IsNull())
-                continue;
+        const bool walked = ForEachMessage(sub, [dates, sizes](const MailMessage& item) {
             *sizes << QString::number(item.Size());
             // The store gives local times already: the text shows them as they are.
             const QDateTime created = item.CreationTime();
@@ -246,7 +238,9 @@ bool CExchangeWork::CollectItemDates(MailFolder folder, QStringList* dates, QStr
                 if (!text.isEmpty())
                     *dates << text;
             }
-        }
+        });
+        if (!walked)
+            return false;
         if (g_bCancelRequested)
             return false;
         PumpWaitingMessages();

@@ -57,20 +57,28 @@ void Put(std::string& out, char c)
 }
 
 template <class Out>
-void AppendNumber(Out& out, int n)
+void AppendPadded(Out& out, int n, int width)
 {
-    if (n < 0) {
-        Put(out, '-');
-        n = -n;
-    }
     char digits[12];
     int k = 0;
     do {
         digits[k++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
+    for (; k < width; ++k)
+        digits[k] = '0';
     while (k > 0)
         Put(out, digits[--k]);
+}
+
+template <class Out>
+void AppendNumber(Out& out, int n)
+{
+    if (n < 0) {
+        Put(out, '-');
+        n = -n;
+    }
+    AppendPadded(out, n, 1);
 }
 
 QString TimeOfDay(const QTime& t)
@@ -155,21 +163,6 @@ void LocalWallTime(const QDate& date, const QTime& time, QDate& localDate, int& 
     const qint64 days = FloorDiv(local, kDaySeconds);
     localDate = QDate::fromJulianDay(days + kUnixEpochJulianDay);
     localSeconds = int(local - days * kDaySeconds);
-}
-
-template <class Out>
-void AppendPadded(Out& out, int n, int width)
-{
-    char digits[12];
-    int k = 0;
-    do {
-        digits[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    for (; k < width; ++k)
-        digits[k] = '0';
-    while (k > 0)
-        Put(out, digits[--k]);
 }
 
 // "h:m:s" of a second of the day, without leading zeros.
