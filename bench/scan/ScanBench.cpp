@@ -8,6 +8,7 @@
 //
 //   bench_scan [lines]        (default 1000000)
 //   bench_scan --scan tracking|w3c <log folder> <program folder>   (one scan; used by the above)
+//   bench_scan --log tracking|w3c <file> <lines>   (writes a generated log, to profile one scan)
 
 #include "../../tests/scan/GeneratedLogs.h"
 
@@ -157,8 +158,9 @@ double ImportSeconds(const QString& scanDb, const QStringList& tables, const QSt
             statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
             statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
             // The path's generated key, with the shell's own functions.
-            statement.replace(QRegularExpression(QStringLiteral("GENERATED ALWAYS AS \\(.*\\) (STORED|VIRTUAL)")),
-                              QStringLiteral("GENERATED ALWAYS AS (substr(\"PATH_NAME\", 1, 400)) \\1"));
+            statement.replace(
+                QRegularExpression(QStringLiteral("GENERATED ALWAYS AS \\(\\(tsn_convert\\((substr\\([^)]*\\)).*?\\)\\)( STORED| VIRTUAL)?")),
+                QStringLiteral("GENERATED ALWAYS AS (\\1)\\2"));
             schema += statement + QLatin1Char('\n');
         }
         const QString columns =
@@ -178,7 +180,9 @@ double ImportSeconds(const QString& scanDb, const QStringList& tables, const QSt
     }
     const QString refDb = dir + QStringLiteral("/reference.db");
     QFile::remove(refDb);
-    Sqlite(refDb, QStringLiteral("PRAGMA journal_mode=WAL;\n") + schema);
+    // The reference's pages are the size of the scan's.
+    const QString pageSize = Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n")).trimmed();
+    Sqlite(refDb, QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize) + schema);
     double seconds = 0;
     Sqlite(refDb, import, &seconds);
     return seconds;
@@ -218,6 +222,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--scan"))
         return ScanOnce(args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == QLatin1String("--log")) {
+        (args[2] == QLatin1String("tracking") ? WriteGeneratedTrackingLog : WriteGeneratedW3cLog)(args[3], args[4].toLong());
+        return 0;
+    }
 
     const long lines = args.size() > 1 ? args[1].toLong() : 1000000;
     QTemporaryDir tmp;

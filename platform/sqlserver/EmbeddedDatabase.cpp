@@ -541,18 +541,31 @@ void EmbeddedDatabase::FlushInsertBatch()
 {
     if (!m_batchOpen)
         return;
-    m_batchOpen = false;
-    m_batchCalls = 0;
-    if (sqlite3_get_autocommit(m_db))
+    if (sqlite3_get_autocommit(m_db)) {
+        // Rolled back by SQLite under our feet.
+        m_batchOpen = false;
+        m_batchCalls = 0;
+        ClearIdCaches();
         return;
+    }
     try {
+        pathIdTable.BeforeCommit(*this);
+        m_batchOpen = false;
+        m_batchCalls = 0;
         Run("COMMIT");
     } catch (...) {
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        ClearIdCaches();
+        AbandonInsertBatch();
         throw;
     }
+}
+
+void EmbeddedDatabase::AbandonInsertBatch()
+{
+    m_batchOpen = false;
+    m_batchCalls = 0;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ClearIdCaches();
 }
 
 void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
@@ -586,6 +599,15 @@ void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
     }
     if (!indexes.isEmpty())
         SchemaChanged();
+}
+
+void EmbeddedDatabase::RetireIndex(const char* name)
+{
+    Run(QByteArray("DROP INDEX IF EXISTS \"") + name + '"');
+    bool isNull = true;
+    QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_deferred_indexes'", {}, &isNull);
+    if (!isNull)
+        Run("DELETE FROM tsn_deferred_indexes WHERE name = ?1", {QString::fromLatin1(name)});
 }
 
 void EmbeddedDatabase::BuildDeferredIndexes()
@@ -751,7 +773,7 @@ std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QStri
 
 void EmbeddedDatabase::ClearIdCaches()
 {
-    pathHashIndexMade = false; // a rollback may have taken it too
+    pathIdTable.Forget();
     // The table may be empty again; the next look-up asks.
     ForgetNewPathFilter();
     newPathFilterChecked = false;

@@ -2,6 +2,7 @@
 // Internal to the embedded engine: one open SQLite database with its statement cache, error
 // texts in SQL Server's words, query time-out and the insert batch.
 
+#include "platform/sqlserver/EmbeddedPathIds.h"
 #include "platform/sqlserver/SqlEngine.h"
 #include "platform/sqlserver/TsqlTranslator.h"
 
@@ -57,6 +58,9 @@ public:
     void ForgetIdsChangedElsewhere();
     void EndInsertCall();
     void FlushInsertBatch();
+    bool InInsertBatch() const { return m_batchOpen; }
+    // Rolls the open batch back (after a failure in it that leaves it unfit to commit).
+    void AbandonInsertBatch();
 
     // A scan that fills a table from empty builds the table's secondary (non-unique) indexes
     // after its rows: one sort per index instead of an index insert per row. Dropped indexes
@@ -66,6 +70,8 @@ public:
     void DeferIndexesOfEmptyTable(const char* table);
     // Builds every index kept for later (committing the insert batch first).
     void BuildDeferredIndexes();
+    // Drops an index for good, also from those kept for later.
+    void RetireIndex(const char* name);
 
     // ITableShapes
     bool Describe(const QString& table, TableShape& shape) override;
@@ -85,7 +91,7 @@ public:
     QHash<QByteArray, qint64> pathIds;
     QHash<QByteArray, qint64> hostIds;
     void ClearIdCaches();
-    bool pathHashIndexMade = false;
+    EmbeddedPathIds pathIdTable;
     // The paths a scan puts into an empty path table are new unless its filter has seen
     // their hash: a fixed number of bits (see PathId), so that a scan of new paths does not
     // look each one up first. Kept while every path of the table went in through the

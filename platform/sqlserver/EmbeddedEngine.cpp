@@ -87,6 +87,10 @@ void CreateDatabaseFile(const QString& name)
         throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
     ::close(fd);
     sqlite3* db = OpenFile(path, false);
+    // So is the size of its pages, fixed before anything is written: a scan appends hundreds
+    // of megabytes of rows and index entries, and pages of 16 KiB take a quarter of the reads
+    // and writes that SQLite's usual 4 KiB would.
+    sqlite3_exec(db, "PRAGMA page_size=16384", nullptr, nullptr, nullptr);
     // WAL is a property of the file: set it once here.
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);

@@ -365,24 +365,14 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
     auto it = db.pathIds.constFind(db.keyScratch);
     if (it != db.pathIds.constEnd())
         return it.value();
-    // Paths are found by an index of their folded hash (eight bytes a path) and checked by
-    // their text; the index is the engine's own, made on the first look-up.
-    if (!db.pathHashIndexMade) {
-        db.Run("CREATE INDEX IF NOT EXISTS tsn_path_hash ON TOLVANE_TBL_PATH (tsn_fold_hash(PATH_NAME))");
-        db.pathHashIndexMade = true;
-    }
+    db.pathIdTable.Prepare(db);
     const qint64 hash = FoldedUtf8Hash(View(db.keyScratch));
     qint64 value = 0;
-    if (!SurelyNewPath(db, hash) &&
-        HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE tsn_fold_hash(PATH_NAME) = ?1 AND PATH_NAME = ?2")
-            .Bind(1, hash)
-            .Bind(2, text)
-            .FirstInteger(value)) {
-        // stored already
-    } else {
-        HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
-        value = sqlite3_last_insert_rowid(db.Handle());
-    }
+    if (SurelyNewPath(db, hash) || !db.pathIdTable.Find(db, hash, text, value))
+        value = db.pathIdTable.Insert(db, hash, [&db, text] {
+            HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
+            return sqlite3_last_insert_rowid(db.Handle());
+        });
     Remember(db.pathIds, db.keyScratch, value);
     return value;
 }
@@ -396,11 +386,6 @@ QByteArray Utf8(const QString& s)
 qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
 {
     return ExchangeId(db, View(Utf8(serverName)));
-}
-
-qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, const QString& address)
-{
-    return AddressId(db, exchangeId, View(Utf8(address)));
 }
 
 // ---- the procedures ----------------------------------------------------------------------

@@ -1702,9 +1702,9 @@ private:
                     SyntaxError(Near(k));
                 const QString expr = Emit(k + 1, m_match[k]);
                 k = m_match[k] + 1;
-                const bool stored = IsWord(k, "PERSISTED");
-                def += QStringLiteral(" TEXT COLLATE TSN_NOCASE GENERATED ALWAYS AS (%1)%2")
-                           .arg(expr, stored ? QStringLiteral(" STORED") : QString());
+                // PERSISTED or not, SQLite computes the column when it is read (and can index
+                // it either way): a stored copy would only make every row longer to write.
+                def += QStringLiteral(" TEXT COLLATE TSN_NOCASE GENERATED ALWAYS AS (%1)").arg(expr);
                 defs.append(def);
                 continue;
             }

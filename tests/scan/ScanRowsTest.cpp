@@ -285,3 +285,63 @@ TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
     EXPECT_EQ(Indexes(fixture.ConnectionString()), before);
     GetScanServices() = ScanServices();
 }
+
+// More new paths in one batch than the engine remembers or holds back for its look-up table,
+// each requested again later in the same log: every request of a path finds the one row of it
+// (from the look-up table, or among the entries still held back), and the table is complete
+// once the scan has committed, also for paths that a statement of its own stores afterwards.
+TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 0; };
+    constexpr int kPaths = 70000;
+    QByteArray log = "#Software: Microsoft Internet Information Services 6.0\r\n"
+                     "#Fields: date time s-computername s-ip cs-method cs-uri-stem cs-uri-query cs-username c-ip "
+                     "cs(Cookie) sc-bytes cs-bytes\r\n";
+    for (int i = 0; i < 2 * kPaths; ++i) {
+        const int second = i % 86400;
+        log += QStringLiteral("2009-05-0%1 %2:%3:%4 SRV1 10.0.0.1 GET /exchange/u/Inbox/Item%5.EML - CORP\\U 10.0.0.9 - 1 2\r\n")
+                   .arg(1 + i / 86400)
+                   .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                   .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(second % 60, 2, 10, QLatin1Char('0'))
+                   .arg(i % kPaths)
+                   .toLatin1();
+    }
+    EmbeddedTestDatabase fixture;
+    fixture.Home().WriteFile("web/ex090501.log", log);
+    {
+        std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
+        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        CIisLogScanner web;
+        web.m_strLogFolder = fixture.Home().Path() + "web";
+        EXPECT_TRUE(web.ScanFolder(db.get(), 1, 1, QString()));
+    }
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES ('/exchange/later/')"));
+    const auto value = [&db](const char* sql) {
+        CRecordset rs(&db);
+        rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
+        QString v;
+        rs.GetFieldValue(0, v);
+        return v.toLongLong();
+    };
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_PATH"), kPaths + 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO"), 2 * kPaths);
+    // Both requests of a path name its one row.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM (SELECT OWA_RESOURCE_NAME FROM TOLVANE_TBL_IIS_LOG_FILE_INFO "
+                    "GROUP BY OWA_RESOURCE_NAME HAVING COUNT(DISTINCT OWA_ACCESS_URl_STEAM_ID) > 1)"),
+                0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO i JOIN TOLVANE_TBL_PATH p "
+                    "ON p.PATH_ID = i.OWA_ACCESS_URl_STEAM_ID AND lower(p.PATH_NAME) LIKE '%/' || i.OWA_RESOURCE_NAME"),
+                2 * kPaths);
+    // One entry per path, each with its path's hash.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p ON p.PATH_ID = h.path_id "
+                    "AND h.hash = tsn_fold_hash(p.PATH_NAME)"),
+              kPaths + 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tsn_path_ids"), kPaths + 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_TOLVANE_TBL_PATH_KEY'"), 0);
+    GetScanServices() = ScanServices();
+}

@@ -308,6 +308,24 @@ TEST(EmbeddedEngine, WebRequestsShareThePathRowOfTheirPathWhoeverStoredIt)
               (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
 }
 
+TEST(EmbeddedEngine, PathsStoredBeforeTheFirstWebRequestAreFoundByIt)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES ('/exchange/carl/')"));
+    db.ExecuteSQL(QStringLiteral("EXEC InsertIISLog ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"),
+                  {QStringLiteral("1"), QStringLiteral("/EXCHANGE/CARL/"), QStringLiteral("2009-5-1 10:0:0"),
+                   QStringLiteral("10.0.0.9"), QStringLiteral("300"), QStringLiteral("5120"), QStringLiteral("get"),
+                   QStringLiteral("10.0.0.1"), QStringLiteral("srv1"), QStringLiteral("x"), QStringLiteral("corp\\carl"),
+                   QStringLiteral("SRV1")});
+    db.ExecuteSQL(QStringLiteral("Select 1"));
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT PATH_ID, PATH_NAME, PATH_KEY FROM TOLVANE_TBL_PATH")),
+              QStringList{QStringLiteral("1|/exchange/carl/|/exchange/carl/")});
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT OWA_ACCESS_URl_STEAM_ID FROM TOLVANE_TBL_IIS_LOG_FILE_INFO")),
+              QStringList{QStringLiteral("1")});
+}
+
 TEST(EmbeddedEngine, BatchedInsertsReachOtherConnectionsAndSurviveClose)
 {
     EmbeddedTestDatabase fixture;
