@@ -114,9 +114,7 @@ bool CMainFrame::RereadServerSettings()
 
 void CMainFrame::StoreConnectionFromSettings()
 {
-    const ServerSettings& s = m_serverSettings;
-    StoreConnectionSettings(s.GetSqlServerName(), s.m_bSqlAuthentication ? 1 : 0, s.GetSqlLogin(), s.GetSqlPassword(),
-                            s.GetDatabaseName(), s.m_nLoginTimeout, s.m_nQueryTimeout);
+    StoreServerConnection(*this, m_serverSettings);
 }
 
 bool CMainFrame::CheckServerSettings()

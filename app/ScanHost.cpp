@@ -19,9 +19,7 @@ ScanServices DefaultScanServices()
     s.renewServerSettings = [](ServerSettings& st) {
         CMainFrame* frame = GetMainFrame();
         if (ReadServerSettings(st) && frame != nullptr) {
-            frame->StoreConnectionSettings(st.GetSqlServerName(), st.m_bSqlAuthentication ? 1 : 0, st.GetSqlLogin(),
-                                           st.GetSqlPassword(), st.GetDatabaseName(), st.m_nLoginTimeout,
-                                           st.m_nQueryTimeout);
+            StoreServerConnection(*frame, st);
             frame->EnsureConnection();
         }
     };

@@ -113,9 +113,7 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     }
 
     if (ReadServerSettings(frame->m_serverSettings)) {
-        const ServerSettings& s = frame->m_serverSettings;
-        frame->StoreConnectionSettings(s.GetSqlServerName(), s.m_bSqlAuthentication ? 1 : 0, s.GetSqlLogin(),
-                                       s.GetSqlPassword(), s.GetDatabaseName(), s.m_nLoginTimeout, s.m_nQueryTimeout);
+        StoreServerConnection(*frame, frame->m_serverSettings);
         frame->EnsureConnection();
         WriteScheduleLog(QStringLiteral("Fetching database information and establishing connection."), 1);
     }

@@ -233,9 +233,7 @@ BOOL CMorvikTessarinApp::InitInteractive()
     }
     // The connection settings come from the record also when the wizard was cancelled and
     // the record is empty; opening then fails quietly and the first report repairs it.
-    const ServerSettings& s = frame->m_serverSettings;
-    frame->StoreConnectionSettings(s.GetSqlServerName(), s.m_bSqlAuthentication ? 1 : 0, s.GetSqlLogin(), s.GetSqlPassword(),
-                                   s.GetDatabaseName(), s.m_nLoginTimeout, s.m_nQueryTimeout);
+    StoreServerConnection(*frame, frame->m_serverSettings);
     frame->EnsureConnection();
     frame->show();
     frame->UpdateCommandUI();

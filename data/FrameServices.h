@@ -116,6 +116,9 @@ public:
     virtual void OnConfigureSqlServer() = 0;
 };
 
+// Stores the report connection that a server's settings record names.
+void StoreServerConnection(IMainFrame& frame, const ServerSettings& settings);
+
 // The main frame behind a view's host, or null (a view on its own, as in a test).
 inline IMainFrame* MainFrameOf(const CView* view)
 {

@@ -1,6 +1,8 @@
 #include "data/ReportText.h"
 
 #include "data/CancelFlag.h"
+#include "data/Filter.h"
+#include "platform/win/ErrorText.h"
 #include "platform/win/CRuntime.h"
 
 #include <QRegularExpression>
@@ -264,4 +266,33 @@ ReportPeriod WholeDaysPeriod(const QDate& start, const QDate& end)
 ReportPeriod WholeDaysPeriod(const QString& startDate, const QString& endDate)
 {
     return WholeDaysPeriod(ParseReportDate(startDate), ParseReportDate(endDate));
+}
+
+QString FilterPeriod::Clause(const QString& column) const
+{
+    if (all)
+        return QString();
+    return QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(column);
+}
+
+void FilterPeriod::Bind(SqlParams& params) const
+{
+    if (!all)
+        params << SqlParam(bounds.from) << SqlParam(bounds.to);
+}
+
+bool ReadFilterPeriod(CErrorInfo& error, const CFilter& filter, FilterPeriod& out)
+{
+    out = FilterPeriod();
+    return filter.m_bAllDates || ReadWholeDays(error, filter.GetStartDate(), filter.GetEndDate(), out);
+}
+
+bool ReadWholeDays(CErrorInfo& error, const QString& start, const QString& end, FilterPeriod& out)
+{
+    out.all = false;
+    out.bounds = WholeDaysPeriod(start, end);
+    if (out.bounds.IsValid())
+        return true;
+    error.SetMessage(QStringLiteral("Please select valid date range. End date can not be lesser then the Start date."));
+    return false;
 }

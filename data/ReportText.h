@@ -8,11 +8,16 @@
 // filter date "M-D-YYYY"; day label "YYYY-MM-DD"; report date "M/D/YYYY" with an optional
 // 12-hour time.
 
+#include "platform/sqlserver/SqlParam.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+class CErrorInfo;
+class CFilter;
 
 // A date of one of the fixed forms: year first ("YYYY-MM-DD", "YYYY/MM/DD") or year last
 // ("M-D-YYYY", "M/D/YYYY"); an invalid date otherwise.
@@ -83,3 +88,19 @@ struct ReportPeriod
 // the start.
 ReportPeriod WholeDaysPeriod(const QString& startDate, const QString& endDate);
 ReportPeriod WholeDaysPeriod(const QDate& start, const QDate& end);
+
+// The period a statement covers: the bounds of whole days, or every row.
+struct FilterPeriod
+{
+    bool all = true;
+    ReportPeriod bounds;
+    // " AND <column> >= ? AND <column> < ?", or nothing for every row.
+    QString Clause(const QString& column) const;
+    // The two bounds for the markers of Clause.
+    void Bind(SqlParams& params) const;
+};
+// The filter's period; false, with the message set, when its date texts are no period.
+bool ReadFilterPeriod(CErrorInfo& error, const CFilter& filter, FilterPeriod& out);
+// The whole days from start to end (filter dates); false, with the message set, when they are
+// no period.
+bool ReadWholeDays(CErrorInfo& error, const QString& start, const QString& end, FilterPeriod& out);

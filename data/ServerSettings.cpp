@@ -1,6 +1,7 @@
 #include "data/ServerSettings.h"
 
 #include "data/Encryption.h"
+#include "data/FrameServices.h"
 #include "platform/win/CRuntime.h"
 #include "platform/win/Utf16Text.h"
 
@@ -115,3 +116,9 @@ void ParseServerSettings(ServerSettings& s, const QByteArray& bytes)
     }
 }
 
+
+void StoreServerConnection(IMainFrame& frame, const ServerSettings& s)
+{
+    frame.StoreConnectionSettings(s.GetSqlServerName(), s.m_bSqlAuthentication ? 1 : 0, s.GetSqlLogin(), s.GetSqlPassword(),
+                                  s.GetDatabaseName(), s.m_nLoginTimeout, s.m_nQueryTimeout);
+}

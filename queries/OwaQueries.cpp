@@ -251,8 +251,8 @@ bool ListRequests(CErrorInfo& error, CMorvikODBCRecordSet& db, IReportGrid& grid
         }
         }
     }
-    QueryPeriod period;
-    if (!ReadQueryPeriod(filter, period, error))
+    FilterPeriod period;
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const QString periodClause = period.Clause(QStringLiteral("OWA_ACCESS_DATE_TIME"));
 

@@ -11,33 +11,6 @@
 #include <algorithm>
 #include <limits>
 
-QString QueryPeriod::Clause(const QString& column) const
-{
-    if (all)
-        return QString();
-    return QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(column);
-}
-
-void QueryPeriod::Bind(SqlParams& params) const
-{
-    if (all)
-        return;
-    params << SqlParam(bounds.from) << SqlParam(bounds.to);
-}
-
-bool ReadQueryPeriod(const CFilter& filter, QueryPeriod& out, CErrorInfo& error)
-{
-    out = QueryPeriod();
-    if (filter.m_bAllDates)
-        return true;
-    out.all = false;
-    out.bounds = WholeDaysPeriod(filter.GetStartDate(), filter.GetEndDate());
-    if (out.bounds.IsValid())
-        return true;
-    error.SetMessage(QStringLiteral("Please select valid date range. End date can not be lesser then the Start date."));
-    return false;
-}
-
 bool CheckQueryConnection(CMorvikODBCRecordSet& db, ITrafficQueryHost& host)
 {
     return RepairReportConnection(db, [&host] { return host.EnsureConnection(); },

@@ -29,19 +29,6 @@ class ITrafficQueryHost;
 constexpr int kEventSent = 1027;
 constexpr int kEventReceived = 1028;
 
-// The period a query covers: whole days from the start day up to the end of the end day, or
-// every record.
-struct QueryPeriod
-{
-    bool all = true;
-    ReportPeriod bounds;
-    // " AND <column> >= ? AND <column> < ?", or nothing for every record.
-    QString Clause(const QString& column) const;
-    // The two bounds for the clause's markers.
-    void Bind(SqlParams& params) const;
-};
-// The filter's period; false, with the message set, when its texts are no period.
-bool ReadQueryPeriod(const CFilter& filter, QueryPeriod& out, CErrorInfo& error);
 
 // The connection check before a detail request or the OWA tree: "Select 1", else the frame's
 // connection, else its settings read again and the connection once more. False only when

@@ -163,7 +163,7 @@ class MailRowGrid
 {
 public:
     MailRowGrid(CErrorInfo& error, CMorvikODBCRecordSet& db, IReportGrid& grid, const DetailMember& member,
-                const QueryPeriod& period)
+                const FilterPeriod& period)
         : m_error(error), m_db(db), m_grid(grid), m_member(member), m_period(period), m_rows(RowColumns(member))
     {
     }
@@ -207,7 +207,7 @@ private:
     CMorvikODBCRecordSet& m_db;
     IReportGrid& m_grid;
     const DetailMember& m_member;
-    const QueryPeriod& m_period;
+    const FilterPeriod& m_period;
     DetailRows m_rows;
 };
 
@@ -219,8 +219,8 @@ bool ListMailRows(CErrorInfo& error, CMorvikODBCRecordSet* db, IReportGrid* grid
         return false;
     if (Cancelled())
         return true;
-    QueryPeriod period;
-    const bool periodRead = ReadQueryPeriod(filter, period, error);
+    FilterPeriod period;
+    const bool periodRead = ReadFilterPeriod(error, filter, period);
     MailRowGrid rows(error, *db, *grid, member, period);
     rows.SetColumns();
     if (!db->IsOpen()) {

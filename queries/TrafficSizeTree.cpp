@@ -87,8 +87,8 @@ bool QueryUserInteractionSizes(CErrorInfo& error, const TrafficSummaryArgs& args
         return false;
     }
     const int exchangeId = CurrentExchangeId(args);
-    QueryPeriod period;
-    if (!ReadQueryPeriod(*args.filter, period, error))
+    FilterPeriod period;
+    if (!ReadFilterPeriod(error, *args.filter, period))
         return false;
     UserIdentities identities(args.db, exchangeId);
 

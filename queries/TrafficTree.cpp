@@ -228,8 +228,8 @@ bool FillSummaryTree(CErrorInfo& error, const TrafficSummaryArgs& args)
     if (root == nullptr)
         root = InsertTreeRoot(tree, QString::fromLatin1(m->root), m->image, args.viewTag);
     const int exchangeId = CurrentExchangeId(args);
-    QueryPeriod period;
-    if (!ReadQueryPeriod(*args.filter, period, error))
+    FilterPeriod period;
+    if (!ReadFilterPeriod(error, *args.filter, period))
         return false;
     // Every marker of the statement itself is the Exchange id; the period brings its own.
     const QString statement = QString::fromLatin1(m->sql);
@@ -273,7 +273,7 @@ const char* const kReceivedPartners =
 
 } // namespace
 
-bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const QueryPeriod& period, int exchangeId,
+bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId,
                       const char* statement, const QStringList& identities, QStringList& partners,
                       QStringList& values)
 {
@@ -290,7 +290,7 @@ bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const Q
     return true;
 }
 
-void ReadTrafficUsers(const TrafficSummaryArgs& args, const QueryPeriod& period, int exchangeId, QStringList& senders,
+void ReadTrafficUsers(const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId, QStringList& senders,
                       QStringList& recipients)
 {
     const QString clause = period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
@@ -322,8 +322,8 @@ bool QueryUserInteractionCounts(CErrorInfo& error, const TrafficSummaryArgs& arg
         return false;
     }
     const int exchangeId = CurrentExchangeId(args);
-    QueryPeriod period;
-    if (!ReadQueryPeriod(*args.filter, period, error))
+    FilterPeriod period;
+    if (!ReadFilterPeriod(error, *args.filter, period))
         return false;
     UserIdentities identities(args.db, exchangeId);
 

@@ -10,7 +10,7 @@ class CErrorInfo;
 class CFilter;
 class CMorvikODBCRecordSet;
 class ITrafficQueryHost;
-struct QueryPeriod;
+struct FilterPeriod;
 
 struct TrafficSummaryArgs
 {
@@ -36,11 +36,11 @@ int CurrentExchangeId(const TrafficSummaryArgs& args);
 
 // The partners of one user (under any of its identities) and their values (counts or byte
 // sums), one side at a time: statement's %1 takes the period, %2 the user's address ids.
-bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const QueryPeriod& period,
+bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const FilterPeriod& period,
                       int exchangeId, const char* statement, const QStringList& identities, QStringList& partners,
                       QStringList& values);
 // The senders of the period and its recipients, each address once, in name order.
-void ReadTrafficUsers(const TrafficSummaryArgs& args, const QueryPeriod& period, int exchangeId,
+void ReadTrafficUsers(const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId,
                       QStringList& senders, QStringList& recipients);
 
 // The routines of the trees; see TrafficTree.h for their contract.

@@ -38,7 +38,7 @@ Opening OpenDeliveries(CErrorInfo& error, const ReportRequest& request, Deliveri
         return Opening::Cancelled;
     out.exchangeId = CurrentExchangeId(request);
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, *request.filter, period))
+    if (!ReadFilterPeriod(error, *request.filter, period))
         return Opening::Failed;
     SqlParams params{out.exchangeId};
     period.Bind(params);

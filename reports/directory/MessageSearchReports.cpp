@@ -96,7 +96,7 @@ bool BuildMessageBlocks(CErrorInfo& error, const ReportRequest& request, const M
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     if (exchangeId == -1)

@@ -122,7 +122,7 @@ bool BuildChronologicalTrafficReport(CErrorInfo& error, const ReportRequest& req
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     if (ReportCancelled())
@@ -202,7 +202,7 @@ bool BuildDailyTrafficReport(CErrorInfo& error, const ReportRequest& request)
         return false;
     }
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     if (ReportCancelled())

@@ -87,7 +87,7 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     CMorvikODBCRecordSet& db = *request.recordSet;
     const int exchangeId = CurrentExchangeId(request);
@@ -164,7 +164,7 @@ bool BuildTrafficComparisonReport(CErrorInfo& error, const ReportRequest& reques
     WriteColumnHeaders(grid, 4,
                        {QStringLiteral("Level"), QStringLiteral("Direction"), QStringLiteral("Count"), QStringLiteral("Size")});
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     if (exchangeId == -1)

@@ -129,7 +129,7 @@ bool BuildTrafficPerDomainReport(CErrorInfo& error, const ReportRequest& request
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     for (const bool sent : {true, false}) {
@@ -160,7 +160,7 @@ bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& reques
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, *request.filter, period))
+    if (!ReadFilterPeriod(error, *request.filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     struct Kind

@@ -114,7 +114,7 @@ bool BuildUsersPerLabel(CErrorInfo& error, const ReportRequest& request, bool by
         break;
     }
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, *request.filter, period))
+    if (!ReadFilterPeriod(error, *request.filter, period))
         return false;
     QStringList users, keys;
     switch (ReadUserTimePairs(error, request, byHour, period, users, keys)) {
@@ -171,7 +171,7 @@ bool BuildOwaResourceRequestReport(CErrorInfo& error, const ReportRequest& reque
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     SqlParams params{exchangeId};

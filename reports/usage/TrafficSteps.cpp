@@ -5,19 +5,6 @@
 #include "data/Utilities.h"
 #include "gridctrl/GridCtrl.h"
 
-QString TrafficPeriod::Clause(const QString& column) const
-{
-    if (all)
-        return QString();
-    return QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(column);
-}
-
-void TrafficPeriod::Bind(SqlParams& params) const
-{
-    if (!all)
-        params << SqlParam(bounds.from) << SqlParam(bounds.to);
-}
-
 QString TrafficPeriod::ProcedureStart() const
 {
     return all ? QString() : bounds.from.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
@@ -27,22 +14,6 @@ QString TrafficPeriod::ProcedureEnd() const
 {
     return all ? QString()
                : bounds.to.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.000");
-}
-
-bool ReadTrafficPeriod(CErrorInfo& error, const CFilter& filter, TrafficPeriod& out)
-{
-    out = TrafficPeriod();
-    return filter.m_bAllDates || ReadWholeDays(error, filter.GetStartDate(), filter.GetEndDate(), out);
-}
-
-bool ReadWholeDays(CErrorInfo& error, const QString& start, const QString& end, TrafficPeriod& out)
-{
-    out.all = false;
-    out.bounds = WholeDaysPeriod(start, end);
-    if (out.bounds.IsValid())
-        return true;
-    error.SetMessage(QStringLiteral("Please select valid date range. End date can not be lesser then the Start date."));
-    return false;
 }
 
 void LastThirtyDays(const QDate& today, QString& start, QString& end)

@@ -22,25 +22,14 @@ constexpr int kEventReceived = 1028;
 
 // The period a report covers: whole days from the start day to the end of the end day, or
 // every row.
-struct TrafficPeriod
+struct TrafficPeriod : FilterPeriod
 {
-    bool all = true;
-    ReportPeriod bounds;
-    // " AND <column> >= ? AND <column> < ?", or nothing for every row.
-    QString Clause(const QString& column) const;
-    // The two bounds for the markers of Clause.
-    void Bind(SqlParams& params) const;
     // The period arguments of the traffic procedures: "YYYY-MM-DD 00:00:00.000" of the first
     // day and "YYYY-MM-DD 23:59:59.000" of the last (the procedures take the whole last day),
     // both empty for every row.
     QString ProcedureStart() const;
     QString ProcedureEnd() const;
 };
-// The filter's period; false, with the message set, when its date texts are no period.
-bool ReadTrafficPeriod(CErrorInfo& error, const CFilter& filter, TrafficPeriod& out);
-// The whole days from start to end (filter dates); false, with the message set, when they are
-// no period.
-bool ReadWholeDays(CErrorInfo& error, const QString& start, const QString& end, TrafficPeriod& out);
 // The 30 days that end on the given day, as filter dates ("M-D-YYYY"): the period of the
 // growth charts when the filter covers all dates.
 void LastThirtyDays(const QDate& today, QString& start, QString& end);

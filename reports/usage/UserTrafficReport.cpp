@@ -63,7 +63,7 @@ bool BuildTrafficBetweenUsersReport(CErrorInfo& error, const ReportRequest& requ
     if (ReportCancelled())
         return true;
     TrafficPeriod period;
-    if (!ReadTrafficPeriod(error, filter, period))
+    if (!ReadFilterPeriod(error, filter, period))
         return false;
     const int exchangeId = CurrentExchangeId(request);
     if (exchangeId == -1)

@@ -66,8 +66,7 @@ bool CFrameReportHost::EnsureConnection()
 
 void CFrameReportHost::StoreConnectionSettings(const ServerSettings& s)
 {
-    m_frame.StoreConnectionSettings(s.GetSqlServerName(), s.m_bSqlAuthentication ? 1 : 0, s.GetSqlLogin(),
-                                    s.GetSqlPassword(), s.GetDatabaseName(), s.m_nLoginTimeout, s.m_nQueryTimeout);
+    StoreServerConnection(m_frame, s);
 }
 
 bool CFrameReportHost::ReadServerSettings(ServerSettings& settings)
