@@ -2,8 +2,8 @@
 
 #include "data/CancelFlag.h"
 #include "data/Filter.h"
-#include "platform/win/ErrorText.h"
 #include "platform/win/CRuntime.h"
+#include "platform/win/ErrorText.h"
 
 #include <QRegularExpression>
 

@@ -40,18 +40,13 @@ struct IisColumns
     }
 };
 
-std::string_view View(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
-
 // A value's text (UTF-8) in small letters, as the scan stores it, written into out.
 std::string_view Lowered(std::string_view text, QByteArray& out)
 {
     out.resize(qsizetype(text.size()));
     if (!LowerAscii(text, out.data()))
-        out = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toUtf8();
-    return View(out);
+        out = FromUtf8(text).toLower().toUtf8();
+    return BytesView(out);
 }
 
 // A byte count as a 32-bit number; 0 when it is missing or no such number.
@@ -75,46 +70,16 @@ qint64 ByteCount(const std::optional<std::string_view>& v)
     return ok ? n : 0;
 }
 
-void AppendNumber(char*& out, int n)
-{
-    if (n < 0) {
-        *out++ = '-';
-        n = -n;
-    }
-    char digits[12];
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0)
-        *out++ = digits[--k];
-}
-
-// The request's local date and time as "y-m-d h:m:s" (no leading zeros) into buf; empty when
+// The request's local date and time as "y-m-d h:m:s" (no leading zeros) into out; empty when
 // the record has none. W3C logs write UTC.
-std::string_view AccessTime(const CIisLogReader& r, char (&buf)[48])
+std::string_view AccessTime(const CIisLogReader& r, std::string& out)
 {
     QDate date;
     QTime time;
     if (!r.DateAndTime(date, time))
         return {};
-    int seconds = time.msecsSinceStartOfDay() / 1000;
-    if (r.GetLayout() != CIisLogReader::Layout::Native)
-        LocalDayAndSecond(QDate(date), time, date, seconds);
-    char* o = buf;
-    AppendNumber(o, date.year());
-    *o++ = '-';
-    AppendNumber(o, date.month());
-    *o++ = '-';
-    AppendNumber(o, date.day());
-    *o++ = ' ';
-    AppendNumber(o, seconds / 3600);
-    *o++ = ':';
-    AppendNumber(o, seconds / 60 % 60);
-    *o++ = ':';
-    AppendNumber(o, seconds % 60);
-    return std::string_view(buf, size_t(o - buf));
+    LocalDateTimeText(date, time, r.GetLayout() != CIisLogReader::Layout::Native, out);
+    return out;
 }
 
 // Where one file's values are written, so that a request allocates nothing.
@@ -122,7 +87,7 @@ struct RequestBuffers
 {
     QByteArray stemText, cookieText, resource;
     QByteArray stem, clientIp, method, serverIp, serverName, lowResource, user;
-    std::string cookieSeen, resourceSeen;
+    std::string cookieSeen, resourceSeen, accessTime;
 };
 
 bool Contains(std::string_view text, std::string_view part)
@@ -249,7 +214,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
             b.resource.resize(qsizetype(name.size()));
             std::memcpy(b.resource.data(), name.data(), name.size());
             b.resource.replace('+', ' ');
-            const std::string_view resource = View(b.resource);
+            const std::string_view resource = BytesView(b.resource);
             // Requests repeating the first cookie and resource of the file are one reading.
             const std::optional<std::string_view> cookie = reader.View(col.cookie);
             if (cookie) {
@@ -275,8 +240,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         if (m_status.IsDue())
             m_status.Show(QStringLiteral("Found item '") + DecodeLogLine(*user) + QLatin1Char('\''));
 
-        char when[48];
-        v.accessTime = AccessTime(reader, when);
+        v.accessTime = AccessTime(reader, b.accessTime);
         QByteArray scratch;
         const auto lowered = [&reader, &scratch](int column, QByteArray& out) {
             const std::optional<std::string_view> raw = reader.View(column);
@@ -289,7 +253,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         v.serverIp = lowered(col.serverIp, b.serverIp);
         v.iisServerName = lowered(col.serverName, b.serverName);
         v.userName = lowered(col.user, b.user);
-        v.serverName = View(server);
+        v.serverName = BytesView(server);
         if (!InsertRecord(db, v)) {
             if (!IsScanStopped()) {
                 m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")

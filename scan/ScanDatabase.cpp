@@ -1,5 +1,6 @@
 #include "scan/ScanDatabase.h"
 
+#include "platform/win/CodePage.h"
 #include "scan/MorvikScanDatabase.h"
 #include "scan/ScanStatements.h"
 
@@ -14,22 +15,20 @@ ScanDatabaseFactory& Factory()
 bool IScanDatabase::InsertMessageLog(const MessageLogValues& v)
 {
     const auto narrow = [](qint64 n) { return static_cast<int>(n); };
-    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
     return ExecuteSQL(ScanSql::kInsertMsgLogInfo,
-                      {narrow(v.scanId), text(v.date), text(v.time), text(v.clientHost), text(v.serverHost),
-                       text(v.recipient), narrow(v.eventId), text(v.messageId), narrow(v.priority), narrow(v.totalBytes),
-                       narrow(v.recipientCount), text(v.origination), narrow(v.encryption), text(v.subject),
-                       text(v.sender), text(v.serverName)});
+                      {narrow(v.scanId), FromUtf8(v.date), FromUtf8(v.time), FromUtf8(v.clientHost), FromUtf8(v.serverHost),
+                       FromUtf8(v.recipient), narrow(v.eventId), FromUtf8(v.messageId), narrow(v.priority), narrow(v.totalBytes),
+                       narrow(v.recipientCount), FromUtf8(v.origination), narrow(v.encryption), FromUtf8(v.subject),
+                       FromUtf8(v.sender), FromUtf8(v.serverName)});
 }
 
 bool IScanDatabase::InsertWebAccess(const WebAccessValues& v)
 {
-    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
     // Every value as text, as the procedure's callers always passed them.
     return ExecuteSQL(ScanSql::kInsertIisLog,
-                      {QString::number(v.scanId), text(v.uriStem), text(v.accessTime), text(v.clientIp),
-                       QString::number(v.bytesRequested), QString::number(v.bytesSent), text(v.method), text(v.serverIp),
-                       text(v.iisServerName), text(v.resource), text(v.userName), text(v.serverName)});
+                      {QString::number(v.scanId), FromUtf8(v.uriStem), FromUtf8(v.accessTime), FromUtf8(v.clientIp),
+                       QString::number(v.bytesRequested), QString::number(v.bytesSent), FromUtf8(v.method), FromUtf8(v.serverIp),
+                       FromUtf8(v.iisServerName), FromUtf8(v.resource), FromUtf8(v.userName), FromUtf8(v.serverName)});
 }
 
 std::unique_ptr<IScanDatabase> CreateScanDatabase()

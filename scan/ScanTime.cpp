@@ -1,6 +1,7 @@
 #include "scan/ScanTime.h"
 
 #include "platform/iislog/LogText.h"
+#include "platform/win/CodePage.h"
 
 #include <QHash>
 
@@ -81,35 +82,6 @@ void AppendNumber(Out& out, int n)
     AppendPadded(out, n, 1);
 }
 
-QString TimeOfDay(const QTime& t)
-{
-    QString out;
-    out.reserve(8);
-    AppendNumber(out, t.hour());
-    out += QLatin1Char(':');
-    AppendNumber(out, t.minute());
-    out += QLatin1Char(':');
-    AppendNumber(out, t.second());
-    return out;
-}
-} // namespace
-
-QString FormatPlainDateTime(const QDateTime& dt)
-{
-    const QDate d = dt.date();
-    QString out;
-    out.reserve(19);
-    AppendNumber(out, d.year());
-    out += QLatin1Char('-');
-    AppendNumber(out, d.month());
-    out += QLatin1Char('-');
-    AppendNumber(out, d.day());
-    out += QLatin1Char(' ');
-    out += TimeOfDay(dt.time());
-    return out;
-}
-
-namespace {
 
 constexpr qint64 kUnixEpochJulianDay = 2440588;
 constexpr qint64 kDaySeconds = 86400;
@@ -191,13 +163,10 @@ void AppendLocalDayAndTime(const QDateTime& utc, Out& localDate, Out& localTime)
     AppendSecondOfDay(localTime, seconds);
 }
 
-// The local "y-m-d h:m:s" of a UTC instant, without leading zeros, appended.
+// A day and a second of it as "y-m-d h:m:s", without leading zeros, appended.
 template <class Out>
-void AppendLocalDateTime(const QDateTime& utc, Out& out)
+void AppendPlainDateTime(Out& out, const QDate& day, int seconds)
 {
-    QDate day;
-    int seconds = 0;
-    LocalWallTime(utc.date(), utc.time(), day, seconds);
     AppendNumber(out, day.year());
     Put(out, '-');
     AppendNumber(out, day.month());
@@ -207,18 +176,14 @@ void AppendLocalDateTime(const QDateTime& utc, Out& out)
     AppendSecondOfDay(out, seconds);
 }
 
-bool IsAscii(std::string_view text)
+// The local "y-m-d h:m:s" of a UTC instant, without leading zeros, appended.
+template <class Out>
+void AppendLocalDateTime(const QDateTime& utc, Out& out)
 {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QDate day;
+    int seconds = 0;
+    LocalWallTime(utc.date(), utc.time(), day, seconds);
+    AppendPlainDateTime(out, day, seconds);
 }
 
 QLatin1StringView Latin1(std::string_view text)
@@ -228,17 +193,14 @@ QLatin1StringView Latin1(std::string_view text)
 
 } // namespace
 
-void LocalDayAndSecond(const QDate& utcDate, const QTime& utcTime, QDate& localDate, int& localSeconds)
+void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out)
 {
-    LocalWallTime(utcDate, utcTime, localDate, localSeconds);
-}
-
-QDateTime UtcToLocalWallTime(const QDateTime& utc)
-{
-    QDate date;
-    int seconds = 0;
-    LocalWallTime(utc.date(), utc.time(), date, seconds);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(seconds * 1000 + utc.time().msec()), Qt::UTC);
+    QDate day = date;
+    int seconds = time.msecsSinceStartOfDay() / 1000;
+    if (utc)
+        LocalWallTime(date, time, day, seconds);
+    out.clear();
+    AppendPlainDateTime(out, day, seconds);
 }
 
 bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime)
@@ -257,7 +219,7 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
 
 bool ConvertUtcDateAndTime(std::string_view date, std::string_view time, std::string& localDate, std::string& localTime)
 {
-    if (!IsAscii(date) || !IsAscii(time)) {
+    if (!IsAsciiText(date) || !IsAsciiText(time)) {
         QString d, t;
         if (!ConvertUtcDateAndTime(FromUtf8(date), FromUtf8(time), d, t))
             return false;
@@ -296,7 +258,7 @@ QString UtcToLocalDateTimeText(const QString& text)
 bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
 {
     out.clear();
-    if (!IsAscii(text)) {
+    if (!IsAsciiText(text)) {
         out = UtcToLocalDateTimeText(FromUtf8(text)).toStdString();
         return !out.empty();
     }

@@ -25,16 +25,11 @@ QString UtcToLocalDateTimeText(const QString& text);
 // and the outputs unchanged, or out empty, when the texts do not read).
 bool ConvertUtcDateAndTime(std::string_view date, std::string_view time, std::string& localDate, std::string& localTime);
 bool UtcToLocalDateTimeText(std::string_view text, std::string& out);
-// A date-time as "%d-%d-%d %d:%d:%d" (year first, no leading zeros).
-QString FormatPlainDateTime(const QDateTime& dt);
-
-// The local wall-clock time of a UTC instant (its fields, in a UTC-spec value, for formatting).
-// Logs hold millions of times, and asking the system's zone rules for each costs file-system
-// calls, so the offset found for a quarter of an hour is reused within it when it holds at
-// both of its ends.
-QDateTime UtcToLocalWallTime(const QDateTime& utc);
-// The same as the local day and the second of that day.
-void LocalDayAndSecond(const QDate& utcDate, const QTime& utcTime, QDate& localDate, int& localSeconds);
+// A log record's date and time (UTC, or local already) as local "y-m-d h:m:s" without leading
+// zeros, written into out (replacing it). Logs hold millions of times, and asking the system's
+// zone rules for each costs file-system calls, so the offset found for a quarter of an hour is
+// reused within it when it holds at both of its ends.
+void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out);
 
 // The day of a date text whose first ten characters are "yyyy-mm-dd", or a month-first text;
 // invalid for "1900-01-01" (the database's "no date") and for text that does not read.

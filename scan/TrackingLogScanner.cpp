@@ -1,8 +1,9 @@
 #include "scan/TrackingLogScanner.h"
 
-#include "platform/win/ErrorText.h"
 #include "platform/iislog/LogText.h"
 #include "platform/win/CRuntime.h"
+#include "platform/win/CodePage.h"
+#include "platform/win/ErrorText.h"
 #include "scan/ScanDatabase.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanFlags.h"
@@ -29,21 +30,6 @@ bool IsStoredEvent(Text id)
     return id == kSubmission || id == kTransfer || id == kDelivery;
 }
 
-bool IsAscii(Text text)
-{
-    return IsAsciiText(text);
-}
-
-QString FromUtf8(Text text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-Text ViewOf(const QByteArray& bytes)
-{
-    return Text(bytes.constData(), size_t(bytes.size()));
-}
-
 // A text made in out from a QString (the rare value beyond ASCII that Qt's rules decide).
 Text Kept(std::string& out, const QString& text)
 {
@@ -67,7 +53,7 @@ qsizetype CharacterIndex(Text text, size_t byte)
 Text DropLast(Text text, size_t n, CLineTexts& texts)
 {
     const size_t tail = std::min(text.size(), 4 * n);
-    if (IsAscii(text.substr(text.size() - tail)))
+    if (IsAsciiText(text.substr(text.size() - tail)))
         return text.substr(0, text.size() - std::min(text.size(), n));
     const QString t = FromUtf8(text);
     return Kept(texts.Next(), t.left(qMax<qsizetype>(0, t.size() - qsizetype(n))));
@@ -81,7 +67,7 @@ char AsciiLower(char c)
 // Qt's comparisons with case ignored, which fold beyond ASCII too.
 bool EqualsIgnoringCase(Text text, Text word)
 {
-    if (!IsAscii(text))
+    if (!IsAsciiText(text))
         return FromUtf8(text).compare(FromUtf8(word), Qt::CaseInsensitive) == 0;
     if (text.size() != word.size())
         return false;
@@ -94,7 +80,7 @@ bool EqualsIgnoringCase(Text text, Text word)
 
 bool StartsIgnoringCase(Text text, Text prefix)
 {
-    if (!IsAscii(text) || !IsAscii(prefix))
+    if (!IsAsciiText(text) || !IsAsciiText(prefix))
         return FromUtf8(text).startsWith(FromUtf8(prefix), Qt::CaseInsensitive);
     return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
@@ -673,12 +659,12 @@ QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
 {
     const QByteArray utf8 = line.toUtf8();
     FieldSpans spans;
-    FindFields(ViewOf(utf8), spans);
+    FindFields(BytesView(utf8), spans);
     CLineTexts texts;
     QStringList fields;
     fields.reserve(spans.size());
     for (const FieldSpan& f : spans)
-        fields.append(FromUtf8(FieldText(ViewOf(utf8), f, texts)));
+        fields.append(FromUtf8(FieldText(BytesView(utf8), f, texts)));
     return fields;
 }
 
@@ -797,7 +783,7 @@ bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, Text address,
         // A directory name: its last part less "/cn=", in small letters.
         const Text last = address.substr(slash);
         std::string& tail = m_lineTexts.Next();
-        if (IsAscii(last)) {
+        if (IsAsciiText(last)) {
             if (last.size() > 4)
                 tail.assign(last.substr(4));
             std::transform(tail.begin(), tail.end(), tail.begin(), AsciiLower);
@@ -823,7 +809,7 @@ bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value
     if (it != cache.constEnd()) {
         // The cache's texts are never changed nor removed while the scanner lives.
         if (!it->isEmpty())
-            out = ViewOf(*it);
+            out = BytesView(*it);
         return true;
     }
     ++m_nLookups;
@@ -835,6 +821,6 @@ bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value
         return false; // a failed query finds nothing, and is asked again next time
     const auto stored = cache.insert(QByteArray(value.data(), qsizetype(value.size())), found.toUtf8());
     if (!found.isEmpty())
-        out = ViewOf(*stored);
+        out = BytesView(*stored);
     return true;
 }

@@ -782,3 +782,35 @@ void EmbeddedDatabase::ClearIdCaches()
     pathIds.clear();
     hostIds.clear();
 }
+
+HeldCall::~HeldCall()
+{
+    sqlite3_reset(m_stmt);
+}
+
+HeldCall& HeldCall::Bind(int k, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, k, value);
+    return *this;
+}
+
+HeldCall& HeldCall::Bind(int k, std::string_view text)
+{
+    // An empty view may have no address: it is still an empty text, never NULL.
+    sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
+    return *this;
+}
+
+void HeldCall::Run()
+{
+    while (m_db.Step(m_stmt)) {
+    }
+}
+
+bool HeldCall::FirstInteger(qint64& value)
+{
+    if (!m_db.Step(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
+        return false;
+    value = sqlite3_column_int64(m_stmt, 0);
+    return true;
+}

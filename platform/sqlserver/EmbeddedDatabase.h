@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <memory>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -135,4 +136,26 @@ private:
     QHash<QString, int> m_viewScales;
     bool m_viewScalesLoaded = false;
     QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
+};
+
+// One call of one of the engine's held statements, bound directly: texts as UTF-8 that outlive
+// the call, integers as they are; reset when the call ends.
+class HeldCall
+{
+public:
+    HeldCall(EmbeddedDatabase& db, const char* sql) : m_db(db), m_stmt(db.HeldStatement(sql)) {}
+    ~HeldCall();
+    HeldCall(const HeldCall&) = delete;
+    HeldCall& operator=(const HeldCall&) = delete;
+
+    HeldCall& Bind(int k, qint64 value);
+    HeldCall& Bind(int k, std::string_view text);
+    // Steps to the end.
+    void Run();
+    // The first column of the first row as an integer; false when there is no row or it is NULL.
+    bool FirstInteger(qint64& value);
+
+private:
+    EmbeddedDatabase& m_db;
+    sqlite3_stmt* m_stmt;
 };

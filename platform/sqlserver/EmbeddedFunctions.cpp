@@ -515,7 +515,7 @@ void FoldUtf8(std::string_view text, QByteArray& out)
     out.resize(qsizetype(n));
     // Case folding of ASCII is lower-casing.
     if (!LowerAscii(text.substr(0, n), out.data()))
-        out = FoldedText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+        out = FoldedText(FromUtf8(text)).toUtf8();
 }
 
 qint64 FoldedUtf8Hash(std::string_view folded)
@@ -524,26 +524,6 @@ qint64 FoldedUtf8Hash(std::string_view folded)
     for (const char c : folded) {
         h ^= static_cast<unsigned char>(c);
         h *= 0x100000001b3ULL;
-    }
-    return static_cast<qint64>(h);
-}
-
-qint64 FoldedTextHash(const QString& folded)
-{
-    quint64 h = 0xcbf29ce484222325ULL;
-    const auto mix = [&h](unsigned char c) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    };
-    const QChar* d = folded.constData();
-    const qsizetype n = folded.size();
-    qsizetype i = 0;
-    for (; i < n && d[i].unicode() < 0x80; ++i)
-        mix(static_cast<unsigned char>(d[i].unicode()));
-    if (i < n) {
-        const QByteArray rest = QStringView(folded).mid(i).toUtf8();
-        for (const char c : rest)
-            mix(static_cast<unsigned char>(c));
     }
     return static_cast<qint64>(h);
 }

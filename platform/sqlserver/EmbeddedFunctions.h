@@ -25,12 +25,10 @@ void ApplyEmbeddedFileSettings(sqlite3* db);
 constexpr int kEmbeddedBatchCalls = 200000;
 
 // A text as TSN_NOCASE compares it: case folded, trailing blanks dropped; texts that compare
-// equal have the same folded text, and the same hash of it (64-bit FNV-1a of its UTF-8), which
-// tsn_fold_hash(text) gives in SQL for an index of compact keys.
+// equal have the same folded text.
 QString FoldedText(const QString& s);
-qint64 FoldedTextHash(const QString& folded);
-// The same on UTF-8: the folded text written into out (replacing it), and the hash of a
-// folded UTF-8 text.
+// The same on UTF-8: the folded text written into out (replacing it); and the hash of a folded
+// UTF-8 text (64-bit FNV-1a), which tsn_fold_hash(text) gives in SQL for the path look-up.
 void FoldUtf8(std::string_view text, QByteArray& out);
 qint64 FoldedUtf8Hash(std::string_view folded);
 

@@ -2,10 +2,6 @@
 
 #include "platform/sqlserver/EmbeddedDatabase.h"
 
-#include <sqlite3.h>
-
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -23,23 +19,8 @@ size_t FirstPlace(qint64 hash)
     return size_t(quint64(hash) * 0x9E3779B97F4A7C15ULL >> 47) & (kPendingPlaces - 1);
 }
 
-const char kInsertEntry[] = "INSERT INTO tsn_path_ids (hash, path_id) VALUES (?1, ?2)";
 const char kInsertTrigger[] = "CREATE TRIGGER IF NOT EXISTS tsn_path_ids_insert AFTER INSERT ON TOLVANE_TBL_PATH BEGIN "
                               "INSERT INTO tsn_path_ids (hash, path_id) VALUES (tsn_fold_hash(NEW.PATH_NAME), NEW.PATH_ID); END";
-
-void BindText(sqlite3_stmt* stmt, int k, std::string_view text)
-{
-    // An empty view may have no address: it is still an empty text, never NULL.
-    sqlite3_bind_text(stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
-}
-
-// Runs a held statement to its end and resets it.
-void StepToEnd(EmbeddedDatabase& db, sqlite3_stmt* stmt)
-{
-    const auto reset = qScopeGuard([stmt] { sqlite3_reset(stmt); });
-    while (db.Step(stmt)) {
-    }
-}
 
 } // namespace
 
@@ -72,26 +53,21 @@ void EmbeddedPathIds::Prepare(EmbeddedDatabase& db)
 bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id)
 {
     for (size_t k = FirstPlace(hash); m_pendingCount > 0 && m_pending[k].id != 0; k = (k + 1) & (kPendingPlaces - 1)) {
-        if (m_pending[k].hash != hash)
-            continue;
-        sqlite3_stmt* check = db.HeldStatement("SELECT 1 FROM TOLVANE_TBL_PATH WHERE PATH_ID = ?1 AND PATH_NAME = ?2");
-        const auto reset = qScopeGuard([check] { sqlite3_reset(check); });
-        sqlite3_bind_int64(check, 1, m_pending[k].id);
-        BindText(check, 2, text);
-        if (db.Step(check)) {
-            id = m_pending[k].id;
+        qint64 found = 0;
+        if (m_pending[k].hash == hash &&
+            HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_ID = ?1 AND PATH_NAME = ?2")
+                .Bind(1, m_pending[k].id)
+                .Bind(2, text)
+                .FirstInteger(found)) {
+            id = found;
             return true;
         }
     }
-    sqlite3_stmt* find = db.HeldStatement("SELECT p.PATH_ID FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p "
-                                          "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2");
-    const auto reset = qScopeGuard([find] { sqlite3_reset(find); });
-    sqlite3_bind_int64(find, 1, hash);
-    BindText(find, 2, text);
-    if (!db.Step(find))
-        return false;
-    id = sqlite3_column_int64(find, 0);
-    return true;
+    return HeldCall(db, "SELECT p.PATH_ID FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p "
+                        "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
+        .Bind(1, hash)
+        .Bind(2, text)
+        .FirstInteger(id);
 }
 
 qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, const std::function<qint64()>& insert)
@@ -135,12 +111,8 @@ void EmbeddedPathIds::WritePending(EmbeddedDatabase& db)
     }
     m_pendingCount = 0;
     std::sort(entries.begin(), entries.end());
-    sqlite3_stmt* insert = db.HeldStatement(kInsertEntry);
-    for (const auto& [hash, id] : entries) {
-        sqlite3_bind_int64(insert, 1, hash);
-        sqlite3_bind_int64(insert, 2, id);
-        StepToEnd(db, insert);
-    }
+    for (const auto& [hash, id] : entries)
+        HeldCall(db, "INSERT INTO tsn_path_ids (hash, path_id) VALUES (?1, ?2)").Bind(1, hash).Bind(2, id).Run();
 }
 
 void EmbeddedPathIds::BeforeCommit(EmbeddedDatabase& db)

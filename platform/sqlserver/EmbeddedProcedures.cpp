@@ -3,6 +3,7 @@
 #include "platform/sqlserver/EmbeddedDatabase.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/sqlserver/SqlDateTime.h"
+#include "platform/win/CodePage.h"
 
 #include <sqlite3.h>
 
@@ -21,11 +22,6 @@ constexpr int kPathLength = 1000;
 QString Cut(const QString& s, int length)
 {
     return s.size() > length ? s.left(length) : s;
-}
-
-std::string_view View(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
 }
 
 QString TextArg(const SqlParams& a, int i)
@@ -54,17 +50,23 @@ QString DateTimeArg(const QString& text)
     return dt.Canonical();
 }
 
-// The same for a date-time's bytes, written into out (or, for the rare text wider than the
+// The stored text of a date-time, written into out (or, for the rare value wider than the
 // stored form, into wide).
+std::string_view StoredDateTime(const SqlDateTime& dt, char (&out)[23], QByteArray& wide)
+{
+    if (dt.WriteCanonical(out))
+        return std::string_view(out, sizeof out);
+    wide = dt.Canonical().toLatin1();
+    return BytesView(wide);
+}
+
+// The same for a date-time's bytes as DateTimeArg reads its text.
 std::string_view CanonicalDateTime(std::string_view text, char (&out)[23], QByteArray& wide)
 {
     SqlDateTime dt;
     if (!ParseSqlDateTime(text.data(), qsizetype(text.size()), dt))
         dt = SqlDateTime();
-    if (dt.WriteCanonical(out))
-        return std::string_view(out, sizeof out);
-    wide = dt.Canonical().toLatin1();
-    return View(wide);
+    return StoredDateTime(dt, out, wide);
 }
 
 // A date-time argument's UTF-8 as the procedure reads its text (which is read as Latin-1, so
@@ -76,7 +78,7 @@ SqlDateTime ArgDateTime(std::string_view text)
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         ok = ParseSqlDateTime(text.data(), qsizetype(text.size()), dt);
     } else {
-        const QByteArray latin = QString::fromUtf8(text.data(), qsizetype(text.size())).toLatin1();
+        const QByteArray latin = FromUtf8(text).toLatin1();
         ok = ParseSqlDateTime(latin.constData(), latin.size(), dt);
     }
     return ok ? dt : SqlDateTime();
@@ -91,16 +93,6 @@ SqlDateTime TimeOfDay(const SqlDateTime& dt)
     t.second = dt.second;
     t.msec = dt.msec;
     return t;
-}
-
-// The stored text of a date-time, written into out (or, for the rare value wider than the
-// stored form, into wide).
-std::string_view StoredDateTime(const SqlDateTime& dt, char (&out)[23], QByteArray& wide)
-{
-    if (dt.WriteCanonical(out))
-        return std::string_view(out, sizeof out);
-    wide = dt.Canonical().toLatin1();
-    return View(wide);
 }
 
 // A period bound: the day of a start text at 00:00:00.000, or the day after an end text's day
@@ -211,52 +203,12 @@ std::string_view CutUtf8(std::string_view s, int length, QByteArray& scratch)
         return s;
     for (size_t i = 0; i < s.size(); ++i) {
         if (static_cast<unsigned char>(s[i]) >= 0x80) {
-            scratch = Cut(QString::fromUtf8(s.data(), qsizetype(s.size())), length).toUtf8();
-            return View(scratch);
+            scratch = Cut(FromUtf8(s), length).toUtf8();
+            return BytesView(scratch);
         }
     }
     return s.substr(0, size_t(length));
 }
-
-// One call of a held statement, bound directly: texts as UTF-8 that outlive the call,
-// integers as they are; reset when the call ends.
-class HeldCall
-{
-public:
-    HeldCall(EmbeddedDatabase& db, const char* sql) : m_db(db), m_stmt(db.HeldStatement(sql)) {}
-    ~HeldCall() { sqlite3_reset(m_stmt); }
-    HeldCall(const HeldCall&) = delete;
-    HeldCall& operator=(const HeldCall&) = delete;
-
-    HeldCall& Bind(int k, qint64 value)
-    {
-        sqlite3_bind_int64(m_stmt, k, value);
-        return *this;
-    }
-    HeldCall& Bind(int k, std::string_view text)
-    {
-        // An empty view may have no address: it is still an empty text, never NULL.
-        sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
-        return *this;
-    }
-    void Run()
-    {
-        while (m_db.Step(m_stmt)) {
-        }
-    }
-    // The first column of the first row as an integer; false when there is no row or it is NULL.
-    bool FirstInteger(qint64& value)
-    {
-        if (!m_db.Step(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
-            return false;
-        value = sqlite3_column_int64(m_stmt, 0);
-        return true;
-    }
-
-private:
-    EmbeddedDatabase& m_db;
-    sqlite3_stmt* m_stmt;
-};
 
 // The id of a name in a table of names (servers, hosts): looked up, or inserted.
 qint64 NameId(EmbeddedDatabase& db, QHash<QByteArray, qint64>& cache, std::string_view name, const char* select,
@@ -366,7 +318,7 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
     if (it != db.pathIds.constEnd())
         return it.value();
     db.pathIdTable.Prepare(db);
-    const qint64 hash = FoldedUtf8Hash(View(db.keyScratch));
+    const qint64 hash = FoldedUtf8Hash(BytesView(db.keyScratch));
     qint64 value = 0;
     if (SurelyNewPath(db, hash) || !db.pathIdTable.Find(db, hash, text, value))
         value = db.pathIdTable.Insert(db, hash, [&db, text] {
@@ -378,14 +330,9 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 }
 
 // The same for the procedures' texts.
-QByteArray Utf8(const QString& s)
-{
-    return s.toUtf8();
-}
-
 qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
 {
-    return ExchangeId(db, View(Utf8(serverName)));
+    return ExchangeId(db, BytesView(serverName.toUtf8()));
 }
 
 // ---- the procedures ----------------------------------------------------------------------
@@ -395,7 +342,7 @@ void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
     QByteArray texts[16];
     const auto text = [&](int i) {
         texts[i] = TextArg(a, i).toUtf8();
-        return View(texts[i]);
+        return BytesView(texts[i]);
     };
     MessageLogValues v;
     v.scanId = IntArg(a, 0);
@@ -424,14 +371,14 @@ void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
     QByteArray texts[12];
     const auto text = [&](int i) {
         texts[i] = (i < n - 1 ? TextArg(a, i) : QString()).toUtf8();
-        return View(texts[i]);
+        return BytesView(texts[i]);
     };
     WebAccessValues v;
     v.scanId = n > 1 ? LeadingInteger(TextArg(a, 0)) : 0;
     v.uriStem = text(1);
     // The date-time as the procedure reads it (a text beyond Latin-1 does not read).
     texts[2] = DateTimeArg(n > 3 ? TextArg(a, 2) : QString()).toLatin1();
-    v.accessTime = View(texts[2]);
+    v.accessTime = BytesView(texts[2]);
     v.clientIp = text(3);
     v.bytesRequested = n > 5 ? LeadingInteger(TextArg(a, 4)) : 0;
     v.bytesSent = n > 6 ? LeadingInteger(TextArg(a, 5)) : 0;
@@ -441,7 +388,7 @@ void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
     v.resource = text(9);
     v.userName = text(10);
     texts[11] = (n > 0 ? TextArg(a, n - 1) : QString()).toUtf8();
-    v.serverName = View(texts[11]);
+    v.serverName = BytesView(texts[11]);
     EmbeddedProcedures::InsertWebAccess(db, v);
 }
 

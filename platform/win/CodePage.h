@@ -11,6 +11,16 @@ QString DecodeWindows1252(const char* data, qsizetype size);
 // Characters the code page lacks become "?", as the system's conversion writes them.
 QByteArray EncodeWindows1252(const QString& text);
 
+// UTF-8 held as bytes: a view of a byte array's bytes, and the text of UTF-8 bytes.
+inline std::string_view BytesView(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+inline QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 // ASCII text in small letters, written into out (as many bytes); false, with out unfinished,
 // when the text has a byte above ASCII.
 bool LowerAscii(std::string_view text, char* out);
