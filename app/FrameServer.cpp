@@ -51,11 +51,8 @@ void CMainFrame::SelectExchangeServer(const QString& server)
     }
     m_strDnsHostName.clear();
     m_strDnsHostName = m_mapDnsHost.value(g_strExchangeServer);
-    if (m_strDnsHostName.isEmpty()) {
-        GetDnsHostName(m_serverSettings.GetPdcName(), m_serverSettings.GetDomainUserName(),
-                       m_serverSettings.GetDomainUserPassword(), m_strDnsHostName);
-        m_mapDnsHost.insert(g_strExchangeServer, m_strDnsHostName);
-    }
+    if (m_strDnsHostName.isEmpty())
+        LookUpDnsHostName();
     StoreConnectionFromSettings();
     EnsureConnection();
 }
@@ -136,6 +133,23 @@ int CMainFrame::OpenScanInfoConnection(CMorvikDatabase& database, const QString&
     if (databaseName.isEmpty())
         return 0;
     return database.Open(BuildDatabaseConnectionString(server, sqlAuthentication, login, password, databaseName));
+}
+
+void CMainFrame::LookUpDnsHostName()
+{
+    const QString server = g_strExchangeServer;
+    const QString pdc = m_serverSettings.GetPdcName();
+    const QString user = m_serverSettings.GetDomainUserName();
+    const QString password = m_serverSettings.GetDomainUserPassword();
+    StartThread([this, server, pdc, user, password]() {
+        QString name;
+        GetDnsHostName(pdc, user, password, name);
+        QMetaObject::invokeMethod(this, [this, server, name]() {
+            m_mapDnsHost.insert(server, name);
+            if (server == g_strExchangeServer)
+                m_strDnsHostName = name;
+        }, Qt::QueuedConnection);
+    });
 }
 
 BOOL CMainFrame::GetDnsHostName(const QString& server, const QString& user, const QString& password, QString& result)

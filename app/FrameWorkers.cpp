@@ -40,7 +40,7 @@ std::uint64_t CMainFrame::StartWorker(WorkerKind kind, WorkerJob job)
     const std::uint64_t request = m_nNextRequest++;
     m_bWorkerStarted[kind] = true;
     m_runningRequests.insert(request);
-    QThread* thread = QThread::create([this, kind, request, job = std::move(job)]() {
+    StartThread([this, kind, request, job = std::move(job)]() {
         QString error;
         {
             std::lock_guard<std::mutex> lock(QueryLock());
@@ -51,13 +51,18 @@ std::uint64_t CMainFrame::StartWorker(WorkerKind kind, WorkerJob job)
         QMetaObject::invokeMethod(this, [this, kind, request, error]() { OnWorkerEnded(kind, request, error); },
                                   Qt::QueuedConnection);
     });
+    return request;
+}
+
+void CMainFrame::StartThread(std::function<void()> body)
+{
+    QThread* thread = QThread::create(std::move(body));
     m_workers.push_back(thread);
     QObject::connect(thread, &QThread::finished, this, [this, thread]() {
         std::erase(m_workers, thread);
         thread->deleteLater();
     });
     thread->start();
-    return request;
 }
 
 void CMainFrame::OnWorkerEnded(WorkerKind kind, std::uint64_t request, const QString& error)

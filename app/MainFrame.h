@@ -211,6 +211,11 @@ private:
 
     void ShowWaitDialog();
     std::uint64_t StartWorker(WorkerKind kind, WorkerJob job);
+    // Runs the body on a thread of its own that the frame waits for when it goes.
+    void StartThread(std::function<void()> body);
+    // Reads the DNS host name of the current server's controller on a thread: the directory
+    // may keep a person waiting up to its time-outs, never the window.
+    void LookUpDnsHostName();
     void OnWorkerEnded(WorkerKind kind, std::uint64_t request, const QString& error);
     void WaitUntil(const std::function<bool()>& done);
     void WakeWaiters();

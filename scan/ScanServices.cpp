@@ -26,18 +26,21 @@ bool EnumerateDirectoryGroups(const QString& directoryServer, const QString& use
 {
     AdsPtr<IADs> search;
     const QString path = BuildLdapPath(directoryServer, QString());
-    const HRESULT hr = user.isEmpty() ? ADsGetObject(path, &search)
-                                      : ADsOpenObject(path, user, password, ADS_SECURE_AUTHENTICATION, &search);
+    HRESULT hr = user.isEmpty() ? ADsGetObject(path, &search)
+                                : ADsOpenObject(path, user, password, ADS_SECURE_AUTHENTICATION, &search);
     if (FAILED(hr))
         return false;
     // Paged: every group arrives however many the domain has.
     ADS_SEARCHPREF_INFO pref = MakeIntegerPreference(ADS_SEARCHPREF_PAGESIZE, 1000);
     search->SetSearchPreference(&pref, 1);
     ADS_SEARCH_HANDLE h = nullptr;
-    if (search->ExecuteSearch(QStringLiteral("(&(objectClass=group))"),
-                              {QStringLiteral("*"), QStringLiteral("cn"), QStringLiteral("mail")}, &h) != S_OK)
-        return true; // nothing listed, nothing to store
-    while (!g_bCancelRequested && search->GetNextRow(h) == S_OK) {
+    hr = search->ExecuteSearch(QStringLiteral("(&(objectClass=group))"),
+                               {QStringLiteral("*"), QStringLiteral("cn"), QStringLiteral("mail")}, &h);
+    if (FAILED(hr))
+        return false;
+    // A search that breaks off part-way has not listed the groups: the ones read so far are
+    // not stored as if they were all.
+    while (!g_bCancelRequested && (hr = search->GetNextRow(h)) == S_OK) {
         QString mail;
         if (!FirstValue(search.get(), h, QStringLiteral("mail"), mail))
             continue;
@@ -47,7 +50,7 @@ bool EnumerateDirectoryGroups(const QString& directoryServer, const QString& use
         names << name;
     }
     search->CloseSearchHandle(h);
-    return true;
+    return !FAILED(hr);
 }
 
 ScanServices DirectoryScanServices()

@@ -52,6 +52,7 @@ ScanServices DirectoryScanServices();
 QString CurrentScanServer();
 
 // The scan's group listing: every group of the directory with a mail address, searched
-// below the directory server's default naming context, page by page.
+// below the directory server's default naming context, page by page. False when the search
+// could not be made or broke off; the directory's error (TakeDirectoryError) says why.
 bool EnumerateDirectoryGroups(const QString& directoryServer, const QString& user, const QString& password,
                               QStringList& mails, QStringList& names);

@@ -1,6 +1,7 @@
 #include "scan/ScanningProgressDlg.h"
 
 #include "data/MailboxSession.h"
+#include "platform/directory/DirectoryBackend.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
 #include "data/ConnectionStrings.h"
@@ -344,6 +345,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     }
 
     QString domain = s.m_strDomainName;
+    TakeDirectoryError();
     if (domain.isEmpty() && GetScanServices().getDomainShortName)
         GetScanServices().getDomainShortName(domain);
     const QVariantList scanInfo{scanTime.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), scanType, domain,
@@ -351,6 +353,11 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (domain.isEmpty()) {
         AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
         ScheduleLog(QStringLiteral("Error: The general network error. Domain not available."));
+        // The directory's reason, when it gave one (a server that did not answer, say).
+        if (const QString why = TakeDirectoryError(); !why.isEmpty()) {
+            AppendLog(why + QStringLiteral("\r\n"));
+            ScheduleLog(why);
+        }
         return 0;
     }
 
@@ -359,9 +366,13 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (InsertScanInfo(db.get(), scanInfo, scanId)) {
         ServerSettings withDomain = s;
         withDomain.m_strDomainName = domain;
+        TakeDirectoryError();
         result = ScanGroupAddresses(db.get(), withDomain) ? 1 : 0;
-        if (result == 0 && !IsScanStopped())
-            m_arrFailures.append(QStringLiteral("The mail-enabled groups could not be stored."));
+        if (result == 0 && !IsScanStopped()) {
+            const QString why = TakeDirectoryError();
+            m_arrFailures.append(why.isEmpty() ? QStringLiteral("The mail-enabled groups could not be stored.")
+                                               : QStringLiteral("The mail-enabled groups could not be read: ") + why);
+        }
     } else {
         m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + db->GetLastError());
     }

@@ -56,6 +56,14 @@ void SetDirectoryError(DWORD code, const QString& text, const QString& provider)
     ADsSetLastError(code, text, provider);
 }
 
+QString TakeDirectoryError()
+{
+    QString text;
+    ADsGetLastError(nullptr, &text, nullptr);
+    ADsSetLastError(0, QString(), QString());
+    return text;
+}
+
 namespace {
 
 QMutex g_defaultMutex;

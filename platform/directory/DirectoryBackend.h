@@ -78,3 +78,5 @@ void SetDefaultDirectoryServer(const QString& server);
 
 // Sets the extended error that ADsGetLastError reports for the calling thread.
 void SetDirectoryError(DWORD code, const QString& text, const QString& provider = QStringLiteral("LDAP Provider"));
+// The text of that error (empty when none), which the thread then forgets.
+QString TakeDirectoryError();

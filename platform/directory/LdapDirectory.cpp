@@ -5,11 +5,16 @@
 #include "platform/directory/LdapFilter.h"
 #include "platform/win/Registry.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMutex>
 
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <ldap.h>
 #include <netdb.h>
 #include <sasl/sasl.h>
@@ -18,6 +23,17 @@
 namespace {
 
 std::atomic<int> g_clearBindOverride{-1};
+
+// Seconds to wait for a connection, and for any answer of the server after it (StartTLS, a
+// bind, a page of a search).
+int ConnectTimeout()
+{
+    return qMax(1, GetRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryConnectTimeout"), 10));
+}
+int AnswerTimeout()
+{
+    return qMax(1, GetRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryTimeout"), 30));
+}
 
 struct ServerAddress
 {
@@ -124,6 +140,46 @@ void Scrub(QByteArray& secret)
     secret.clear();
 }
 
+// Shuts a connection's socket when a blocking step outlasts its time, so that the step fails
+// instead of waiting on.
+class SocketWatchdog
+{
+public:
+    SocketWatchdog(LDAP* ld, int seconds)
+    {
+        ber_socket_t fd = -1;
+        if (ldap_get_option(ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0)
+            return;
+        m_thread = std::thread([this, fd, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) {
+                m_fired = true;
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        });
+    }
+    ~SocketWatchdog() { Stop(); }
+    // Ends the watch; true when the time had run out.
+    bool Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
 class CLdapBackend;
 
 class LdapCursor : public CDirectoryCursor
@@ -203,17 +259,34 @@ private:
     void Close()
     {
         if (m_ld) {
-            ldap_unbind_ext_s(m_ld, nullptr, nullptr);
+            // A connection that stopped answering gets no unbind: nobody would read it.
+            if (m_dead)
+                ldap_destroy(m_ld);
+            else
+                ldap_unbind_ext_s(m_ld, nullptr, nullptr);
             m_ld = nullptr;
         }
+        m_dead = false;
     }
-    HRESULT Initialize(bool ssl);
+    HRESULT Initialize();
     HRESULT SaslBind(const char* mechanism, SaslDefaults* defaults);
-    QStringList SaslMechanisms();
+    int SaslMechanisms(QStringList* mechanisms);
+    // The failure of a step ("StartTLS", "bind", "search"): a server that did not answer in
+    // time or cannot be reached is named; other results keep the server's own text.
+    HRESULT Failed(int code, const QString& step, int waited = 0);
+    QString Name() const
+    {
+        return m_address.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(m_address.host).arg(m_address.port)
+                                                         : QStringLiteral("%1:%2").arg(m_address.host).arg(m_address.port);
+    }
 
     ServerAddress m_address;
     LDAP* m_ld = nullptr;
     bool m_tls = false;
+    // The connection stopped answering or was lost: later calls fail at once with this.
+    bool m_dead = false;
+    int m_deadCode = 0;
+    QString m_deadText;
     QMutex m_mutex;
 };
 
@@ -223,14 +296,14 @@ HRESULT LdapCursor::FetchPage()
     return m_backend->RunPage(m_request, &m_cookie, &m_rows, &m_done);
 }
 
-HRESULT CLdapBackend::Initialize(bool ssl)
+HRESULT CLdapBackend::Initialize()
 {
     Close();
     QString host = m_address.host;
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
-    const QByteArray uri =
-        QStringLiteral("%1://%2:%3").arg(ssl ? QStringLiteral("ldaps") : QStringLiteral("ldap"), host).arg(m_address.port).toUtf8();
+    // Always the plain scheme: TLS is installed by Connect, where its handshake can be bounded.
+    const QByteArray uri = QStringLiteral("ldap://%1:%2").arg(host).arg(m_address.port).toUtf8();
     int rc = ldap_initialize(&m_ld, uri.constData());
     if (rc != LDAP_SUCCESS)
         return Fail(rc, QString());
@@ -238,8 +311,12 @@ HRESULT CLdapBackend::Initialize(bool ssl)
     ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     ldap_set_option(m_ld, LDAP_OPT_RESTART, LDAP_OPT_ON);
-    timeval connectTimeout{GetRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryConnectTimeout"), 10), 0};
+    // The connection is bounded by the one, every synchronous operation (StartTLS, binds) by
+    // the other.
+    timeval connectTimeout{ConnectTimeout(), 0};
     ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &connectTimeout);
+    timeval answerTimeout{AnswerTimeout(), 0};
+    ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &answerTimeout);
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
     const QString ca = GetRegistryString(SettingsRegistryKey(), QStringLiteral("DirectoryCaCertFile"));
@@ -249,30 +326,42 @@ HRESULT CLdapBackend::Initialize(bool ssl)
     }
     const int newContext = 0;
     ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &newContext);
-    return S_OK;
+    rc = ldap_connect(m_ld);
+    return rc == LDAP_SUCCESS ? S_OK : Failed(rc, QStringLiteral("connection"), ConnectTimeout());
 }
 
 HRESULT CLdapBackend::Connect(const ServerAddress& address)
 {
     m_address = address;
-    HRESULT hr = Initialize(address.ssl);
+    HRESULT hr = Initialize();
     if (FAILED(hr))
         return hr;
+    // libldap waits for a TLS handshake without end: a watchdog ends a handshake that does
+    // not come in time by shutting the connection.
     if (address.ssl) {
+        SocketWatchdog watchdog(m_ld, ConnectTimeout());
+        const int rc = ldap_install_tls(m_ld);
+        if (watchdog.Stop())
+            return Failed(LDAP_TIMEOUT, QStringLiteral("TLS handshake"), ConnectTimeout());
+        if (rc != LDAP_SUCCESS) // an untrusted certificate among them: nothing goes in clear on LDAPS
+            return Failed(LDAP_CONNECT_ERROR, QStringLiteral("TLS handshake"));
         m_tls = true;
         return S_OK;
     }
+    SocketWatchdog watchdog(m_ld, AnswerTimeout() + ConnectTimeout());
     const int rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    if (watchdog.Stop())
+        return Failed(LDAP_TIMEOUT, QStringLiteral("StartTLS"), AnswerTimeout() + ConnectTimeout());
     if (rc == LDAP_SUCCESS) {
         m_tls = true;
         return S_OK;
     }
     if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
-        return Fail(LDAP_SERVER_DOWN, DiagnosticMessage(m_ld));
+        return Failed(rc, QStringLiteral("StartTLS"));
     // No TLS to be had (not offered, or the certificate is not trusted): a fresh connection
     // in clear, on which no password will be sent.
     m_tls = false;
-    return Initialize(false);
+    return Initialize();
 }
 
 HRESULT CLdapBackend::SaslBind(const char* mechanism, SaslDefaults* defaults)
@@ -283,28 +372,48 @@ HRESULT CLdapBackend::SaslBind(const char* mechanism, SaslDefaults* defaults)
                                                 SaslInteract, defaults);
     if (rc == LDAP_SUCCESS)
         return S_OK;
-    return Fail(rc, DiagnosticMessage(m_ld));
+    return Failed(rc, QStringLiteral("bind"));
 }
 
-QStringList CLdapBackend::SaslMechanisms()
+HRESULT CLdapBackend::Failed(int code, const QString& step, int waited)
+{
+    if (code == LDAP_TIMEOUT) {
+        m_deadCode = LDAP_TIMEOUT;
+        m_deadText = QStringLiteral("The directory server %1 did not answer within %2 seconds (%3).")
+                         .arg(Name())
+                         .arg(waited > 0 ? waited : AnswerTimeout())
+                         .arg(step);
+    } else if (code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) {
+        QString detail = DiagnosticMessage(m_ld);
+        if (detail.isEmpty())
+            detail = QString::fromUtf8(ldap_err2string(code));
+        m_deadCode = LDAP_SERVER_DOWN;
+        m_deadText = QStringLiteral("The directory server %1 cannot be reached (%2): %3").arg(Name(), step, detail);
+    } else {
+        return Fail(code, DiagnosticMessage(m_ld));
+    }
+    m_dead = true;
+    return Fail(m_deadCode, m_deadText);
+}
+
+int CLdapBackend::SaslMechanisms(QStringList* mechanisms)
 {
     char* attrs[] = {const_cast<char*>("supportedSASLMechanisms"), nullptr};
     LDAPMessage* res = nullptr;
-    QStringList mechs;
-    timeval tv{GetRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryConnectTimeout"), 10), 0};
-    if (ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, &tv, 0, &res) ==
-        LDAP_SUCCESS) {
+    timeval tv{AnswerTimeout(), 0};
+    const int rc = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, &tv, 0, &res);
+    if (rc == LDAP_SUCCESS) {
         if (LDAPMessage* e = ldap_first_entry(m_ld, res)) {
             if (berval** vals = ldap_get_values_len(m_ld, e, "supportedSASLMechanisms")) {
                 for (int i = 0; vals[i]; ++i)
-                    mechs << QString::fromUtf8(vals[i]->bv_val, static_cast<qsizetype>(vals[i]->bv_len));
+                    *mechanisms << QString::fromUtf8(vals[i]->bv_val, static_cast<qsizetype>(vals[i]->bv_len));
                 ldap_value_free_len(vals);
             }
         }
     }
     if (res)
         ldap_msgfree(res);
-    return mechs;
+    return rc;
 }
 
 HRESULT CLdapBackend::Authenticate(const QString& user, const QString& password, DWORD flags)
@@ -317,13 +426,16 @@ HRESULT CLdapBackend::Authenticate(const QString& user, const QString& password,
         const int rc = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                                     SaslInteract, &none);
         if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
-            return Fail(LDAP_SERVER_DOWN, DiagnosticMessage(m_ld));
+            return Failed(rc, QStringLiteral("bind"));
         // Without a ticket (or GSSAPI) the session goes on anonymously.
         return S_OK;
     }
     const bool isDn = user.contains(QLatin1Char('=')) && ParseDn(user, nullptr);
     if (!isDn) {
-        const QStringList mechs = SaslMechanisms();
+        QStringList mechs;
+        const int rc = SaslMechanisms(&mechs);
+        if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
+            return Failed(rc, QStringLiteral("bind"));
         if (mechs.contains(QStringLiteral("DIGEST-MD5"), Qt::CaseInsensitive)) {
             SaslDefaults d;
             QString name = user;
@@ -338,8 +450,6 @@ HRESULT CLdapBackend::Authenticate(const QString& user, const QString& password,
             Scrub(d.password);
             return hr;
         }
-        if (ResultCode(m_ld) == LDAP_SERVER_DOWN)
-            return Fail(LDAP_SERVER_DOWN, DiagnosticMessage(m_ld));
     }
     if (!m_tls) {
         int allowed = g_clearBindOverride.load();
@@ -359,7 +469,7 @@ HRESULT CLdapBackend::Authenticate(const QString& user, const QString& password,
     Scrub(secret);
     if (rc == LDAP_SUCCESS)
         return S_OK;
-    return Fail(rc, DiagnosticMessage(m_ld));
+    return Failed(rc, QStringLiteral("bind"));
 }
 
 // DNs as a domain controller writes them ("CN=Sales\\, Store,DC=x"): some servers hand
@@ -412,6 +522,8 @@ HRESULT CLdapBackend::RunPage(const DirSearchRequest& r, QByteArray* cookie, QLi
 {
     QMutexLocker lock(&m_mutex);
     rows->clear();
+    if (m_dead)
+        return Fail(m_deadCode, m_deadText);
     const int limit = qMax(1, GetRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryPageSize"), 1000));
     const int pageSize = (r.pageSize > 0 && r.pageSize < limit) ? r.pageSize : limit;
     LDAPControl* page = nullptr;
@@ -441,18 +553,21 @@ HRESULT CLdapBackend::RunPage(const DirSearchRequest& r, QByteArray* cookie, QLi
     if (page)
         ldap_control_free(page);
     if (rc != LDAP_SUCCESS)
-        return Fail(rc, DiagnosticMessage(m_ld));
-    timeval wait{r.timeout > 0 ? r.timeout : 120, 0};
+        return Failed(rc, QStringLiteral("search"));
+    // The whole page arrives within the caller's time-out, else the setting's.
+    const int seconds = r.timeout > 0 ? r.timeout : AnswerTimeout();
+    const QDeadlineTimer deadline{std::chrono::seconds(seconds)};
     while (true) {
         LDAPMessage* res = nullptr;
-        rc = ldap_result(m_ld, msgid, LDAP_MSG_ONE, &wait, &res);
+        const qint64 left = qMax<qint64>(0, deadline.remainingTime());
+        timeval wait{static_cast<time_t>(left / 1000), static_cast<suseconds_t>((left % 1000) * 1000)};
+        rc = left > 0 ? ldap_result(m_ld, msgid, LDAP_MSG_ONE, &wait, &res) : 0;
         if (rc == 0) {
             ldap_abandon_ext(m_ld, msgid, nullptr, nullptr);
-            SetDirectoryError(LDAP_TIMEOUT, QStringLiteral("The search did not answer in time."));
-            return HRESULT_DS_TIMEOUT;
+            return Failed(LDAP_TIMEOUT, QStringLiteral("search"), seconds);
         }
         if (rc < 0)
-            return Fail(ResultCode(m_ld), DiagnosticMessage(m_ld));
+            return Failed(ResultCode(m_ld), QStringLiteral("search"));
         const int type = ldap_msgtype(res);
         if (type == LDAP_RES_SEARCH_ENTRY) {
             rows->append(ConvertEntry(m_ld, res));
@@ -611,6 +726,10 @@ HRESULT OpenLdapBackend(const QString& server, const QString& user, const QStrin
         SetDirectoryError(LDAP_PARAM_ERROR, QStringLiteral("Not a directory server name: ") + server);
         return E_ADS_BAD_PATHNAME;
     }
+    static std::once_flag once;
+    // A write to a connection that was shut or closed by the server must fail, not end the
+    // program.
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
     auto b = std::make_shared<CLdapBackend>();
     HRESULT hr = b->Connect(address);
     if (FAILED(hr))

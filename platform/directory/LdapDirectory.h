@@ -19,6 +19,12 @@
 // Searches always carry the paged-results control, so every row arrives whatever the server's
 // size limit; the page size is the caller's, at most the setting "DirectoryPageSize" (default
 // 1000, the usual server maximum). Referrals are not chased.
+//
+// Every wait is bounded: the connection and its TLS handshake by the setting
+// "DirectoryConnectTimeout" (default 10 seconds), each answer after it (StartTLS, a bind, a page
+// of a search) by "DirectoryTimeout" (default 30 seconds) or a search's own time-out. A server
+// that does not answer in time fails the call with HRESULT_DS_TIMEOUT and an extended error
+// that names the server.
 
 #include "platform/directory/DirectoryBackend.h"
 

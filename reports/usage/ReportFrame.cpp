@@ -31,10 +31,14 @@ bool CheckDirectoryReachable(CErrorInfo& error, const QString& directoryServer, 
 {
     // An empty user name binds as the running user; the password then plays no part.
     AdsPtr<IADs> root;
+    TakeDirectoryError();
     const HRESULT hr = ADsOpenObject(BuildLdapPath(directoryServer, QStringLiteral("rootDSE")), user,
                                      user.isEmpty() ? QString() : password, ADS_SECURE_AUTHENTICATION, &root);
     if (FAILED(hr)) {
-        error.SetMessage(QStringLiteral("Server is not accessible."));
+        // A directory that did not answer in time is named, with the time it was given.
+        const QString why = TakeDirectoryError();
+        error.SetMessage(hr == HRESULT_DS_TIMEOUT && !why.isEmpty() ? QStringLiteral("Server is not accessible. ") + why
+                                                                     : QStringLiteral("Server is not accessible."));
         return false;
     }
     return true;

@@ -17,9 +17,11 @@
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/FakeDirectory.h"
 #include "support/TaskFixture.h"
 #include "ui/DlgDeleteScanRecords.h"
 #include "ui/DlgTopServer.h"
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -49,9 +52,10 @@ QByteArray Ini(const char* text)
 }
 
 // A settings file of a registered server whose database is the fixture's embedded one.
-QByteArray SettingsFile(const QString& domain, const QString& tracking, const QString& database)
+QByteArray SettingsFile(const QString& domain, const QString& tracking, const QString& database,
+                        const QString& pdc = QStringLiteral("pdc.corp"))
 {
-    const QStringList lines = {"pdc.corp", "",           "true",  "",  "", domain, "EX", "true", "", "",
+    const QStringList lines = {pdc, "",           "true",  "",  "", domain, "EX", "true", "", "",
                                "1",        "(embedded)", "false", "",  "", database, "15", "30", tracking,
                                "/logs/iis", "",          "EDB_E:\\mdbdata\\priv1.edb/Mailbox Store/First Group/1/-/-/-",
                                "STM_E:\\mdbdata\\priv1.stm"};
@@ -356,6 +360,25 @@ TEST_F(FrameTest, TheServerBarSwitchesTheServerAndTheStatusPaneFollows)
     ASSERT_NE(first, nullptr);
     EXPECT_LT(first->geometry().top(), links->geometry().bottom());
     SaveShot(frame, QStringLiteral("settings-after-switch"));
+}
+
+TEST_F(FrameTest, MakingAServerCurrentDoesNotWaitForItsDirectory)
+{
+    // A domain controller that accepts and never answers, with a time-out far beyond the test.
+    FakeDirectory hung;
+    WriteRegistryInt(SettingsRegistryKey(), QStringLiteral("DirectoryTimeout"), 300);
+    db.Home().WriteFile("add.bin", Ini("[EXA]\n[Default]\nName=EXA\n"));
+    db.Home().WriteFile("EXA.bin", SettingsFile("alpha.corp", "/logs/a", db.Name(), hung.Address()));
+    frame->show();
+    frame->RefreshServerViews(0, 1);
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXA"));
+    // The window came back while the directory is still being asked.
+    QElapsedTimer waited;
+    waited.start();
+    while (hung.OpenConnections() != 1 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(hung.OpenConnections(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FrameTest, TheServerBarRefusesANeverScannedServerOnAReportTab)

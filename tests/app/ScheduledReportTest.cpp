@@ -7,8 +7,10 @@
 #include "data/Encryption.h"
 #include "data/MailSettings.h"
 #include "platform/win/ModuleFolder.h"
+#include "support/FakeDirectory.h"
 #include "support/SmtpSink.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
@@ -32,9 +34,9 @@ void WriteReportSchedule(TestHome& home, const QString& name, const QMap<QString
 }
 
 // The settings file of EX1 as the wizard writes it: the organisation fixture as its directory.
-void WriteServerSettings(TestHome& home)
+void WriteServerSettings(TestHome& home, const QString& directory = QStringLiteral(TSN_REPORTS_LDIF))
 {
-    const QStringList lines = {"pdc", QStringLiteral(TSN_REPORTS_LDIF), "true", "", "", "CORP", "EX1", "true", "",
+    const QStringList lines = {"pdc", directory, "true", "", "", "CORP", "EX1", "true", "",
                                "", "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
     home.WriteFile(Q("EX1.bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
 }
@@ -180,4 +182,19 @@ TEST(ScheduledReport, AMissingScheduleEndsTheRun)
     QDir().rename(home.Path() + Q("RepScheduleDir/Outside.ini"), home.Path() + Q("Outside.ini"));
     EXPECT_EQ(RunSchedule(Q("../Outside")), 1);
     EXPECT_FALSE(home.ReadFile(Q("ScheduleLogs/../Outside.log")).contains("Reading filters."));
+}
+
+TEST(ScheduledReport, ADirectoryThatStopsAnsweringEndsTheRunAndIsNamed)
+{
+    TestHome home;
+    WriteRegistryInt(SettingsRegistryKey(), Q("DirectoryConnectTimeout"), 1);
+    WriteRegistryInt(SettingsRegistryKey(), Q("DirectoryTimeout"), 1);
+    FakeDirectory hung;
+    WriteServerSettings(home, hung.Address());
+    WriteReportSchedule(home, Q("Hung"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Hung"},
+                                          {"Report Format", "Csv"}, {"Email Address", "a@tolvane.test"}});
+    EXPECT_EQ(RunSchedule(Q("Hung")), 1);
+    const QStringList log = LogLines(home, Q("Hung"));
+    EXPECT_TRUE(log.join(Q("\n")).contains(hung.Address() + Q(" did not answer"))) << log.join(Q("\n")).toStdString();
+    QFile::remove(GetPrivateTempFolder() + Q("Hung.csv"));
 }

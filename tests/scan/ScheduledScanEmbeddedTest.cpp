@@ -11,6 +11,7 @@
 #include "platform/win/Registry.h"
 
 #include "scan/ScanLock.h"
+#include "support/FakeDirectory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,7 +87,7 @@ public:
             {"PDCName", ""}, {"DCName", directory}, {"ScanType", "FULL"}, {"ScheduleName", name},
             {"SQLServerName", "(embedded)"}, {"SQLAuthMode", "FALSE"}, {"SQLLoginName", ""}, {"SQLLoginPasword", ""},
             {"SQLDatabaseName", database}, {"CurrentDomainCredential", "TRUE"}, {"DomainUserName", ""},
-            {"DomainUserPassword", ""}, {"DomainName", ""}, {"ExchangeServerName", "EXCH1"},
+            {"DomainUserPassword", ""}, {"DomainName", domainName}, {"ExchangeServerName", "EXCH1"},
             {"CurrentExchangeCredential", exchangeUser.isEmpty() ? "TRUE" : "FALSE"},
             {"ExchangeUserName", ScrambleForStorage(exchangeUser)}, {"ExchangeUserPassword", ScrambleForStorage(exchangePassword)}};
         for (const auto& k : keys)
@@ -120,6 +121,7 @@ public:
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
     QString directory = kLdif;
+    QString domainName;
     QString webFolder = QStringLiteral("\\\\EXCH1\\D$\\logs\\w3svc1");
 };
 
@@ -380,4 +382,40 @@ TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
                     "'Christopher Maximilian Longname'"),
               "0");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, ADirectoryThatStopsAnsweringFailsTheScanAndIsNamed)
+{
+    WriteRegistryInt(SettingsRegistryKey(), "DirectoryConnectTimeout", 1);
+    WriteRegistryInt(SettingsRegistryKey(), "DirectoryTimeout", 1);
+    // Without a domain in the schedule the directory is asked for it; with one, the group
+    // listing is the first to meet the silence.
+    for (const char* domain : {"", "TOLVANE"}) {
+        FakeDirectory silent;
+        directory = silent.Address();
+        domainName = domain;
+        WriteSchedule("hung", "Tessarin");
+        EXPECT_EQ(Run("hung"), 1) << domain;
+        const QString log = Log("hung");
+        EXPECT_TRUE(log.contains(silent.Address() + " did not answer")) << log.toStdString();
+        EXPECT_FALSE(log.contains("Scanning completed successfully.")) << log.toStdString();
+        QFile::remove(home.Path() + "ScheduleScanLogs/hung.log");
+    }
+}
+
+TEST_F(EmbeddedScheduledScan, AGroupSearchThatBreaksOffFailsTheScan)
+{
+    // The directory hands out a first page of groups, then is busy: no group is stored as if
+    // the list were complete, and the scan fails with the directory's reason.
+    GetScanServices().enumerateGroups = DirectoryScanServices().enumerateGroups;
+    FakeDirectory busy(FakeDirectory::Mode::BusyAfterFirstPage);
+    directory = busy.Address();
+    domainName = "TOLVANE";
+    WriteSchedule("busy", "Tessarin");
+    EXPECT_EQ(Run("busy"), 1);
+    const QString log = Log("busy");
+    EXPECT_TRUE(log.contains("The mail-enabled groups could not be read: The server is busy")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Scanning completed successfully.")) << log.toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE "
+                    "IS_EXCHANGE_GROUP_MAIL_ADDRESS = 1"), "0");
 }
