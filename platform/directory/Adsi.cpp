@@ -5,6 +5,7 @@
 #include "platform/directory/LdapDirectory.h"
 #include "platform/directory/LdapFilter.h"
 #include "platform/directory/LdifDirectory.h"
+#include "platform/directory/RangedValues.h"
 #include "platform/win/HostAliases.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/Registry.h"
@@ -163,6 +164,7 @@ HRESULT OpenDirectoryBackend(const QString& serverName, const QString& user, con
         if (FAILED(hr))
             return hr;
     }
+    opened = WithRangesRead(opened);
     QMutexLocker lock(&g_sessionMutex);
     for (auto it = g_sessions.begin(); it != g_sessions.end();) // forget sessions that went
         it = it.value().expired() ? g_sessions.erase(it) : std::next(it);

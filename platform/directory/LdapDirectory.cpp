@@ -500,7 +500,8 @@ DirEntry ConvertEntry(LDAP* ld, LDAPMessage* msg)
         const qsizetype binary = attr.name.indexOf(QLatin1String(";binary"), 0, Qt::CaseInsensitive);
         if (binary > 0)
             attr.name = attr.name.left(binary);
-        const bool dnValued = AttributeAdsType(attr.name) == ADSTYPE_DN_STRING;
+        // Ranged values ("member;range=0-1499") have the syntax of their attribute.
+        const bool dnValued = AttributeAdsType(attr.name.section(QLatin1Char(';'), 0, 0)) == ADSTYPE_DN_STRING;
         if (berval** vals = ldap_get_values_len(ld, msg, a)) {
             for (int i = 0; vals[i]; ++i) {
                 QByteArray v(vals[i]->bv_val, static_cast<qsizetype>(vals[i]->bv_len));

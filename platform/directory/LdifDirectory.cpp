@@ -2,11 +2,15 @@
 
 #include "platform/directory/DistinguishedName.h"
 #include "platform/directory/LdapFilter.h"
+#include "platform/directory/RangedValues.h"
+#include "platform/win/Registry.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+
+#include <optional>
 
 namespace {
 
@@ -105,7 +109,26 @@ private:
     qsizetype m_next = 0;
 };
 
-DirEntry Project(const DirEntry& e, const QStringList& attributes, bool typesOnly)
+// The values of one attribute as a domain controller hands them out: all of them when no
+// range is asked for and they fit one answer, else the range asked for (the first one by
+// default), at most rangeSize values, named with the range it covers.
+DirAttribute HandOut(const DirAttribute& a, const ValueRange* asked, int rangeSize)
+{
+    const int count = static_cast<int>(a.values.size());
+    if (!asked && (rangeSize <= 0 || count <= rangeSize))
+        return a;
+    const int first = asked ? asked->first : 0;
+    int last = asked && asked->last >= 0 ? asked->last : count - 1;
+    if (rangeSize > 0)
+        last = qMin(last, first + rangeSize - 1);
+    last = qMin(last, count - 1);
+    DirAttribute out;
+    out.name = ValueRangeName(a.name, first, last == count - 1 ? -1 : last);
+    out.values = a.values.mid(first, qMax(0, last - first + 1));
+    return out;
+}
+
+DirEntry Project(const DirEntry& e, const QStringList& attributes, bool typesOnly, int rangeSize)
 {
     DirEntry out;
     out.dn = e.dn;
@@ -117,12 +140,22 @@ DirEntry Project(const DirEntry& e, const QStringList& attributes, bool typesOnl
         if (IsHidden(a.name))
             continue;
         bool wanted = all;
-        for (const QString& name : attributes)
+        std::optional<ValueRange> asked;
+        for (const QString& name : attributes) {
+            ValueRange range;
             if (name.compare(a.name, Qt::CaseInsensitive) == 0)
                 wanted = true;
-        if (!wanted)
+            else if (ParseValueRange(name, &range) && range.attribute.compare(a.name, Qt::CaseInsensitive) == 0)
+                asked = range;
+        }
+        if (asked && asked->first >= a.values.size())
+            continue; // no value in the range asked for
+        if (!wanted && !asked)
             continue;
-        out.attributes.append(typesOnly ? DirAttribute{a.name, {}} : a);
+        if (typesOnly)
+            out.attributes.append(DirAttribute{a.name, {}});
+        else
+            out.attributes.append(HandOut(a, asked ? &*asked : nullptr, rangeSize));
     }
     return out;
 }
@@ -281,10 +314,13 @@ HRESULT CLdifBackend::Search(const DirSearchRequest& request, std::unique_ptr<CD
     if (!ParseLdapFilter(request.filter, &filter))
         return E_ADS_INVALID_FILTER;
     QList<DirEntry> rows;
+    // Off by default: an export hands out every value at once unless told to behave as a
+    // domain controller with its value limit.
+    const int rangeSize = GetRegistryInt(SettingsRegistryKey(), QStringLiteral("LdifRangeSize"), 0);
     auto take = [&](const DirEntry& e) -> bool {
         if (!FilterMatches(filter, e))
             return true;
-        rows.append(Project(e, request.attributes, request.attributesOnly));
+        rows.append(Project(e, request.attributes, request.attributesOnly, rangeSize));
         return request.sizeLimit <= 0 || rows.size() < request.sizeLimit;
     };
     if (request.base.trimmed().isEmpty() && request.scope == ADS_SCOPE_BASE) {

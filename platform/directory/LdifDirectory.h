@@ -7,7 +7,14 @@
 // Accounts: a bind names an entry by DN, sAMAccountName, userPrincipalName or
 // "DOMAIN\sAMAccountName"; an unknown account is refused, and so is a password that does not
 // equal the entry's userPassword. An export without passwords cannot check them: an entry
-// without userPassword accepts the bind. Passwords are never returned by a search.
+// without userPassword accepts the bind (PasswordCheckable says so). Passwords are never
+// returned by a search.
+//
+// The export stands for its domain controllers too: a server name that is one of its
+// controllers reaches the export that DefaultDirectoryServer names.
+//
+// With the setting "LdifRangeSize" above 0, attributes with more values than that are handed
+// out in ranges ("member;range=0-1499"), as a domain controller does.
 
 #include "platform/directory/DirectoryBackend.h"
 

@@ -6,6 +6,7 @@
 #include "data/CancelFlag.h"
 #include "reports/directory/DirectoryReports.h"
 #include "reports/directory/UserPropertyReports.h"
+#include "platform/win/Registry.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,33 @@ TEST_F(DirectoryReports, DistributionGroupsWithTheirMembers)
         "18:",
         "19: | 0=Distribution Group(s) Count{15/600} | 1=5",
     })));
+}
+
+TEST_F(DirectoryReports, AGroupOfThreeThousandShowsEveryMember)
+{
+    // A domain controller hands the member list out 1500 at a time.
+    WriteRegistryInt(SettingsRegistryKey(), Q("LdifRangeSize"), 1500);
+    QByteArray ldif = "dn: DC=big,DC=test\nobjectClass: domainDNS\n\n"
+                      "dn: CN=Users,DC=big,DC=test\nobjectClass: container\ncn: Users\n\n"
+                      "dn: CN=Everyone,CN=Users,DC=big,DC=test\nobjectClass: group\ncn: Everyone\n"
+                      "mail: everyone@big.test\n";
+    QByteArray users;
+    for (int i = 1; i <= 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        ldif += "member: CN=User " + n + ",CN=Users,DC=big,DC=test\n";
+        users += "\ndn: CN=User " + n + ",CN=Users,DC=big,DC=test\nobjectClass: user\ncn: User " + n +
+                 "\nmail: user" + n + "@big.test\nmailNickname: user" + n + "\n";
+    }
+    m_settings.m_strDirectoryServer = m_home->WriteFile(Q("big.ldif"), ldif + users);
+    m_settings.m_strDomainUserName.clear();
+    m_settings.m_strDomainName = Q("BIG");
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildDistributionGroupsReport, 2, error)) << error.GetMessageText().toStdString();
+    const QStringList table = DumpGrid(*m_grid);
+    EXPECT_TRUE(table.contains(Q("5: | 0=Everyone{17/700,grey,H4} | 1=everyone@big.test{17/700,grey,H4} | "
+                                 "2=3000 member(s){17/700,grey,H4}")))
+        << table.mid(0, 6).join(Q("\n")).toStdString();
+    EXPECT_TRUE(table.contains(Q("3006: | 0=user3000 | 1=user3000@big.test")));
 }
 
 TEST_F(DirectoryReports, UsersWithMailbox)
