@@ -1,6 +1,7 @@
 #include "scheduling/CredentialsDlg.h"
 
 #include "platform/directory/Adsi.h"
+#include "platform/directory/DistinguishedName.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/ErrorText.h"
 #include "platform/win/SystemErrors.h"
@@ -15,24 +16,27 @@ constexpr DWORD kLogonFailure = 1326;
 constexpr DWORD kNoLogonServers = 1311;
 } // namespace
 
-DWORD CheckAccountCredentials(const QString& directoryServer, const QString& user, const QString& password)
+DWORD CheckAccountCredentials(const QString& directoryServer, const QString& user, const QString& password,
+                              QString* notice)
 {
     // A bind with a name and no password proves nothing: the directory takes it as anonymous.
     if (user.trimmed().isEmpty() || password.isEmpty())
         return kLogonFailure;
-    if (directoryServer.isEmpty())
-        return kNoLogonServers;
+    // Without a server of its own the account goes to the default directory server.
     IADs* object = nullptr;
-    const HRESULT hr = ADsOpenObject(QStringLiteral("LDAP://%1/RootDSE").arg(directoryServer), user, password,
+    const HRESULT hr = ADsOpenObject(BuildLdapPath(directoryServer, QStringLiteral("rootDSE")), user, password,
                                      ADS_SECURE_AUTHENTICATION, &object);
     if (object)
         object->Release();
-    if (hr >= 0)
+    if (hr >= 0) {
+        if (notice)
+            *notice = UncheckedPasswordNotice(directoryServer, user);
         return 0;
+    }
     // A refused account comes back as the Win32 code inside the HRESULT.
     if ((static_cast<quint32>(hr) & 0xFFFF0000u) == 0x80070000u)
         return static_cast<DWORD>(hr & 0xFFFF);
-    return kLogonFailure;
+    return kNoLogonServers; // no directory could answer
 }
 
 CCredentialsDlg::CCredentialsDlg(const QString& directoryServer, QWidget* parent)
@@ -72,11 +76,14 @@ void CCredentialsDlg::OnOKClicked()
 {
     m_strUserName = m_pUserName->text();
     m_strPassword = m_pPassword->text();
-    const DWORD code = CheckAccountCredentials(m_strDirectoryServer, m_strUserName, m_strPassword);
+    QString notice;
+    const DWORD code = CheckAccountCredentials(m_strDirectoryServer, m_strUserName, m_strPassword, &notice);
     if (code != 0) {
         QString text;
         ShowProductMessage(FormatSystemError(text, code), MB_ICONERROR);
         return;
     }
+    if (!notice.isEmpty())
+        ShowProductMessage(notice, MB_ICONINFORMATION);
     OnOK();
 }

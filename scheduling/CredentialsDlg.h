@@ -10,10 +10,13 @@
 
 class QLineEdit;
 
-// Binds to the directory server with the account: 0 when it is valid, else the Win32 code of
-// the refusal (1326 for a wrong name or password, an empty password included). The password
-// is never logged.
-DWORD CheckAccountCredentials(const QString& directoryServer, const QString& user, const QString& password);
+// Binds to the directory server with the account (a user-principal name, DOMAIN\user or a
+// DN, as typed): 0 when it is valid, else the Win32 code of the refusal (1326 for a wrong name
+// or password, an empty password included; 1311 when no directory answers). An accepted
+// account whose password the directory could not check (an LDIF export) fills the notice
+// that says so. The password is never logged.
+DWORD CheckAccountCredentials(const QString& directoryServer, const QString& user, const QString& password,
+                              QString* notice = nullptr);
 
 class CCredentialsDlg : public CDialog
 {

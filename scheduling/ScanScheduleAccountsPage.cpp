@@ -204,6 +204,9 @@ BOOL CPage3::CheckAccounts()
                        servers.contains(server, Qt::CaseInsensitive);
     if (!known)
         return Refused(QStringLiteral("Exchange Server does not exists or not accessible"));
+    if (m_radioExchangeSpecific->isChecked())
+        if (const QString notice = UncheckedPasswordNotice(s.m_strDirectoryServer, user); !notice.isEmpty())
+            ShowProductMessage(notice, MB_ICONINFORMATION);
 
     if (!CheckStoreAccess(s.m_strDirectoryServer, user, password))
         return Refuse(QStringLiteral("Unable to retrieve Information store.\nYou do not have the right to access "

@@ -5,6 +5,8 @@
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DirectoryFacts.h"
 #include "platform/directory/DistinguishedName.h"
+#include "platform/ui/MessageBox.h"
+#include "scheduling/CredentialsDlg.h"
 #include "setupwizard/ExchangeDirectory.h"
 
 #include <arpa/inet.h>
@@ -12,22 +14,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-// The logon of a run-as account, where Windows logs on interactively: a bind to the current
-// server's directory with the account as typed (a user-principal name or DOMAIN\user, the two
-// forms the directory takes). 0, or the Win32 code of the failure.
-DWORD CheckLogonAccount(const QString& directoryServer, const QString& account, const QString& password)
-{
-    AdsPtr<IADs> root;
-    const HRESULT hr = ADsOpenObject(BuildLdapPath(directoryServer, QStringLiteral("rootDSE")), account, password,
-                                     ADS_SECURE_AUTHENTICATION, &root);
-    if (SUCCEEDED(hr))
-        return 0;
-    const DWORD code = static_cast<DWORD>(hr);
-    if ((code & 0xFFFF0000u) == 0x80070000u)
-        return code & 0xFFFFu;
-    return 1311; // no logon server could answer
-}
 
 // The reverse lookup of an IPv4 address text; empty for a name or an address without a name.
 QString HostOfAddress(const QString& text)
@@ -64,8 +50,14 @@ CTaskSchedulingWiz::CTaskSchedulingWiz(const QString& caption, IMainFrame* frame
                                                               s.GetDomainUserPassword()},
                                      &error);
     };
+    // The logon of a run-as account, where Windows logs on interactively: a bind to the
+    // current server's directory with the account as typed.
     checkLogon = [this](const QString& account, const QString& password) {
-        return CheckLogonAccount(m_strDirectoryServer, account, password);
+        QString notice;
+        const DWORD code = CheckAccountCredentials(m_strDirectoryServer, account, password, &notice);
+        if (code == 0 && !notice.isEmpty())
+            ShowProductMessage(notice, MB_ICONINFORMATION);
+        return code;
     };
     hostOfAddress = HostOfAddress;
 

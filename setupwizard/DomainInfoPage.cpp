@@ -1,5 +1,6 @@
 #include "setupwizard/DomainInfoPage.h"
 
+#include "platform/directory/DirectoryBackend.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "setupwizard/DomainDirectory.h"
@@ -235,6 +236,8 @@ LRESULT CDomainInfo::OnWizardNext()
             ShowProductMessage(QStringLiteral("Domain does not exist or is not accessible. ") + error, MB_ICONINFORMATION);
             return -1;
         }
+        if (const QString notice = UncheckedPasswordNotice(server, user); !notice.isEmpty())
+            ShowProductMessage(notice, MB_ICONINFORMATION);
         s.SetDirectoryServer(server);
         s.SetDomain(domain);
         s.SetPdcName(pdc);

@@ -21,6 +21,13 @@ namespace volmira {
 
 namespace {
 
+// The Exchange server's configuration is read from the directory: when the directory cannot
+// be reached, the message names it, not the Exchange server.
+QString DirectoryNotAccessible(const QString& directoryServer)
+{
+    return QStringLiteral("The directory server %1 does not exist or is not accessible. ").arg(directoryServer);
+}
+
 CDomainExchangeInfoPage::PingFunction& Ping()
 {
     static CDomainExchangeInfoPage::PingFunction ping = [](const QString& host, QString& reason) {
@@ -229,16 +236,16 @@ bool CDomainExchangeInfoPage::ValidateInput()
         const HRESULT hr = ADsOpenObject(QStringLiteral("LDAP://") + s.m_strDirectoryServer + QStringLiteral("/rootDSE"),
                                          s.m_strDomainUser, s.m_strDomainPassword, ADS_SECURE_AUTHENTICATION, &root);
         if (FAILED(hr)) {
-            ShowProductMessage(QStringLiteral("Exchange Server does not exists or not accessible. ") + FormatComErrorCode(hr),
-                               MB_ICONINFORMATION);
+            ShowProductMessage(DirectoryNotAccessible(s.m_strDirectoryServer) + FormatComErrorCode(hr), MB_ICONINFORMATION);
             return false;
         }
     } else {
         s.m_bExchangeCurrentAccount = true;
         AdsPtr<IADs> root;
-        if (FAILED(ADsOpenObject(QStringLiteral("LDAP://") + s.m_strDirectoryServer, QString(), QString(),
-                                 ADS_SECURE_AUTHENTICATION, &root))) {
-            ShowProductMessage(QStringLiteral("Exchange Server does not exists or not accessible"), MB_ICONINFORMATION);
+        const HRESULT hr = ADsOpenObject(QStringLiteral("LDAP://") + s.m_strDirectoryServer, QString(), QString(),
+                                         ADS_SECURE_AUTHENTICATION, &root);
+        if (FAILED(hr)) {
+            ShowProductMessage(DirectoryNotAccessible(s.m_strDirectoryServer) + FormatComErrorCode(hr), MB_ICONINFORMATION);
             return false;
         }
     }
@@ -253,6 +260,9 @@ bool CDomainExchangeInfoPage::ValidateInput()
                            MB_ICONINFORMATION);
         return false;
     }
+    if (specific)
+        if (const QString notice = UncheckedPasswordNotice(s.m_strDirectoryServer, s.m_strExchangeUser); !notice.isEmpty())
+            ShowProductMessage(notice, MB_ICONINFORMATION);
     return true;
 }
 

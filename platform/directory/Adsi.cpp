@@ -124,7 +124,55 @@ QByteArray SessionKey(const QString& server, const QString& user, const QString&
 QMutex g_sessionMutex;
 QHash<QByteArray, std::weak_ptr<CDirectoryBackend>> g_sessions;
 
+// The LDIF export that answers for a server name: the name is its path (directly or through
+// the program's host names), or names a domain controller of the default directory's export.
+// Empty when a server on the network answers.
+QString ExportOfServer(const QString& server)
+{
+    const QString direct = LdifFileOfServer(server);
+    if (!direct.isEmpty())
+        return direct;
+    const QString fallback = LdifFileOfServer(ResolveHostAlias(DefaultDirectoryServer()));
+    if (fallback.isEmpty())
+        return QString();
+    QString error;
+    const auto data = CLdifData::Cached(fallback, &error);
+    return data && data->NamesDomainController(server) ? fallback : QString();
+}
+
+HRESULT OpenLdifBackend(const QString& ldif, const QString& user, const QString& password,
+                        std::shared_ptr<CLdifBackend>* backend)
+{
+    QString error;
+    auto data = CLdifData::Cached(ldif, &error);
+    if (!data) {
+        SetDirectoryError(13, ldif + QStringLiteral(": ") + error, QStringLiteral("LDIF Provider"));
+        return HResultFromWin32(13);
+    }
+    auto opened = std::make_shared<CLdifBackend>(data);
+    if (!user.isEmpty()) {
+        const HRESULT hr = opened->CheckAccount(user, password);
+        if (FAILED(hr))
+            return hr;
+    }
+    *backend = opened;
+    return S_OK;
+}
+
 } // namespace
+
+QString UncheckedPasswordNotice(const QString& serverName, const QString& user)
+{
+    const QString ldif = ExportOfServer(ResolveHostAlias(serverName));
+    if (ldif.isEmpty())
+        return QString();
+    std::shared_ptr<CLdifBackend> backend;
+    if (SUCCEEDED(OpenLdifBackend(ldif, QString(), QString(), &backend)) && backend->PasswordCheckable(user))
+        return QString();
+    return QStringLiteral("The directory is the LDIF export %1, which holds no password of %2: an export cannot check "
+                          "a password, so the password was not checked.")
+        .arg(ldif, user.trimmed());
+}
 
 HRESULT OpenDirectoryBackend(const QString& serverName, const QString& user, const QString& password, DWORD flags,
                              std::shared_ptr<CDirectoryBackend>* backend)
@@ -144,20 +192,12 @@ HRESULT OpenDirectoryBackend(const QString& serverName, const QString& user, con
         }
     }
     std::shared_ptr<CDirectoryBackend> opened;
-    const QString ldif = LdifFileOfServer(server);
+    const QString ldif = ExportOfServer(server);
     if (!ldif.isEmpty()) {
-        QString error;
-        auto data = CLdifData::Cached(ldif, &error);
-        if (!data) {
-            SetDirectoryError(13, ldif + QStringLiteral(": ") + error, QStringLiteral("LDIF Provider"));
-            return HResultFromWin32(13);
-        }
-        auto ldifBackend = std::make_shared<CLdifBackend>(data);
-        if (!user.isEmpty()) {
-            const HRESULT hr = ldifBackend->CheckAccount(user, password);
-            if (FAILED(hr))
-                return hr;
-        }
+        std::shared_ptr<CLdifBackend> ldifBackend;
+        const HRESULT hr = OpenLdifBackend(ldif, user, password, &ldifBackend);
+        if (FAILED(hr))
+            return hr;
         opened = ldifBackend;
     } else {
         const HRESULT hr = OpenLdapBackend(server, user, password, flags, &opened);

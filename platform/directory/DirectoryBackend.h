@@ -61,11 +61,16 @@ public:
     virtual QString ProviderName() const { return QStringLiteral("LDAP Provider"); }
 };
 
-// Opens a session: an LDIF backend when the server names an existing .ldif file, otherwise an
-// LDAP connection. Sessions with the same server, account and flags are shared while one is
+// Opens a session: an LDIF backend when the server names an existing .ldif file or one of the
+// domain controllers of the default directory's export, otherwise an LDAP connection. Sessions with the same server, account and flags are shared while one is
 // in use. An account with an empty password is refused before anything is sent.
 HRESULT OpenDirectoryBackend(const QString& server, const QString& user, const QString& password, DWORD flags,
                              std::shared_ptr<CDirectoryBackend>* backend);
+
+// A bind proves an account's password, except where an LDIF export answers for the server and
+// holds no password of the account (an export without passwords accepts any). Then this is
+// what to tell the user instead of success, naming the export; empty otherwise.
+QString UncheckedPasswordNotice(const QString& server, const QString& user);
 
 // The local file of a server name that is the path of an existing LDIF file (absolute, or
 // relative to the program folder); empty when it is not one.

@@ -168,6 +168,23 @@ const DirEntry* CLdifData::FindEntry(const QString& dn) const
     return it == m_byKey.constEnd() ? nullptr : &m_entries[it.value()];
 }
 
+bool CLdifData::NamesDomainController(const QString& name) const
+{
+    constexpr qint64 kServerTrustAccount = 0x2000;
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    for (const DirEntry& e : m_entries) {
+        if (!(e.FirstText(QStringLiteral("userAccountControl")).toLongLong() & kServerTrustAccount))
+            continue;
+        const QString host = e.FirstText(QStringLiteral("dNSHostName"));
+        for (const QString& known : {e.FirstText(QStringLiteral("cn")), host, host.section(QLatin1Char('.'), 0, 0)})
+            if (!known.isEmpty() && known.compare(wanted, Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
 std::shared_ptr<const CLdifData> CLdifData::Parse(const QByteArray& text, QString* error)
 {
     auto data = std::make_shared<CLdifData>();
@@ -352,25 +369,26 @@ HRESULT CLdifBackend::Search(const DirSearchRequest& request, std::unique_ptr<CD
     return S_OK;
 }
 
-HRESULT CLdifBackend::CheckAccount(const QString& user, const QString& password) const
+const DirEntry* CLdifBackend::FindAccount(const QString& user) const
 {
     QString account = user.trimmed();
     const qsizetype backslash = account.indexOf(QLatin1Char('\\'));
     if (backslash >= 0)
         account = account.mid(backslash + 1);
-    const DirEntry* found = nullptr;
-    if (account.contains(QLatin1Char('=')) && ParseDn(account, nullptr)) {
-        found = m_data->FindEntry(account);
-    } else {
-        for (const DirEntry& e : m_data->m_entries) {
-            if (e.FirstText(QStringLiteral("sAMAccountName")).compare(account, Qt::CaseInsensitive) == 0 ||
-                (!e.FirstText(QStringLiteral("userPrincipalName")).isEmpty() &&
-                 e.FirstText(QStringLiteral("userPrincipalName")).compare(account, Qt::CaseInsensitive) == 0)) {
-                found = &e;
-                break;
-            }
-        }
+    if (account.contains(QLatin1Char('=')) && ParseDn(account, nullptr))
+        return m_data->FindEntry(account);
+    for (const DirEntry& e : m_data->m_entries) {
+        if (e.FirstText(QStringLiteral("sAMAccountName")).compare(account, Qt::CaseInsensitive) == 0 ||
+            (!e.FirstText(QStringLiteral("userPrincipalName")).isEmpty() &&
+             e.FirstText(QStringLiteral("userPrincipalName")).compare(account, Qt::CaseInsensitive) == 0))
+            return &e;
     }
+    return nullptr;
+}
+
+HRESULT CLdifBackend::CheckAccount(const QString& user, const QString& password) const
+{
+    const DirEntry* found = FindAccount(user);
     if (!found) {
         SetDirectoryError(49, QStringLiteral("The account is not in the directory export."), ProviderName());
         return HRESULT_LOGON_FAILURE;
@@ -381,4 +399,10 @@ HRESULT CLdifBackend::CheckAccount(const QString& user, const QString& password)
         return HRESULT_LOGON_FAILURE;
     }
     return S_OK;
+}
+
+bool CLdifBackend::PasswordCheckable(const QString& user) const
+{
+    const DirEntry* found = FindAccount(user);
+    return found && found->Find(QStringLiteral("userPassword"));
 }

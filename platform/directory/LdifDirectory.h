@@ -38,6 +38,9 @@ public:
     DirEntry m_rootDse;
 
     const DirEntry* FindEntry(const QString& dn) const;
+    // Whether a domain controller of the export (a computer with the server trust flag)
+    // has the name: its cn, its DNS host name or that name's first label, case ignored.
+    bool NamesDomainController(const QString& name) const;
 };
 
 class CLdifBackend : public CDirectoryBackend
@@ -50,7 +53,10 @@ public:
 
     // Checks an account as a bind would: S_OK, or the logon failure.
     HRESULT CheckAccount(const QString& user, const QString& password) const;
+    // Whether the export holds a password of the account to check a bind against.
+    bool PasswordCheckable(const QString& user) const;
 
 private:
+    const DirEntry* FindAccount(const QString& user) const;
     std::shared_ptr<const CLdifData> m_data;
 };

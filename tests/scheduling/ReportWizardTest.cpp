@@ -391,3 +391,38 @@ TEST(ReportWizard, AnAccountWithoutPasswordIsRefusedBeforeAnyBind)
     EXPECT_EQ(CheckAccountCredentials(Q("dc.tolvane.test"), Q("CORP\\reports"), QString()), 1326u);
     EXPECT_EQ(CheckAccountCredentials(Q("dc.tolvane.test"), QString(), Q("x")), 1326u);
 }
+
+TEST(ReportWizard, TheAccountDialogSaysWhenAnExportCannotCheckThePassword)
+{
+    TestHome home;
+    // An export as it usually is, without passwords, and one entry that holds one.
+    const QString ldif = home.WriteFile(Q("dir.ldif"), "dn: DC=corp\nobjectClass: domainDNS\n\n"
+                                                       "dn: CN=Reports,DC=corp\nobjectClass: user\nsAMAccountName: reports\n\n"
+                                                       "dn: CN=Checked,DC=corp\nobjectClass: user\nsAMAccountName: checked\n"
+                                                       "userPassword: right\n");
+    QStringList shown;
+    SetMessageSink([&shown](const MessageRequest& r) {
+        shown << r.text;
+        return IDOK;
+    });
+    struct Case { const char* user; const char* password; bool accepted; const char* message; };
+    const Case cases[] = {
+        {"CORP\\reports", "anything", true, "The directory is the LDIF export "},
+        {"checked", "right", true, nullptr},
+        {"checked", "wrong", false, "Error:1326-"},
+        {"nobody", "x", false, "Error:1326-"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        CCredentialsDlg dialog(ldif);
+        dialog.OnInitDialog();
+        dialog.m_pUserName->setText(Q(c.user));
+        dialog.m_pPassword->setText(Q(c.password));
+        dialog.OnOKClicked();
+        EXPECT_EQ(dialog.result() == IDOK, c.accepted) << c.user;
+        ASSERT_EQ(shown.size(), c.message ? 1 : 0) << c.user << ": " << shown.join(Q(" | ")).toStdString();
+        if (c.message)
+            EXPECT_TRUE(shown[0].startsWith(Q(c.message))) << shown[0].toStdString();
+    }
+    SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
+}

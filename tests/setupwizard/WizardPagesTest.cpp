@@ -166,6 +166,35 @@ TEST(WizardPages, InputMessages)
     }
 }
 
+TEST(WizardPages, TheExchangePageNamesADirectoryThatCannotBeReached)
+{
+    TestHome home;
+    Messages messages;
+    CDomainExchangeInfoPage::SetPingFunction([](const QString&, QString& reason) {
+        reason.clear();
+        return true;
+    });
+    // With the current account and with an Exchange account: the directory is bound either way.
+    for (bool specific : {false, true}) {
+        messages.texts.clear();
+        CScanPropertySheet sheet;
+        sheet.m_bFromAdd = 1;
+        sheet.m_strDirectoryServer = Q("127.0.0.1:1"); // nothing listens there
+        OnPage<CDomainExchangeInfoPage>(sheet, [&](CDomainExchangeInfoPage& page) {
+            page.m_cboExchangeServer->setEditText(Q("EXCH1"));
+            if (specific) {
+                QTest::mouseClick(page.m_radioSpecific, Qt::LeftButton);
+                page.m_editUserName->setText(Q("exadmin"));
+                page.m_editPassword->setText(Q("pw"));
+            }
+            EXPECT_EQ(page.OnWizardNext(), -1);
+        });
+        ASSERT_EQ(messages.texts.size(), 1) << specific;
+        EXPECT_TRUE(messages.texts[0].startsWith(Q("The directory server 127.0.0.1:1 does not exist or is not accessible. ")))
+            << messages.texts[0].toStdString();
+    }
+}
+
 TEST(WizardPages, SettingsFileAndRegisteredServers)
 {
     TestHome home;

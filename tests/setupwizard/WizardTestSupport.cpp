@@ -19,8 +19,11 @@ const char* const kMailboxEdb = "Shares/exch1/c$/Program Files/Microsoft/Exchang
 void PrepareOrganisation(const TestHome& home, const QString& directoryServer)
 {
     WriteRegistryString(SettingsRegistryKey(), QStringLiteral("DefaultDirectoryServer"), directoryServer);
-    for (const char* dc : {"DC1", "DC2"})
-        WriteRegistryString(HostAliasesRegistryKey(), QString::fromLatin1(dc), directoryServer);
+    // An export answers for the controllers it names; a server on the network needs their
+    // names resolved, as the README's Hosts section does.
+    if (!directoryServer.endsWith(QLatin1String(".ldif")))
+        for (const char* dc : {"DC1", "DC2"})
+            WriteRegistryString(HostAliasesRegistryKey(), QString::fromLatin1(dc), directoryServer);
     for (const char* file : {kTrackingFolder, kIisFolder, kMailboxEdb})
         home.WriteFile(QString::fromLatin1(file), "x");
     volmira::CDomainExchangeInfoPage::SetPingFunction([](const QString& host, QString& reason) {

@@ -294,3 +294,24 @@ TEST(AdsiOffline, ServerlessPathsAndRelativeExports)
     ADsGetLastError(nullptr, &text, nullptr);
     EXPECT_TRUE(text.contains(Q("broken.ldif"))) << text.toStdString();
 }
+
+TEST(AdsiOffline, TheExportAnswersForItsDomainControllers)
+{
+    TestHome home;
+    WriteRegistryString(SettingsRegistryKey(), Q("DefaultDirectoryServer"), FixturePath());
+    struct Case { const char* server; bool reached; };
+    const Case cases[] = {
+        {"DC1", true}, {"dc2", true}, {"dc1.tolvane.test", true}, {"DC2.TOLVANE.TEST", true},
+        {"EXCH1", false}, // a computer of the export, but no controller
+    };
+    for (const Case& c : cases) {
+        AdsPtr<IADs> root;
+        const HRESULT hr = ADsOpenObject(Q("LDAP://") + Q(c.server) + Q("/rootDSE"), kAdmin, kAdminPassword,
+                                         ADS_SECURE_AUTHENTICATION, &root);
+        EXPECT_EQ(SUCCEEDED(hr), c.reached) << c.server;
+    }
+    // An account whose entry holds no password cannot be checked by the export, and it says so.
+    EXPECT_EQ(UncheckedPasswordNotice(Q("DC1"), kAdmin), QString());
+    const QString notice = UncheckedPasswordNotice(Q("DC1"), Q("TOLVANE\\bbrown"));
+    EXPECT_TRUE(notice.contains(Q("cannot check a password")) && notice.contains(FixturePath())) << notice.toStdString();
+}
