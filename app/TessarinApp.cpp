@@ -133,7 +133,8 @@ void CMorvikTessarinApp::RouteMessagesToScheduleLog()
 BOOL CMorvikTessarinApp::RunSingleInstanceRule()
 {
     if (!IsScheduledRun()) {
-        m_instanceMutex = std::make_unique<CNamedMutex>(AreYouMeMessageName());
+        // One interactive instance per program folder and display, as Windows has one per session.
+        m_instanceMutex = std::make_unique<CNamedMutex>(AreYouMeMessageName() + QLatin1Char('-') + InstanceScope());
         const DWORD err = m_instanceMutex->LastError();
         if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
             // Another interactive instance runs: bring its window forward and end.
