@@ -1,10 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/HomeOptionView.h"
+#include "app/HelpViewer.h"
 #include "app/HomeView.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
 #include "data/CancelFlag.h"
+#include "platform/ui/KeyboardLocks.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/InstanceProbe.h"
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QThread>
+#include <QTimer>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -140,7 +143,26 @@ int CMainFrame::Create()
 
     m_instanceServer = std::make_unique<CInstanceWindowServer>(this, [this]() { BringToFront(); });
     resize(1000, 720);
+    LoadWindowPlacement();
     return 0;
+}
+
+void CMainFrame::LoadWindowPlacement()
+{
+    if (theApp.IsScheduledRun())
+        return;
+    const QByteArray stored = QByteArray::fromBase64(
+        GetRegistryString(WorkspaceRegistryKey(), QStringLiteral("WindowPlacement")).toLatin1());
+    // A placement off every screen of this display comes back on the nearest one.
+    if (!stored.isEmpty())
+        restoreGeometry(stored);
+}
+
+void CMainFrame::StoreWindowPlacement() const
+{
+    if (theApp.IsScheduledRun())
+        return;
+    WriteRegistryString(WorkspaceRegistryKey(), QStringLiteral("WindowPlacement"), QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void CMainFrame::BuildMenus()
@@ -231,7 +253,26 @@ void CMainFrame::BuildStatusBar()
         auto* label = new QLabel(QString::fromLatin1(pane), bar);
         label->setEnabled(false);
         bar->addPermanentWidget(label);
+        m_lockPanes.push_back(label);
     }
+    // The panes follow the keyboard where the display tells its lock keys (X11), at the pace
+    // at which the framework refreshes its status bar when idle.
+    if (!theApp.IsScheduledRun() && CurrentLockKeys()) {
+        auto* timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this]() { UpdateLockPanes(); });
+        timer->start(250);
+        UpdateLockPanes();
+    }
+}
+
+void CMainFrame::UpdateLockPanes()
+{
+    const std::optional<LockKeyState> keys = CurrentLockKeys();
+    if (!keys || m_lockPanes.size() != 3)
+        return;
+    m_lockPanes[0]->setEnabled(keys->caps);
+    m_lockPanes[1]->setEnabled(keys->num);
+    m_lockPanes[2]->setEnabled(keys->scroll);
 }
 
 void CMainFrame::OnApplicationLook(UINT id)
@@ -270,6 +311,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    StoreWindowPlacement();
     e->accept();
 }
 
