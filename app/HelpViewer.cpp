@@ -3,7 +3,6 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/win/ModuleFolder.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +45,8 @@ bool CHelpViewer::Open(const QString& path)
 
 QString FindShippedFile(const QString& name)
 {
-    for (const QString& folder : {GetModuleFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/')}) {
-        if (QFileInfo::exists(folder + name))
-            return folder + name;
-    }
-    return {};
+    const QString path = GetModuleFolder() + name;
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 QString HelpFileName()

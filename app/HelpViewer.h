@@ -19,8 +19,7 @@ private:
     CHtmlView* m_pView;
 };
 
-// A file shipped with the program: in the program folder, else beside the executable; empty
-// when neither holds it.
+// A file shipped with the program, in the program folder; empty when it is not there.
 QString FindShippedFile(const QString& name);
 
 // The help file's name: "Tolvane Tessarin.html".

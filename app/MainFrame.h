@@ -176,6 +176,7 @@ public:
     void StoreWindowPlacement() const;
     // CAP, NUM and SCRL of the status bar as the keyboard's lock keys stand (X11 only).
     void UpdateLockPanes();
+    CHelpViewer* HelpWindow() const { return m_pHelp.get(); }
     const std::vector<QLabel*>& LockPanes() const { return m_lockPanes; }
 
     QString m_strLastScan;

@@ -216,6 +216,8 @@ BOOL CMorvikTessarinApp::InitInstance()
 BOOL CMorvikTessarinApp::InitInteractive()
 {
     CMainFrame* frame = GetMainFrame();
+    // Each step below opens the connection; a server that cannot be reached is reported once.
+    CFrameConnection::OneAttempt once(frame->m_connection);
     // The registered servers fill the Settings tab, and the default one becomes current.
     frame->RefreshServerViews(0, 1);
     if (!ReadServerSettings(frame->m_serverSettings)) {

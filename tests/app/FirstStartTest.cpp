@@ -15,6 +15,7 @@
 #include "setupwizard/WizardControls.h"
 #include "ui/DlgTopServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>

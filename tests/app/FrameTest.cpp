@@ -190,7 +190,7 @@ TEST_F(FrameTest, HelpAndTheLicenceLieBesideTheProgramAndShowInItsHtmlView)
     }
     frame->OnHelp();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
-    auto* help = frame->findChild<CHelpViewer*>();
+    CHelpViewer* help = frame->HelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Tolvane Tessarin Help"));

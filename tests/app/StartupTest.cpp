@@ -127,8 +127,10 @@ TEST(Startup, OnlyAnInstanceOfTheSameFolderOnTheSameDisplayTakesTheStartOver)
     run.Start(others[0], {}, otherFolder);
     run.Start(others[1], {}, otherDisplay);
     EXPECT_TRUE(run.WaitForFrames(3, 15000)) << "a start of another folder or display did not open its own window";
-    for (QProcess& p : others)
+    for (QProcess& p : others) {
+        p.waitForStarted(5000);
         EXPECT_EQ(p.state(), QProcess::Running);
+    }
 
     // The same folder on the same screen (another screen of one display is the same display).
     QProcessEnvironment sameDisplay = env;

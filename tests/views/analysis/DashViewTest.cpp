@@ -254,6 +254,8 @@ TEST(DashTile, NoDataIsDrawnInsideTheChartAreaBelowTheTitle)
     tile.SetTitle(Q("Top 5 Senders by Number of Messages"));
     tile.ShowColumns({}, {}, Q("Sender"), Q("Messages")); // no data, before the tab is first shown
     tile.resize(479, 248);
+    tile.show(); // the tab comes up at last
+    QApplication::processEvents();
     const QLabel* caption = nullptr;
     for (const QLabel* l : tile.findChildren<QLabel*>())
         if (l->text() == Q("No Data Found"))
