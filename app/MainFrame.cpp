@@ -270,9 +270,16 @@ void CMainFrame::UpdateLockPanes()
     const std::optional<LockKeyState> keys = CurrentLockKeys();
     if (!keys || m_lockPanes.size() != 3)
         return;
-    m_lockPanes[0]->setEnabled(keys->caps);
-    m_lockPanes[1]->setEnabled(keys->num);
-    m_lockPanes[2]->setEnabled(keys->scroll);
+    // As the framework's indicator panes do: the name while the key is on, an empty pane of
+    // the same width while it is off.
+    const bool on[] = {keys->caps, keys->num, keys->scroll};
+    const char* const names[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = m_lockPanes[size_t(i)];
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(names[i])));
+        pane->setEnabled(on[i]);
+        pane->setText(on[i] ? QString::fromLatin1(names[i]) : QString());
+    }
 }
 
 void CMainFrame::OnApplicationLook(UINT id)
