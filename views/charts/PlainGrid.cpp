@@ -1,5 +1,7 @@
 #include "views/charts/PlainGrid.h"
 
+#include "export/ExportTitles.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
@@ -9,17 +11,11 @@
 
 namespace {
 
+// The grid's cells hold texts, 32-bit integers and single-precision reals.
 bool IsNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double: return true;
-    default: return false;
-    }
+    const ValueKind kind = KindOfValue(v);
+    return kind == ValueKind::Integer || kind == ValueKind::Real;
 }
 
 } // namespace
