@@ -7,8 +7,10 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
   # libraries the program is built on
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev libx11-dev
   libhpdf-dev zlib1g-dev libjpeg-dev
+  # the fonts PDF exports embed for text beyond Windows-1252 (most scripts; Chinese, Japanese, Korean)
+  fonts-dejavu-core fonts-wqy-zenhei
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
   # SASL mechanisms of directory binds: DIGEST-MD5 for accounts, GSSAPI for the running user
   libsasl2-modules libsasl2-modules-gssapi-mit
@@ -21,7 +23,7 @@ PACKAGES=(
   libsqliteodbc unixodbc
   slapd ldap-utils
   dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils qpdf
   # benchmarks: the web-log analyser the scan benchmark is measured against
   goaccess
 )
