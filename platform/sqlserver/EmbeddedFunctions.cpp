@@ -687,27 +687,28 @@ void RegisterEmbeddedFunctions(sqlite3* db, const SqlSessionDates* session)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation(db, "TSN_NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
     sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
-    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    // The date functions read the session's date settings; they stay the same within a
-    // statement, which is all that SQLite takes a deterministic function to promise.
-    void* s = const_cast<SqlSessionDates*>(session);
-    sqlite3_create_function(db, "tsn_datetime", 1, det, s, FnDateTime, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_fold_hash", 1, det, nullptr, FnFoldHash, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_datetime", 2, det, s, FnDateTime, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_datevalue", 1, det, s, FnDateValue, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_dayof", 1, det, s, FnDayOf, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_dayof", 3, det, s, FnDayOf, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_date", 1, det, s, FnDate, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_date", 2, det, s, FnDate, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_convert", 3, det, s, FnConvert3, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_convert", 4, det, s, FnConvert, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_datepart", 2, det, s, FnDatePart, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_divisor", 1, det, nullptr, FnDivisor, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_int", 2, det, nullptr, FnInt, nullptr, nullptr);
-    sqlite3_create_function(db, "upper", 1, det, nullptr, FnCase<true>, nullptr, nullptr);
-    sqlite3_create_function(db, "lower", 1, det, nullptr, FnCase<false>, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_decimal", 2, det, nullptr, FnDecimal, nullptr, nullptr);
+    using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+    const struct
+    {
+        const char* name;
+        int args;
+        Fn fn;
+        bool session; // reads the session's date settings
+    } functions[] = {
+        {"tsn_datetime", 1, FnDateTime, true},  {"tsn_datetime", 2, FnDateTime, true},
+        {"tsn_datevalue", 1, FnDateValue, true}, {"tsn_dayof", 1, FnDayOf, true},
+        {"tsn_dayof", 3, FnDayOf, true},         {"tsn_date", 1, FnDate, true},
+        {"tsn_date", 2, FnDate, true},           {"tsn_convert", 3, FnConvert3, true},
+        {"tsn_convert", 4, FnConvert, true},     {"tsn_datepart", 2, FnDatePart, true},
+        {"tsn_fold_hash", 1, FnFoldHash, false}, {"tsn_divisor", 1, FnDivisor, false},
+        {"tsn_int", 2, FnInt, false},            {"upper", 1, FnCase<true>, false},
+        {"lower", 1, FnCase<false>, false},      {"tsn_decimal", 2, FnDecimal, false},
+        {"like", 2, FnLike, false},              {"like", 3, FnLike, false},
+    };
+    // The session's date settings stay the same within a statement, which is all that SQLite
+    // takes a deterministic function to promise.
+    for (const auto& f : functions)
+        sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                f.session ? const_cast<SqlSessionDates*>(session) : nullptr, f.fn, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_getdate", 0, SQLITE_UTF8, nullptr, FnGetDate, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 2, det, nullptr, FnLike, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 3, det, nullptr, FnLike, nullptr, nullptr);
 }

@@ -63,6 +63,11 @@ bool RunTraced(const QString& folder, QString& failure)
     return true;
 }
 
+// Statements that the traced tests send broken on purpose, to see the program refuse them.
+const char* const kBrokenOnPurpose[] = {
+    "CREATE TABLE BROKEN (", // the set-up test's damaged schema script
+};
+
 // A short name of a statement for the log: a routine's name, or the start of its text.
 QString Label(const QString& sql)
 {
@@ -84,6 +89,11 @@ TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
     // (the embedded engine writes those rows without their statements).
     statements << SplitSqlBatches(DecodeSchemaScript(ReadSchemaScript()));
     statements << ScanSql::kInsertMsgLogInfo << ScanSql::kInsertIisLog;
+    for (QString& sql : statements)
+        sql = sql.trimmed();
+    for (const char* broken : kBrokenOnPurpose)
+        statements.removeAll(QString::fromLatin1(broken));
+    statements.removeAll(QString());
     statements.removeDuplicates();
     ASSERT_GT(statements.size(), 100) << "the traced tests sent too few statements";
 
