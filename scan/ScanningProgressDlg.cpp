@@ -346,8 +346,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     QString domain = s.m_strDomainName;
     if (domain.isEmpty() && GetScanServices().getDomainShortName)
         GetScanServices().getDomainShortName(domain);
-    const QVariantList scanInfo{scanTime.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), scanType, domain,
-                                s.GetExchangeServerName()};
+    const QVariantList scanInfo{scanTime, scanType, domain, s.GetExchangeServerName()};
     if (domain.isEmpty()) {
         AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
         ScheduleLog(QStringLiteral("Error: The general network error. Domain not available."));
@@ -401,14 +400,14 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 
 int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
-    const QString timeText = values.value(0).toString();
+    const QDateTime time = values.value(0).toDateTime();
     const int scanType = values.value(1).toInt();
     const QString domain = values.value(2).toString();
     const QString server = values.value(3).toString();
 
     if (scanType == 1) {
         // A second full scan on the same day takes the place of the first.
-        const QDate today = ParseScanDay(timeText.section(QLatin1Char(' '), 0, 0));
+        const QDate today = time.date();
         QList<QStringList> rows;
         if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
             return 0;
@@ -416,12 +415,12 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {timeText, scanId}) ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
             }
         }
     }
     QString newId;
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, scanType, domain, server}, newId))
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));

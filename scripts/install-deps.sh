@@ -35,7 +35,20 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The T-SQL grammar that the statement catalogue test parses with (npm), into the test's folder.
+install_tsql_grammar() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/sqlcatalogue"
+  if [ -d "$dir/node_modules/node-sql-parser" ]; then return 0; fi
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_tsql_grammar
   exit 0
 fi
 
@@ -46,3 +59,4 @@ export DEBIAN_FRONTEND=noninteractive
 # slapd and dovecot start services on install; the tests run their own copies on loopback.
 $SUDO apt-get update -qq || true
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_tsql_grammar
