@@ -80,7 +80,9 @@ public:
         const QByteArray ca = address.caFile.toLocal8Bit();
         if (!ca.isEmpty())
             curl_easy_setopt(m_curl, CURLOPT_CAINFO, ca.constData());
+        // The greeting, the capabilities and STARTTLS are bounded as the connect is.
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeoutMs));
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeoutMs));
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
         const CURLcode rc = curl_easy_perform(m_curl);
         if (rc != CURLE_OK) {
@@ -358,7 +360,12 @@ ImapResponse ImapConnection::Read()
     }
     if (m_trace)
         m_trace(TraceText(raw));
-    return ParseImapResponse(raw);
+    try {
+        return ParseImapResponse(raw);
+    } catch (const MailError&) {
+        m_broken = true; // a server that sends what cannot be read is not spoken to again
+        throw;
+    }
 }
 
 void ImapConnection::Send(const QByteArray& line, const QByteArray& traced)
