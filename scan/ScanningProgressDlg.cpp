@@ -731,8 +731,20 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
         SetProgress(static_cast<int>(i * 100 / count));
         MailboxSizeTotals totals;
-        if (!session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals})) {
+        const bool opened = session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals});
+        // A mailbox refused to the account is passed over; a size that the server's failure
+        // leaves unread or incomplete ends the scan, as a failed step does.
+        const IMailboxSession::Outcome outcome = session->LastOutcome();
+        if (outcome == IMailboxSession::Outcome::Failed) {
+            const QString text = QStringLiteral("The size of the mailbox ") + names.at(i) +
+                                 QStringLiteral(" could not be read: ") + session->GetErrorText();
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            return 0;
+        }
+        if (!opened || outcome == IMailboxSession::Outcome::Refused) {
             AppendLog(QStringLiteral("No Access\r\n"), true);
+            ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
         if (!InsertScanRow(db, kMailboxSizeKey,

@@ -131,6 +131,11 @@ QVariant Int32Value(qint64 v)
 // ---------------------------------------------------------------------------------------------
 // Shared routines
 
+QString NoMailAddressText(const QString& mailbox)
+{
+    return QStringLiteral("No mail address was found in the directory for the mailbox %1.").arg(mailbox);
+}
+
 QString mailstore::MakeEntryId(char kind, const QStringList& fields)
 {
     QByteArray raw(1, kind);
@@ -415,8 +420,7 @@ QString MailManageStore::GetStoreEntryID(const QString& /*storeDn*/, const QStri
         return {};
     const QString login = m_session->logon.resolveMailbox ? m_session->logon.resolveMailbox(mailboxDn) : QString();
     if (login.isEmpty())
-        throw MailError(QStringLiteral("No mail address was found in the directory for the mailbox %1.").arg(mailboxDn),
-                        MailError::Kind::Refused);
+        throw MailError(NoMailAddressText(mailboxDn), MailError::Kind::Refused);
     return MakeEntryId('S', {login});
 }
 

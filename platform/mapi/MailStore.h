@@ -63,6 +63,9 @@ constexpr int kPublicFolderStoreKind = 5;
 // The save type of a message as a web archive; the message is written in its MIME form.
 constexpr int kSaveAsWebArchive = 1027;
 
+// The refusal of a mailbox whose user has no mail address in the directory (its login name).
+QString NoMailAddressText(const QString& mailbox);
+
 struct MailLogon
 {
     MailServerAddress address;

@@ -199,6 +199,19 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     EXPECT_TRUE(PaneRows().isEmpty());
 }
 
+TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
+{
+    Activate();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
+    ASSERT_EQ(view->Grid()->GetRowCount(), 10);
+    // Bob Brown has no mail address in the directory.
+    Click(Q("EXCH1/Mailbox(es)/Bob Brown"));
+    EXPECT_EQ(messages, QStringList{Q("No mail address was found in the directory for the mailbox Bob Brown.")});
+    EXPECT_EQ(view->Grid()->GetRowCount(), 0);
+    SaveShot(frame, QStringLiteral("mailbox-folders-no-address"));
+}
+
 TEST_F(MailboxFoldersTab, PrintsTheMessagesWithAnInformationPageOfTheFolder)
 {
     Activate();
