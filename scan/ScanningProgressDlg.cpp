@@ -3,6 +3,7 @@
 #include "data/MailboxSession.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
+#include "platform/mapi/SaslLogin.h"
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -671,9 +672,17 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
-    // Without an Exchange account nothing can log in to the mailboxes: the scan goes on
-    // without their sizes, and says so.
-    const bool readSizes = services.mailboxSession && !settings.GetExchangeUserName().isEmpty();
+    // Without an Exchange account the running user's Kerberos ticket logs in to the mailboxes;
+    // without either, nothing can: the scan goes on without their sizes, and says why.
+    QString notRead;
+    if (!services.mailboxSession) {
+        notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    } else if (settings.GetExchangeUserName().isEmpty()) {
+        const QString problem = KerberosTicketProblem();
+        if (!problem.isEmpty())
+            notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
+    }
+    const bool readSizes = notRead.isEmpty();
     IMailboxSession* session = nullptr;
     if (readSizes) {
         ScheduleLog(QStringLiteral("Creating session."));
@@ -715,9 +724,6 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         SetProgress(100);
     }
     if (!readSizes) {
-        const QString notRead = services.mailboxSession
-                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
-                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return 1;

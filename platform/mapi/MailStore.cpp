@@ -336,8 +336,9 @@ void MailSession::Logon(const MailLogon& logon)
     connection->Login(logon.user, logon.password);
     const Namespaces ns = ReadNamespaces(*connection);
     m_session->connection = connection;
-    m_session->defaultStore =
-        NewStore(kMailboxStoreKind, logon.user, logon, connection, ns.personal, ns.personalSeparator, ns.otherPrefixes);
+    // Without an account the ticket's principal owns the default store.
+    m_session->defaultStore = NewStore(kMailboxStoreKind, connection->LoginName(), logon, connection, ns.personal,
+                                       ns.personalSeparator, ns.otherPrefixes);
     m_session->defaultStore->session = m_session;
     m_session->publicStore.reset();
     if (!ns.shared.isEmpty()) {

@@ -395,6 +395,35 @@ TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
 }
 
+TEST_F(EmbeddedScheduledScan, TheCurrentAccountReadsTheMailboxSizesWithTheRunningUsersTicket)
+{
+    TSN_NEED_MAIL_SERVER();
+    TSN_NEED_KERBEROS();
+    UseTestMailServer();
+    WriteSchedule("ticket", "Tessarin"); // the current account: no Exchange account is stored
+    {
+        mailtest::WithTicket ticket;
+        ASSERT_EQ(Run("ticket"), 0) << Log("ticket").toStdString();
+    }
+    EXPECT_TRUE(Log("ticket").endsWith("Scanning completed successfully.\r\n"));
+    EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
+              "5096");
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, WithoutATicketTheCurrentAccountReadsNoMailboxSizesAndSaysWhatToDo)
+{
+    // No mail server is needed: without a ticket nothing is tried.
+    WriteSchedule("noticket", "Tessarin");
+    ASSERT_EQ(Run("noticket"), 0) << Log("noticket").toStdString();
+    const QString log = Log("noticket");
+    for (const char* part : {"Mailbox sizes were not read. No account is set for mailbox access",
+                             "No Kerberos credentials available", "Run kinit",
+                             "\"Specific account\" on the Credentials page of Server Settings"})
+        EXPECT_TRUE(log.contains(part)) << part << "\n" << log.toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "0");
+}
+
 TEST_F(EmbeddedScheduledScan, AMailboxSizeThatTheMailServerLeavesUnreadEndsTheScanFailed)
 {
     // The mail server fails at Carol's folder list, after the administrator's and Alice's sizes.
