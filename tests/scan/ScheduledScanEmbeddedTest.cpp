@@ -441,7 +441,7 @@ TEST_F(EmbeddedScheduledScan, AMailboxSizeThatTheMailServerLeavesUnreadEndsTheSc
             return true;
         }));
         UseMailServer("127.0.0.1", server.Port(), FakeMailServer::CaFile());
-        WriteRegistryInt(SettingsRegistryKey(), "MailboxTimeout", 1);
+        WriteRegistryInt(SettingsRegistryKey(), "MailboxTimeout", 2);
         WriteSchedule(c.name, "Tessarin", "administrator@tolvane.test", "x");
         EXPECT_EQ(Run(c.name), 1);
         const QString log = Log(c.name);

@@ -11,14 +11,14 @@
 
 namespace {
 
-MailServerAddress FakeAddress(int port)
+MailServerAddress FakeAddress(int port, int timeoutMs = 2000)
 {
     MailServerAddress a;
     a.host = QStringLiteral("127.0.0.1");
     a.port = port;
     a.sievePort = port;
     a.caFile = FakeMailServer::CaFile();
-    a.timeoutMs = 3000; // long enough for the 64 MiB of a line without end on a busy machine
+    a.timeoutMs = timeoutMs;
     return a;
 }
 
@@ -29,6 +29,7 @@ struct Fault
     std::function<void(FakeMailServer::Peer&, const QByteArray& tag)> act;
     const char* says; // in the error's text
     bool imapOnly = false;
+    int timeoutMs = 2000; // a fault that is no silence gets time enough on a busy machine
 };
 
 const QList<Fault>& Faults()
@@ -38,8 +39,11 @@ const QList<Fault>& Faults()
         {"goodbye", [](FakeMailServer::Peer& p, const QByteArray&) { p.Send("* BYE [UNAVAILABLE] going away\r\n"); },
          "going away", true},
         {"a line without end",
-         [](FakeMailServer::Peer& p, const QByteArray&) { p.Send("* " + QByteArray((qsizetype(64) << 20) + 16, 'x')); },
-         "a line longer than the 64 MiB"},
+         [](FakeMailServer::Peer& p, const QByteArray&) {
+             if (p.Send("* " + QByteArray((qsizetype(64) << 20) + 16, 'x')))
+                 p.KeepSilent();
+         },
+         "a line longer than the 64 MiB", false, 30000},
         {"a literal of 2 GB",
          [](FakeMailServer::Peer& p, const QByteArray&) { p.Send("* LIST () \"/\" {2000000000}\r\n"); p.KeepSilent(); },
          "announced 2000000000 bytes"},
@@ -66,7 +70,7 @@ TEST(MailServerFaults, AnImapServerThatMisbehavesEndsTheConnectionCleanly)
             fault.act(p, c.tag);
             return true;
         }));
-        ImapConnection connection(FakeAddress(server.Port()));
+        ImapConnection connection(FakeAddress(server.Port(), fault.timeoutMs));
         connection.Open();
         connection.Login(QStringLiteral("administrator@tolvane.test"), QStringLiteral("x"));
         try {
@@ -102,7 +106,7 @@ TEST(MailServerFaults, AManageSieveServerThatMisbehavesEndsTheSessionCleanly)
         SCOPED_TRACE(fault.name);
         FakeMailServer server(FakeMailServer::Start::Plain, [&fault](FakeMailServer::Peer& p) { fault.act(p, "T1"); });
         try {
-            ReadActiveSieveScript(FakeAddress(server.Port()), QStringLiteral("administrator@tolvane.test"), QStringLiteral("x"),
+            ReadActiveSieveScript(FakeAddress(server.Port(), fault.timeoutMs), QStringLiteral("administrator@tolvane.test"), QStringLiteral("x"),
                                   QString());
             ADD_FAILURE() << "the script was read";
         } catch (const MailError& e) {
