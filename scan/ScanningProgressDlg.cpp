@@ -3,6 +3,7 @@
 #include "data/MailboxSession.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
+#include "platform/mapi/SaslLogin.h"
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -670,9 +671,17 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
-    // Without an Exchange account nothing can log in to the mailboxes: the scan goes on
-    // without their sizes, and says so.
-    const bool readSizes = services.mailboxSession && !settings.GetExchangeUserName().isEmpty();
+    // Without an Exchange account the running user's Kerberos ticket logs in to the mailboxes;
+    // without either, nothing can: the scan goes on without their sizes, and says why.
+    QString notRead;
+    if (!services.mailboxSession) {
+        notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    } else if (settings.GetExchangeUserName().isEmpty()) {
+        const QString problem = KerberosTicketProblem();
+        if (!problem.isEmpty())
+            notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
+    }
+    const bool readSizes = notRead.isEmpty();
     IMailboxSession* session = nullptr;
     if (readSizes) {
         ScheduleLog(QStringLiteral("Creating session."));
@@ -714,9 +723,6 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         SetProgress(100);
     }
     if (!readSizes) {
-        const QString notRead = services.mailboxSession
-                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
-                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return 1;
@@ -730,8 +736,20 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
         SetProgress(static_cast<int>(i * 100 / count));
         MailboxSizeTotals totals;
-        if (!session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals})) {
+        const bool opened = session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals});
+        // A mailbox refused to the account is passed over; a size that the server's failure
+        // leaves unread or incomplete ends the scan, as a failed step does.
+        const IMailboxSession::Outcome outcome = session->LastOutcome();
+        if (outcome == IMailboxSession::Outcome::Failed) {
+            const QString text = QStringLiteral("The size of the mailbox ") + names.at(i) +
+                                 QStringLiteral(" could not be read: ") + session->GetErrorText();
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            return 0;
+        }
+        if (!opened || outcome == IMailboxSession::Outcome::Refused) {
             AppendLog(QStringLiteral("No Access\r\n"), true);
+            ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
         if (!InsertScanRow(db, kMailboxSizeKey,

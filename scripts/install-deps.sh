@@ -14,6 +14,8 @@ PACKAGES=(
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
   # SASL mechanisms of directory binds: DIGEST-MD5 for accounts, GSSAPI for the running user
   libsasl2-modules libsasl2-modules-gssapi-mit
+  # mailbox logins with the running user's Kerberos ticket (GSSAPI)
+  libkrb5-dev
   # the ODBC driver that "SQL Server" stands for (registers itself as "FreeTDS")
   tdsodbc
   # the scheduler whose one crontab line starts the scheduled tasks
@@ -22,7 +24,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libsqliteodbc unixodbc
   slapd ldap-utils
-  dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd
+  dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd openssl
+  # the test mail server's Kerberos realm and its GSSAPI logins
+  krb5-kdc krb5-admin-server krb5-user dovecot-gssapi
   xvfb xauth poppler-utils qpdf
   # benchmarks: the web-log analyser the scan benchmark is measured against
   goaccess

@@ -43,6 +43,10 @@ int main(int argc, char** argv)
     // Lock files and instance sockets of the tests stay out of the user's own folder.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // The ticket in the default cache of the person who runs the tests does not reach them: a
+    // test that needs one names the test realm's ticket cache itself.
+    if (qEnvironmentVariableIsEmpty("KRB5CCNAME"))
+        qputenv("KRB5CCNAME", ("FILE:" + runtime.path() + "/no-ticket").toLocal8Bit());
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsEmpty("TSN_SQL_TRACE_DIR"))
         TraceStatementsInto(qEnvironmentVariable("TSN_SQL_TRACE_DIR"));
