@@ -152,7 +152,7 @@ bool CIisLogScanner::MakeFromFileName(const QString& dateText, QString& out)
 {
     if (IsScanStopped() || dateText.isEmpty())
         return false;
-    const QString digits = dateText.mid(2).remove(QLatin1Char('-'));
+    const QString digits = LogFileDayText(dateText).mid(2).remove(QLatin1Char('-'));
     out = QStringLiteral("ex") + digits.left(6) + QStringLiteral(".log");
     if (m_bUtf8FileNames == 1)
         out.prepend(QStringLiteral("u_"));

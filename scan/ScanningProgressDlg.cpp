@@ -368,6 +368,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (IsScanStopped())
         return 0;
 
+    const qsizetype failuresBeforeLogs = m_arrFailures.size();
     if (!s.m_strTrackingLogFolder.isEmpty()) {
         const int exchangeId = db->GetExchangeId(CurrentScanServer());
         if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
@@ -390,6 +391,10 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
         if (result == 0)
             return 0;
     }
+    // Every log was read: the next incremental scan may start from this one.
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
+        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
+        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
 
     if (ScanStoreSizes(db.get(), s, scanId) == 0)
         return 0;
@@ -421,7 +426,8 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
         }
     }
     QString newId;
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
+    // Negated until the scan has read its logs (ScanSql::kLastScan).
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, -scanType, domain, server}, newId))
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));

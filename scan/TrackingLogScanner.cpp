@@ -213,7 +213,7 @@ bool CMessageTrackingLogScanner::MakeFromFileName(const QString& dateText, QStri
 {
     if (IsScanStopped() || dateText.isEmpty())
         return false;
-    out = dateText.left(10).remove(QLatin1Char('-')) + QStringLiteral(".log");
+    out = LogFileDayText(dateText).left(10).remove(QLatin1Char('-')) + QStringLiteral(".log");
     return true;
 }
 

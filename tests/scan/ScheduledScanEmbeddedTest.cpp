@@ -83,7 +83,7 @@ public:
         CIniFile ini(home.Path() + "SchScan/" + name + ".ini", 0);
         CIniSection* info = ini.AddSection("ScheduleInfo");
         const QList<QPair<QString, QString>> keys{
-            {"PDCName", ""}, {"DCName", directory}, {"ScanType", "FULL"}, {"ScheduleName", name},
+            {"PDCName", ""}, {"DCName", directory}, {"ScanType", scanType}, {"ScanFromLast", "TRUE"}, {"ScheduleName", name},
             {"SQLServerName", "(embedded)"}, {"SQLAuthMode", "FALSE"}, {"SQLLoginName", ""}, {"SQLLoginPasword", ""},
             {"SQLDatabaseName", database}, {"CurrentDomainCredential", "TRUE"}, {"DomainUserName", ""},
             {"DomainUserPassword", ""}, {"DomainName", ""}, {"ExchangeServerName", "EXCH1"},
@@ -116,11 +116,18 @@ public:
         return v;
     }
     QString Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table); }
+    void Execute(const QString& sql)
+    {
+        CMorvikDatabase db;
+        ASSERT_EQ(db.Open(database.ConnectionString()), 1);
+        ASSERT_TRUE(db.ExecuteSQL(sql)) << db.GetLastError().toStdString();
+    }
 
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
     QString directory = kLdif;
     QString webFolder = QStringLiteral("\\\\EXCH1\\D$\\logs\\w3svc1");
+    QString scanType = QStringLiteral("FULL"); // else incremental from the last scan
 };
 
 class EmbeddedScheduledScan : public ::testing::Test, public ProgramFolder
@@ -159,6 +166,57 @@ TEST_F(EmbeddedScheduledScan, FillsTheTablesAndASecondScanOfTheDayAddsNoDuplicat
     EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO"), addresses);
+}
+
+namespace {
+
+// What happened after the night's scan, in the files of the day as the server names them
+// (UTC): 23:15 UTC on May 1 is 01:15 on May 2 in Berlin.
+void AppendLateRequests(TestHome& home)
+{
+    QFile tracking(home.Path() + "Shares/EXCH1/D$/logs/tracking/MSGTRK20090501-1.LOG");
+    ASSERT_TRUE(tracking.open(QIODevice::Append));
+    tracking.write("2009-05-01T23:15:00.000Z,10.0.0.5,client1,10.0.0.1,EXCH1,,,SMTP,SEND,5,<m5@tolvane.test>,"
+                   "dora@example.org,250,100,1,,,After midnight,anna@tolvane.test,anna@tolvane.test,,,,,,\r\n");
+    QFile web(home.Path() + "Shares/EXCH1/D$/logs/w3svc1/u_ex090501.log");
+    ASSERT_TRUE(web.open(QIODevice::Append));
+    web.write("2009-05-01 23:15:00 /exchange/anna/Inbox/ TOLVANE\\anna 10.0.0.9 GET\r\n");
+}
+
+} // namespace
+
+TEST_F(EmbeddedScheduledScan, AnIncrementalScanStartsWithTheLogOfTheLastScansUtcDay)
+{
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    // The full scan ran at 00:30 on May 2 in Berlin, 22:30 UTC on May 1.
+    Execute("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = '2009-05-02 00:30:00'");
+    AppendLateRequests(home);
+    scanType = "INCREMENTAL";
+    WriteSchedule("nightly", "Tessarin");
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    // The late rows are read; the rows read before are not stored twice.
+    EXPECT_EQ(Count("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), "4");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_SUBJECT = 'After midnight'"), "1");
+    EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "2");
+}
+
+TEST_F(EmbeddedScheduledScan, AFailedScanIsNotWhereTheNextIncrementalScanStarts)
+{
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    Execute("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = '2009-05-02 00:30:00'");
+    scanType = "INCREMENTAL";
+    WriteSchedule("nightly", "Tessarin");
+    // The next night the share is gone: that scan fails, and reads nothing.
+    const QString tracking = home.Path() + "Shares/EXCH1/D$/logs/tracking";
+    ASSERT_TRUE(QDir().rename(tracking, tracking + ".away"));
+    ASSERT_EQ(Run("nightly"), 1);
+    ASSERT_TRUE(QDir().rename(tracking + ".away", tracking));
+    AppendLateRequests(home);
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_SUBJECT = 'After midnight'"), "1");
+    EXPECT_EQ(Count("TOLVANE_TBL_SCAN_INFO"), "3");
+    // Only the failed scan's row stays out of the last-scan rule.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE < 0"), "1");
 }
 
 TEST_F(EmbeddedScheduledScan, AMissingDatabaseEndsWithOneAndSaysWhy)
