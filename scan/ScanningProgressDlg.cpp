@@ -303,6 +303,8 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 {
     int result = 1;
+    // A share of the server that is not mounted is opened as the Exchange account.
+    m_shareAccount = {s.GetExchangeUserName(), s.m_strDomainName, s.GetExchangeUserPassword()};
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
     ScheduleLog(QStringLiteral("Log on sql server"));
     if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
@@ -537,6 +539,7 @@ int CScanningProgressDlg::ScanMessageTrackingLogs(IScanDatabase* db, const QStri
     scanner.m_pLogBox = m_ctlLog;
     scanner.m_pProgressBar = m_ctlProgress;
     scanner.m_pStatusLabel = m_stcStatus;
+    scanner.m_shareAccount = m_shareAccount;
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
     const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
@@ -557,6 +560,7 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
         scanner.m_pLogBox = m_ctlLog;
         scanner.m_pProgressBar = m_ctlProgress;
         scanner.m_pStatusLabel = m_stcStatus;
+        scanner.m_shareAccount = m_shareAccount;
     }
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
@@ -569,15 +573,15 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
     return 1;
 }
 
-QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& total)
+QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total)
 {
     // The size from the file system; the file's contents are never read.
-    const QFileInfo info(LocalScanPath(path));
-    if (info.isFile()) {
-        total += info.size();
-        return QString::number(info.size());
+    qint64 size = 0;
+    const DWORD code = ScanFileSize(path, account, &size);
+    if (code == 0) {
+        total += size;
+        return QString::number(size);
     }
-    const DWORD code = FileAccessError(path);
     m_dwLastFileError = code;
     QString text;
     if (code == 0)
@@ -593,6 +597,7 @@ QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& 
 int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, int scanId)
 {
     StoreSizeTable table;
+    const ShareAccount& account = m_shareAccount;
     long long edbTotal = 0;
     long long stmTotal = 0;
     const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
@@ -611,7 +616,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrEdbFiles.at(i);
         announce(path, QStringLiteral("scan edb. "), i, edbCount);
-        const QString size = ReadStoreFileSize(path, edbTotal);
+        const QString size = ReadStoreFileSize(path, account, edbTotal);
         table.names << s.m_arrStoreNames.value(i);
         table.totals << size;
         table.kinds << s.m_arrStoreTypes.value(i);
@@ -636,7 +641,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrStmFiles.at(i);
         announce(path, QStringLiteral("scan stm. "), i, stmCount);
-        const QString size = ReadStoreFileSize(path, stmTotal);
+        const QString size = ReadStoreFileSize(path, account, stmTotal);
         if (i < table.names.size()) {
             table.stm[i] = size;
             table.totals[i] = QString::number(WcsToInt64(table.totals.at(i)) + WcsToInt64(size));

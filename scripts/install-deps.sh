@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
   libhpdf-dev zlib1g-dev libjpeg-dev
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
+  # the servers' shares that no one mounted, over SMB
+  libsmbclient-dev
   # SASL mechanisms of directory binds: DIGEST-MD5 for accounts, GSSAPI for the running user
   libsasl2-modules libsasl2-modules-gssapi-mit
   # the ODBC driver that "SQL Server" stands for (registers itself as "FreeTDS")
@@ -21,6 +23,7 @@ PACKAGES=(
   libsqliteodbc unixodbc
   slapd ldap-utils
   dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd
+  samba
   xvfb xauth poppler-utils
   # benchmarks: the web-log analyser the scan benchmark is measured against
   goaccess

@@ -8,9 +8,11 @@
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "app/ScanHost.h"
 #include "data/Encryption.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 
 #include "scan/ScanLock.h"
+#include "support/ServerSkip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -324,9 +326,10 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
              ASSERT_TRUE(QFile::link(f.home.Path() + "gone.log", f.home.Path() + kWeb + "ex090430.log"));
          },
          1, "3", "1",
-         {"readme.txt is not a web-server log.",
-          "ex090430.log cannot be opened: Error:2-The system cannot find the file specified."},
-         {}},
+         {"The file \\\\EXCH1\\D$\\logs\\w3svc1\\readme.txt is not a web-server log.",
+          "The log file \\\\EXCH1\\D$\\logs\\w3svc1\\ex090430.log cannot be opened: Error:2-The system cannot find "
+          "the file specified."},
+         {"Shares/"}},
         {"a blank first line, a lone quote and a line that is no row",
          [](ProgramFolder& f) {
              f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
@@ -438,4 +441,37 @@ TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
                     "'Christopher Maximilian Longname'"),
               "0");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount)
+{
+    if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
+        TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
+    // The server's D$ holds the logs and the store files; nothing of it is mounted here.
+    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
+    QDir(shared).removeRecursively();
+    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
+    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
+    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+    const QString account = qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER");
+    const QString password = qEnvironmentVariable("TSN_SMB_PASSWORD");
+    WriteSchedule("shares", "Tessarin", account, password);
+    GetScanServices().mailboxSession = {}; // the account opens no mailbox here
+    EXPECT_EQ(Run("shares"), 0) << Log("shares").toStdString();
+    const QString log = Log("shares");
+    EXPECT_EQ(Count("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), "3") << log.toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "1");
+    EXPECT_EQ(Value("SELECT INFO_STORE_SIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "5120");
+    EXPECT_FALSE(log.contains(password));
+
+    // A share that refuses the account: the scan fails with the share's answer.
+    WriteSchedule("refused", "Tessarin",
+                  qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_OUTSIDER"),
+                  qEnvironmentVariable("TSN_SMB_OUTSIDER_PASSWORD"));
+    GetScanServices().mailboxSession = {};
+    EXPECT_EQ(Run("refused"), 1);
+    EXPECT_TRUE(Log("refused").contains("The message-tracking log folder D:\\logs\\tracking cannot be read: Error:5-Access is "
+                                        "denied."))
+        << Log("refused").toStdString();
+    QDir(shared).removeRecursively();
 }
