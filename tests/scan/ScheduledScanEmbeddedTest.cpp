@@ -362,7 +362,8 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
          },
          0, "3", "1", {"Scanning completed successfully."}, {}},
         {"another scan of the database is running",
-         [&otherScan](ProgramFolder&) { otherScan.HoldFor(700); },
+         // Long enough for a loaded machine to start the scheduled run before it ends.
+         [&otherScan](ProgramFolder&) { otherScan.HoldFor(3000); },
          0, "3", "1", {"Another scan of this database is running; waiting for it to end.", "Scanning completed successfully."},
          {}},
         {"a schedule name that leaves its folder",
