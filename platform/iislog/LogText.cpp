@@ -109,12 +109,7 @@ CLogLineReader::~CLogLineReader()
 
 bool CLogLineReader::Open(const QString& path)
 {
-    Close();
-    m_errno = 0;
-    m_dwShareError = 0;
-    m_bNotRegular = false;
-    m_nLine = 0;
-    m_nTooLong = 0;
+    Reset();
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a pipe without a writer cannot hold the open.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -143,12 +138,7 @@ bool CLogLineReader::Open(const QString& path)
 
 bool CLogLineReader::OpenShare(const QString& uncPath, const ShareAccount& account)
 {
-    Close();
-    m_errno = 0;
-    m_dwShareError = 0;
-    m_bNotRegular = false;
-    m_nLine = 0;
-    m_nTooLong = 0;
+    Reset();
     ShareEntry entry;
     if (const DWORD code = StatShareEntry(uncPath, account, &entry)) {
         m_dwShareError = code;
@@ -168,6 +158,16 @@ bool CLogLineReader::OpenShare(const QString& uncPath, const ShareAccount& accou
     m_share = std::move(file);
     Start();
     return true;
+}
+
+void CLogLineReader::Reset()
+{
+    Close();
+    m_errno = 0;
+    m_dwShareError = 0;
+    m_bNotRegular = false;
+    m_nLine = 0;
+    m_nTooLong = 0;
 }
 
 void CLogLineReader::Start()

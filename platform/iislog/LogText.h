@@ -73,6 +73,7 @@ public:
     qint64 TooLongLines() const { return m_nTooLong; }
 
 private:
+    void Reset(); // closes, and forgets the last file's failures and counts
     void Start();
     bool Fill();
 

@@ -264,17 +264,8 @@ DWORD ListShareFolder(const QString& uncPath, const ShareAccount& account, QStri
 
 DWORD ConnectShare(const QString& uncPath, const ShareAccount& account)
 {
-    std::lock_guard<std::mutex> lock(g_smbLock);
-    Context c;
-    if (const DWORD error = OpenContext(uncPath, account, &c))
-        return error;
     // Listing the share's root (the server's shares for "\\host") makes the logon.
-    errno = 0;
-    SMBCFILE* dir = smbc_getFunctionOpendir(c.ctx)(c.ctx, c.url.constData());
-    if (dir == nullptr)
-        return FailureOf(c, errno);
-    smbc_getFunctionClosedir(c.ctx)(c.ctx, dir);
-    return 0;
+    return ListShareFolder(uncPath, account, nullptr, nullptr);
 }
 
 struct CShareFile::Connection
