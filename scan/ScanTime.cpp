@@ -299,3 +299,14 @@ QDate ParseScanDay(const QString& dateText)
         return QDate();
     return ParseLogDate(day);
 }
+
+QString LogFileDayText(const QString& dateText)
+{
+    if (!ParseScanDay(dateText).isValid())
+        return dateText;
+    const QDateTime read = ParseUtcDateTimeText(dateText);
+    if (!read.isValid())
+        return dateText;
+    const QDateTime local(read.date(), read.time(), Qt::LocalTime);
+    return local.toUTC().date().toString(QStringLiteral("yyyy-MM-dd"));
+}

@@ -304,6 +304,8 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 {
     int result = 1;
+    // A share of the server that is not mounted is opened as the Exchange account.
+    m_shareAccount = {s.GetExchangeUserName(), s.m_strDomainName, s.GetExchangeUserPassword()};
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
     ScheduleLog(QStringLiteral("Log on sql server"));
     if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
@@ -368,6 +370,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (IsScanStopped())
         return 0;
 
+    const qsizetype failuresBeforeLogs = m_arrFailures.size();
     if (!s.m_strTrackingLogFolder.isEmpty()) {
         const int exchangeId = db->GetExchangeId(CurrentScanServer());
         if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
@@ -390,6 +393,10 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
         if (result == 0)
             return 0;
     }
+    // Every log was read: the next incremental scan may start from this one.
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
+        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
+        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
 
     if (ScanStoreSizes(db.get(), s, scanId) == 0)
         return 0;
@@ -421,7 +428,8 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
         }
     }
     QString newId;
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, scanType, domain, server}, newId))
+    // Negated until the scan has read its logs (ScanSql::kLastScan).
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId))
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
@@ -531,6 +539,7 @@ int CScanningProgressDlg::ScanMessageTrackingLogs(IScanDatabase* db, const QStri
     scanner.m_pLogBox = m_ctlLog;
     scanner.m_pProgressBar = m_ctlProgress;
     scanner.m_pStatusLabel = m_stcStatus;
+    scanner.m_shareAccount = m_shareAccount;
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
     const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
@@ -551,6 +560,7 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
         scanner.m_pLogBox = m_ctlLog;
         scanner.m_pProgressBar = m_ctlProgress;
         scanner.m_pStatusLabel = m_stcStatus;
+        scanner.m_shareAccount = m_shareAccount;
     }
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
@@ -563,15 +573,15 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
     return 1;
 }
 
-QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& total)
+QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total)
 {
     // The size from the file system; the file's contents are never read.
-    const QFileInfo info(LocalScanPath(path));
-    if (info.isFile()) {
-        total += info.size();
-        return QString::number(info.size());
+    qint64 size = 0;
+    const DWORD code = ScanFileSize(path, account, &size);
+    if (code == 0) {
+        total += size;
+        return QString::number(size);
     }
-    const DWORD code = FileAccessError(path);
     m_dwLastFileError = code;
     QString text;
     if (code == 0)
@@ -587,6 +597,7 @@ QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& 
 int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, int scanId)
 {
     StoreSizeTable table;
+    const ShareAccount& account = m_shareAccount;
     long long edbTotal = 0;
     long long stmTotal = 0;
     const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
@@ -605,7 +616,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrEdbFiles.at(i);
         announce(path, QStringLiteral("scan edb. "), i, edbCount);
-        const QString size = ReadStoreFileSize(path, edbTotal);
+        const QString size = ReadStoreFileSize(path, account, edbTotal);
         table.names << s.m_arrStoreNames.value(i);
         table.totals << size;
         table.kinds << s.m_arrStoreTypes.value(i);
@@ -630,7 +641,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrStmFiles.at(i);
         announce(path, QStringLiteral("scan stm. "), i, stmCount);
-        const QString size = ReadStoreFileSize(path, stmTotal);
+        const QString size = ReadStoreFileSize(path, account, stmTotal);
         if (i < table.names.size()) {
             table.stm[i] = size;
             table.totals[i] = QString::number(WcsToInt64(table.totals.at(i)) + WcsToInt64(size));

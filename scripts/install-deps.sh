@@ -12,6 +12,8 @@ PACKAGES=(
   # the fonts PDF exports embed for text beyond Windows-1252 (most scripts; Chinese, Japanese, Korean)
   fonts-dejavu-core fonts-wqy-zenhei
   unixodbc-dev libsqlite3-dev sqlite3 libldap-dev libsasl2-dev libcurl4-openssl-dev
+  # the servers' shares that no one mounted, over SMB
+  libsmbclient-dev
   # SASL mechanisms of directory binds: DIGEST-MD5 for accounts, GSSAPI for the running user
   libsasl2-modules libsasl2-modules-gssapi-mit
   # mailbox logins with the running user's Kerberos ticket (GSSAPI)
@@ -25,6 +27,7 @@ PACKAGES=(
   libsqliteodbc unixodbc
   slapd ldap-utils
   dovecot-imapd dovecot-sieve dovecot-managesieved python3-aiosmtpd openssl
+  samba
   # the test mail server's Kerberos realm and its GSSAPI logins
   krb5-kdc krb5-admin-server krb5-user dovecot-gssapi
   xvfb xauth poppler-utils qpdf

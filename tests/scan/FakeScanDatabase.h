@@ -51,8 +51,14 @@ public:
                              params.value(3).toString()});
         } else if (sql == ScanSql::kUpdateScanDate) {
             for (ScanInfoRow& r : scanInfo)
-                if (r.id == params.value(1).toInt())
+                if (r.id == params.value(1).toInt()) {
                     r.date = DbDate(params.value(0));
+                    r.type = -1;
+                }
+        } else if (sql == ScanSql::kCompleteScan) {
+            for (ScanInfoRow& r : scanInfo)
+                if (r.id == params.value(1).toInt())
+                    r.type = params.value(0).toInt();
         }
         return true;
     }
@@ -77,7 +83,7 @@ public:
     {
         if (sql == ScanSql::kFullScansOfServer) {
             for (const ScanInfoRow& r : scanInfo)
-                if (r.type == 1 && r.domain == params.value(0).toString() && r.server == params.value(1).toString())
+                if ((r.type == 1 || r.type == -1) && r.domain == params.value(0).toString() && r.server == params.value(1).toString())
                     rows.append({QString::number(r.id), r.date});
             return true;
         }

@@ -123,7 +123,8 @@ TEST_F(IisTest, IncrementalScansPickTheirFilesByName)
     QStringList read;
     for (const QVariantList& r : newer.Rows(ScanSql::kInsertIisLog))
         read << r.value(kResource).toString();
-    EXPECT_EQ(read, (QStringList{"u_ex090501"}));
+    // May 1 begins at 22:00 UTC on April 30 in Berlin: the files are named by UTC day.
+    EXPECT_EQ(read, (QStringList{"u_ex090430", "u_ex090501"}));
 }
 
 TEST_F(IisTest, ABadFileCostsItsOwnRowsAndADatabaseFailureEndsTheFolder)
