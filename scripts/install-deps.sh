@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
   # libraries the program is built on
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev libx11-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libx11-dev
   libhpdf-dev zlib1g-dev libjpeg-dev
   # the fonts PDF exports embed for text beyond Windows-1252 (most scripts; Chinese, Japanese, Korean)
   fonts-dejavu-core fonts-wqy-zenhei
