@@ -15,6 +15,7 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/win/Utf16Text.h"
 #include "platform/win/UncPath.h"
+#include "scan/ScanStatements.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
 
@@ -116,10 +117,8 @@ QString CMainFrame::GetLastScanDate()
     QString value;
     if (OpenScanInfoConnection(scanInfo, s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
                                s.GetSqlLogin(), s.GetSqlPassword())) {
-        const bool ok = scanInfo.QueryValue(
-            QStringLiteral("SELECT TOP 1 SCAN_DATE AS MYDATE FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? "
-                           "GROUP BY SCAN_DATE ORDER BY SCAN_DATE DESC"),
-            value, {g_strExchangeServer});
+        // The scan an incremental scan would start after: the last one that read its logs.
+        const bool ok = scanInfo.QueryValue(ScanSql::kLastScan, value, {g_strExchangeServer});
         if (!ok && !scanInfo.GetLastError().isEmpty())
             return {};
     }

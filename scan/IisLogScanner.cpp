@@ -109,7 +109,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
         m_bUtf8FileNames = 1;
 
     if (scanType == 1 || scanType == 2) {
-        if (const DWORD folderError = FolderAccessError(m_strLogFolder)) {
+        if (const DWORD folderError = FolderAccessError(m_strLogFolder, m_shareAccount)) {
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The web-mail log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
@@ -152,7 +152,7 @@ bool CIisLogScanner::MakeFromFileName(const QString& dateText, QString& out)
 {
     if (IsScanStopped() || dateText.isEmpty())
         return false;
-    const QString digits = dateText.mid(2).remove(QLatin1Char('-'));
+    const QString digits = LogFileDayText(dateText).mid(2).remove(QLatin1Char('-'));
     out = QStringLiteral("ex") + digits.left(6) + QStringLiteral(".log");
     if (m_bUtf8FileNames == 1)
         out.prepend(QStringLiteral("u_"));
@@ -162,7 +162,7 @@ bool CIisLogScanner::MakeFromFileName(const QString& dateText, QString& out)
 void CIisLogScanner::ListLogFiles(const QString& folder, int scanType, const QString& fromFileName, QStringList& list)
 {
     QStringList skipped;
-    const QStringList names = ListFolderFileNames(LocalScanPath(folder), &skipped);
+    const QStringList names = ListFolderFileNames(folder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
         ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
     const int skip = m_bUtf8FileNames == 1 ? 4 : 2;
@@ -180,7 +180,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
     if (IsScanStopped())
         return false;
     CIisLogReader reader;
-    if (!reader.Open(LocalScanPath(path))) {
+    if (!reader.Open(path, [&](CLogLineReader& r) { return OpenScanLog(r, path, m_shareAccount); })) {
         Fail(reader.ErrorText());
         return false;
     }

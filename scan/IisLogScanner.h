@@ -4,6 +4,7 @@
 // requests without a user) and stores every other request as one row.
 
 #include "platform/sqlserver/ScanRowWriter.h"
+#include "platform/win/SmbShare.h"
 #include "platform/win/WindowMessages.h"
 #include "scan/ScanControls.h"
 
@@ -30,6 +31,8 @@ public:
     bool InsertRecord(IScanDatabase* db, const WebAccessValues& values);
 
     QString m_strLogFolder;
+    // Opens the folder's share when no one mounted it.
+    ShareAccount m_shareAccount;
     int m_bUtf8FileNames = 0;
     HWND m_pLogBox = nullptr;
     HWND m_pProgressBar = nullptr;

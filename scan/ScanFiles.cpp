@@ -1,5 +1,7 @@
 #include "scan/ScanFiles.h"
 
+#include "platform/iislog/LogText.h"
+#include "platform/win/ServerPaths.h"
 #include "platform/win/UncPath.h"
 #include "scan/ScanFlags.h"
 #include "scan/ScanServices.h"
@@ -8,52 +10,67 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace {
+
+// The share of a stored path on the server being scanned that no one mounted; empty where the
+// file is read below the shares root.
+QString ScanSharePath(const QString& storedPath)
+{
+    return UnmountedSharePath(storedPath, CurrentScanServer());
+}
+
+void SortNames(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+} // namespace
+
 QString LocalScanPath(const QString& storedPath)
 {
     return ToLocalPath(storedPath, CurrentScanServer());
 }
 
-QStringList ListFolderFileNames(const QString& localFolder, QStringList* skipped)
+QStringList ListFolderFileNames(const QString& storedFolder, const ShareAccount& account, QStringList* skipped)
 {
     QStringList names;
-    const QFileInfoList entries = QDir(localFolder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& e : entries) {
-        if (IsScanStopped())
-            break;
-        if (e.isDir())
-            continue;
-        if (e.isFile() || (e.isSymLink() && !e.exists()))
-            names.append(e.fileName());
-        else if (skipped != nullptr)
-            skipped->append(e.fileName());
+    if (const QString share = ScanSharePath(storedFolder); !share.isEmpty()) {
+        ListShareFolder(share, account, &names, skipped);
+    } else {
+        const QFileInfoList entries = QDir(LocalScanPath(storedFolder))
+                                          .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                         QDir::Unsorted);
+        for (const QFileInfo& e : entries) {
+            if (IsScanStopped())
+                break;
+            if (e.isDir())
+                continue;
+            if (e.isFile() || (e.isSymLink() && !e.exists()))
+                names.append(e.fileName());
+            else if (skipped != nullptr)
+                skipped->append(e.fileName());
+        }
     }
     if (skipped != nullptr)
         std::sort(skipped->begin(), skipped->end());
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    SortNames(names);
     return names;
 }
 
-namespace {
-
-// True when a stored server path (UNC or a drive letter) names a host whose folder is missing
-// below the shares root: the server cannot be reached.
-bool IsHostUnreachable(const QString& storedPath)
+DWORD FolderAccessError(const QString& storedFolder, const ShareAccount& account)
 {
-    const bool drivePath = storedPath.size() >= 2 && storedPath[1] == QLatin1Char(':') && storedPath[0].isLetter();
-    const QString host = IsUncPath(storedPath) ? UncHost(storedPath) : drivePath ? CurrentScanServer() : QString();
-    return !host.isEmpty() && !QFileInfo(ToLocalPath(QStringLiteral("\\\\") + host, host)).isDir();
-}
-
-} // namespace
-
-DWORD FolderAccessError(const QString& storedFolder)
-{
-    if (IsHostUnreachable(storedFolder))
-        return 53;
+    if (const QString share = ScanSharePath(storedFolder); !share.isEmpty()) {
+        ShareEntry entry;
+        const DWORD code = StatShareEntry(share, account, &entry);
+        if (code == ERROR_FILE_NOT_FOUND)
+            return ERROR_PATH_NOT_FOUND;
+        if (code != 0)
+            return code;
+        return entry.isFolder ? 0 : 267; // the directory name is invalid
+    }
     const QFileInfo folder(LocalScanPath(storedFolder));
     if (!folder.exists())
         return ERROR_PATH_NOT_FOUND;
@@ -64,14 +81,21 @@ DWORD FolderAccessError(const QString& storedFolder)
     return 0;
 }
 
-DWORD FileAccessError(const QString& storedPath)
+bool OpenScanLog(CLogLineReader& reader, const QString& storedPath, const ShareAccount& account)
 {
-    if (IsHostUnreachable(storedPath))
-        return 53;
-    const QFileInfo file(LocalScanPath(storedPath));
-    if (!file.dir().exists())
-        return ERROR_PATH_NOT_FOUND;
-    if (!file.exists())
-        return ERROR_FILE_NOT_FOUND;
-    return ERROR_ACCESS_DENIED;
+    if (const QString share = ScanSharePath(storedPath); !share.isEmpty())
+        return reader.OpenShare(share, account);
+    return reader.Open(LocalScanPath(storedPath));
+}
+
+DWORD ScanFileSize(const QString& storedPath, const ShareAccount& account, qint64* size)
+{
+    ShareEntry entry;
+    const DWORD code = StatServerPath(storedPath, CurrentScanServer(), account, &entry);
+    if (code != 0)
+        return code;
+    if (entry.isFolder)
+        return ERROR_ACCESS_DENIED; // a folder opens as no file
+    *size = entry.size;
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/directory/DirectoryBackend.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
+#include "platform/mapi/SaslLogin.h"
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -304,6 +305,8 @@ int CScanningProgressDlg::RunScan(int scanType, ServerSettings* settings)
 int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 {
     int result = 1;
+    // A share of the server that is not mounted is opened as the Exchange account.
+    m_shareAccount = {s.GetExchangeUserName(), s.m_strDomainName, s.GetExchangeUserPassword()};
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
     ScheduleLog(QStringLiteral("Log on sql server"));
     if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
@@ -348,8 +351,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     TakeDirectoryError();
     if (domain.isEmpty() && GetScanServices().getDomainShortName)
         GetScanServices().getDomainShortName(domain);
-    const QVariantList scanInfo{scanTime.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), scanType, domain,
-                                s.GetExchangeServerName()};
+    const QVariantList scanInfo{scanTime, scanType, domain, s.GetExchangeServerName()};
     if (domain.isEmpty()) {
         AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
         ScheduleLog(QStringLiteral("Error: The general network error. Domain not available."));
@@ -379,6 +381,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (IsScanStopped())
         return 0;
 
+    const qsizetype failuresBeforeLogs = m_arrFailures.size();
     if (!s.m_strTrackingLogFolder.isEmpty()) {
         const int exchangeId = db->GetExchangeId(CurrentScanServer());
         if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
@@ -401,6 +404,10 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
         if (result == 0)
             return 0;
     }
+    // Every log was read: the next incremental scan may start from this one.
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
+        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
+        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
 
     if (ScanStoreSizes(db.get(), s, scanId) == 0)
         return 0;
@@ -412,14 +419,14 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 
 int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
-    const QString timeText = values.value(0).toString();
+    const QDateTime time = values.value(0).toDateTime();
     const int scanType = values.value(1).toInt();
     const QString domain = values.value(2).toString();
     const QString server = values.value(3).toString();
 
     if (scanType == 1) {
         // A second full scan on the same day takes the place of the first.
-        const QDate today = ParseScanDay(timeText.section(QLatin1Char(' '), 0, 0));
+        const QDate today = time.date();
         QList<QStringList> rows;
         if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
             return 0;
@@ -427,12 +434,13 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {timeText, scanId}) ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
             }
         }
     }
     QString newId;
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
+    // Negated until the scan has read its logs (ScanSql::kLastScan).
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId))
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
@@ -542,6 +550,7 @@ int CScanningProgressDlg::ScanMessageTrackingLogs(IScanDatabase* db, const QStri
     scanner.m_pLogBox = m_ctlLog;
     scanner.m_pProgressBar = m_ctlProgress;
     scanner.m_pStatusLabel = m_stcStatus;
+    scanner.m_shareAccount = m_shareAccount;
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
     const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
@@ -562,6 +571,7 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
         scanner.m_pLogBox = m_ctlLog;
         scanner.m_pProgressBar = m_ctlProgress;
         scanner.m_pStatusLabel = m_stcStatus;
+        scanner.m_shareAccount = m_shareAccount;
     }
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
@@ -574,15 +584,15 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
     return 1;
 }
 
-QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& total)
+QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total)
 {
     // The size from the file system; the file's contents are never read.
-    const QFileInfo info(LocalScanPath(path));
-    if (info.isFile()) {
-        total += info.size();
-        return QString::number(info.size());
+    qint64 size = 0;
+    const DWORD code = ScanFileSize(path, account, &size);
+    if (code == 0) {
+        total += size;
+        return QString::number(size);
     }
-    const DWORD code = FileAccessError(path);
     m_dwLastFileError = code;
     QString text;
     if (code == 0)
@@ -598,6 +608,7 @@ QString CScanningProgressDlg::ReadStoreFileSize(const QString& path, long long& 
 int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, int scanId)
 {
     StoreSizeTable table;
+    const ShareAccount& account = m_shareAccount;
     long long edbTotal = 0;
     long long stmTotal = 0;
     const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
@@ -616,7 +627,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrEdbFiles.at(i);
         announce(path, QStringLiteral("scan edb. "), i, edbCount);
-        const QString size = ReadStoreFileSize(path, edbTotal);
+        const QString size = ReadStoreFileSize(path, account, edbTotal);
         table.names << s.m_arrStoreNames.value(i);
         table.totals << size;
         table.kinds << s.m_arrStoreTypes.value(i);
@@ -641,7 +652,7 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
             break;
         const QString& path = s.m_arrStmFiles.at(i);
         announce(path, QStringLiteral("scan stm. "), i, stmCount);
-        const QString size = ReadStoreFileSize(path, stmTotal);
+        const QString size = ReadStoreFileSize(path, account, stmTotal);
         if (i < table.names.size()) {
             table.stm[i] = size;
             table.totals[i] = QString::number(WcsToInt64(table.totals.at(i)) + WcsToInt64(size));
@@ -682,9 +693,17 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
-    // Without an Exchange account nothing can log in to the mailboxes: the scan goes on
-    // without their sizes, and says so.
-    const bool readSizes = services.mailboxSession && !settings.GetExchangeUserName().isEmpty();
+    // Without an Exchange account the running user's Kerberos ticket logs in to the mailboxes;
+    // without either, nothing can: the scan goes on without their sizes, and says why.
+    QString notRead;
+    if (!services.mailboxSession) {
+        notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    } else if (settings.GetExchangeUserName().isEmpty()) {
+        const QString problem = KerberosTicketProblem();
+        if (!problem.isEmpty())
+            notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
+    }
+    const bool readSizes = notRead.isEmpty();
     IMailboxSession* session = nullptr;
     if (readSizes) {
         ScheduleLog(QStringLiteral("Creating session."));
@@ -726,9 +745,6 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         SetProgress(100);
     }
     if (!readSizes) {
-        const QString notRead = services.mailboxSession
-                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
-                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return 1;
@@ -742,8 +758,20 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
         SetProgress(static_cast<int>(i * 100 / count));
         MailboxSizeTotals totals;
-        if (!session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals})) {
+        const bool opened = session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals});
+        // A mailbox refused to the account is passed over; a size that the server's failure
+        // leaves unread or incomplete ends the scan, as a failed step does.
+        const IMailboxSession::Outcome outcome = session->LastOutcome();
+        if (outcome == IMailboxSession::Outcome::Failed) {
+            const QString text = QStringLiteral("The size of the mailbox ") + names.at(i) +
+                                 QStringLiteral(" could not be read: ") + session->GetErrorText();
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            return 0;
+        }
+        if (!opened || outcome == IMailboxSession::Outcome::Refused) {
             AppendLog(QStringLiteral("No Access\r\n"), true);
+            ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
         if (!InsertScanRow(db, kMailboxSizeKey,

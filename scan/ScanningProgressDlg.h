@@ -7,6 +7,7 @@
 // controls only by sent messages.
 
 #include "platform/ui/Dialog.h"
+#include "platform/win/SmbShare.h"
 #include "scan/ScanControls.h"
 
 #include <QDateTime>
@@ -89,6 +90,8 @@ public:
 
     // What failed in the scan, one line each; a scan with failures does not count as successful.
     QStringList m_arrFailures;
+    // The account the scan opens the server's unmounted shares with (the Exchange account).
+    ShareAccount m_shareAccount;
 
 private:
     int RunScanSteps(int scanType, const ServerSettings& settings);
@@ -96,7 +99,8 @@ private:
     void OnScanEnded(int result);
     void ScheduleLog(const QString& text);
     // Reads one store file's size into the total; the size text is empty when it cannot be read.
-    QString ReadStoreFileSize(const QString& path, long long& total);
+    // An unmounted share is opened as the account.
+    QString ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total);
 
     QPushButton* m_btnCancel = nullptr;
     QPushButton* m_btnStop = nullptr;

@@ -143,7 +143,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     // A folder that is missing (an unmounted share, a wrong path) or is a file holds rows the
     // scan cannot read: that is a failure, not an empty folder. The other steps still run.
     if (scanType == 1 || scanType == 2) {
-        if (const DWORD folderError = FolderAccessError(m_strLogFolder)) {
+        if (const DWORD folderError = FolderAccessError(m_strLogFolder, m_shareAccount)) {
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The message-tracking log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
@@ -184,7 +184,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
 void CMessageTrackingLogScanner::ListLogFiles(QStringList& list, int scanType, const QString& fromFileName)
 {
     QStringList skipped;
-    const QStringList names = ListFolderFileNames(LocalScanPath(m_strLogFolder), &skipped);
+    const QStringList names = ListFolderFileNames(m_strLogFolder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
         ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
     if (scanType == 1) {
@@ -213,7 +213,7 @@ bool CMessageTrackingLogScanner::MakeFromFileName(const QString& dateText, QStri
 {
     if (IsScanStopped() || dateText.isEmpty())
         return false;
-    out = dateText.left(10).remove(QLatin1Char('-')) + QStringLiteral(".log");
+    out = LogFileDayText(dateText).left(10).remove(QLatin1Char('-')) + QStringLiteral(".log");
     return true;
 }
 
@@ -242,7 +242,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
 
     CLogLineReader reader;
-    if (!reader.Open(LocalScanPath(path))) {
+    if (!OpenScanLog(reader, path, m_shareAccount)) {
         // Its rows would be missing without a word: the file is passed over, and the scan
         // fails when it ends.
         Fail(QStringLiteral("The message-tracking log %1 could not be opened: %2").arg(path, reader.ErrorText()));

@@ -3,6 +3,7 @@
 // and stores each message event of interest, one row per recipient. Three line layouts: the
 // classic tab-separated one and two comma-separated ones of later server generations.
 
+#include "platform/win/SmbShare.h"
 #include "platform/win/WindowMessages.h"
 #include "scan/ScanControls.h"
 
@@ -91,6 +92,8 @@ public:
     static QStringList SplitDelimitedLine(const QString& line);
 
     QString m_strLogFolder;
+    // Opens the folder's share when no one mounted it.
+    ShareAccount m_shareAccount;
     QString m_strServerName;
     int m_bGen1Format = 0;
     int m_bGen2Format = 0;

@@ -4,6 +4,7 @@
 #include "platform/directory/DistinguishedName.h"
 #include "platform/directory/RemoteRegistry.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/ServerPaths.h"
 #include "platform/win/UncPath.h"
 
 #include <QFileInfo>
@@ -342,12 +343,16 @@ void DiscoverInformationStores(const ExchangeVersionProbe& detectVersion, const 
 
 QString AdministrativeSharePath(const QString& exchangeServer, const QString& localPath)
 {
+    if (!IsDrivePath(localPath.left(3)))
+        return localPath;
     QString p = localPath;
     p.replace(QLatin1Char(':'), QLatin1Char('$'));
     return QStringLiteral("\\\\") + exchangeServer + QLatin1Char('\\') + p;
 }
 
-bool IsAdministrativePathReachable(const QString& exchangeServer, const QString& localPath)
+bool IsAdministrativePathReachable(const QString& exchangeServer, const QString& localPath, const ShareAccount& account)
 {
-    return QFileInfo::exists(ToLocalPath(AdministrativeSharePath(exchangeServer, localPath)));
+    if (localPath.isEmpty())
+        return false;
+    return StatServerPath(AdministrativeSharePath(exchangeServer, localPath), exchangeServer, account, nullptr) == 0;
 }

@@ -9,6 +9,7 @@
 // escaped when they are composed into DNs, and values into filters.
 
 #include "platform/directory/AdsTypes.h"
+#include "platform/win/SmbShare.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,8 +69,10 @@ void DiscoverInformationStores(const ExchangeVersionProbe& detectVersion, const 
                                const QString& exchangeServer, const QString& user, const QString& password,
                                InformationStoreLists& lists);
 
-// The administrative-share form of a local path on the server: "\\" + server + "\" + the path
-// with every ":" turned into "$" ("D:\x" on EXCH1 gives "\\EXCH1\D$\x").
+// The administrative-share form of a local path on the server, where a scan reads it: "\\" +
+// server + "\" + the path with every ":" turned into "$" ("D:\x" on EXCH1 gives
+// "\\EXCH1\D$\x"). Any other path (a share path, a local file) stays as written.
 QString AdministrativeSharePath(const QString& exchangeServer, const QString& localPath);
-// Whether that share path exists for the running account (through the shares root).
-bool IsAdministrativePathReachable(const QString& exchangeServer, const QString& localPath);
+// Whether that path exists where a scan reads it: on the share mounted below the shares root,
+// else on the share itself as the account.
+bool IsAdministrativePathReachable(const QString& exchangeServer, const QString& localPath, const ShareAccount& account);

@@ -40,11 +40,6 @@ QGroupBox* Group(QWidget* parent, const char* text, int x, int y, int cx, int cy
     return g;
 }
 
-bool FolderExists(const QString& folder)
-{
-    return QFileInfo::exists(ToLocalPath(folder));
-}
-
 } // namespace
 
 QStringList DefaultLogFolders(const QString& server, int versionCode)
@@ -171,14 +166,14 @@ BOOL CFileLocationsPage::OnInitDialog()
         m_pStoreItems.push_back(item);
     }
     for (qsizetype i = 0; i < m_arrEdbPaths.size(); ++i) {
-        if (!IsAdministrativePathReachable(s.m_strExchangeServer, m_arrEdbPaths[i]))
+        if (!IsAdministrativePathReachable(s.m_strExchangeServer, m_arrEdbPaths[i], s.ExchangeShareAccount()))
             continue;
         auto* row = new QTreeWidgetItem(m_listStores);
         row->setText(0, QString(stores.names.value(i)).remove(QLatin1Char('\\')));
         row->setText(1, m_arrEdbPaths[i]);
         row->setData(0, Qt::UserRole, static_cast<int>(i));
         if (!m_arrStmPaths.isEmpty() && !m_arrStmPaths.value(i).isEmpty() &&
-            IsAdministrativePathReachable(s.m_strExchangeServer, m_arrStmPaths[i]))
+            IsAdministrativePathReachable(s.m_strExchangeServer, m_arrStmPaths[i], s.ExchangeShareAccount()))
             row->setText(2, m_arrStmPaths[i]);
     }
     ConnectDirectoryServer(false);
@@ -228,6 +223,7 @@ void CFileLocationsPage::OnModify()
     }
     CSelectInformationStoreFileLocation dialog;
     dialog.SetStoreFiles(row->text(0), row->text(1), row->text(2));
+    dialog.SetServer(Sheet()->m_strExchangeServer, Sheet()->ExchangeShareAccount());
     if (dialog.DoModal() != IDOK)
         return;
     row->setText(0, dialog.GetStoreName().isEmpty() ? QStringLiteral("Mailbox Database") : dialog.GetStoreName());
@@ -268,7 +264,9 @@ bool CFileLocationsPage::ValidateFileLocations()
     }
     for (const Folder& f : folders) {
         const QString folder = (s.*f.get)();
-        if (!folder.isEmpty() && !FolderExists(folder)) {
+        // Where the scan reads it: a drive path on the server, a share that is not mounted as
+        // the Exchange account.
+        if (!folder.isEmpty() && !IsAdministrativePathReachable(s.m_strExchangeServer, folder, s.ExchangeShareAccount())) {
             ShowProductMessage(QString::fromLatin1(f.missing) + QLatin1Char('"') + folder + QStringLiteral("\" not found"),
                                MB_ICONERROR);
             return false;
@@ -293,7 +291,9 @@ bool CFileLocationsPage::ConnectDirectoryServer(bool connect)
     // The temporary connection to the controller's shares; closing it needs nothing here.
     if (!connect)
         return true;
-    return AddTemporaryConnection(QStringLiteral("\\\\") + Sheet()->m_strDirectoryServer) == ERROR_SUCCESS;
+    const CScanPropertySheet& s = *Sheet();
+    return AddTemporaryConnection(QStringLiteral("\\\\") + s.m_strDirectoryServer, {s.m_strDomainUser, {}, s.m_strDomainPassword}) ==
+           ERROR_SUCCESS;
 }
 
 BOOL CFileLocationsPage::OnWizardFinish()

@@ -6,6 +6,7 @@
 #include "platform/win/CRuntime.h"
 #include "platform/win/ErrorText.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/ModuleFolder.h"
 #include "platform/win/Utf16Text.h"
 #include "setupwizard/DomainDirectory.h"
 #include "setupwizard/ExchangeDirectory.h"
@@ -21,16 +22,13 @@ namespace {
 
 QString Flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// A drive path of the server ("D:\..."), the only form that needs its share form.
-bool IsDrivePath(const QString& path)
-{
-    return path.size() >= 2 && path[0].isLetter() && path[1] == QLatin1Char(':');
-}
-
 } // namespace
 
 QString ServerSettingsFilePath(const QString& server)
 {
+    // A name that would lead out of the program folder names no file.
+    if (!IsPlainFileName(server))
+        return {};
     return GetModuleFolder() + server + QStringLiteral(".bin");
 }
 
@@ -100,11 +98,14 @@ void CScanPropertySheet::ClearStoreArrays()
 
 QString CScanPropertySheet::AdministrativeForm(const QString& text) const
 {
-    if (!IsDrivePath(text))
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char(':'), QLatin1Char('$'));
-    return QStringLiteral("\\\\") + m_strExchangeServer + QLatin1Char('\\') + t;
+    return AdministrativeSharePath(m_strExchangeServer, text);
+}
+
+ShareAccount CScanPropertySheet::ExchangeShareAccount() const
+{
+    if (m_bExchangeCurrentAccount)
+        return {};
+    return {m_strExchangeUser, m_strDomain, m_strExchangePassword};
 }
 
 void CScanPropertySheet::AddStoreRecord(const QString& record)
@@ -200,7 +201,14 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
 
     // Written beside the old file and renamed over it, owner-only: a crash or a full disk
     // leaves the old settings, and the scrambled passwords are no one else's to read.
-    QSaveFile out(ServerSettingsFilePath(m_strExchangeServer));
+    const QString path = ServerSettingsFilePath(m_strExchangeServer);
+    if (path.isEmpty()) {
+        ShowProductMessage(QStringLiteral("The Exchange server name \"") + m_strExchangeServer +
+                               QStringLiteral("\" is not a plain name: no settings file is written for it."),
+                           MB_ICONERROR);
+        return false;
+    }
+    QSaveFile out(path);
     const QByteArray bytes = SerializeServerSettings(*this, line6);
     bool written = out.open(QIODevice::WriteOnly);
     int err = errno;

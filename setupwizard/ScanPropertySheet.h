@@ -4,6 +4,7 @@
 // registered-server list when the last page finishes.
 
 #include "platform/ui/WizardSheet.h"
+#include "platform/win/SmbShare.h"
 #include "setupwizard/DatabaseCreation.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
     void AddStoreRecord(const QString& record);
     void AddStmPath(const QString& path);
     QString AdministrativeForm(const QString& text) const;
+    // The Exchange account the wizard was given, for the server's shares that are not mounted
+    // (no user: the running user).
+    ShareAccount ExchangeShareAccount() const;
 
 #define VOLMIRA_FIELD(Name, member)                                                                                   \
     QString Get##Name() const { return member; }                                                                       \
@@ -99,7 +103,8 @@ protected:
     BOOL OnInitDialog() override;
 };
 
-// The settings file of a server in the library's folder: <folder><server>.bin.
+// The settings file of a server in the library's folder: <folder><server>.bin; empty for a
+// name that is not a plain file name (one with a path separator, "." or "..").
 QString ServerSettingsFilePath(const QString& server);
 // add.bin in the library's folder.
 QString RegisteredServersFilePath();

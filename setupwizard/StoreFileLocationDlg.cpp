@@ -3,6 +3,7 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/UncPath.h"
+#include "setupwizard/ExchangeDirectory.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -60,9 +61,15 @@ BOOL CSelectInformationStoreFileLocation::OnInitDialog()
     return TRUE;
 }
 
-bool CSelectInformationStoreFileLocation::FileExists(const QString& path)
+void CSelectInformationStoreFileLocation::SetServer(const QString& exchangeServer, const ShareAccount& account)
 {
-    return !path.isEmpty() && QFileInfo::exists(ToLocalPath(path));
+    m_strExchangeServer = exchangeServer;
+    m_account = account;
+}
+
+bool CSelectInformationStoreFileLocation::FileExists(const QString& path) const
+{
+    return IsAdministrativePathReachable(m_strExchangeServer, path, m_account);
 }
 
 bool CSelectInformationStoreFileLocation::HasOwnExtension(const QString& path, const QString& extension)
@@ -79,7 +86,7 @@ void CSelectInformationStoreFileLocation::Browse(QLineEdit* edit, const QString&
     dialog.setDefaultSuffix(extension);
     dialog.setNameFilter(filter);
     if (!current.isEmpty())
-        dialog.selectFile(ToLocalPath(current));
+        dialog.selectFile(ToLocalPath(AdministrativeSharePath(m_strExchangeServer, current)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = dialog.selectedFiles().value(0);

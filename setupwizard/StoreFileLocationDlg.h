@@ -3,6 +3,7 @@
 // browsed to; OK closes only when the paths pass their checks.
 
 #include "platform/ui/Dialog.h"
+#include "platform/win/SmbShare.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,8 @@ public:
     CSelectInformationStoreFileLocation();
 
     void SetStoreFiles(const QString& name, const QString& edbPath, const QString& stmPath);
+    // The server whose drive paths the store's files are, and the account for its shares.
+    void SetServer(const QString& exchangeServer, const ShareAccount& account);
     QString GetStoreName() const { return m_strStoreName; }
     QString GetEdbPath() const { return m_strEdbPath; }
     QString GetStmPath() const { return m_strStmPath; }
@@ -30,9 +33,12 @@ public:
     QString m_strStoreName;
     QString m_strEdbPath;
     QString m_strStmPath;
+    QString m_strExchangeServer;
+    ShareAccount m_account;
 
-    // Whether a path names an existing file for the wizard (share paths through the shares root).
-    static bool FileExists(const QString& path);
+    // Whether a path names an existing file where the scan will read it: a drive path on the
+    // server's administrative share, mounted below the shares root or else over SMB.
+    bool FileExists(const QString& path) const;
     // The path ends in the extension, and that is its first occurrence (letter case as written).
     static bool HasOwnExtension(const QString& path, const QString& extension);
 

@@ -146,10 +146,14 @@ DWORD ConnectRemoteRegistry(const QString& machine, const DirectoryAccount& dire
     return ERROR_SUCCESS;
 }
 
-DWORD AddTemporaryConnection(const QString& machine)
+DWORD AddTemporaryConnection(const QString& machine, const ShareAccount& account)
 {
     const QString host = HostOf(machine).section(QLatin1Char('\\'), 0, 0);
-    return (!host.isEmpty() && !HostFolder(host).isEmpty()) ? ERROR_SUCCESS : ERROR_BAD_NETPATH;
+    if (host.isEmpty())
+        return ERROR_BAD_NETPATH;
+    if (!HostFolder(host).isEmpty())
+        return ERROR_SUCCESS;
+    return ConnectShare(QStringLiteral("\\\\") + host, account);
 }
 
 DWORD OpenExchangeRegistry(const QString& machine, const DirectoryAccount& directory,
@@ -157,7 +161,7 @@ DWORD OpenExchangeRegistry(const QString& machine, const DirectoryAccount& direc
 {
     if (ConnectRemoteRegistry(machine, directory, registry) == ERROR_SUCCESS)
         return ERROR_SUCCESS;
-    const DWORD connection = AddTemporaryConnection(machine);
+    const DWORD connection = AddTemporaryConnection(machine, {directory.user, {}, directory.password});
     if (connection != ERROR_SUCCESS)
         return connection;
     return ConnectRemoteRegistry(machine, directory, registry);

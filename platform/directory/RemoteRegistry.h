@@ -12,6 +12,7 @@
 // ("<shares root>/H" exists).
 
 #include "platform/directory/AdsTypes.h"
+#include "platform/win/SmbShare.h"
 
 #include <QSet>
 #include <QString>
@@ -34,16 +35,16 @@ public:
     QSet<QString> m_keys; // lower-case key paths
 };
 
-constexpr DWORD ERROR_BAD_NETPATH = 53;
-constexpr DWORD ERROR_LOGON_FAILURE = 1326;
 
 // Connects to the registry of the machine ("\\host" or "host"); ERROR_SUCCESS, or the Win32
 // error: ERROR_BAD_NETPATH for a host that cannot be reached, ERROR_LOGON_FAILURE when the
 // directory refuses the account.
 DWORD ConnectRemoteRegistry(const QString& machine, const DirectoryAccount& directory,
                             std::shared_ptr<CRemoteRegistry>* registry);
-// The temporary connection to "\\host" (no local device); ERROR_SUCCESS or ERROR_BAD_NETPATH.
-DWORD AddTemporaryConnection(const QString& machine);
+// The temporary connection to "\\host" (no local device): the host's shares mounted below the
+// shares root, else a logon to its IPC$ share as the account. ERROR_SUCCESS, or the error of
+// the logon (SmbShare.h).
+DWORD AddTemporaryConnection(const QString& machine, const ShareAccount& account);
 
 // The remote-registry routine of the Exchange version checks: connects; when that fails,
 // makes the temporary connection and connects once more. ERROR_SUCCESS, or the error of the

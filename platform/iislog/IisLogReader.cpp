@@ -42,10 +42,15 @@ bool StartsWith(std::string_view v, std::string_view prefix)
 
 bool CIisLogReader::Open(const QString& path)
 {
+    return Open(path, [&path](CLogLineReader& reader) { return reader.Open(path); });
+}
+
+bool CIisLogReader::Open(const QString& path, const std::function<bool(CLogLineReader&)>& open)
+{
     Close();
     m_strPath = path;
     m_refused = RefusedLines();
-    if (!m_reader.Open(path)) {
+    if (!open(m_reader)) {
         m_strError = QStringLiteral("The log file %1 cannot be opened: %2").arg(path, m_reader.ErrorText());
         return false;
     }

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QVarLengthArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <optional>
 
@@ -31,6 +32,9 @@ public:
     // Opens the file and reads up to its first record. False, with ErrorText(), when the file
     // cannot be opened or is not a web-server log.
     bool Open(const QString& path);
+    // The same for a log that open starts on the reader (a share that is not mounted, say);
+    // path is the name the texts give it.
+    bool Open(const QString& path, const std::function<bool(CLogLineReader&)>& open);
     void Close();
 
     // Moves to the next record. False at the end of the log, or on a read error (ErrorText()

@@ -109,11 +109,7 @@ CLogLineReader::~CLogLineReader()
 
 bool CLogLineReader::Open(const QString& path)
 {
-    Close();
-    m_errno = 0;
-    m_bNotRegular = false;
-    m_nLine = 0;
-    m_nTooLong = 0;
+    Reset();
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a pipe without a writer cannot hold the open.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -136,6 +132,46 @@ bool CLogLineReader::Open(const QString& path)
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
+    Start();
+    return true;
+}
+
+bool CLogLineReader::OpenShare(const QString& uncPath, const ShareAccount& account)
+{
+    Reset();
+    ShareEntry entry;
+    if (const DWORD code = StatShareEntry(uncPath, account, &entry)) {
+        m_dwShareError = code;
+        m_errno = EIO;
+        return false;
+    }
+    if (entry.isFolder) {
+        m_bNotRegular = true;
+        return false;
+    }
+    auto file = std::make_unique<CShareFile>();
+    if (const DWORD code = file->Open(uncPath, account)) {
+        m_dwShareError = code;
+        m_errno = EIO;
+        return false;
+    }
+    m_share = std::move(file);
+    Start();
+    return true;
+}
+
+void CLogLineReader::Reset()
+{
+    Close();
+    m_errno = 0;
+    m_dwShareError = 0;
+    m_bNotRegular = false;
+    m_nLine = 0;
+    m_nTooLong = 0;
+}
+
+void CLogLineReader::Start()
+{
     constexpr qsizetype kBlock = qsizetype(1) << 18;
     if (!m_buffer) {
         m_capacity = kMaxLineBytes + kBlock;
@@ -144,7 +180,6 @@ bool CLogLineReader::Open(const QString& path)
     m_begin = m_scan = m_end = 0;
     m_bEof = false;
     m_bSkipping = false;
-    return true;
 }
 
 void CLogLineReader::Close()
@@ -152,6 +187,7 @@ void CLogLineReader::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_share.reset();
 }
 
 QString CLogLineReader::ErrorText() const
@@ -159,7 +195,7 @@ QString CLogLineReader::ErrorText() const
     if (m_bNotRegular)
         return QStringLiteral("It is not a regular file (a pipe, a socket, a device or a folder).");
     QString text;
-    return FormatSystemError(text, Win32ErrorFromErrno(m_errno)).trimmed();
+    return FormatSystemError(text, m_dwShareError != 0 ? m_dwShareError : Win32ErrorFromErrno(m_errno)).trimmed();
 }
 
 bool CLogLineReader::Fill()
@@ -171,25 +207,30 @@ bool CLogLineReader::Fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    for (;;) {
-        const ssize_t got = ::read(m_fd, base + m_end, size_t(m_capacity - m_end));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+    qint64 got = 0;
+    if (m_share) {
+        got = m_share->Read(base + m_end, m_capacity - m_end, &m_dwShareError);
+        if (got < 0)
+            m_errno = EIO;
+    } else {
+        do {
+            got = ::read(m_fd, base + m_end, size_t(m_capacity - m_end));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
             m_errno = errno;
-            return false;
-        }
-        if (got == 0)
-            m_bEof = true;
-        m_end += got;
-        return true;
     }
+    if (got < 0)
+        return false;
+    if (got == 0)
+        m_bEof = true;
+    m_end += got;
+    return true;
 }
 
 CLogLineReader::Result CLogLineReader::Next(std::string_view& line)
 {
     line = {};
-    if (m_fd < 0 || m_errno != 0)
+    if (!IsOpen() || m_errno != 0)
         return m_errno != 0 ? Result::Error : Result::End;
     for (;;) {
         char* base = m_buffer.get();

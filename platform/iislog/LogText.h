@@ -4,6 +4,7 @@
 // file, so each line is decoded on its own: UTF-8 where it is valid, else Windows-1252.
 
 #include "platform/win/CodePage.h"
+#include "platform/win/SmbShare.h"
 
 #include <QByteArray>
 #include <memory>
@@ -51,8 +52,10 @@ public:
     // Opens without blocking and refuses what is not a regular file (a pipe, a socket, a
     // device, a folder), so that no open or read can wait for a writer.
     bool Open(const QString& path);
+    // Opens a file of a share that no one mounted ("\\host\share\rest") as the account.
+    bool OpenShare(const QString& uncPath, const ShareAccount& account);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd >= 0 || m_share; }
     // The next line; the view holds until the next call.
     Result Next(std::string_view& line);
     // The next line that is not too long (too-long ones are counted); false at the end or on
@@ -70,9 +73,13 @@ public:
     qint64 TooLongLines() const { return m_nTooLong; }
 
 private:
+    void Reset(); // closes, and forgets the last file's failures and counts
+    void Start();
     bool Fill();
 
     int m_fd = -1;
+    std::unique_ptr<CShareFile> m_share;
+    DWORD m_dwShareError = 0; // the share's answer to a failed open or read
     std::unique_ptr<char[]> m_buffer;
     qsizetype m_capacity = 0;
     qsizetype m_begin = 0; // start of the line being read

@@ -42,13 +42,22 @@ QStringList SplitParts(const QString& rest)
     return r.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+} // namespace
+
 bool IsDrivePath(const QString& p)
 {
     return p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter() &&
            (p.size() == 2 || p[2] == QLatin1Char('\\') || p[2] == QLatin1Char('/'));
 }
 
-} // namespace
+QString ServerUncPath(const QString& path, const QString& host)
+{
+    if (IsUncPath(path))
+        return path;
+    if (IsDrivePath(path) && !host.isEmpty())
+        return QStringLiteral("\\\\") + host + QLatin1Char('\\') + path.left(1) + QStringLiteral("$") + path.mid(2);
+    return QString();
+}
 
 QString GetSharesRoot()
 {

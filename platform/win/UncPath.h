@@ -20,3 +20,9 @@ QString ToLocalPath(const QString& path, const QString& host = QString());
 bool IsUncPath(const QString& path);
 // The host part of a UNC path, empty for others.
 QString UncHost(const QString& path);
+
+// "D:", "D:\rest" or "D:/rest".
+bool IsDrivePath(const QString& path);
+// The server path of a stored path: a UNC path as it is, a drive path on the host as the
+// drive's administrative share (\\host\D$\rest); empty for a local path.
+QString ServerUncPath(const QString& path, const QString& host);

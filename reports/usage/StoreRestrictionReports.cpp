@@ -232,7 +232,7 @@ bool ConnectExchangeServerShare(const QString& server, bool open)
 {
     if (!open)
         return true;
-    return AddTemporaryConnection(QStringLiteral("\\\\") + server) == ERROR_SUCCESS;
+    return AddTemporaryConnection(QStringLiteral("\\\\") + server, {}) == ERROR_SUCCESS;
 }
 
 bool BuildMailboxStoreRestrictionsReport(CErrorInfo& error, const ReportRequest& request)

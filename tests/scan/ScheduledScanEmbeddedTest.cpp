@@ -8,10 +8,14 @@
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "app/ScanHost.h"
 #include "data/Encryption.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 
 #include "scan/ScanLock.h"
+#include "platform/mapi/MailTestServer.h"
 #include "support/FakeDirectory.h"
+#include "support/FakeMailServer.h"
+#include "support/ServerSkip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +88,7 @@ public:
         CIniFile ini(home.Path() + "SchScan/" + name + ".ini", 0);
         CIniSection* info = ini.AddSection("ScheduleInfo");
         const QList<QPair<QString, QString>> keys{
-            {"PDCName", ""}, {"DCName", directory}, {"ScanType", "FULL"}, {"ScheduleName", name},
+            {"PDCName", ""}, {"DCName", directory}, {"ScanType", scanType}, {"ScanFromLast", "TRUE"}, {"ScheduleName", name},
             {"SQLServerName", "(embedded)"}, {"SQLAuthMode", "FALSE"}, {"SQLLoginName", ""}, {"SQLLoginPasword", ""},
             {"SQLDatabaseName", database}, {"CurrentDomainCredential", "TRUE"}, {"DomainUserName", ""},
             {"DomainUserPassword", ""}, {"DomainName", domainName}, {"ExchangeServerName", "EXCH1"},
@@ -117,12 +121,19 @@ public:
         return v;
     }
     QString Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table); }
+    void Execute(const QString& sql)
+    {
+        CMorvikDatabase db;
+        ASSERT_EQ(db.Open(database.ConnectionString()), 1);
+        ASSERT_TRUE(db.ExecuteSQL(sql)) << db.GetLastError().toStdString();
+    }
 
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
     QString directory = kLdif;
     QString domainName;
     QString webFolder = QStringLiteral("\\\\EXCH1\\D$\\logs\\w3svc1");
+    QString scanType = QStringLiteral("FULL"); // else incremental from the last scan
 };
 
 class EmbeddedScheduledScan : public ::testing::Test, public ProgramFolder
@@ -161,6 +172,57 @@ TEST_F(EmbeddedScheduledScan, FillsTheTablesAndASecondScanOfTheDayAddsNoDuplicat
     EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO"), addresses);
+}
+
+namespace {
+
+// What happened after the night's scan, in the files of the day as the server names them
+// (UTC): 23:15 UTC on May 1 is 01:15 on May 2 in Berlin.
+void AppendLateRequests(TestHome& home)
+{
+    QFile tracking(home.Path() + "Shares/EXCH1/D$/logs/tracking/MSGTRK20090501-1.LOG");
+    ASSERT_TRUE(tracking.open(QIODevice::Append));
+    tracking.write("2009-05-01T23:15:00.000Z,10.0.0.5,client1,10.0.0.1,EXCH1,,,SMTP,SEND,5,<m5@tolvane.test>,"
+                   "dora@example.org,250,100,1,,,After midnight,anna@tolvane.test,anna@tolvane.test,,,,,,\r\n");
+    QFile web(home.Path() + "Shares/EXCH1/D$/logs/w3svc1/u_ex090501.log");
+    ASSERT_TRUE(web.open(QIODevice::Append));
+    web.write("2009-05-01 23:15:00 /exchange/anna/Inbox/ TOLVANE\\anna 10.0.0.9 GET\r\n");
+}
+
+} // namespace
+
+TEST_F(EmbeddedScheduledScan, AnIncrementalScanStartsWithTheLogOfTheLastScansUtcDay)
+{
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    // The full scan ran at 00:30 on May 2 in Berlin, 22:30 UTC on May 1.
+    Execute("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = '2009-05-02 00:30:00'");
+    AppendLateRequests(home);
+    scanType = "INCREMENTAL";
+    WriteSchedule("nightly", "Tessarin");
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    // The late rows are read; the rows read before are not stored twice.
+    EXPECT_EQ(Count("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), "4");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_SUBJECT = 'After midnight'"), "1");
+    EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "2");
+}
+
+TEST_F(EmbeddedScheduledScan, AFailedScanIsNotWhereTheNextIncrementalScanStarts)
+{
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    Execute("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = '2009-05-02 00:30:00'");
+    scanType = "INCREMENTAL";
+    WriteSchedule("nightly", "Tessarin");
+    // The next night the share is gone: that scan fails, and reads nothing.
+    const QString tracking = home.Path() + "Shares/EXCH1/D$/logs/tracking";
+    ASSERT_TRUE(QDir().rename(tracking, tracking + ".away"));
+    ASSERT_EQ(Run("nightly"), 1);
+    ASSERT_TRUE(QDir().rename(tracking + ".away", tracking));
+    AppendLateRequests(home);
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_SUBJECT = 'After midnight'"), "1");
+    EXPECT_EQ(Count("TOLVANE_TBL_SCAN_INFO"), "3");
+    // Only the failed scan's row stays out of the last-scan rule.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE < 0"), "1");
 }
 
 TEST_F(EmbeddedScheduledScan, AMissingDatabaseEndsWithOneAndSaysWhy)
@@ -268,9 +330,10 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
              ASSERT_TRUE(QFile::link(f.home.Path() + "gone.log", f.home.Path() + kWeb + "ex090430.log"));
          },
          1, "3", "1",
-         {"readme.txt is not a web-server log.",
-          "ex090430.log cannot be opened: Error:2-The system cannot find the file specified."},
-         {}},
+         {"The file \\\\EXCH1\\D$\\logs\\w3svc1\\readme.txt is not a web-server log.",
+          "The log file \\\\EXCH1\\D$\\logs\\w3svc1\\ex090430.log cannot be opened: Error:2-The system cannot find "
+          "the file specified."},
+         {"Shares/"}},
         {"a blank first line, a lone quote and a line that is no row",
          [](ProgramFolder& f) {
              f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
@@ -303,7 +366,8 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
          },
          0, "3", "1", {"Scanning completed successfully."}, {}},
         {"another scan of the database is running",
-         [&otherScan](ProgramFolder&) { otherScan.HoldFor(700); },
+         // Long enough for a loaded machine to start the scheduled run before it ends.
+         [&otherScan](ProgramFolder&) { otherScan.HoldFor(3000); },
          0, "3", "1", {"Another scan of this database is running; waiting for it to end.", "Scanning completed successfully."},
          {}},
         {"a schedule name that leaves its folder",
@@ -358,19 +422,30 @@ TEST_F(EmbeddedScheduledScan, TheDatabaseFilesAreTheOwnersAlone)
     }
 }
 
+// The Exchange server's mailboxes are those of the mail server at host:port.
+void UseMailServer(const QString& host, int port, const QString& caFile)
+{
+    WriteRegistryString(SettingsRegistryKey(), "MailboxHost", host);
+    WriteRegistryInt(SettingsRegistryKey(), "MailboxPort", port);
+    WriteRegistryString(SettingsRegistryKey(), "MailboxCaCertFile", caFile);
+}
+
+void UseTestMailServer()
+{
+    UseMailServer(mailtest::HostOf("TSN_IMAP_SERVER"), mailtest::PortOf("TSN_IMAP_SERVER"), mailtest::CaFile());
+}
+
 TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
 {
-    if (qEnvironmentVariable("TSN_IMAP_SERVER").isEmpty())
-        GTEST_SKIP() << "TSN_IMAP_SERVER is not set: run the tests with tests/servers/with-servers.sh";
-    // The Exchange server's mailboxes are those of the test mail server.
-    const QString server = qEnvironmentVariable("TSN_IMAP_SERVER");
-    WriteRegistryString(SettingsRegistryKey(), "MailboxHost", server.section(':', 0, 0));
-    WriteRegistryInt(SettingsRegistryKey(), "MailboxPort", server.section(':', 1).toInt());
-    WriteRegistryString(SettingsRegistryKey(), "MailboxCaCertFile", qEnvironmentVariable("TSN_IMAP_CACERT"));
+    TSN_NEED_MAIL_SERVER();
+    UseTestMailServer();
     WriteSchedule("mailboxes", "Tessarin", qEnvironmentVariable("TSN_IMAP_ADMIN_USER"),
                   qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"));
     ASSERT_EQ(Run("mailboxes"), 0) << Log("mailboxes").toStdString();
     EXPECT_TRUE(Log("mailboxes").endsWith("Scanning completed successfully.\r\n"));
+    // A mailbox the server refuses is passed over, named in the log with the reason.
+    EXPECT_TRUE(Log("mailboxes").contains("No access to the mailbox Christopher Maximilian Longname: [AUTHORIZATIONFAILED]"))
+        << Log("mailboxes").toStdString();
     // Carol's Inbox (4096 bytes) and Inbox Archive (1000): one row with both folders.
     EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
               "5096");
@@ -418,4 +493,99 @@ TEST_F(EmbeddedScheduledScan, AGroupSearchThatBreaksOffFailsTheScan)
     EXPECT_FALSE(log.contains("Scanning completed successfully.")) << log.toStdString();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE "
                     "IS_EXCHANGE_GROUP_MAIL_ADDRESS = 1"), "0");
+}
+
+TEST_F(EmbeddedScheduledScan, TheCurrentAccountReadsTheMailboxSizesWithTheRunningUsersTicket)
+{
+    TSN_NEED_MAIL_SERVER();
+    TSN_NEED_KERBEROS();
+    UseTestMailServer();
+    WriteSchedule("ticket", "Tessarin"); // the current account: no Exchange account is stored
+    {
+        mailtest::WithTicket ticket;
+        ASSERT_EQ(Run("ticket"), 0) << Log("ticket").toStdString();
+    }
+    EXPECT_TRUE(Log("ticket").endsWith("Scanning completed successfully.\r\n"));
+    EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
+              "5096");
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, WithoutATicketTheCurrentAccountReadsNoMailboxSizesAndSaysWhatToDo)
+{
+    // No mail server is needed: without a ticket nothing is tried.
+    WriteSchedule("noticket", "Tessarin");
+    ASSERT_EQ(Run("noticket"), 0) << Log("noticket").toStdString();
+    const QString log = Log("noticket");
+    for (const char* part : {"Mailbox sizes were not read. No account is set for mailbox access",
+                             "No Kerberos credentials available", "Run kinit",
+                             "\"Specific account\" on the Credentials page of Server Settings"})
+        EXPECT_TRUE(log.contains(part)) << part << "\n" << log.toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "0");
+}
+
+TEST_F(EmbeddedScheduledScan, AMailboxSizeThatTheMailServerLeavesUnreadEndsTheScanFailed)
+{
+    // The mail server fails at Carol's folder list, after the administrator's and Alice's sizes.
+    struct Case { const char* name; std::function<void(FakeMailServer::Peer&)> fail; const char* why; };
+    const Case cases[] = {
+        {"a goodbye", [](FakeMailServer::Peer& p) { p.Send("* BYE [UNAVAILABLE] going away\r\n"); }, "[UNAVAILABLE] going away"},
+        {"silence", [](FakeMailServer::Peer& p) { p.KeepSilent(); }, "The mail server did not answer in time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMailServer server(FakeMailServer::Start::Tls, FakeImapDialogue([&c](FakeMailServer::Peer& p, const FakeImapCommand& command) {
+            if (command.command != "LIST" || !command.user.startsWith("cclark@") || command.line.endsWith("\"\" \"\""))
+                return false;
+            c.fail(p);
+            return true;
+        }));
+        UseMailServer("127.0.0.1", server.Port(), FakeMailServer::CaFile());
+        WriteRegistryInt(SettingsRegistryKey(), "MailboxTimeout", 2);
+        WriteSchedule(c.name, "Tessarin", "administrator@tolvane.test", "x");
+        EXPECT_EQ(Run(c.name), 1);
+        const QString log = Log(c.name);
+        EXPECT_TRUE(log.contains(QStringLiteral("The size of the mailbox Carol Clark could not be read: ") + c.why))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains("No access to the mailbox Bob Brown: No mail address was found in the directory for the "
+                                 "mailbox Bob Brown."))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("Scanning completed successfully."));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_SIZE = " +
+                        QString::number(kFakeInboxSize)),
+                  Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"));
+    }
+}
+
+TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount)
+{
+    if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
+        TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
+    // The server's D$ holds the logs and the store files; nothing of it is mounted here.
+    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
+    QDir(shared).removeRecursively();
+    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
+    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
+    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+    const QString account = qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER");
+    const QString password = qEnvironmentVariable("TSN_SMB_PASSWORD");
+    WriteSchedule("shares", "Tessarin", account, password);
+    GetScanServices().mailboxSession = {}; // the account opens no mailbox here
+    EXPECT_EQ(Run("shares"), 0) << Log("shares").toStdString();
+    const QString log = Log("shares");
+    EXPECT_EQ(Count("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), "3") << log.toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "1");
+    EXPECT_EQ(Value("SELECT INFO_STORE_SIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "5120");
+    EXPECT_FALSE(log.contains(password));
+
+    // A share that refuses the account: the scan fails with the share's answer.
+    WriteSchedule("refused", "Tessarin",
+                  qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_OUTSIDER"),
+                  qEnvironmentVariable("TSN_SMB_OUTSIDER_PASSWORD"));
+    GetScanServices().mailboxSession = {};
+    EXPECT_EQ(Run("refused"), 1);
+    EXPECT_TRUE(Log("refused").contains("The message-tracking log folder D:\\logs\\tracking cannot be read: Error:5-Access is "
+                                        "denied."))
+        << Log("refused").toStdString();
+    QDir(shared).removeRecursively();
 }

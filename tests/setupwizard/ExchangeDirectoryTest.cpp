@@ -160,9 +160,11 @@ TEST(ExchangeDirectoryTexts, ErrorTextsAndSharePaths)
 
     TestHome home;
     EXPECT_EQ(AdministrativeSharePath(Q("EXCH1"), Q("D:\\Exchange\\priv1.edb")), Q("\\\\EXCH1\\D$\\Exchange\\priv1.edb"));
-    EXPECT_FALSE(IsAdministrativePathReachable(Q("EXCH1"), Q("D:\\Exchange\\priv1.edb")));
+    EXPECT_EQ(AdministrativeSharePath(Q("EXCH1"), Q("\\\\EXCH2\\E$\\priv2.edb")), Q("\\\\EXCH2\\E$\\priv2.edb"));
+    home.WriteFile(Q("Shares/exch1/d$/other.edb"), "x"); // the share is mounted: read there only
+    EXPECT_FALSE(IsAdministrativePathReachable(Q("EXCH1"), Q("D:\\Exchange\\priv1.edb"), {}));
     home.WriteFile(Q("Shares/exch1/d$/exchange/PRIV1.EDB"), "x");
-    EXPECT_TRUE(IsAdministrativePathReachable(Q("EXCH1"), Q("D:\\Exchange\\priv1.edb")));
+    EXPECT_TRUE(IsAdministrativePathReachable(Q("EXCH1"), Q("D:\\Exchange\\priv1.edb"), {}));
 }
 
 TEST(Reachability, PingsLoopbackAndExplainsUnresolvedNames)

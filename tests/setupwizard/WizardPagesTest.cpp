@@ -3,7 +3,10 @@
 
 #include "WizardTestSupport.h"
 
+#include "platform/win/HostAliases.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
+#include "support/ServerSkip.h"
 #include "setupwizard/DatabaseInfoPage.h"
 #include "setupwizard/ExchangeInfoPage.h"
 #include "setupwizard/FileLocationsPage.h"
@@ -12,6 +15,8 @@
 #include "setupwizard/WizardControls.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -164,6 +169,29 @@ TEST(WizardPages, InputMessages)
         EXPECT_EQ(messages.texts, QStringList{expected});
         EXPECT_EQ(dialog.result(), 0);
     }
+
+    // The path the page lists is a drive path of the server: it is found where the scan reads
+    // it, on the server's share below the shares root.
+    home.WriteFile(Q("Shares/EX01/C$/Exchange/Mailbox/priv1.edb"), "x");
+    home.WriteFile(Q("Shares/EX01/C$/Exchange/Mailbox/priv1.stm"), "x");
+    struct ServerCase { const char* edb; const char* stm; const char* message; };
+    const ServerCase serverCases[] = {
+        {"C:\\Exchange\\Mailbox\\priv1.edb", "C:\\Exchange\\Mailbox\\priv1.stm", nullptr},
+        {"\\\\EX01\\C$\\Exchange\\Mailbox\\priv1.edb", "", nullptr},
+        {"C:\\Exchange\\Mailbox\\priv2.edb", "", "Edb file \"C:\\Exchange\\Mailbox\\priv2.edb\" not found"},
+        {"C:\\Exchange\\Mailbox\\priv1.edb", "C:\\Exchange\\priv9.stm", "Stm file \"C:\\Exchange\\priv9.stm\" not found"},
+    };
+    for (const ServerCase& c : serverCases) {
+        SCOPED_TRACE(c.edb);
+        messages.texts.clear();
+        CSelectInformationStoreFileLocation dialog;
+        dialog.SetStoreFiles(Q("Store"), Q(c.edb), Q(c.stm));
+        dialog.SetServer(Q("EX01"), {});
+        dialog.OnInitDialog();
+        dialog.OnOkButton();
+        EXPECT_EQ(messages.texts, c.message ? QStringList{Q(c.message)} : QStringList{});
+        EXPECT_EQ(dialog.result(), c.message ? 0 : IDOK);
+    }
 }
 
 TEST(WizardPages, TheExchangePageNamesADirectoryThatCannotBeReached)
@@ -274,4 +302,55 @@ TEST(WizardPages, SettingsFileAndRegisteredServers)
     EXPECT_EQ(cut.m_arrEdbFiles.size(), 1);
     EXPECT_TRUE(cut.m_arrStmFiles.isEmpty());
     EXPECT_FALSE(LoadServerSettings(cut, home.Path() + Q("none.bin")));
+}
+
+TEST(WizardPages, AServerNameThatIsAPathWritesNoFile)
+{
+    TestHome home;
+    Messages messages;
+    for (const char* name : {"../outside", "..\\outside", "/tmp/outside", ".."}) {
+        SCOPED_TRACE(name);
+        messages.texts.clear();
+        CScanPropertySheet sheet;
+        sheet.m_strExchangeServer = Q(name);
+        EXPECT_TRUE(ServerSettingsFilePath(sheet.m_strExchangeServer).isEmpty());
+        EXPECT_FALSE(sheet.SaveServerSettings(false));
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().contains(Q("is not a plain name"))) << messages.texts.first().toStdString();
+        EXPECT_FALSE(QFile::exists(home.Path() + Q("add.bin")));
+    }
+    EXPECT_FALSE(QFile::exists(QDir::cleanPath(home.Path() + Q("../outside.bin"))));
+    EXPECT_FALSE(QFile::exists(Q("/tmp/outside.bin")));
+}
+
+TEST(WizardPages, TheStoreDialogFindsFilesOnASharePastTheMountsAsTheExchangeAccount)
+{
+    if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
+        TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
+    TestHome home;
+    Messages messages;
+    WriteRegistryInt(SettingsRegistryKey(), Q("SmbPort"), qEnvironmentVariable("TSN_SMB_PORT").toInt());
+    WriteRegistryString(HostAliasesRegistryKey(), Q("EXCH1"), Q("127.0.0.1"));
+    const QString store = qEnvironmentVariable("TSN_SMB_ROOT") + Q("/c/Exchange/Mailbox");
+    QDir().mkpath(store);
+    QFile edb(store + Q("/priv1.edb"));
+    ASSERT_TRUE(edb.open(QIODevice::WriteOnly));
+    edb.close();
+    const QString domain = qEnvironmentVariable("TSN_SMB_DOMAIN");
+    struct Case { ShareAccount account; const char* message; };
+    const Case cases[] = {
+        {{qEnvironmentVariable("TSN_SMB_USER"), domain, qEnvironmentVariable("TSN_SMB_PASSWORD")}, nullptr},
+        {{qEnvironmentVariable("TSN_SMB_OUTSIDER"), domain, qEnvironmentVariable("TSN_SMB_OUTSIDER_PASSWORD")},
+         "Edb file \"C:\\Exchange\\Mailbox\\priv1.edb\" not found"},
+    };
+    for (const Case& c : cases) {
+        messages.texts.clear();
+        CSelectInformationStoreFileLocation dialog;
+        dialog.SetStoreFiles(Q("Store"), Q("C:\\Exchange\\Mailbox\\priv1.edb"), QString());
+        dialog.SetServer(Q("EXCH1"), c.account);
+        dialog.OnInitDialog();
+        dialog.OnOkButton();
+        EXPECT_EQ(messages.texts, c.message ? QStringList{Q(c.message)} : QStringList{});
+    }
+    QDir(qEnvironmentVariable("TSN_SMB_ROOT") + Q("/c/Exchange")).removeRecursively();
 }
