@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include "app/HelpViewer.h"
+
 #include "platform/ui/MessageBox.h"
 #include "platform/win/ModuleFolder.h"
 
@@ -77,9 +79,13 @@ BOOL CAboutDlg::OnInitDialog()
 
 void CAboutDlg::OnEula()
 {
-    const QString file = GetModuleFolder() + QStringLiteral("license.txt");
-    if (QFile::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // Without the licence file beside the program nothing is shown.
+    const QString file = FindShippedFile(LicenseFileName());
+    if (file.isEmpty())
+        return;
+    CHelpViewer viewer(this);
+    if (viewer.Open(file))
+        viewer.DoModal();
 }
 
 void CAboutDlg::OnOtherProducts()

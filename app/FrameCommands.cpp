@@ -3,6 +3,7 @@
 // Print, Print Preview, Group By Box and Filter to the current view.
 
 #include "app/CurrentServer.h"
+#include "app/HelpViewer.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
@@ -271,12 +272,20 @@ void CMainFrame::RefreshDashboard(BOOL rebuild)
 void CMainFrame::OnHelp()
 {
     RefreshServerBar();
-    const QString helpFile = GetModuleFolder() + QStringLiteral("Tolvane Tessarin.chm");
-    if (!QFile::exists(helpFile)) {
-        ShowProductMessage(QStringLiteral("Tolvane Tessarin.chm not found."), MB_ICONINFORMATION);
+    // The help is the program's own HTML file, shown in its HTML view beside the main window.
+    const QString name = HelpFileName();
+    const QString helpFile = FindShippedFile(name);
+    if (helpFile.isEmpty()) {
+        ShowProductMessage(name + QStringLiteral(" not found."), MB_ICONINFORMATION);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+    if (!m_pHelp)
+        m_pHelp = std::make_unique<CHelpViewer>(this);
+    if (m_pHelp->Open(helpFile)) {
+        m_pHelp->ShowModeless();
+        m_pHelp->raise();
+        m_pHelp->activateWindow();
+    }
 }
 
 void CMainFrame::OnDeleteRecords()

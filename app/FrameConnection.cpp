@@ -33,8 +33,12 @@ BOOL CFrameConnection::BuildReportConnection(const QString& server, const QStrin
     const QString connect = BuildDatabaseConnectionString(server, loginMode != 0, login, password, database);
     if (m_db.IsOpen())
         m_db.Close();
+    if (m_nOneAttemptDepth > 0 && !m_strFailedConnection.isEmpty() && connect == m_strFailedConnection)
+        return FALSE;
     if (m_db.Open(connect, m_nConnectionTimeout, m_nQueryTimeout))
         return TRUE;
+    if (m_nOneAttemptDepth > 0)
+        m_strFailedConnection = connect;
     QString text = m_db.GetLastError();
     if (text.isEmpty())
         text = NoServerText();
@@ -66,6 +70,18 @@ bool CFrameConnection::CheckServerSettings(bool settingsLoaded, const std::funct
     if (rereadSettings && rereadSettings())
         EnsureConnection();
     return true;
+}
+
+CFrameConnection::OneAttempt::OneAttempt(CFrameConnection& connection) : m_connection(connection)
+{
+    if (m_connection.m_nOneAttemptDepth++ == 0)
+        m_connection.m_strFailedConnection.clear();
+}
+
+CFrameConnection::OneAttempt::~OneAttempt()
+{
+    if (--m_connection.m_nOneAttemptDepth == 0)
+        m_connection.m_strFailedConnection.clear();
 }
 
 QString CFrameConnection::NoServerText()

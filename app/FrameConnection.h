@@ -40,6 +40,21 @@ public:
     // The text shown when a connection fails without a text of the driver.
     static QString NoServerText();
 
+    // While one lives, the steps of one operation that each open the connection (the start
+    // makes the server current, shows its status and opens the connection) try a connection
+    // that failed once no more: the failure is shown once and not waited for again.
+    class OneAttempt
+    {
+    public:
+        explicit OneAttempt(CFrameConnection& connection);
+        ~OneAttempt();
+        OneAttempt(const OneAttempt&) = delete;
+        OneAttempt& operator=(const OneAttempt&) = delete;
+
+    private:
+        CFrameConnection& m_connection;
+    };
+
     QString m_strSqlServer;
     QString m_strSqlLogin;
     QString m_strSqlPassword;
@@ -50,4 +65,6 @@ public:
 
 private:
     CMorvikODBCRecordSet& m_db;
+    int m_nOneAttemptDepth = 0;
+    QString m_strFailedConnection; // within OneAttempt: the connection that failed
 };

@@ -1,10 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/HomeOptionView.h"
+#include "app/HelpViewer.h"
 #include "app/HomeView.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
 #include "data/CancelFlag.h"
+#include "platform/ui/KeyboardLocks.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/InstanceProbe.h"
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QThread>
+#include <QTimer>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -141,6 +144,7 @@ int CMainFrame::Create()
 
     m_instanceServer = std::make_unique<CInstanceWindowServer>(this, [this]() { BringToFront(); });
     resize(QSize(1000, 720).expandedTo(minimumSize()));
+    LoadWindowPlacement();
     return 0;
 }
 
@@ -165,6 +169,24 @@ bool CMainFrame::SetMenuImages()
         if (QAction* action = CommandAction(item.id))
             action->setIcon(m_imlMenu.GetIcon(item.image));
     return true;
+}
+
+void CMainFrame::LoadWindowPlacement()
+{
+    if (theApp.IsScheduledRun())
+        return;
+    const QByteArray stored = QByteArray::fromBase64(
+        GetRegistryString(WorkspaceRegistryKey(), QStringLiteral("WindowPlacement")).toLatin1());
+    // A placement off every screen of this display comes back on the nearest one.
+    if (!stored.isEmpty())
+        restoreGeometry(stored);
+}
+
+void CMainFrame::StoreWindowPlacement() const
+{
+    if (theApp.IsScheduledRun())
+        return;
+    WriteRegistryString(WorkspaceRegistryKey(), QStringLiteral("WindowPlacement"), QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void CMainFrame::BuildMenus()
@@ -255,6 +277,32 @@ void CMainFrame::BuildStatusBar()
         auto* label = new QLabel(QString::fromLatin1(pane), bar);
         label->setEnabled(false);
         bar->addPermanentWidget(label);
+        m_lockPanes.push_back(label);
+    }
+    // The panes follow the keyboard where the display tells its lock keys (X11), at the pace
+    // at which the framework refreshes its status bar when idle.
+    if (!theApp.IsScheduledRun() && CurrentLockKeys()) {
+        auto* timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this]() { UpdateLockPanes(); });
+        timer->start(250);
+        UpdateLockPanes();
+    }
+}
+
+void CMainFrame::UpdateLockPanes()
+{
+    const std::optional<LockKeyState> keys = CurrentLockKeys();
+    if (!keys || m_lockPanes.size() != 3)
+        return;
+    // As the framework's indicator panes do: the name while the key is on, an empty pane of
+    // the same width while it is off.
+    const bool on[] = {keys->caps, keys->num, keys->scroll};
+    const char* const names[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = m_lockPanes[size_t(i)];
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(names[i])));
+        pane->setEnabled(on[i]);
+        pane->setText(on[i] ? QString::fromLatin1(names[i]) : QString());
     }
 }
 
@@ -294,6 +342,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    StoreWindowPlacement();
     e->accept();
 }
 

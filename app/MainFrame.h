@@ -24,6 +24,7 @@
 #include <vector>
 
 class CGridCtrl;
+class CHelpViewer;
 class CInstanceWindowServer;
 class CMorvikDatabase;
 class CMorvikTessarinView;
@@ -170,6 +171,14 @@ public:
     QLabel* StatusLink() const { return m_pStatusLink; }
     // Brings the window to the front (restoring it when minimised); a hidden frame stays hidden.
     void BringToFront();
+    // The frame's size, position and maximised state, kept in the workspace between
+    // interactive runs; scheduled runs neither read nor write them.
+    void LoadWindowPlacement();
+    void StoreWindowPlacement() const;
+    // CAP, NUM and SCRL of the status bar as the keyboard's lock keys stand (X11 only).
+    void UpdateLockPanes();
+    CHelpViewer* HelpWindow() const { return m_pHelp.get(); }
+    const std::vector<QLabel*>& LockPanes() const { return m_lockPanes; }
 
     QString m_strLastScan;
     QString m_strServerDomain;
@@ -225,6 +234,8 @@ private:
     CMorvikTessarinView* m_pMainView = nullptr;
     QLabel* m_pStatusLink = nullptr;
     std::unique_ptr<CInstanceWindowServer> m_instanceServer;
+    std::unique_ptr<CHelpViewer> m_pHelp; // the help window, once F1 opened it
+    std::vector<QLabel*> m_lockPanes;     // CAP, NUM, SCRL
 
     bool m_bWorkerStarted[WorkerKinds] = {};
     std::vector<QThread*> m_workers;         // running worker threads

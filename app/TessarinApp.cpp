@@ -133,7 +133,8 @@ void CMorvikTessarinApp::RouteMessagesToScheduleLog()
 BOOL CMorvikTessarinApp::RunSingleInstanceRule()
 {
     if (!IsScheduledRun()) {
-        m_instanceMutex = std::make_unique<CNamedMutex>(AreYouMeMessageName());
+        // One interactive instance per program folder and display, as Windows has one per session.
+        m_instanceMutex = std::make_unique<CNamedMutex>(AreYouMeMessageName() + QLatin1Char('-') + InstanceScope());
         const DWORD err = m_instanceMutex->LastError();
         if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
             // Another interactive instance runs: bring its window forward and end.
@@ -215,6 +216,8 @@ BOOL CMorvikTessarinApp::InitInstance()
 BOOL CMorvikTessarinApp::InitInteractive()
 {
     CMainFrame* frame = GetMainFrame();
+    // Each step below opens the connection; a server that cannot be reached is reported once.
+    CFrameConnection::OneAttempt once(frame->m_connection);
     // The registered servers fill the Settings tab, and the default one becomes current.
     frame->RefreshServerViews(0, 1);
     if (!ReadServerSettings(frame->m_serverSettings)) {

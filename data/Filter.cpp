@@ -1,9 +1,11 @@
 #include "data/Filter.h"
+#include "data/FilterValues.h"
 
 #include "platform/win/CRuntime.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 const QStringList& ConditionOperators(const QString& column)
@@ -64,6 +66,18 @@ MessageCondition ParseMessageCondition(const QString& text)
         c.m_strValue = rest.mid(opEnd + 1);
     }
     return c;
+}
+
+bool ReadConditionBytes(const QString& value, qint64* bytes)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || !wholeNumber.match(value).hasMatch())
+        return false;
+    if (bytes != nullptr)
+        *bytes = n;
+    return true;
 }
 
 bool IsApplicableCondition(const MessageCondition& c)

@@ -1,6 +1,7 @@
 #include "data/SQLInfoEnumerator.h"
 
 #include "data/MorvikODBCRecordSet.h"
+#include "data/SqlServerBrowser.h"
 #include "platform/sqlserver/ConnectionString.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/SqlEngine.h"
@@ -37,6 +38,13 @@ void AddUnique(QStringList& list, const QString& name)
             return;
     }
     list.append(n);
+}
+
+// The stock configuration file ships two examples ("egServer50", "egServer73") that name no
+// real server; they are not offered.
+bool IsSampleFreeTdsEntry(const QString& name)
+{
+    return name.startsWith(QLatin1String("egServer"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -108,7 +116,9 @@ void CSQLInfoEnumerator::SetDiagError(void* connection)
     const QString st = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
     const QString msg = QString::fromUtf16(reinterpret_cast<const char16_t*>(text), std::min<int>(length, 1024));
     m_strError = QStringLiteral("SQLSTATE: %1 ErrMsg: %2").arg(st, msg).trimmed();
-    if (m_bShowDiagnostics)
+    // A driver that cannot browse (IM001, not supported) is no fault of the user's: the
+    // lists then come from the network and the configuration without a word.
+    if (m_bShowDiagnostics && st != QLatin1String("IM001"))
         ShowProductMessage(m_strError, MB_ICONERROR);
 }
 
@@ -157,6 +167,8 @@ bool CSQLInfoEnumerator::EnumerateServers(QStringList& servers)
         for (const QString& s : found)
             AddUnique(all, s);
     }
+    for (const QString& s : DiscoverSqlServerInstances(ConfiguredSqlBrowserTarget()))
+        AddUnique(all, s);
     for (const QString& s : ConfiguredSqlServers())
         AddUnique(all, s);
     servers = all;
@@ -208,7 +220,7 @@ QStringList ConfiguredSqlServers()
             const QString line = in.readLine().trimmed();
             if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
                 const QString name = line.mid(1, line.size() - 2).trimmed();
-                if (name.compare(QLatin1String("global"), Qt::CaseInsensitive) != 0)
+                if (name.compare(QLatin1String("global"), Qt::CaseInsensitive) != 0 && !IsSampleFreeTdsEntry(name))
                     AddUnique(servers, name);
             }
         }

@@ -2,9 +2,10 @@
 // CSQLInfoEnumerator: the SQL Server instances and databases offered in the wizards' lists.
 // It asks the ODBC driver's browse-connect service for the choices of one connection attribute
 // ("SERVER:", "DATABASE:"). Where the driver offers no browsing (FreeTDS does not), servers
-// come from the configuration (the setting "SqlServers", the server entries of the FreeTDS
-// configuration) and databases from the server's sysdatabases. The embedded engine,
-// "(embedded)", is always offered first, and its databases are the files of its folder.
+// come from the SQL Server Browsers of the local network and from the configuration (the
+// setting "SqlServers", the server entries of the FreeTDS configuration), and databases from
+// the server's sysdatabases. The embedded engine, "(embedded)", is always offered first, and
+// its databases are the files of its folder.
 
 #include <QString>
 #include <QStringList>
@@ -40,5 +41,5 @@ private:
 
 // The servers named in the configuration: the setting "SqlServers" below the program's settings
 // key (names separated by ";" or ","), then the server sections of the FreeTDS configuration
-// ($FREETDSCONF, ~/.freetds.conf, /etc/freetds/freetds.conf).
+// ($FREETDSCONF, ~/.freetds.conf, /etc/freetds/freetds.conf) but for the stock file's examples.
 QStringList ConfiguredSqlServers();

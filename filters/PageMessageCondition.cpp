@@ -1,5 +1,6 @@
 #include "filters/PageMessageCondition.h"
 
+#include "data/FilterValues.h"
 #include "filters/FilterPropertySheet.h"
 #include "platform/ui/MessageBox.h"
 
@@ -114,9 +115,16 @@ void CPageFilterSpecificMessage::OnAdd()
         ShowProductMessage(QStringLiteral("Please select an operater"), MB_ICONINFORMATION);
         return;
     }
-    const QString value = m_pValue->text();
+    // A size is a number: blanks around it are no part of it.
+    const QString value = attribute == kSizeTitle ? m_pValue->text().trimmed() : m_pValue->text();
     if (value.isEmpty() && attribute == kSizeTitle) {
         ShowProductMessage(QStringLiteral("Please enter a value"), MB_ICONINFORMATION);
+        return;
+    }
+    // A size that no query can read would be kept and then filter nothing.
+    if (attribute == kSizeTitle && !ReadConditionBytes(value)) {
+        ShowProductMessage(QStringLiteral("Please enter the message size as a whole number of bytes"), MB_ICONINFORMATION);
+        m_pValue->setFocus();
         return;
     }
     m_pList->addTopLevelItem(new QTreeWidgetItem({attribute, op, value}));

@@ -2,7 +2,9 @@
 
 #include "scan/ScanServices.h"
 
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 
 CScanLogBox::CScanLogBox(QWidget* parent) : CWndT<QPlainTextEdit>(parent)
@@ -41,10 +43,59 @@ void CScanLogBox::ReplaceSelection(const QString& text)
 CScanStatusLabel::CScanStatusLabel(QWidget* parent) : CWndT<QLabel>(parent)
 {
     setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     OnMessage(WM_SETTEXT, [this](WPARAM, LPARAM l) {
         setText(l != 0 ? *FromParam<const QString>(l) : QString());
         return LRESULT(1);
     });
+}
+
+QSize CScanStatusLabel::sizeHint() const
+{
+    return {0, QLabel::sizeHint().height()};
+}
+
+QSize CScanStatusLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QString CScanStatusLabel::ShownText() const
+{
+    return ElideAtWord(text(), fontMetrics(), contentsRect().width());
+}
+
+void CScanStatusLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                          ShownText(), foregroundRole());
+}
+
+QString ElideAtWord(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    const QString ellipsis = QStringLiteral("...");
+    const int room = width - metrics.horizontalAdvance(ellipsis);
+    // The most characters that fit (by halving), then back to the blank before the word they cut.
+    qsizetype low = 0, high = line.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(line.left(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    QString head = line.left(low);
+    const qsizetype blank = head.size() < line.size() && line.at(head.size()) != QLatin1Char(' ')
+                                ? head.lastIndexOf(QLatin1Char(' '))
+                                : head.size();
+    if (blank > 0 && !line.left(blank).trimmed().isEmpty())
+        head = line.left(blank).trimmed();
+    return head + ellipsis;
 }
 
 CScanProgressBar::CScanProgressBar(QWidget* parent) : CWndT<QProgressBar>(parent)

@@ -28,11 +28,24 @@ private:
     void ReplaceSelection(const QString& text);
 };
 
+// One line: a text wider than the label is cut at a word and ends in an ellipsis, so a long
+// path never widens the dialog. text() keeps the whole text.
 class CScanStatusLabel : public CWndT<QLabel>
 {
 public:
     explicit CScanStatusLabel(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // What the label shows at its present width.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
+
+// The text cut to fit the width: at the last word that fits, followed by "..."; a first word
+// too long on its own is cut within itself.
+QString ElideAtWord(const QString& text, const QFontMetrics& metrics, int width);
 
 class CScanProgressBar : public CWndT<QProgressBar>
 {

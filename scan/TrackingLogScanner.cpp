@@ -431,8 +431,16 @@ bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatab
 
 void CMessageTrackingLogScanner::ShowItem(Text value)
 {
-    if (m_status.IsDue())
-        m_status.Show(QStringLiteral("Found Item '") + FromUtf8(value) + QLatin1Char('\''));
+    m_lastItem = value;
+}
+
+void CMessageTrackingLogScanner::ShowLastItem()
+{
+    // The label shows each value as it is taken, so between two refreshes the one a person
+    // sees is the line's last, not the date that opens every line.
+    if (!m_lastItem.empty() && m_status.IsDue())
+        m_status.Show(QStringLiteral("Found Item '") + FromUtf8(m_lastItem) + QLatin1Char('\''));
+    m_lastItem = Text();
 }
 
 bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, Text& field, int exchangeId, bool delimited)
@@ -451,6 +459,7 @@ bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, Text& field, int
 
 void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
 {
+    m_lastItem = Text();
     if (IsScanStopped())
         return;
     if (line.find('\t') == Text::npos)
@@ -510,6 +519,7 @@ void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, 
         values.Append(f);
         ShowItem(f);
     }
+    ShowLastItem();
 }
 
 void CMessageTrackingLogScanner::ParseGen1Line(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
@@ -671,6 +681,7 @@ QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
 void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId,
                                                     bool gen2)
 {
+    m_lastItem = Text();
     if (IsScanStopped())
         return;
     const size_t marker = line.find("#Fields:");
@@ -749,6 +760,7 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line
         values.Append(f);
         ShowItem(f);
     }
+    ShowLastItem();
     if (values.size >= 12)
         ReorderFields(values);
 }

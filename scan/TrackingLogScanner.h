@@ -136,7 +136,10 @@ private:
     void ParseDelimitedLine(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId, bool gen2);
     // The address rules shared by the parsers; false drops the line.
     bool TakeAddress(IScanDatabase* db, std::string_view& field, int exchangeId, bool delimited);
+    // Notes a value taken from the line; ShowLastItem, at the line's end, shows the last one
+    // noted when the status label is due for a change.
     void ShowItem(std::string_view value);
+    void ShowLastItem();
     QString LogFilePath(const QString& fileName) const;
     bool InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile);
 
@@ -154,6 +157,7 @@ private:
     std::string m_serverName; // the server being scanned, in UTF-8
     std::string m_attendant;  // the start of its system attendant's addresses
     CStatusFeed m_status;
+    std::string_view m_lastItem; // into the line being parsed
     CScanBatch* m_pBatch = nullptr;
     unsigned m_dwLastError = 0;
     DelimitedLayout m_layout;

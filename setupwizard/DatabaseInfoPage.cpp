@@ -2,6 +2,7 @@
 
 #include "data/SQLInfoEnumerator.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/sqlserver/SqlEngine.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
 #include "setupwizard/DatabaseCreation.h"
@@ -178,6 +179,8 @@ BOOL CDatabaseInfoPage::OnInitDialog()
         EnableLogin(s.m_bSqlLogin);
         m_cboDatabase->setEditText(s.m_strDatabase);
     } else {
+        // A first start offers the embedded engine, which needs no server of its own.
+        m_cboServer->setEditText(EmbeddedServerName());
         m_radioWindows->setChecked(true);
         EnableLogin(false);
     }
@@ -213,6 +216,8 @@ void CDatabaseInfoPage::FillServerList()
         browse.EnumerateServers(servers);
     }
     m_cboServer->AddSorted(servers);
+    if (!Sheet()->m_bSettingsLoaded)
+        m_cboServer->setCurrentIndex(m_cboServer->findText(EmbeddedServerName(), Qt::MatchFixedString));
 }
 
 void CDatabaseInfoPage::FillDatabaseList()

@@ -43,10 +43,13 @@ CWizardSheet::CWizardSheet(const QString& caption, QWidget* parent) : CDialog(pa
 
 CWizardSheet::~CWizardSheet()
 {
-    // The pages are the caller's: they leave the sheet before it goes.
-    for (CWizardPage* p : m_pages)
-        if (p->parentWidget() == m_pStack)
-            m_pStack->removeWidget(p), p->setParent(nullptr);
+    // The pages are the caller's: they leave the sheet before it goes. A page the caller
+    // destroyed already has left the stack by itself, so only the stack's own are touched.
+    while (m_pStack->count() > 0) {
+        QWidget* page = m_pStack->widget(0);
+        m_pStack->removeWidget(page);
+        page->setParent(nullptr);
+    }
 }
 
 void CWizardSheet::AddPage(CWizardPage* page)

@@ -2,7 +2,9 @@
 
 #include "platform/win/ModuleFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QFile>
@@ -16,6 +18,12 @@ namespace {
 
 const QString kPrefix = QStringLiteral("frame-");
 const QString kSuffix = QStringLiteral(".sock");
+
+// The socket names of this program folder on this display: "frame-<scope>-<pid>.sock".
+QString ScopedPrefix()
+{
+    return kPrefix + InstanceScope() + QLatin1Char('-');
+}
 
 bool ProcessAlive(qint64 pid)
 {
@@ -44,10 +52,33 @@ QByteArray Exchange(const QString& window, const QByteArray& request, int timeou
 
 } // namespace
 
+QString InstanceDisplayName()
+{
+    const QString platform = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                                 ? QGuiApplication::platformName()
+                                 : qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform == QLatin1String("wayland"))
+        return platform + QLatin1Char(':') + qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    // ":0" and ":0.0" are one display; the screen number does not make another session.
+    QString display = qEnvironmentVariable("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
+    if (colon >= 0 && dot > colon)
+        display.truncate(dot);
+    return platform + QLatin1Char(':') + display;
+}
+
+QString InstanceScope()
+{
+    const QString folder = QDir(GetModuleFolder()).canonicalPath();
+    const QByteArray key = (folder + QLatin1Char('\n') + InstanceDisplayName()).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+}
+
 CInstanceWindowServer::CInstanceWindowServer(HWND frame, std::function<void()> activate)
     : m_server(std::make_unique<QLocalServer>())
 {
-    m_strPath = GetUserRuntimeFolder() + kPrefix + QString::number(::getpid()) + kSuffix;
+    m_strPath = GetUserRuntimeFolder() + ScopedPrefix() + QString::number(::getpid()) + kSuffix;
     QLocalServer::removeServer(m_strPath);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_strPath))
@@ -92,9 +123,10 @@ QStringList EnumInstanceWindows()
 {
     QStringList out;
     const QString folder = GetUserRuntimeFolder();
-    const QStringList names = QDir(folder).entryList({kPrefix + QStringLiteral("*") + kSuffix}, QDir::System | QDir::Files, QDir::Name);
+    const QString prefix = ScopedPrefix();
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*") + kSuffix}, QDir::System | QDir::Files, QDir::Name);
     for (const QString& name : names) {
-        const qint64 pid = name.mid(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()).toLongLong();
+        const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - kSuffix.size()).toLongLong();
         if (pid == ::getpid())
             continue;
         if (!ProcessAlive(pid)) {

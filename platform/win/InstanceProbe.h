@@ -2,6 +2,8 @@
 // Stand-in for finding the top-level windows of other running instances: every main frame
 // answers on a local socket in the user's private runtime folder. Another process lists
 // those sockets, sends a message with a time-out and can ask the window to come forward.
+// Windows keeps windows apart per logon session; here the sockets are kept apart per program
+// folder and display, so a start meets only the instances of its own folder on its own screen.
 
 #include "platform/win/WindowMessages.h"
 
@@ -27,7 +29,13 @@ private:
     QString m_strPath;
 };
 
-// The sockets of the running frames of this user (own process excluded).
+// The display this process shows its windows on ("xcb::0", "wayland:wayland-0", "offscreen:").
+QString InstanceDisplayName();
+// A short fixed-length tag of the program folder and the display; names the sockets and the
+// single-instance mutex.
+QString InstanceScope();
+
+// The sockets of the running frames of this user in this scope (own process excluded).
 QStringList EnumInstanceWindows();
 
 // SendMessageTimeout to another process's frame: true with the reply when it answered in time.

@@ -1,10 +1,14 @@
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
 
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QFile>
 #include <QMutex>
+#include <QSet>
+
+#include <cstdio>
 
 namespace {
 
@@ -15,12 +19,62 @@ QString RegistryFile()
     return GetModuleFolder() + QStringLiteral("Registry.ini");
 }
 
-QString SectionName(const QString& key)
+// Earlier versions wrote the key paths below the hive's name; such files are still read.
+QString HiveSectionName(const QString& key)
 {
     return QStringLiteral("HKEY_CURRENT_USER\\") + key;
 }
 
+// The section of a key: the key path as the user writes it, else the older hive form.
+const CIniSection* FindKeySection(const CIniFile& ini, const QString& key, const QString& name)
+{
+    for (const QString& section : {key, HiveSectionName(key)}) {
+        const CIniSection* s = ini.GetSection(section);
+        if (s != nullptr && s->GetKey(name) != nullptr)
+            return s;
+    }
+    return nullptr;
+}
+
+// Files already told about in this process: the note is worth one line, not one per read.
+QSet<QString>& ReportedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+void ReportUnknownSections(const CIniFile& ini)
+{
+    if (ReportedFiles().contains(ini.GetPath()))
+        return;
+    ReportedFiles().insert(ini.GetPath());
+    QFile file(ini.GetPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString problem = RegistryFileProblem(ini, file.readAll());
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+}
+
 } // namespace
+
+QString RegistryFileProblem(const CIniFile& ini, const QByteArray& bytes)
+{
+    const QString product = ProductRegistryKey();
+    QList<CIniSection*> sections;
+    ini.GetSectionList(sections);
+    for (const CIniSection* s : sections) {
+        const QString name = s->GetName();
+        for (const QString& root : {product, HiveSectionName(product)})
+            if (CIniFile::NamesEqual(name, root) || name.startsWith(root + QLatin1Char('\\'), Qt::CaseInsensitive))
+                return {};
+    }
+    // UTF-16 text of this script has a zero high byte in nearly every character.
+    const bool looksUtf16 = bytes.size() >= 2 && bytes.count('\0') * 3 >= bytes.size();
+    return QStringLiteral("%1 holds no section \"[%2\\...]\"%3; its values are not read.")
+        .arg(ini.GetPath(), product,
+             looksUtf16 ? QString() : QStringLiteral(" and is not UTF-16 text"));
+}
 
 QString ProductRegistryKey()
 {
@@ -44,10 +98,9 @@ QString GetRegistryString(const QString& key, const QString& name, const QString
     if (!QFile::exists(RegistryFile()))
         return defaultValue;
     CIniFile ini(RegistryFile(), 1);
-    const CIniSection* section = ini.GetSection(SectionName(key));
-    if (section == nullptr || section->GetKey(name) == nullptr)
-        return defaultValue;
-    return section->GetKeyValue(name);
+    ReportUnknownSections(ini);
+    const CIniSection* section = FindKeySection(ini, key, name);
+    return section == nullptr ? defaultValue : section->GetKeyValue(name);
 }
 
 bool WriteRegistryString(const QString& key, const QString& name, const QString& value)
@@ -56,7 +109,15 @@ bool WriteRegistryString(const QString& key, const QString& name, const QString&
     CIniFile ini(RegistryFile(), 0);
     if (!ini.IsOpen())
         return false;
-    ini.AddSection(SectionName(key))->SetKeyValue(name, value);
+    // Written in the form the user writes; an older copy of the value would only confuse.
+    if (CIniSection* old = ini.GetSection(HiveSectionName(key))) {
+        old->RemoveKey(name);
+        QList<CIniKey*> left;
+        old->GetKeyList(left);
+        if (left.isEmpty())
+            ini.RemoveSection(old->GetName());
+    }
+    ini.AddSection(key)->SetKeyValue(name, value);
     return ini.WriteIni();
 }
 

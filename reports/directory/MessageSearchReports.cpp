@@ -1,11 +1,11 @@
 #include "reports/directory/MessageSearchReports.h"
 
 #include "data/Filter.h"
+#include "data/FilterValues.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/TrafficSteps.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -168,10 +168,8 @@ bool ReadSearchCondition(const QString& text, SearchCondition& out)
                 out = {column.name, op, SqlParam(value.mid(1, value.size() - 2))};
                 return true;
             }
-            static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-            bool ok = false;
-            const qint64 bytes = value.toLongLong(&ok);
-            if (!wholeNumber.match(value).hasMatch() || !ok)
+            qint64 bytes = 0;
+            if (!ReadConditionBytes(value, &bytes))
                 return false;
             out = {column.name, op, SqlParam(bytes)};
             return true;

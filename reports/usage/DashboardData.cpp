@@ -1,5 +1,8 @@
 #include "reports/usage/DashboardData.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include "data/Archive.h"
 #include "data/CancelFlag.h"
 #include "data/FrameServices.h"
@@ -99,8 +102,9 @@ bool RunTileQuery(CMorvikODBCRecordSet& rs, const TileQuery& q, int exchangeId, 
     return true;
 }
 
-// The newest scan of the server; empty when there is none or the query fails.
-QString LatestScanId(CMorvikODBCRecordSet& rs, const QString& server)
+// The newest scan of the server (its id, and its date when asked for); empty when there is
+// none or the query fails.
+QString LatestScanId(CMorvikODBCRecordSet& rs, const QString& server, QString* date = nullptr)
 {
     QStringList ids, dates;
     if (!rs.QueryTwoColumns(QStringLiteral("SELECT TOP 1 SCAN_ID, SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO "
@@ -108,6 +112,8 @@ QString LatestScanId(CMorvikODBCRecordSet& rs, const QString& server)
                             ids, dates, {server}) ||
         ids.isEmpty())
         return {};
+    if (date != nullptr)
+        *date = dates.value(0);
     return ids.first();
 }
 
@@ -120,6 +126,21 @@ bool ConnectionUsable(const DashboardSource& source)
 }
 
 } // namespace
+
+bool IsDashboardCacheBehindLastScan(CMorvikODBCRecordSet& rs, const QString& server)
+{
+    if (server.isEmpty() || !rs.IsOpen())
+        return false;
+    QString date;
+    if (LatestScanId(rs, server, &date).isEmpty())
+        return false;
+    const QFileInfo cache(DashboardCacheFile(server));
+    if (!cache.exists())
+        return true;
+    // Scan dates are local times to the second, as the scan takes them.
+    const QDateTime scanned = QDateTime::fromString(date.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return scanned.isValid() && cache.lastModified() < scanned;
+}
 
 void SerializeDashboardData(DashboardData& data, CArchive& ar)
 {

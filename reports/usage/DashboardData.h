@@ -85,6 +85,10 @@ int BuildDashboardCache(const DashboardSource& source);
 // they were when the query fails, with its error text in list 14). Same result as the build.
 int RefreshDashboardTileData(const DashboardSource& source, int tile);
 
+// Whether the server has a scan newer than its cache (or a scan and no cache at all): scans
+// that ran without the program's window, such as scheduled ones, leave the cache behind.
+bool IsDashboardCacheBehindLastScan(CMorvikODBCRecordSet& rs, const QString& server);
+
 // Over the main frame: its record set, current server and connection repair; the build also
 // marks the dashboard for reload.
 int BuildDashboardCache(IMainFrame& frame);

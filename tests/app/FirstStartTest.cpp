@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
+#include "platform/win/Utf16Text.h"
 #include "setupwizard/DatabaseInfoPage.h"
 #include "setupwizard/DomainInfoPage.h"
 #include "setupwizard/ExchangeInfoPage.h"
@@ -14,6 +15,8 @@
 #include "setupwizard/WizardControls.h"
 #include "ui/DlgTopServer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +70,34 @@ TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
     frame->MainView()->GetServerBar()->ShowCurrentServer();
     EXPECT_EQ(frame->MainView()->GetServerBar()->CurrentServerLabel()->text(), QStringLiteral("EXCH1"));
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Selected Database does not exist. Do you want to create it now ?")});
+    theApp.ExitInstance();
+    g_strExchangeServer.clear();
+}
+
+TEST(FirstStart, AnUnreachableSqlServerIsReportedOnceAtStart)
+{
+    TestHome home;
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    PrepareOrganisation(home, dirtest::FixturePath());
+    home.WriteFile(QStringLiteral("add.bin"), EncodeUtf16Le(QStringLiteral("[EXCH1]\n[Default]\nName=EXCH1\n")));
+    // A SQL Server login to a port where nothing listens: the connection is refused at once.
+    const QStringList lines = {"DC1", "", "true", "", "", "tolvane.test", "EX", "true", "", "", "1", "127.0.0.1,9",
+                               "true", "sa", "secret", "Tolvane", "5", "5", "/logs/tracking", "/logs/iis", "",
+                               "EDB_E:\\mdbdata\\priv1.edb/Mailbox Store/First Group/1/-/-/-", "STM_E:\\mdbdata\\priv1.stm"};
+    home.WriteFile(QStringLiteral("EXCH1.bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    Messages messages;
+    ModalSteps steps([](CDialog&) { return IDCANCEL; });
+    g_strExchangeServer.clear();
+    theApp.SetCommandLine({QStringLiteral("tessarin")});
+    ASSERT_TRUE(theApp.InitInstance());
+    // What the start posted (the first tab's refresh) runs too.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(g_strExchangeServer, QStringLiteral("EXCH1"));
+    EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(QStringLiteral(" | ")).toStdString();
     theApp.ExitInstance();
     g_strExchangeServer.clear();
 }

@@ -4,6 +4,8 @@
 
 #include "../platform/sqlserver/EmbeddedTestDatabase.h"
 
+#include "app/AboutDlg.h"
+#include "app/HelpViewer.h"
 #include "app/HomeOptionView.h"
 #include "app/HomeView.h"
 #include "app/MainFrame.h"
@@ -13,6 +15,7 @@
 #include "data/CancelFlag.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/UserMessages.h"
@@ -175,7 +178,68 @@ TEST_F(FrameTest, CommandsWithoutAServerOrHelpFileSaySo)
     frame->OnSchedule();
     frame->OnHelp();
     EXPECT_EQ(messages, (QStringList{"Please register exchange server.", "Please register exchange server.",
-                                     "Please register exchange server.", "Tolvane Tessarin.chm not found."}));
+                                     "Please register exchange server.", "Tolvane Tessarin.html not found."}));
+}
+
+TEST_F(FrameTest, HelpAndTheLicenceLieBesideTheProgramAndShowInItsHtmlView)
+{
+    for (const QString& name : {HelpFileName(), LicenseFileName()}) {
+        const QString shipped = QStringLiteral(TSN_PROGRAM_FOLDER "/") + name;
+        ASSERT_TRUE(QFile::exists(shipped)) << name.toStdString();
+        ASSERT_TRUE(QFile::copy(shipped, db.Home().Path() + name));
+    }
+    frame->OnHelp();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    CHelpViewer* help = frame->HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Tolvane Tessarin Help"));
+    EXPECT_TRUE(help->View()->toPlainText().contains(QStringLiteral("The first start")));
+    SaveShot(help, QStringLiteral("help"));
+
+    QString licence;
+    CDialog::SetModalHook([&](CDialog& d) {
+        if (auto* viewer = dynamic_cast<CHelpViewer*>(&d))
+            licence = viewer->View()->toPlainText();
+        return IDCANCEL;
+    });
+    CAboutDlg about(frame);
+    about.OnEula();
+    CDialog::SetModalHook({});
+    EXPECT_TRUE(licence.startsWith(QStringLiteral("TOLVANE TESSARIN END-USER LICENCE AGREEMENT"))) << licence.left(80).toStdString();
+}
+
+TEST_F(FrameTest, TheWindowComesBackWithTheSizePositionAndStateItWasLeftIn)
+{
+    answer = IDYES;
+    const QRect placed(130, 90, 1111, 777);
+    auto reopen = [this]() {
+        frame->WaitForWorkers();
+        theApp.m_pMainWnd = nullptr;
+        theApp.ClearViewRegistry();
+        delete frame;
+        frame = new CMainFrame();
+        theApp.m_pMainWnd = frame;
+        frame->Create();
+        frame->show();
+    };
+    frame->show();
+    frame->setGeometry(placed);
+    EXPECT_TRUE(frame->close());
+    reopen();
+    EXPECT_EQ(frame->geometry(), placed);
+    EXPECT_FALSE(frame->isMaximized());
+    frame->showMaximized();
+    EXPECT_TRUE(frame->close());
+    reopen();
+    EXPECT_TRUE(frame->isMaximized());
+    // Closing refused keeps the placement of the last close.
+    answer = IDNO;
+    frame->showNormal();
+    frame->setGeometry(QRect(10, 10, 900, 670));
+    EXPECT_FALSE(frame->close());
+    reopen();
+    EXPECT_TRUE(frame->isMaximized());
 }
 
 TEST_F(FrameTest, ACancelledQueryStopsWithinOneRowAndShowsNothing)

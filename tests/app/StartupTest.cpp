@@ -60,22 +60,24 @@ struct ProgramRun
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
-    void Start(QProcess& p, const QStringList& args) const
+    void Start(QProcess& p, const QStringList& args, const QProcessEnvironment& env) const
     {
-        p.setProcessEnvironment(Env());
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(TESSARIN_BIN), args);
     }
-    bool WaitForFrame(int ms) const
+    void Start(QProcess& p, const QStringList& args) const { Start(p, args, Env()); }
+    bool WaitForFrames(qsizetype count, int ms) const
     {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            if (!QDir(runtime.path() + QStringLiteral("/tolvane-tessarin")).entryList({QStringLiteral("frame-*.sock")}, QDir::System).isEmpty())
+            if (QDir(runtime.path() + QStringLiteral("/tolvane-tessarin")).entryList({QStringLiteral("frame-*.sock")}, QDir::System).size() >= count)
                 return true;
             QThread::msleep(50);
         }
         return false;
     }
+    bool WaitForFrame(int ms) const { return WaitForFrames(1, ms); }
 };
 } // namespace
 
@@ -104,4 +106,42 @@ TEST(Startup, ASecondInteractiveStartHandsOverAndEnds)
 
     first.kill();
     first.waitForFinished(5000);
+}
+
+TEST(Startup, OnlyAnInstanceOfTheSameFolderOnTheSameDisplayTakesTheStartOver)
+{
+    ProgramRun run;
+    QProcessEnvironment env = run.Env();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7"));
+    QProcess first;
+    run.Start(first, {}, env);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(run.WaitForFrame(15000));
+
+    QTemporaryDir otherHome;
+    QProcessEnvironment otherFolder = env;
+    otherFolder.insert(QStringLiteral("TESSARIN_HOME"), otherHome.path());
+    QProcessEnvironment otherDisplay = env;
+    otherDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":8"));
+    QProcess others[2];
+    run.Start(others[0], {}, otherFolder);
+    run.Start(others[1], {}, otherDisplay);
+    EXPECT_TRUE(run.WaitForFrames(3, 15000)) << "a start of another folder or display did not open its own window";
+    for (QProcess& p : others) {
+        p.waitForStarted(5000);
+        EXPECT_EQ(p.state(), QProcess::Running);
+    }
+
+    // The same folder on the same screen (another screen of one display is the same display).
+    QProcessEnvironment sameDisplay = env;
+    sameDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7.1"));
+    QProcess same;
+    run.Start(same, {}, sameDisplay);
+    ASSERT_TRUE(same.waitForFinished(15000));
+    EXPECT_EQ(same.exitCode(), 0);
+
+    for (QProcess* p : {&first, &others[0], &others[1]}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
 }

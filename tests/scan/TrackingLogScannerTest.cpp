@@ -4,11 +4,16 @@
 #include "app/TessarinApp.h"
 #include "scan/ScanControls.h"
 #include "scan/ScanFlags.h"
+#include "scan/ScanningProgressDlg.h"
 #include "app/ScanHost.h"
 #include "scan/ScanTime.h"
 #include "scan/TrackingLogScanner.h"
 #include "support/TestHome.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -357,4 +362,51 @@ TEST(TrackingTimes, DateAndTimeTurnLocalTogetherAcrossMidnightAndSummerTime)
     EXPECT_FALSE(ConvertUtcDateAndTime("01.05.2009", "10:00:00", d, t));
     EXPECT_FALSE(ConvertUtcDateAndTime("2009-05-01", "", d, t));
     EXPECT_EQ(d + t, "keptkept");
+}
+
+TEST_F(TrackingTest, TheStatusLineShowsTheItemsOfALineNotOnlyItsDate)
+{
+    CScanStatusLabel label;
+    scanner.m_pStatusLabel = &label;
+    Log("20090501.log", kClassicHeader + ClassicLine({}) + ClassicLine({{19, "carl@corp.example"}}));
+    ASSERT_TRUE(ScanFull());
+    // The first line is shown at once, the second comes within the same refresh interval.
+    EXPECT_EQ(label.text(), QStringLiteral("Found Item 'bert@corp.example'"));
+
+    QFile::remove(home.Path() + QStringLiteral("logs/20090501.log"));
+    Log("20090502.log", kGen1Header + DelimitedLine(false, {}));
+    generation = 1;
+    label.setText(QString());
+    QThread::msleep(50);
+    ASSERT_TRUE(ScanFull());
+    // The newer layouts end a line with the origination stamp, which carries the time.
+    EXPECT_EQ(label.text(), QStringLiteral("Found Item '2009-05-01T05:03:00.000Z'"));
+}
+
+TEST(ScanStatusLine, ALongTextIsCutAtAWordAndTheDialogKeepsItsWidth)
+{
+    const QFontMetrics m(QApplication::font());
+    const QString path = QStringLiteral("Found Item '\\\\EXCH1\\C$\\Program Files\\Microsoft\\Exchange Server\\"
+                                        "TransportRoles\\Logs\\MessageTracking\\MSGTRK20090503-1.LOG'");
+    const int width = m.horizontalAdvance(QStringLiteral("Found Item '\\\\EXCH1\\C$\\Program Files"));
+    struct Case { QString text; int width; QString shown; };
+    const Case cases[] = {
+        {QStringLiteral("Scanning completed successfully."), 1000, QStringLiteral("Scanning completed successfully.")},
+        {path, width, QStringLiteral("Found Item '\\\\EXCH1\\C$\\Program...")},
+        {QStringLiteral("Found"), m.horizontalAdvance(QStringLiteral("Fo...")), QStringLiteral("Fo...")},
+    };
+    for (const Case& c : cases) {
+        const QString shown = ElideAtWord(c.text, m, c.width);
+        EXPECT_EQ(shown, c.shown) << c.text.toStdString();
+        EXPECT_LE(m.horizontalAdvance(shown), c.width) << c.text.toStdString();
+    }
+
+    CScanningProgressDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    const int before = dlg.width();
+    dlg.SetStatusText(QString(400, QLatin1Char('x')) + QLatin1Char(' ') + path.repeated(20));
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.width(), before);
+    EXPECT_LT(dlg.minimumSizeHint().width(), before);
 }

@@ -166,6 +166,28 @@ TEST(WizardPages, InputMessages)
     }
 }
 
+TEST(WizardPages, TheSqlServerPageOffersTheEmbeddedEngineOnAFirstStartWithoutAnErrorBox)
+{
+    TestHome home;
+    Messages messages;
+    CScanPropertySheet sheet;
+    QStringList listed;
+    QString before, after;
+    OnPage<CDatabaseInfoPage>(sheet, [&](CDatabaseInfoPage& page) {
+        before = page.m_cboServer->currentText();
+        // The driver cannot browse; the list comes from the network and the configuration.
+        page.FillServerList();
+        after = page.m_cboServer->currentText();
+        for (int i = 0; i < page.m_cboServer->count(); ++i)
+            listed << page.m_cboServer->itemText(i);
+    });
+    EXPECT_EQ(before, Q("(embedded)"));
+    EXPECT_EQ(after, Q("(embedded)"));
+    EXPECT_EQ(listed.value(0), Q("(embedded)"));
+    EXPECT_TRUE(listed.filter(Q("egServer")).isEmpty()) << listed.join(' ').toStdString();
+    EXPECT_EQ(messages.texts, QStringList());
+}
+
 TEST(WizardPages, SettingsFileAndRegisteredServers)
 {
     TestHome home;

@@ -78,7 +78,8 @@ struct FullRun
                 QTest::keyClicks(exchange->m_cboExchangeServer->lineEdit(), Q(" EXCH1 "));
                 sheet->PressNext();
             } else if (auto* sql = dynamic_cast<CDatabaseInfoPage*>(page)) {
-                QTest::keyClicks(sql->m_cboServer->lineEdit(), Q("(embedded)"));
+                // A first start has the embedded engine chosen already.
+                EXPECT_EQ(sql->m_cboServer->currentText(), Q("(embedded)"));
                 QTest::keyClicks(sql->m_cboDatabase->lineEdit(), Q("Tolvane"));
                 sheet->PressNext();
             } else if (auto* files = dynamic_cast<CFileLocationsPage*>(page)) {

@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,10 @@
 TestHome::TestHome()
 {
     SetModuleFolderOverride(m_dir.path());
+    // A test's program folder starts with one setting: the wizards ask the local network for
+    // SQL Servers, and tests ask only this computer, where no browser answers unless a test
+    // starts one.
+    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SqlBrowserAddress"), QStringLiteral("127.0.0.1"));
 }
 
 TestHome::~TestHome()

@@ -76,7 +76,7 @@ void CStaticDashGraph::PlaceChart()
 {
     if (m_pChart == nullptr)
         return;
-    m_pChart->setGeometry(1, 35, width() - 2, height() - 37);
+    m_pChart->setGeometry(ChartArea());
     m_bChartShown = true;
 }
 
@@ -90,13 +90,18 @@ void CStaticDashGraph::RemoveChart()
     }
 }
 
+QRect CStaticDashGraph::ChartArea() const
+{
+    // Below the title band and its line at 30.
+    return QRect(1, 35, std::max(0, width() - 2), std::max(0, height() - 37));
+}
+
 void CStaticDashGraph::ShowNoData()
 {
-    const int w = width(), h = height();
     m_pCaption->setText(QStringLiteral("No Data Found"));
-    m_pCaption->setGeometry(w / 2 - 75, h / 2 - 10, 150, 20);
+    m_pCaption->setGeometry(ChartArea());
     m_pCaption->show();
-    m_pTitle->setGeometry(5, 10, w - 30, 20);
+    m_pTitle->setGeometry(5, 10, width() - 30, 20);
 }
 
 void CStaticDashGraph::MarkNoData()
@@ -203,8 +208,9 @@ void CStaticDashGraph::resizeEvent(QResizeEvent* event)
     m_pRefresh->setGeometry(cx - 24, 6, 18, 18);
     if (m_pChart != nullptr)
         m_pChart->setGeometry(1, m_bChartShown ? 35 : 31, cx - 2, cy - (m_bChartShown ? 37 : 33));
-    if (m_pCaption->isVisible())
-        m_pCaption->setGeometry(cx / 2 - 75, cy / 2 - 10, 150, 20);
+    // Also while the tab is hidden: the tiles get their size before they are first shown.
+    if (!m_pCaption->isHidden())
+        m_pCaption->setGeometry(ChartArea());
 }
 
 void CStaticDashGraph::paintEvent(QPaintEvent* event)

@@ -47,6 +47,9 @@ public:
     // What the Refresh button does (set by the dashboard view).
     std::function<void(CStaticDashGraph&)> onRefresh;
 
+    // Where the chart, or the "No Data Found" caption, is drawn.
+    QRect ChartArea() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -158,6 +158,9 @@ LRESULT CExchDashView::OnRefreshView()
         m_tiles[i]->SetTileType(kTiles[i].type);
     IViewHost* host = ViewHost();
     const QString server = host != nullptr ? host->CurrentServer() : QString();
+    // A scan since the cache was written (a scheduled one, say) makes the tiles out of date.
+    if (IMainFrame* frame = MainFrameOf(this); frame && IsDashboardCacheBehindLastScan(frame->Database(), server))
+        BuildDashboardCache(*frame);
     if (!ReloadFlag()) {
         if (server.isEmpty())
             for (CStaticDashGraph* tile : m_tiles)

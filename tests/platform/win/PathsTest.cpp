@@ -1,10 +1,15 @@
 #include "platform/win/DiskSpace.h"
+#include "platform/win/HostAliases.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
 #include "platform/win/UncPath.h"
+#include "platform/win/Utf16Text.h"
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 TEST(ModuleFolder, FollowsTessarinHomeWithATrailingSeparator)
@@ -23,6 +28,42 @@ TEST(Registry, ValuesRoundTripAndDefaultsApplyWhenMissing)
     EXPECT_TRUE(WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SharesRoot"), QStringLiteral("/srv/shares")));
     EXPECT_EQ(GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 214), 216);
     EXPECT_EQ(GetRegistryString(SettingsRegistryKey(), QStringLiteral("SharesRoot")), QStringLiteral("/srv/shares"));
+}
+
+TEST(Registry, ReadsTheKeyPathsAsUsersWriteThemAndAsEarlierVersionsWroteThem)
+{
+    struct Case { const char* text; bool utf16; const char* directory; const char* dc1; bool problem; };
+    const Case cases[] = {
+        {"[Software\\Tolvane Tessarin\\Settings]\nDefaultDirectoryServer=dir.ldif\n"
+         "[Software\\Tolvane Tessarin\\Hosts]\nDC1=dc1.example.com\n", true, "dir.ldif", "dc1.example.com", false},
+        {"[HKEY_CURRENT_USER\\Software\\Tolvane Tessarin\\Settings]\nDefaultDirectoryServer=old.ldif\n", true, "old.ldif", "DC1", false},
+        // Where both forms hold a value, the one the user wrote wins.
+        {"[HKEY_CURRENT_USER\\Software\\Tolvane Tessarin\\Settings]\nDefaultDirectoryServer=old.ldif\n"
+         "[software\\tolvane tessarin\\settings]\nDefaultDirectoryServer=new.ldif\n", true, "new.ldif", "DC1", false},
+        {"[Settings]\nDefaultDirectoryServer=dir.ldif\n", true, "", "DC1", true},
+        {"[Software\\Tolvane Tessarin\\Settings]\nDefaultDirectoryServer=dir.ldif\n", false, "", "DC1", true},
+    };
+    for (const Case& c : cases) {
+        TestHome home;
+        const QString text = QString::fromLatin1(c.text);
+        const QString path = home.WriteFile(QStringLiteral("Registry.ini"), c.utf16 ? EncodeUtf16Le(text) : text.toUtf8());
+        EXPECT_EQ(GetRegistryString(SettingsRegistryKey(), QStringLiteral("DefaultDirectoryServer")), QString::fromLatin1(c.directory)) << c.text;
+        EXPECT_EQ(ResolveHostAlias(QStringLiteral("DC1")), QString::fromLatin1(c.dc1)) << c.text;
+        CIniFile ini(path, 1);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QString problem = RegistryFileProblem(ini, f.readAll());
+        EXPECT_EQ(problem.isEmpty(), !c.problem) << c.text;
+        EXPECT_EQ(problem.contains(QLatin1String("not UTF-16")), !c.utf16) << c.text;
+    }
+    // A value the program writes goes where the user would write it, replacing an older copy.
+    TestHome home;
+    home.WriteFile(QStringLiteral("Registry.ini"),
+                   EncodeUtf16Le(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Tolvane Tessarin\\Workspace]\nApplicationLook=216\n")));
+    EXPECT_EQ(GetRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 214), 216);
+    EXPECT_TRUE(WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), 217));
+    EXPECT_EQ(DecodeUtf16Le(home.ReadFile(QStringLiteral("Registry.ini"))),
+              QStringLiteral("[Software\\Tolvane Tessarin\\Workspace]\nApplicationLook=217\n"));
 }
 
 TEST(UncPath, MapsBelowTheSharesRootMatchingCaseOfExistingFolders)

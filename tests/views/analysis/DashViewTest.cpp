@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -209,6 +210,61 @@ TEST(DashViewCache, ADamagedCacheIsBuiltAnew)
     EXPECT_EQ(SendMessage(&view, UWM_REFRESH_VIEW), 1);
     EXPECT_TRUE(LoadDashboardCache(data, Q("EX1")));
     EXPECT_TRUE(view.Tile(0)->NoData()); // the database holds no scan
+}
+
+} // namespace
+
+namespace {
+
+// Scans that ran without the window (scheduled ones) leave the cache behind; the dashboard
+// builds it again when the server's last scan is newer, and only then.
+TEST(DashViewCache, ACacheOlderThanTheLastScanIsBuiltAnew)
+{
+    EmbeddedTestDatabase database;
+    FakeMainFrame frame;
+    frame.currentServer = Q("EX1");
+    ASSERT_TRUE(frame.db.Open(database.ConnectionString(), 15, 30));
+    ASSERT_TRUE(frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, ?, ?)"),
+                                    {QStringLiteral("2030-06-01 10:00:00"), Q("corp"), Q("EX1")}));
+    struct Case { const char* cacheTime; bool rebuilt; };
+    for (const Case c : {Case{"2030-06-01 11:00:00", false}, Case{"2030-06-01 09:00:00", true}}) {
+        ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
+        QFile cache(DashboardCacheFile(Q("EX1")));
+        ASSERT_TRUE(cache.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cache.setFileTime(QDateTime::fromString(Q(c.cacheTime), Q("yyyy-MM-dd HH:mm:ss")),
+                                      QFileDevice::FileModificationTime));
+        cache.close();
+        CExchDashView view;
+        view.SetViewHost(&frame);
+        view.resize(1000, 600);
+        SendMessage(&view, WM_INITIALUPDATE);
+        EXPECT_EQ(SendMessage(&view, UWM_REFRESH_VIEW), 1);
+        // The database's scan holds no rows: a rebuilt cache shows no data.
+        EXPECT_EQ(view.Tile(0)->NoData(), c.rebuilt) << c.cacheTime;
+    }
+    // No cache at all beside a scan is built too.
+    QFile::remove(DashboardCacheFile(Q("EX1")));
+    EXPECT_TRUE(IsDashboardCacheBehindLastScan(frame.db, Q("EX1")));
+    EXPECT_FALSE(IsDashboardCacheBehindLastScan(frame.db, Q("EX2")));
+}
+
+TEST(DashTile, NoDataIsDrawnInsideTheChartAreaBelowTheTitle)
+{
+    CStaticDashGraph tile;
+    tile.SetTitle(Q("Top 5 Senders by Number of Messages"));
+    tile.ShowColumns({}, {}, Q("Sender"), Q("Messages")); // no data, before the tab is first shown
+    tile.resize(479, 248);
+    tile.show(); // the tab comes up at last
+    QApplication::processEvents();
+    const QLabel* caption = nullptr;
+    for (const QLabel* l : tile.findChildren<QLabel*>())
+        if (l->text() == Q("No Data Found"))
+            caption = l;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_FALSE(caption->isHidden());
+    EXPECT_EQ(caption->geometry(), tile.ChartArea());
+    EXPECT_GE(caption->geometry().top(), 31);
+    EXPECT_EQ(caption->alignment(), Qt::AlignCenter);
 }
 
 } // namespace
