@@ -57,7 +57,7 @@ void ShowSaveResult(int written)
     if (written)
         ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
     else
-        ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report could not be saved."));
+        ShowFileError(errno, QStringLiteral("Report could not be saved."));
 }
 
 // The format of a report schedule's "Report Format" word (letter case ignored); 0 unknown.

@@ -2,11 +2,10 @@
 
 #include "data/Filter.h"
 #include "data/ReportHeader.h"
+#include "platform/win/LogonUser.h"
 
 #include <QSysInfo>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -215,7 +214,5 @@ QString ComputerNameForHeader()
 
 QString UserNameForHeader()
 {
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_name != nullptr)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return qEnvironmentVariable("USER");
+    return LogonUserName();
 }

@@ -11,6 +11,7 @@
 #include "app/ReportPeriod.h"
 #include "data/Filter.h"
 #include "data/MailSettings.h"
+#include "export/ChartCatalogue.h"
 #include "platform/mail/SendEmail.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
@@ -29,22 +30,6 @@ void RunScheduledReportView(CMainFrame* frame, const QString& schedule, int repo
     if (CView* view = frame->FindView(TAG_GENERAL_REPORTS))
         SendMessage(view, UWM_RUN_SCHEDULED_REPORT, TAG_GENERAL_REPORTS, reportId);
     frame->m_strRunningSchedule.clear();
-}
-
-// The chart pictures that a chart report's HTML export leaves beside the report.
-QStringList ChartPictures(int reportId)
-{
-    static const struct { int id; const char* pictures; } kPictures[] = {
-        {6, "1 2"},   {8, "3 4"},   {11, "5 6"}, {12, "7 8"}, {13, "9 10"}, {24, "21 22"},
-        {27, "11"},   {28, "12"},   {29, "13"},  {33, "17 18 19 20"},       {34, "14"},
-        {35, "15"},   {36, "16"},   {37, "23"},  {41, "41"},  {42, "42"},   {43, "43"},
-    };
-    QStringList out;
-    for (const auto& p : kPictures)
-        if (p.id == reportId)
-            for (const QString& n : QString::fromLatin1(p.pictures).split(QLatin1Char(' ')))
-                out << n + QStringLiteral(".bmp");
-    return out;
 }
 
 QString WithoutTrailingSpace(QString text)
@@ -125,7 +110,7 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     const QString reportFile = ScheduledReportFile(fileName, format);
     QStringList attachments;
     if (format == 2)
-        for (const QString& picture : ChartPictures(reportId))
+        for (const QString& picture : ChartHtmlPictureFiles(reportId))
             attachments << GetPrivateTempFolder() + picture;
     attachments << reportFile;
 

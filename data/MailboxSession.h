@@ -83,6 +83,12 @@ public:
     // failed midway: what it wrote stays), 0 when they could not be obtained.
     virtual int RunMailboxReport(const QString& mailboxName, const QString& mailboxDn, int kind,
                                  const MailboxReportOutput& output, const MailboxDateRange& range = {}) = 0;
+    // How the last RunMailboxReport ended: the walk went through (or was cancelled); the
+    // mailbox does not open for this account (the server or the directory refuses it for
+    // good); or the server or the connection failed, before or during the walk, so that what
+    // the walk gave is incomplete. The error text says why.
+    enum class Outcome { Complete, Refused, Failed };
+    virtual Outcome LastOutcome() const = 0;
     // The text of the session's last failure.
     virtual QString GetErrorText() const = 0;
     virtual QString GetServerName() const = 0;

@@ -4,8 +4,7 @@
 #include "platform/sqlserver/SqlDateTime.h"
 
 const char* const CMorvikDatabase::kInsertScanInfoSql =
-    "INSERT INTO TOLVANE_TBL_SCAN_INFO OUTPUT INSERTED.SCAN_ID "
-    "VALUES (CAST(CONVERT(VarChar(19), ?, 111) AS DateTime), ?, ?, ?)";
+    "INSERT INTO TOLVANE_TBL_SCAN_INFO OUTPUT INSERTED.SCAN_ID VALUES (?, ?, ?, ?)";
 
 namespace {
 

@@ -14,7 +14,7 @@
 class CMorvikDatabase
 {
 public:
-    // The scan's row, written with its time text (month-day-year), scan type, domain and
+    // The scan's row, written with its time (a bound date-time), scan type, domain and
     // server, returning the new SCAN_ID: run it with QueryValue. The scan takes its id from its
     // own insert, so two scans that insert at the same moment each get their own row.
     static const char* const kInsertScanInfoSql;

@@ -18,5 +18,13 @@ QString EscapeLikePattern(const QString& text);
 void BuildOwaUserCondition(const QStringList& accountNames, QString& condition, SqlParams& params,
                            const QString& column = QStringLiteral("[dbo].[GetSenderAddByID](OWA_USER_NAME_ID)"));
 
+// Midnight of a date-time column's day, the key the traffic statements group and order by:
+// through the digits of style 112 both ways, which every login language and DATEFORMAT reads
+// alike (a literal text, for the tables of statements).
+#define TSN_DAY_OF(column) "Convert(DateTime, Convert(VarChar(8), " column ", 112), 112)"
+
+// The day that stands for "no time" in the date-time columns, as a literal of the same kind.
+#define TSN_NO_TIME "'19000101'"
+
 // The ASCII capitals A to Z as small letters; every other character as it is.
 QString LowerAscii(const QString& text);

@@ -47,3 +47,12 @@ const ChartReportEntry* FindChartReport(int chartId)
             return &e;
     return nullptr;
 }
+
+QStringList ChartHtmlPictureFiles(int chartId)
+{
+    QStringList files;
+    if (const ChartReportEntry* chart = FindChartReport(chartId))
+        for (const QString& number : chart->Pictures())
+            files << number + QStringLiteral(".bmp");
+    return files;
+}

@@ -29,6 +29,9 @@ struct ChartReportEntry
 
 // Null for an id that is no chart report.
 const ChartReportEntry* FindChartReport(int chartId);
+// The picture files a chart report's HTML page refers to, in page order ("17.bmp", ...);
+// empty for an id that is no chart report. A mailed page goes with exactly these.
+QStringList ChartHtmlPictureFiles(int chartId);
 
 // The dashboard's six tiles in the order of its Word and HTML documents.
 struct DashboardTile

@@ -82,10 +82,8 @@ bool WriteChartReportHtml(const ExportOptions& options, const QString& path, int
         const bool scheduled = ctx.scheduledReportRun;
         const QString width = QString::fromLatin1(scheduled ? chart->scheduledWidth : chart->width);
         const QString height = QString::fromLatin1(scheduled ? chart->scheduledHeight : chart->height);
-        for (const QString& number : chart->Pictures()) {
-            const QString name = number + QStringLiteral(".bmp");
+        for (const QString& name : ChartHtmlPictureFiles(chartId))
             page.WriteImageRow(scheduled ? name : kImageFolderRef + name, width, height);
-        }
         if (chart->data == ChartDataKind::Grid && dataGrid)
             WriteGridTableHtml(chartId, *dataGrid, page);
         else if (chart->data == ChartDataKind::List && list)

@@ -4,19 +4,26 @@
 // small table of the pie view's list.
 //
 // The library reports its errors to a handler that records them for the one document being
-// written; the writer stops at the first error and writes no file. A picture that is missing
-// or cannot be read leaves its place on the page empty.
+// written; the writer stops at the first error and writes no file. A chart picture that is
+// missing or cannot be read fails the document too, unless the report is marked as having no
+// data (its charts were not drawn); the dashboard shows a missing tile as "(No Data Found)".
+//
+// Texts go out in Windows-1252 with the standard Helvetica where the code page holds them,
+// otherwise with embedded Unicode fonts, run by run. Pictures keep their proportions and are
+// made as small as they must be to fit the page.
 
 #include "export/ChartCatalogue.h"
 #include "export/ExportTitles.h"
 #include "export/ExportWriters.h"
 
+#include "export/PdfFonts.h"
 #include "platform/win/CodePage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <hpdf.h>
@@ -42,13 +49,9 @@ extern "C" void HandlePdfLibraryError(HPDF_STATUS errorNo, HPDF_STATUS detailNo,
 
 const QString kNoData = QStringLiteral("(No Data Found)");
 constexpr HPDF_REAL kPictureWidth = 550;
-
-// Every text goes to the font in Windows-1252, the encoding the font is fetched with, so
-// that accented letters show as themselves ("?" for characters the code page lacks).
-QByteArray PdfText(const QString& text)
-{
-    return EncodeWindows1252(text);
-}
+constexpr HPDF_REAL kPictureLeft = 15;
+constexpr HPDF_REAL kBottomMargin = 36;
+constexpr HPDF_REAL kPictureGap = 25;
 
 class ChartPdfDocument
 {
@@ -84,7 +87,7 @@ public:
         m_textY = 0;
         HPDF_Page_SetGrayFill(m_page, 0.5);
         HPDF_Page_SetGrayStroke(m_page, 0.8);
-        Show(50, m_height - 40, 8, PdfText(kPdfProductLine));
+        Show(50, m_height - 40, 8, kPdfProductLine);
         if (chartId == kDashboardChartId)
             DrawDashboardHeader();
         else
@@ -97,33 +100,33 @@ public:
         HPDF_Page_Stroke(m_page);
     }
 
-    void DrawChartPages(const ChartReportEntry& chart, const ExportOptions& options, const ChartDataList* list)
+    // False when a picture the report needs is missing.
+    bool DrawChartPages(const ChartReportEntry& chart, const ExportOptions& options, const ChartDataList* list)
     {
         QStringList pictures = chart.Pictures();
         const bool comparison = chart.data == ChartDataKind::List;
         const QStringList secondPage = comparison ? pictures.mid(2) : QStringList();
         if (comparison)
             pictures = pictures.mid(0, 2);
+        // Without data the charts were not drawn; their places stay empty.
+        const bool noData = options.markEmpty && !options.hasData;
 
         NewPage();
         QString title = chart.Title();
-        if (options.markEmpty && !options.hasData)
+        if (noData)
             title += kNoData;
-        ShowCentred(m_height - 40, 12, PdfText(title));
-        HPDF_REAL top = m_height - 50;
-        for (const QString& p : pictures)
-            top = DrawJpegImagePdf(PicturePath(p), top) - 25;
+        ShowCentred(m_height - 40, 12, title);
+        bool complete = DrawPictureColumn(pictures, m_height - 50, kBottomMargin, nullptr);
         if (!comparison)
-            return;
+            return complete || noData;
 
         NewPage();
-        top = m_height - 50;
-        HPDF_REAL bottom = top;
-        for (const QString& p : secondPage) {
-            bottom = DrawJpegImagePdf(PicturePath(p), top);
-            top = bottom - 25;
-        }
+        // The table of the totals goes below the pictures: room for its heading and rows.
+        const HPDF_REAL table = 55 + 20 * static_cast<HPDF_REAL>(list ? list->rows.size() : 0);
+        HPDF_REAL bottom = m_height - 50;
+        complete = DrawPictureColumn(secondPage, m_height - 50, kBottomMargin + table, &bottom) && complete;
         DrawComparisonTable(bottom - 35, list);
+        return complete || noData;
     }
 
     void DrawDashboardPages()
@@ -135,14 +138,16 @@ public:
             HPDF_REAL y = m_height - 35;
             const QString firstPicture = PicturePath(QString::fromLatin1(first.picture));
             const bool firstThere = QFileInfo(firstPicture).isReadable();
-            ShowCentred(m_height - 30, 8, PdfText(QString::fromLatin1(first.title) + (firstThere ? QString() : kNoData)));
+            ShowCentred(m_height - 30, 8, QString::fromLatin1(first.title) + (firstThere ? QString() : kNoData));
+            const HPDF_REAL half = (m_height - 35 - kBottomMargin - 40) / 2;
             if (firstThere)
-                y = DrawJpegImagePdf(firstPicture, m_height - 35);
+                DrawJpegImagePdf(firstPicture, m_height - 35, half, &y);
             const QString secondPicture = PicturePath(QString::fromLatin1(second.picture));
             const bool secondThere = QFileInfo(secondPicture).isReadable();
-            ShowCentred(y - 35, 8, PdfText(QString::fromLatin1(second.title) + (secondThere ? QString() : kNoData)));
+            ShowCentred(y - 35, 8, QString::fromLatin1(second.title) + (secondThere ? QString() : kNoData));
+            HPDF_REAL ignored = 0;
             if (secondThere)
-                DrawJpegImagePdf(secondPicture, (y - 35) - 5);
+                DrawJpegImagePdf(secondPicture, (y - 35) - 5, half, &ignored);
         }
     }
 
@@ -182,24 +187,67 @@ private:
     }
 
     // Shows the text starting at (x, y) inside the open text object.
-    void Show(HPDF_REAL x, HPDF_REAL y, HPDF_REAL size, const QByteArray& text)
+    void Show(HPDF_REAL x, HPDF_REAL y, HPDF_REAL size, const QString& text)
     {
-        HPDF_Page_SetFontAndSize(m_page, m_font, size);
         HPDF_Page_MoveTextPos(m_page, x - m_textX, y - m_textY);
         m_textX = x;
         m_textY = y;
-        HPDF_Page_ShowText(m_page, text.constData());
+        // Each run continues where the one before it ended.
+        for (const auto& [font, bytes] : Runs(text)) {
+            HPDF_Page_SetFontAndSize(m_page, font, size);
+            HPDF_Page_ShowText(m_page, bytes.constData());
+        }
     }
 
-    void ShowCentred(HPDF_REAL y, HPDF_REAL size, const QByteArray& text)
+    void ShowCentred(HPDF_REAL y, HPDF_REAL size, const QString& text)
     {
         HPDF_Page_BeginText(m_page);
         m_textX = 0;
         m_textY = 0;
-        HPDF_Page_SetFontAndSize(m_page, m_font, size);
-        const auto w = static_cast<HPDF_REAL>(static_cast<int>(HPDF_Page_TextWidth(m_page, text.constData())));
+        HPDF_REAL width = 0;
+        for (const auto& [font, bytes] : Runs(text)) {
+            HPDF_Page_SetFontAndSize(m_page, font, size);
+            width += HPDF_Page_TextWidth(m_page, bytes.constData());
+        }
+        const auto w = static_cast<HPDF_REAL>(static_cast<int>(width));
         Show((m_width - w) / 2, y, size, text);
         HPDF_Page_EndText(m_page);
+    }
+
+    // The text as runs of one font each: Windows-1252 bytes for Helvetica where the code page
+    // holds the text, else UTF-8 for the embedded Unicode fonts.
+    QList<QPair<HPDF_Font, QByteArray>> Runs(const QString& text)
+    {
+        if (FitsWindows1252(text))
+            return {{m_font, EncodeWindows1252(text)}};
+        QList<QPair<HPDF_Font, QByteArray>> runs;
+        for (const PdfFontRun& run : SplitIntoFontRuns(text, false)) {
+            HPDF_Font font = LibraryFont(run.font);
+            runs.append({font ? font : m_font, font ? run.text.toUtf8() : EncodeWindows1252(run.text)});
+        }
+        return runs;
+    }
+
+    HPDF_Font LibraryFont(PdfUnicodeFont which)
+    {
+        HPDF_Font& font = m_unicode[static_cast<int>(which)];
+        if (font != nullptr)
+            return font;
+        const PdfFontFile file = UnicodeFontFile(which);
+        if (file.path.isEmpty())
+            return nullptr;
+        if (!m_utf) {
+            HPDF_UseUTFEncodings(m_doc);
+            // Font files are large: the library compresses them (and nothing else).
+            HPDF_SetCompressionMode(m_doc, HPDF_COMP_METADATA);
+            m_utf = true;
+        }
+        const QByteArray path = QFile::encodeName(file.path);
+        const char* name = path.endsWith(".ttc") ? HPDF_LoadTTFontFromFile2(m_doc, path.constData(), file.index, HPDF_TRUE)
+                                                 : HPDF_LoadTTFontFromFile(m_doc, path.constData(), HPDF_TRUE);
+        if (name != nullptr)
+            font = HPDF_GetFont(m_doc, name, "UTF-8");
+        return font;
     }
 
     void DrawFacts(const QString& title, const QString& computer, const QString& user, const QString& server,
@@ -208,16 +256,16 @@ private:
         QString date;
         QString time;
         GetCreationDateTime(m_ctx.CreationTime(), date, time);
-        Show(50, m_height - 52, 8, PdfText(title + QStringLiteral(" Created on : ") + date + u' ' + time));
+        Show(50, m_height - 52, 8, title + QStringLiteral(" Created on : ") + date + u' ' + time);
         HPDF_Page_SetGrayFill(m_page, 0);
-        Show(50, m_height - 76, 18, PdfText(title));
+        Show(50, m_height - 76, 18, title);
         const char* labels[4] = {"Generated on:         ", "Generated by:         ", "Server Name:         ",
                                  "Domain Name:         "};
         const QString values[4] = {computer, user, server, domain};
         for (int i = 0; i < 4; ++i) {
             const HPDF_REAL y = m_height - 126 - 20 * i;
-            Show(50, y, 12, labels[i]);
-            Show(150, y, 8, PdfText(values[i]));
+            Show(50, y, 12, QString::fromLatin1(labels[i]));
+            Show(150, y, 8, values[i]);
         }
     }
 
@@ -232,35 +280,57 @@ private:
         const ReportHeader& h = m_ctx.header;
         DrawFacts(h.m_strTitle, h.m_strGeneratedOn, h.m_strGeneratedBy, h.m_strServer, h.m_strDomain);
         HPDF_REAL y = m_height - 226;
-        Show(50, y, 12, "FILTERS:");
+        Show(50, y, 12, QStringLiteral("FILTERS:"));
         if (h.m_strPeriod.isEmpty() && h.m_strUsers.isEmpty())
-            Show(150, y, 8, "Not available.");
+            Show(150, y, 8, QStringLiteral("Not available."));
         if (!h.m_strPeriod.isEmpty()) {
             y -= 20;
-            Show(50, y, 12, "Date Time:         ");
-            Show(150, y, 8, PdfText(h.m_strPeriod));
+            Show(50, y, 12, QStringLiteral("Date Time:         "));
+            Show(150, y, 8, h.m_strPeriod);
         }
         HPDF_REAL next = y - 20;
         if (!h.m_strUsers.isEmpty()) {
             y -= 20;
-            Show(50, y, 12, "Users:         ");
+            Show(50, y, 12, QStringLiteral("Users:         "));
             const QStringList lines = SplitTextForPdf(h.m_strUsers);
             for (qsizetype i = 0; i < lines.size(); ++i)
-                Show(150, y - 10 * static_cast<HPDF_REAL>(i), 8, PdfText(lines[i]));
+                Show(150, y - 10 * static_cast<HPDF_REAL>(i), 8, lines[i]);
             // The block ends one line step below its last line.
             next = y - 10 * static_cast<HPDF_REAL>(lines.size() - 1) - 30;
         }
         if (!h.m_strFilterDetail.isEmpty())
-            Show(50, next, 12, PdfText(h.m_strFilterDetail));
+            Show(50, next, 12, h.m_strFilterDetail);
     }
 
-    // Places the picture 550 points wide and as many points high as it has pixels, its top at
-    // `top`; returns its bottom, or `top` when the picture could not be placed.
-    HPDF_REAL DrawJpegImagePdf(const QString& path, HPDF_REAL top)
+    // Places the pictures one below the other from `top`, each as large as its share of the
+    // room down to `bottom` allows; false when one could not be placed. `end` gets the
+    // bottom of the last.
+    bool DrawPictureColumn(const QStringList& numbers, HPDF_REAL top, HPDF_REAL bottom, HPDF_REAL* end)
     {
+        if (numbers.isEmpty())
+            return true;
+        const auto n = static_cast<HPDF_REAL>(numbers.size());
+        const HPDF_REAL share = (top - bottom - kPictureGap * (n - 1)) / n;
+        bool all = true;
+        for (const QString& number : numbers) {
+            HPDF_REAL below = top;
+            all = DrawJpegImagePdf(PicturePath(number), top, share, &below) && all;
+            if (end)
+                *end = below;
+            top = below - kPictureGap;
+        }
+        return all;
+    }
+
+    // Places the picture with its top at `top`, at most 550 points wide and `maxHeight` high,
+    // in its own proportions and centred on the picture column; `bottom` gets its bottom.
+    // False when the picture is missing or no JPEG.
+    bool DrawJpegImagePdf(const QString& path, HPDF_REAL top, HPDF_REAL maxHeight, HPDF_REAL* bottom)
+    {
+        *bottom = top;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return top;
+            return false;
         const QByteArray data = file.readAll();
         const PdfErrorState before = m_state;
         const HPDF_Image image =
@@ -269,14 +339,20 @@ private:
         if (!image) {
             HPDF_ResetError(m_doc);
             m_state = before;
-            return top;
+            return false;
         }
-        const auto h = static_cast<HPDF_REAL>(static_cast<int>(HPDF_Image_GetSize(image).y));
+        const HPDF_Point size = HPDF_Image_GetSize(image);
+        if (size.x <= 0 || size.y <= 0)
+            return false;
+        const HPDF_REAL scale = std::min(kPictureWidth / size.x, std::max<HPDF_REAL>(1, maxHeight) / size.y);
+        const HPDF_REAL w = size.x * scale;
+        const HPDF_REAL h = size.y * scale;
         HPDF_Page_GSave(m_page);
-        HPDF_Page_Concat(m_page, kPictureWidth, 0, 0, h, 15, top - h);
+        HPDF_Page_Concat(m_page, w, 0, 0, h, kPictureLeft + (kPictureWidth - w) / 2, top - h);
         HPDF_Page_ExecuteXObject(m_page, image);
         HPDF_Page_GRestore(m_page);
-        return top - h;
+        *bottom = top - h;
+        return true;
     }
 
     void DrawComparisonTable(HPDF_REAL y, const ChartDataList* list)
@@ -292,15 +368,15 @@ private:
         m_textX = 0;
         m_textY = 0;
         HPDF_REAL rowY = y - 15;
-        Show(35, rowY, 10, "Action");
-        Show(135, rowY, 10, "Number of messages");
-        Show(335, rowY, 10, "Size in MB");
+        Show(35, rowY, 10, QStringLiteral("Action"));
+        Show(135, rowY, 10, QStringLiteral("Number of messages"));
+        Show(335, rowY, 10, QStringLiteral("Size in MB"));
         if (list) {
             for (int item = 0; item < list->rows.size(); ++item) {
                 rowY -= 20;
                 const HPDF_REAL xs[3] = {35, 135, 335};
                 for (int c = 0; c < 3 && c < list->columnCount; ++c)
-                    Show(xs[c], rowY, 8, PdfText(list->Text(item, c)));
+                    Show(xs[c], rowY, 8, list->Text(item, c));
             }
         }
         HPDF_Page_EndText(m_page);
@@ -311,6 +387,8 @@ private:
     HPDF_Doc m_doc = nullptr;
     HPDF_Page m_page = nullptr;
     HPDF_Font m_font = nullptr;
+    HPDF_Font m_unicode[kPdfUnicodeFontCount] = {};
+    bool m_utf = false;
     HPDF_REAL m_width = 612;
     HPDF_REAL m_height = 792;
     HPDF_REAL m_textX = 0;
@@ -352,7 +430,7 @@ int WriteChartReportPdf(const ExportOptions& options, const QString& path, int c
     doc.DrawHeader(chartId);
     if (chartId == kDashboardChartId)
         doc.DrawDashboardPages();
-    else if (const ChartReportEntry* chart = FindChartReport(chartId))
-        doc.DrawChartPages(*chart, options, list);
+    else if (const ChartReportEntry* chart = FindChartReport(chartId); chart && !doc.DrawChartPages(*chart, options, list))
+        return 0;
     return doc.Save(path) ? 1 : 0;
 }

@@ -90,7 +90,7 @@ int CMakeCsvFile::Close()
 QString CsvField(const QString& text)
 {
     for (const QChar c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n' || c == u'"') {
+        if (c == u'\t' || c == u',' || c == u'\r' || c == u'\n' || c == u'"') {
             QString quoted = text;
             quoted.replace(u'"', QStringLiteral("\"\""));
             return u'"' + quoted + u'"';

@@ -47,7 +47,8 @@ private:
     QString m_strPath;
 };
 
-// A cell's text as one field of a line: a text holding a TAB, CR, LF or double quote is put
-// between double quotes with its own quotes doubled, so that it can shift neither cells nor
-// lines; any other text is written as it is.
+// A cell's text as one field of a line: a text holding a TAB, comma, CR, LF or double quote
+// is put between double quotes with its own quotes doubled, so that it can shift neither
+// cells nor lines in a reader that splits at TABs or at commas; any other text is written as
+// it is.
 QString CsvField(const QString& text);

@@ -1,11 +1,10 @@
 #include "export/ExportTypes.h"
 
+#include "platform/win/LogonUser.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QSysInfo>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,11 +65,7 @@ QString ExportContext::ComputerName() const
 
 QString ExportContext::UserName() const
 {
-    if (!userName.isEmpty())
-        return userName;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name).left(256);
-    return QString::fromLocal8Bit(qgetenv("USER")).left(256);
+    return userName.isEmpty() ? LogonUserName() : userName;
 }
 
 QString ExportContext::PictureFolder() const

@@ -49,11 +49,6 @@ void WriteInformation(CMakeCsvFile& csv, const ExportContext& ctx, bool withQuer
     }
 }
 
-QString WithoutCommas(QString text)
-{
-    return text.replace(u',', u' ');
-}
-
 } // namespace
 
 int BuildCsvReportHeader(const ReportHeader& h, QString& text)
@@ -109,7 +104,7 @@ int WriteAnalysisGridCsv(const ExportOptions& options, const QString& path, cons
             std::optional<QString> text = ValueText(value);
             if (!text)
                 continue;
-            cells << CsvField(KindOfValue(value) == ValueKind::Text ? WithoutCommas(*text) : *text);
+            cells << CsvField(*text);
         }
         ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
     }
@@ -136,7 +131,7 @@ int WriteBuiltinGridCsv(const ExportOptions& options, const QString& path, const
         cells.clear();
         for (int c = 0; c < columns; ++c) {
             if (const CGridCellBase* cell = grid.GetCell(r, c))
-                cells << CsvField(WithoutCommas(cell->GetText()).remove(QStringLiteral("\r\n")));
+                cells << CsvField(cell->GetText().remove(QStringLiteral("\r\n")));
         }
         ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
     }

@@ -66,15 +66,6 @@ bool OpenGridDocument(CZentrikPdfParser& pdf, const QString& path, bool builtin,
     return true;
 }
 
-// A grid value as a PDF cell: texts with their commas as blanks; none for other types.
-std::optional<QString> PdfCellText(const QVariant& value)
-{
-    std::optional<QString> text = ValueText(value);
-    if (text && KindOfValue(value) == ValueKind::Text)
-        text->replace(u',', u' ');
-    return text;
-}
-
 // ---- built-in grid bodies -------------------------------------------------------------------
 
 enum class Body { DirectoryObjects, Grouped, Detail, FolderPermissions };
@@ -114,7 +105,7 @@ bool ApplyMarker(Body body, int reportId, int code, const QString& text, COLORRE
             return false;
         }
         f.bold = true;
-        return body == Body::Detail && reportId == 16 && text == QLatin1String("Total Size per Mailbox");
+        return false;
     case 2:
         if (body == Body::DirectoryObjects)
             (text == QLatin1String("Mailboxes") ? f.heading : f.bold) = true;
@@ -152,7 +143,7 @@ void WriteBuiltinBody(CZentrikPdfParser& pdf, Body body, int reportId, const CGr
             const CGridCellBase* cell = grid.GetCell(r, c);
             if (!cell)
                 continue;
-            const QString text = QString(cell->GetText()).replace(u',', u' ').remove(QStringLiteral("\r\n"));
+            const QString text = QString(cell->GetText()).remove(QStringLiteral("\r\n"));
             if (cell->GetTag() == kMarkerTag &&
                 !ApplyMarker(body, reportId, static_cast<int>(cell->GetData()), text, cell->GetBackClr(), f))
                 continue;
@@ -195,8 +186,6 @@ void WriteBuiltinBody(CZentrikPdfParser& pdf, Body body, int reportId, const CGr
         case Body::Detail:
         case Body::FolderPermissions:
             if (f.bold) {
-                if (body == Body::Detail && reportId == 16 && first == QLatin1String("Total Size per Mailbox"))
-                    pdf.WriteBoldLine(first);
             } else if (f.section) {
                 pdf.m_nY -= 17;
                 pdf.WriteSectionHeading(first);
@@ -253,7 +242,7 @@ int WriteAnalysisGridPdf(const ExportOptions& options, const QString& path, cons
         for (int c = 0; c < columns; ++c) {
             QVariant value;
             if (grid.GetItem(r, c, &value))
-                if (std::optional<QString> text = PdfCellText(value))
+                if (std::optional<QString> text = ValueText(value))
                     row << *text;
         }
         // A row of nothing but values without a text form has no cells to lay out.
@@ -332,7 +321,7 @@ bool WriteSizeChartPdf(const ExportOptions& options, const QString& path, int ch
                 if (!dataGrid->GetItem(r, c, &value))
                     continue;
                 present = true;
-                if (std::optional<QString> text = PdfCellText(value))
+                if (std::optional<QString> text = ValueText(value))
                     row << *text;
             }
             if (present)

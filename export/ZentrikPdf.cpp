@@ -2,6 +2,10 @@
 
 #include "export/ZentrikPdf.h"
 
+#include "export/PdfFonts.h"
+#include "export/TrueTypeFont.h"
+#include "platform/win/CodePage.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -151,16 +155,9 @@ bool CZentrikPdfParser::NewPage()
         }
     }
 
-    if (m_file)
-        RecordObjectOffset(page, m_file->pos());
-    QByteArray object = Num(page) + " 0 obj" + kIndent + "<< " + kIndent + "/Type /Page" + kIndent + "/Parent " +
-                        Num(kPageTreeObject) + " 0 R" + kIndent + "/MediaBox [ 0 0 715 792 ]" + kIndent + "/Contents " +
-                        Num(page + 1) + " 0 R" + kIndent + "/Resources<</Font<<" + m_strFontResources + ">>";
-    if (!m_imageData.isEmpty())
-        object += kIndent + "/XObject << /Im0 " + Num(page + 2) + " 0 R >>";
-    object += ">>" + kIndent + ">>" + kIndent + "endobj\r\n";
-    WriteRaw(object);
     m_pageObjects.append(page);
+    for (UnicodeFontUse& u : m_unicode)
+        u.onPage = false;
     return true;
 }
 
@@ -171,27 +168,52 @@ void CZentrikPdfParser::SetFillColor(int r, int g, int b)
 
 void CZentrikPdfParser::SetFont(const QString& resource, int size)
 {
-    m_strContent += resource.toLatin1() + ' ' + Num(size) + " Tf\r\n";
+    m_strFontResource = resource.toLatin1();
+    m_nFontSize = size;
+    m_strContent += m_strFontResource + ' ' + Num(size) + " Tf\r\n";
 }
 
 void CZentrikPdfParser::DrawText(const QString& text, int x, bool raised)
 {
     const int y = m_nY + (raised ? 1 : 0);
-    const bool hex = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 255; });
-    QByteArray bytes;
-    if (hex) {
-        for (const QChar c : text)
-            bytes += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
-    } else {
-        for (const QChar c : text) {
-            const char b = static_cast<char>(c.unicode());
-            if (b == '\\' || b == '(' || b == ')')
-                bytes += '\\';
-            bytes += b;
-        }
+    m_strContent += "BT\r\n" + Num(x) + ' ' + Num(y) + " Td\r\n";
+    if (!FitsWindows1252(text)) {
+        DrawUnicodeText(text);
+        m_strContent += "ET\r\n";
+        return;
     }
-    m_strContent += "BT\r\n" + Num(x) + ' ' + Num(y) + " Td\r\n" + (hex ? '<' + bytes + '>' : '(' + bytes + ')') +
-                    " Tj\r\nET\r\n";
+    QByteArray bytes;
+    for (const char b : EncodeWindows1252(text)) {
+        if (b == '\\' || b == '(' || b == ')')
+            bytes += '\\';
+        bytes += b;
+    }
+    m_strContent += '(' + bytes + ") Tj\r\nET\r\n";
+}
+
+// One run per font, each in glyph numbers; the text position moves on by each run's widths.
+// The font selected before is selected again at the end.
+void CZentrikPdfParser::DrawUnicodeText(const QString& text)
+{
+    static const QByteArray kBold[] = {"/F5", "/F6", "/F7", "/F12", "/F13", "/F14"};
+    const bool bold = std::find(std::begin(kBold), std::end(kBold), m_strFontResource) != std::end(kBold);
+    const int size = m_nFontSize > 0 ? m_nFontSize : 10;
+    for (const PdfFontRun& run : SplitIntoFontRuns(text, bold)) {
+        const int k = static_cast<int>(run.font);
+        const CTrueTypeFont* font = UnicodeFont(run.font);
+        UnicodeFontUse& use = m_unicode[k];
+        use.onPage = true;
+        QByteArray hex;
+        for (const char32_t c : run.text.toUcs4()) {
+            const quint16 glyph = font ? font->GlyphOf(c) : 0;
+            if (!use.glyphs.contains(glyph) || glyph == 0)
+                use.glyphs.insert(glyph, c);
+            hex += QByteArray::number(glyph, 16).rightJustified(4, '0');
+        }
+        m_strContent += "/FU" + Num(k + 1) + ' ' + Num(size) + " Tf\r\n<" + hex + "> Tj\r\n";
+    }
+    if (!m_strFontResource.isEmpty())
+        m_strContent += m_strFontResource + ' ' + Num(m_nFontSize) + " Tf\r\n";
 }
 
 void CZentrikPdfParser::DrawLine(int x1, int top1, int x2, int top2)
@@ -224,13 +246,37 @@ void CZentrikPdfParser::EndPage()
     m_nY = 752;
     DrawText(QStringLiteral("Report : ") + m_strTitle + QStringLiteral(" Created on : ") + m_strCreatedOn, 80);
 
+    // The page object goes first; written now, it names the Unicode fonts the page used.
+    const int page = m_pageObjects.last();
     const int content = m_nNextObject;
+    if (!m_imageData.isEmpty())
+        ++m_nNextObject;
+    QByteArray resources = m_strFontResources;
+    for (UnicodeFontUse& u : m_unicode) {
+        if (!u.onPage)
+            continue;
+        if (u.object == 0) {
+            u.object = m_nNextObject + 1;
+            m_nNextObject += 5;
+        }
+        resources += "/FU" + Num(&u - m_unicode + 1) + ' ' + Num(u.object) + " 0 R ";
+    }
+    if (m_file)
+        RecordObjectOffset(page, m_file->pos());
+    QByteArray object = Num(page) + " 0 obj" + kIndent + "<< " + kIndent + "/Type /Page" + kIndent + "/Parent " +
+                        Num(kPageTreeObject) + " 0 R" + kIndent + "/MediaBox [ 0 0 715 792 ]" + kIndent + "/Contents " +
+                        Num(content) + " 0 R" + kIndent + "/Resources<</Font<<" + resources + ">>";
+    if (!m_imageData.isEmpty())
+        object += kIndent + "/XObject << /Im0 " + Num(content + 1) + " 0 R >>";
+    object += ">>" + kIndent + ">>" + kIndent + "endobj\r\n";
+    WriteRaw(object);
+
     if (m_file)
         RecordObjectOffset(content, m_file->pos());
     WriteRaw(Num(content) + " 0 obj\r\n<< /ColorSpace /DeviceRGB\r\n/Length " + Num(m_strContent.size()) +
              " >>stream\r\n" + m_strContent + "endstream\r\n\nendobj\r\n");
     if (!m_imageData.isEmpty()) {
-        WriteImageObject(++m_nNextObject);
+        WriteImageObject(content + 1);
         m_imageData.clear();
         m_strImagePath.clear();
     }
@@ -250,6 +296,29 @@ void CZentrikPdfParser::WriteImageObject(int number)
              "\r\n>>\r\nstream\n");
     WriteRaw(m_imageData);
     WriteRaw("endstream\r\nendobj\r\n");
+}
+
+void CZentrikPdfParser::WriteUnicodeFonts()
+{
+    static const char* const kTags[] = {"TSNAAA", "TSNAAB", "TSNAAC"};
+    for (int k = 0; k < 3; ++k) {
+        const UnicodeFontUse& use = m_unicode[k];
+        const CTrueTypeFont* font = UnicodeFont(static_cast<PdfUnicodeFont>(k));
+        if (use.object == 0)
+            continue;
+        if (font == nullptr) {
+            // No font installed: the resource still names a font (a standard one), so that
+            // the file stays whole; its glyph numbers then show as nothing useful.
+            RecordObjectOffset(use.object, m_file->pos());
+            WriteRaw(Num(use.object) + " 0 obj\r\n<< /Type /Font\r\n/Subtype /Type1\r\n/BaseFont /Helvetica\r\n>>endobj\r\n");
+            continue;
+        }
+        const QList<QByteArray> objects = EmbeddedFontObjects(*font, use.glyphs, use.object, kTags[k]);
+        for (int i = 0; i < objects.size(); ++i) {
+            RecordObjectOffset(use.object + i, m_file->pos());
+            WriteRaw(Num(use.object + i) + " 0 obj\r\n" + objects[i] + "\r\nendobj\r\n");
+        }
+    }
 }
 
 void CZentrikPdfParser::WritePagesTree()
@@ -298,6 +367,7 @@ bool CZentrikPdfParser::Close()
     if (!m_file)
         return false;
     EndPage();
+    WriteUnicodeFonts();
     m_nCatalogObject = 1;
     WritePagesTree();
     WriteCatalog();

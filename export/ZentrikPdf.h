@@ -1,13 +1,18 @@
 #pragma once
 // Our own PDF 1.4 writer for the grid reports and the size-chart reports: a fixed header, the
 // fourteen standard Type 1 fonts, then the pages one after the other (page object, content
-// stream, at most one JPEG image), and at the end the page tree, the catalog, the
-// cross-reference table and the trailer. Linear and uncompressed; one byte per UTF-16 unit.
+// stream, at most one JPEG image), and at the end the embedded fonts a page used, the page
+// tree, the catalog, the cross-reference table and the trailer. Linear; only the embedded
+// font files are compressed.
 //
 // On top of the primitives sits the table layout: text measuring and wrapping, the first-page
 // block, filter details, headings, bold lines, table headers and ruled table rows that break
 // pages. Pages are 715 x 792 points, y measured from the bottom; the rectangle and line
 // operations take their vertical arguments as distances from the top edge.
+//
+// Texts are written in Windows-1252, the encoding the standard fonts are declared with. A
+// text the code page cannot hold is drawn with embedded Unicode fonts instead (a sans for
+// most scripts, a CJK font for the rest), which the document carries with the glyphs it uses.
 //
 // The document is written under a temporary name and takes its own name only when Close
 // succeeds: a document that could not be written completely leaves no file.
@@ -18,6 +23,7 @@
 #include <QHash>
 #include <QPair>
 #include <QList>
+#include <QMap>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -108,6 +114,19 @@ private:
     int m_nMeasureFontSize = 0;
     QString m_strMeasureFace;
     QByteArray m_strContent;
+    QByteArray m_strFontResource; // the font selected last, and its size
+    int m_nFontSize = 0;
+    // The embedded Unicode fonts: object numbers (0 until a page first uses the font), the
+    // glyphs drawn with the characters they show, and whether the open page uses it.
+    struct UnicodeFontUse
+    {
+        int object = 0;
+        QMap<quint16, char32_t> glyphs;
+        bool onPage = false;
+    };
+    UnicodeFontUse m_unicode[3];
+    void DrawUnicodeText(const QString& text);
+    void WriteUnicodeFonts();
     int m_nNextObject = 0;
     QList<int> m_pageObjects;
     QByteArray m_strFontResources;

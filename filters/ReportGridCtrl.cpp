@@ -342,6 +342,30 @@ struct CReportGridCtrl::Op
     bool attachment = false;
 };
 
+QList<int> ShareColumnWidths(const QList<int>& wanted, int room)
+{
+    long long total = 0;
+    for (const int w : wanted)
+        total += w;
+    if (total <= room || wanted.isEmpty())
+        return wanted;
+    QList<int> sorted = wanted;
+    std::sort(sorted.begin(), sorted.end());
+    long long narrower = 0; // the columns that keep their width
+    int cap = 0;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const long long rest = static_cast<long long>(sorted.size() - i);
+        cap = static_cast<int>((room - narrower) / rest);
+        if (cap <= sorted[i])
+            break;
+        narrower += sorted[i];
+    }
+    QList<int> out;
+    for (const int w : wanted)
+        out << std::min(w, std::max(cap, 0));
+    return out;
+}
+
 struct CReportGridCtrl::PrintLayout
 {
     QRect body;
@@ -872,15 +896,28 @@ void CReportGridCtrl::OnBeginPrinting(QPainter* painter, const QRect& page, CPri
     l.rowHeight = fm.height() * 3 / 2;
     l.headerHeight = l.rowHeight;
     l.rowsPerPage = std::max(1, (l.body.height() - l.headerHeight) / std::max(1, l.rowHeight));
-    // The shown columns in their order, as wide as on screen for the printer, narrowed to the page.
-    long long total = 0;
-    for (int v = 0; v < GetColumnCount(); ++v)
-        total += GetColumnWidth(m_pView->header()->logicalIndex(v));
-    const double screenToPrinter = dpi / 96.0;
-    const double scale = total * screenToPrinter > l.body.width() && total > 0 ? double(l.body.width()) / total
-                                                                               : screenToPrinter;
-    for (int v = 0; v < GetColumnCount(); ++v)
-        l.widths << static_cast<int>(std::floor(GetColumnWidth(m_pView->header()->logicalIndex(v)) * scale));
+    // The shown columns in their order, each as wide as its widest text (heading or cell) in
+    // the print font. Where the page is too narrow for all of them, only the widest are
+    // narrowed, to one common width that fills the page: short columns such as the time
+    // keep their whole text.
+    const QFontMetrics bold = [&] {
+        QFont f = l.font;
+        f.setBold(true);
+        return QFontMetrics(f, painter->device());
+    }();
+    QList<int> wanted;
+    for (int v = 0; v < GetColumnCount(); ++v) {
+        const int column = m_pView->header()->logicalIndex(v);
+        if (GetColumnWidth(column) <= 0) {
+            wanted << 0;
+            continue;
+        }
+        int w = bold.horizontalAdvance(GetColumnTitle(column));
+        for (int row = 0; row < GetRowCount(); ++row)
+            w = std::max(w, fm.horizontalAdvance(ValueText(GetItemValue(row, column))));
+        wanted << w + 8 + fm.averageCharWidth();
+    }
+    l.widths = ShareColumnWidths(wanted, l.body.width());
     const int rows = GetRowCount();
     m_nPrintPages = std::max(1, (rows + l.rowsPerPage - 1) / l.rowsPerPage);
     m_bPrinting = true;

@@ -42,6 +42,10 @@ class QToolButton;
 class QTreeView;
 class ReportGridModel;
 
+// Widths of printed columns that fit `room`: all as wanted when they fit, else every column
+// wider than a common cap cut to it, the cap chosen so that the columns fill the room.
+QList<int> ShareColumnWidths(const QList<int>& wanted, int room);
+
 class CReportGridCtrl : public CWndT<QWidget>, public IReportGrid
 {
 public:

@@ -173,9 +173,22 @@ int CExchangeWork::OpenDefaultStore()
     return m_currentStore.Name().isEmpty() ? 0 : 1;
 }
 
+bool CExchangeWork::OpenNamedMailbox(const QString& mailboxName, const QString& mailboxDn, int* version)
+{
+    if (mailboxDn.isEmpty()) {
+        m_currentStore = MailStore();
+        m_strErrorText = NoMailAddressText(mailboxName);
+        m_bStoreRefused = true;
+        return false;
+    }
+    return OpenMsgStore(mailboxDn, m_strServerName, version);
+}
+
 bool CExchangeWork::OpenMsgStore(const QString& mailboxDn, const QString& serverName, int* version)
 {
     m_currentStore = MailStore();
+    // Without a way to name another store, no other mailbox opens with this session.
+    m_bStoreRefused = true;
     const int major = MajorVersion(m_session.Version());
     if (version != nullptr)
         *version = major;
@@ -203,6 +216,7 @@ bool CExchangeWork::OpenMsgStore(const QString& mailboxDn, const QString& server
                 entryId = m_manageStore.GetStoreEntryID(storeDn, mailboxDn, kStoreEntryIdFlags);
             } catch (const MailError& e) {
                 m_strErrorText = TrimmedErrorText(e, "STR_CREATE_STORE_ENTRY_ID_FAILED");
+                m_bStoreRefused = e.IsRefusal();
                 entryId.clear();
             }
         }
@@ -211,6 +225,7 @@ bool CExchangeWork::OpenMsgStore(const QString& mailboxDn, const QString& server
         m_currentStore = MailStore();
         return false;
     }
+    m_bStoreRefused = false;
     int flags = kFirstOpenFlags;
     for (int attempt = 1; attempt <= kStoreAttempts; ++attempt) {
         m_currentStore = MailStore();
@@ -223,6 +238,7 @@ bool CExchangeWork::OpenMsgStore(const QString& mailboxDn, const QString& server
             // The first attempt's text is not kept; later ones leave theirs.
             if (attempt > 1 || e.IsRefusal())
                 m_strErrorText = TrimmedErrorText(e, "STR_GET_STORE_FROM_ID_FAILED");
+            m_bStoreRefused = e.IsRefusal();
             if (e.IsRefusal() || g_bCancelRequested)
                 break;
             Wait(kStoreRetryWaitMs);

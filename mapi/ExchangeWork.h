@@ -81,6 +81,9 @@ public:
     // Makes the mailbox of the user with that legacy DN on that server the current store;
     // the version receives the session's major version.
     bool OpenMsgStore(const QString& mailboxDn, const QString& serverName, int* version);
+    // OpenMsgStore on the session's server for the mailbox of that name; a mailbox whose user
+    // the directory gave no address (and so no DN) fails at once, its name in the error text.
+    bool OpenNamedMailbox(const QString& mailboxName, const QString& mailboxDn, int* version = nullptr);
     QString GetErrorText() const override { return m_strErrorText; }
     QString GetServerName() const override { return m_strServerName; }
     void SetServerName(const QString& name) { m_strServerName = name; }
@@ -121,6 +124,7 @@ public:
     // ---- mailbox walks ------------------------------------------------------------------------
     int RunMailboxReport(const QString& mailboxName, const QString& mailboxDn, int kind,
                          const MailboxReportOutput& output, const MailboxDateRange& range = {}) override;
+    Outcome LastOutcome() const override { return m_outcome; }
 
 private:
     int LogonSession();
@@ -141,6 +145,8 @@ private:
     // first with its path below the top; the work for one folder returns false to end the level.
     using SubfolderWork = std::function<bool(MailFolder& sub, const QString& path)>;
     bool WalkSubfolders(MailFolder folder, const QString& path, const SubfolderWork& work);
+    // A walk that a failure of the server ended before its end: the result is incomplete.
+    void NoteWalkFailure(const MailError& e);
     bool WalkFolderPermissions(MailFolder folder, CGridCtrl* grid, const QString& path);
     bool ListMailboxRules(CGridCtrl* grid, int* rulesFound);
     bool SumMessageSizes(MailFolder folder, MailboxSizeTotals* totals);
@@ -167,4 +173,7 @@ private:
     QString m_strProfileMailbox;
     QString m_strOpenMailboxName;
     bool m_bLogonRefused = false; // the last logon was refused for good
+    bool m_bStoreRefused = false; // the last OpenMsgStore was refused for good
+    bool m_bWalkFailed = false;   // the last walk ended early on a failure
+    Outcome m_outcome = Outcome::Complete;
 };

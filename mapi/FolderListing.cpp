@@ -111,13 +111,19 @@ int ListFolderMessages(IMainFrame& frame, HTREEITEM item, CTreeCtrl* tree, IRepo
         } else if (text != kMailboxes && text != kPublicFolders) {
             if (grid)
                 SetMessageColumns(grid);
-            QString mailboxName, dn;
-            const QString path = GetFolderPath(tree, item, mailboxName, dn);
+            QString mailboxName, dn, path;
+            // A node with item data but no DN is the mailbox of a user whom the directory gave
+            // no mail address: it opens nothing, and says so by its name.
+            const bool mailboxWithoutDn = data != nullptr;
+            if (mailboxWithoutDn)
+                mailboxName = text;
+            else
+                path = GetFolderPath(tree, item, mailboxName, dn);
             selected.m_strName = mailboxName;
             selected.m_strSecondName = path;
             selected.m_nFolderKind = kMailboxFolderKind;
-            if (mailboxName.compare(session->GetOpenMailboxName(), Qt::CaseInsensitive) != 0) {
-                if (!session->OpenMsgStore(dn, session->GetServerName(), nullptr)) {
+            if (mailboxWithoutDn || mailboxName.compare(session->GetOpenMailboxName(), Qt::CaseInsensitive) != 0) {
+                if (!session->OpenNamedMailbox(mailboxName, dn)) {
                     if (!frame.IsScheduledRun()) {
                         QString message = session->GetErrorText();
                         if (message.isEmpty())

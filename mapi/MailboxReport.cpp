@@ -100,18 +100,24 @@ QString LocaleTimeText(const QDateTime& time)
     return QLocale::system().toString(time, QLocale::ShortFormat);
 }
 
-int CExchangeWork::RunMailboxReport(const QString& /*mailboxName*/, const QString& mailboxDn, int kind,
+int CExchangeWork::RunMailboxReport(const QString& mailboxName, const QString& mailboxDn, int kind,
                                     const MailboxReportOutput& out, const MailboxDateRange& range)
 {
     const bool publicFolders = kind == PublicFolderPermissions || kind == PublicFolderContents;
     int version = 0;
     MailFolder top;
+    m_outcome = Outcome::Complete;
+    m_bWalkFailed = false;
     try {
         if (!publicFolders) {
-            if (!OpenMsgStore(mailboxDn, m_strServerName, &version))
+            if (!OpenNamedMailbox(mailboxName, mailboxDn, &version)) {
+                m_outcome = m_bStoreRefused ? Outcome::Refused : Outcome::Failed;
                 return 0;
-            if (m_currentStore.IsNull() || m_currentStore.Name().isEmpty())
+            }
+            if (m_currentStore.IsNull() || m_currentStore.Name().isEmpty()) {
+                m_outcome = Outcome::Refused;
                 return 0;
+            }
             top = m_currentStore.RootFolder();
         } else {
             // With several public-folder stores the last one is walked.
@@ -124,10 +130,13 @@ int CExchangeWork::RunMailboxReport(const QString& /*mailboxName*/, const QStrin
         }
     } catch (const MailError& e) {
         m_strErrorText = e.Text().trimmed().isEmpty() ? QStringLiteral("STR_GET_STORE_ROOT_FOLDER_FAILED") : e.Text().trimmed();
+        m_outcome = e.IsRefusal() ? Outcome::Refused : Outcome::Failed;
         return 0;
     }
-    if (top.IsNull())
+    if (top.IsNull()) {
+        m_outcome = Outcome::Refused;
         return 0;
+    }
     try {
         switch (kind) {
         case FolderPermissions:
@@ -179,8 +188,11 @@ int CExchangeWork::RunMailboxReport(const QString& /*mailboxName*/, const QStrin
             }
             break;
         }
-    } catch (const MailError&) {
+    } catch (const MailError& e) {
         // A walk that fails midway keeps what it wrote; the mailbox still counts as opened.
+        NoteWalkFailure(e);
     }
+    if (m_bWalkFailed)
+        m_outcome = Outcome::Failed;
     return 1;
 }

@@ -83,7 +83,7 @@ BOOL CExchangeWork::AddPublicSubfolders(MailFolder folder, CTreeCtrl* tree, HTRE
 
 bool CExchangeWork::OpenMailbox(CTreeCtrl* tree, const QString& mailboxDn, HTREEITEM parent)
 {
-    if (!OpenMsgStore(mailboxDn, m_strServerName, nullptr))
+    if (!OpenNamedMailbox(tree != nullptr ? tree->GetItemText(parent) : QString(), mailboxDn))
         return false;
     if (m_currentStore.IsNull() || m_currentStore.Name().isEmpty())
         return false;

@@ -63,6 +63,12 @@ bool ForEachMessage(MailFolder& folder, Work&& work)
 
 } // namespace
 
+void CExchangeWork::NoteWalkFailure(const MailError& e)
+{
+    m_strErrorText = e.Text();
+    m_bWalkFailed = true;
+}
+
 bool CExchangeWork::WalkSubfolders(MailFolder folder, const QString& path, const SubfolderWork& work)
 {
     try {
@@ -83,7 +89,8 @@ bool CExchangeWork::WalkSubfolders(MailFolder folder, const QString& path, const
             }
             sub = folders.GetNext();
         }
-    } catch (const MailError&) {
+    } catch (const MailError& e) {
+        NoteWalkFailure(e);
         return false;
     }
     return true;
@@ -158,7 +165,8 @@ bool CExchangeWork::ListMailboxRules(CGridCtrl* grid, int* rulesFound)
             DataCell(*grid, row, 2, rule.Provider(), kRuleCell);
             rule = rules.GetNext();
         }
-    } catch (const MailError&) {
+    } catch (const MailError& e) {
+        NoteWalkFailure(e);
         return false;
     }
     return true;

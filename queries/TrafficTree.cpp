@@ -6,6 +6,7 @@
 #include "data/CancelFlag.h"
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/TrafficConditions.h"
 #include "data/ReportText.h"
 #include "data/Utilities.h"
 #include "platform/sqlserver/SqlDateTime.h"
@@ -44,7 +45,7 @@ struct SummaryMember
     const char* sql;
 };
 
-#define TSN_ORIGIN_DAY "Cast(Convert(VarChar(10), SCAN_LOG_ORIGINATION_TIME, 111) As DateTime)"
+#define TSN_ORIGIN_DAY TSN_DAY_OF("SCAN_LOG_ORIGINATION_TIME")
 #define TSN_WITHIN_ORG(col)                                                                                  \
     col " IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? AND IS_EXCHANGE_USER_ID > 0)"
 #define TSN_OUTSIDE_ORG(col)                                                                                 \
@@ -87,16 +88,16 @@ const SummaryMember kMembers[] = {
      "Count(SCAN_LOG_SENDER_ADD_ID) DESC, 1"},
     {14, "Date", 1, 1, true, NodeForm::Day,
      "SELECT " TSN_ORIGIN_DAY " , Count(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = 1027 AND "
-     "EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != '1900-01-01 00:00:00.000'%1 group by " TSN_ORIGIN_DAY
+     "EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != " TSN_NO_TIME "%1 group by " TSN_ORIGIN_DAY
      " Order by " TSN_ORIGIN_DAY " DESC"},
     {15, "Date", 1, 1, true, NodeForm::Day,
      "SELECT " TSN_ORIGIN_DAY " , Count(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = 1028 AND "
-     "EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != '1900-01-01 00:00:00.000'%1 group by " TSN_ORIGIN_DAY
+     "EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != " TSN_NO_TIME "%1 group by " TSN_ORIGIN_DAY
      " Order by " TSN_ORIGIN_DAY " DESC"},
     // Each sent and each received record counts once, on its day.
     {16, "Date", 1, 1, true, NodeForm::DayOnly,
      "SELECT " TSN_ORIGIN_DAY " , Count(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE (SCAN_LOG_EVENT_ID = 1027 "
-     "OR SCAN_LOG_EVENT_ID = 1028) AND EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != '1900-01-01 00:00:00.000'%1 "
+     "OR SCAN_LOG_EVENT_ID = 1028) AND EXCHANGE_ID = ? AND SCAN_LOG_ORIGINATION_TIME != " TSN_NO_TIME "%1 "
      "group by " TSN_ORIGIN_DAY " Order by " TSN_ORIGIN_DAY " DESC"},
     {17, "Users", 0, 2, true, NodeForm::Size,
      "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "

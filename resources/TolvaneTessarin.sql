@@ -333,12 +333,14 @@ BEGIN
     EXEC dbo.TolvaneGetAddressId @ExchangeId, @Recipient, @RecipientId OUTPUT
     EXEC dbo.TolvaneGetAddressId @ExchangeId, @Sender, @SenderId OUTPUT
     -- A date or time that cannot be read stands for 1900-01-01, the "no time" of the reports.
+    -- The scan sends its dates as digits ('yyyymmdd'), which every login language reads alike;
+    -- the day is cut through style 112 both ways for the same reason.
     INSERT INTO dbo.TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE,
         SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID,
         SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT,
         SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID)
     VALUES (@ExchangeId, @ScanId,
-        CAST(CONVERT(varchar(10), ISNULL(TRY_CONVERT(datetime, LTRIM(RTRIM(@LogDate))), '19000101'), 120) AS datetime),
+        CONVERT(datetime, CONVERT(varchar(8), ISNULL(TRY_CONVERT(datetime, LTRIM(RTRIM(@LogDate))), '19000101'), 112), 112),
         CAST(CONVERT(varchar(8), ISNULL(TRY_CONVERT(datetime, LTRIM(RTRIM(@LogTime))), '19000101'), 108) AS datetime),
         @ClientHost, @ServerHost, @RecipientId, @EventId, ISNULL(@MessageId, ''), @Priority, @TotalBytes,
         @RecipientCount, ISNULL(TRY_CONVERT(datetime, LTRIM(RTRIM(@OriginationTime))), '19000101'), @Encryption,
@@ -443,15 +445,17 @@ END
 GO
 
 -- ---- traffic procedures --------------------------------------------------------------------
--- A period is either two empty texts (all dates) or a start and an end date text; it covers
--- whole days: from the start day's 00:00:00.000 up to, not including, the day after the end day.
+-- A period is either two empty texts (all dates) or a start and an end date text ('yyyymmdd
+-- hh:mi:ss', which every login language reads alike); it covers whole days: from the start
+-- day's 00:00:00.000 up to, not including, the day after the end day. The day is cut through
+-- style 112 both ways, for the same reason.
 
 CREATE FUNCTION [dbo].[TolvanePeriodStart] (@From varchar(30))
 RETURNS datetime
 AS
 BEGIN
     IF LEN(ISNULL(@From, '')) = 0 RETURN NULL
-    RETURN CAST(CONVERT(varchar(10), CAST(@From AS datetime), 120) AS datetime)
+    RETURN CONVERT(datetime, CONVERT(varchar(8), CAST(@From AS datetime), 112), 112)
 END
 GO
 
@@ -460,7 +464,7 @@ RETURNS datetime
 AS
 BEGIN
     IF LEN(ISNULL(@To, '')) = 0 RETURN NULL
-    RETURN DATEADD(day, 1, CAST(CONVERT(varchar(10), CAST(@To AS datetime), 120) AS datetime))
+    RETURN DATEADD(day, 1, CONVERT(datetime, CONVERT(varchar(8), CAST(@To AS datetime), 112), 112))
 END
 GO
 

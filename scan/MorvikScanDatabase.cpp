@@ -105,6 +105,9 @@ private:
             case QMetaType::LongLong:
                 params.append(SqlParam(static_cast<qint64>(v.toLongLong())));
                 break;
+            case QMetaType::QDateTime:
+                params.append(SqlParam(v.toDateTime()));
+                break;
             default:
                 params.append(SqlParam(v.toString()));
                 break;

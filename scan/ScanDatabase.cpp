@@ -3,6 +3,7 @@
 #include "platform/win/CodePage.h"
 #include "scan/MorvikScanDatabase.h"
 #include "scan/ScanStatements.h"
+#include "scan/ScanTime.h"
 
 namespace {
 ScanDatabaseFactory& Factory()
@@ -12,13 +13,15 @@ ScanDatabaseFactory& Factory()
 }
 } // namespace
 
+// The procedures convert their date-time texts to datetime: the dates go as digits, which every
+// login language reads alike.
 bool IScanDatabase::InsertMessageLog(const MessageLogValues& v)
 {
     const auto narrow = [](qint64 n) { return static_cast<int>(n); };
     return ExecuteSQL(ScanSql::kInsertMsgLogInfo,
-                      {narrow(v.scanId), FromUtf8(v.date), FromUtf8(v.time), FromUtf8(v.clientHost), FromUtf8(v.serverHost),
+                      {narrow(v.scanId), DigitsDateTimeText(v.date), FromUtf8(v.time), FromUtf8(v.clientHost), FromUtf8(v.serverHost),
                        FromUtf8(v.recipient), narrow(v.eventId), FromUtf8(v.messageId), narrow(v.priority), narrow(v.totalBytes),
-                       narrow(v.recipientCount), FromUtf8(v.origination), narrow(v.encryption), FromUtf8(v.subject),
+                       narrow(v.recipientCount), DigitsDateTimeText(v.origination), narrow(v.encryption), FromUtf8(v.subject),
                        FromUtf8(v.sender), FromUtf8(v.serverName)});
 }
 
@@ -26,7 +29,7 @@ bool IScanDatabase::InsertWebAccess(const WebAccessValues& v)
 {
     // Every value as text, as the procedure's callers always passed them.
     return ExecuteSQL(ScanSql::kInsertIisLog,
-                      {QString::number(v.scanId), FromUtf8(v.uriStem), FromUtf8(v.accessTime), FromUtf8(v.clientIp),
+                      {QString::number(v.scanId), FromUtf8(v.uriStem), DigitsDateTimeText(v.accessTime), FromUtf8(v.clientIp),
                        QString::number(v.bytesRequested), QString::number(v.bytesSent), FromUtf8(v.method), FromUtf8(v.serverIp),
                        FromUtf8(v.iisServerName), FromUtf8(v.resource), FromUtf8(v.userName), FromUtf8(v.serverName)});
 }

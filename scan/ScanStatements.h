@@ -1,6 +1,8 @@
 #pragma once
 // The fixed statements of the scan. Every value travels as a bound parameter.
 
+#include "data/MorvikDatabase.h"
+
 #include <QString>
 
 namespace ScanSql {
@@ -9,13 +11,11 @@ inline const QString kLastScan = QStringLiteral(
     "ORDER BY SCAN_DATE DESC");
 inline const QString kFullScansOfServer = QStringLiteral(
     "SELECT SCAN_ID, SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE = 1 AND DOAMIN_NAME = ? AND SERVER_NAME = ?");
-inline const QString kUpdateScanDate = QStringLiteral(
-    "UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = CAST(CONVERT(VarChar(19), ?, 111) AS DateTime) WHERE SCAN_ID = ?");
+// The scan time is bound as a date-time, the same moment under every login language.
+inline const QString kUpdateScanDate = QStringLiteral("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = ? WHERE SCAN_ID = ?");
 // Answers the new row's SCAN_ID, so that the scan takes its own id, not the largest of a table
 // that other scans write as well.
-inline const QString kInsertScanInfo = QStringLiteral(
-    "INSERT INTO TOLVANE_TBL_SCAN_INFO OUTPUT INSERTED.SCAN_ID VALUES (CAST(CONVERT(VarChar(19), ?, 111) AS DateTime), "
-    "?, ?, ?)");
+inline const QString kInsertScanInfo = QString::fromLatin1(CMorvikDatabase::kInsertScanInfoSql);
 inline const QString kMaxScanId = QStringLiteral("SELECT MAX(SCAN_ID) from Tolvane_tbl_scan_info");
 inline const QString kInsertUserAddress = QStringLiteral("EXEC InsertUserAddress ?, ?, ?, ?");
 inline const QString kInsertInfoStoreSize = QStringLiteral("EXEC InsertInfoStoreSize ?, ?, ?, ?");

@@ -269,6 +269,29 @@ bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
     return true;
 }
 
+QString DigitsDateTimeText(std::string_view text)
+{
+    int parts[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+        const size_t start = i;
+        while (i < text.size() && i - start < (k == 0 ? 4u : 2u) && text[i] >= '0' && text[i] <= '9')
+            parts[k] = parts[k] * 10 + (text[i++] - '0');
+        const bool digits = k == 0 ? i - start == 4 : i > start;
+        const bool separated = k == 2 ? (i == text.size() || text[i] == ' ') : (i < text.size() && text[i] == '-');
+        if (!digits || !separated)
+            return FromUtf8(text);
+        if (k < 2)
+            ++i;
+    }
+    std::string out;
+    AppendPadded(out, parts[0], 4);
+    AppendPadded(out, parts[1], 2);
+    AppendPadded(out, parts[2], 2);
+    out.append(text.substr(i));
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
 QDate ParseScanDay(const QString& dateText)
 {
     const QString day = dateText.left(10).trimmed();

@@ -31,6 +31,11 @@ bool UtcToLocalDateTimeText(std::string_view text, std::string& out);
 // reused within it when it holds at both of its ends.
 void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out);
 
+// A date-time text of the scan ("y-m-d[ h:m:s]", with leading zeros or without) with its
+// date as the eight digits "yyyymmdd", which a database server reads alike under every login
+// language and date order; any other text as it is.
+QString DigitsDateTimeText(std::string_view text);
+
 // The day of a date text whose first ten characters are "yyyy-mm-dd", or a month-first text;
 // invalid for "1900-01-01" (the database's "no date") and for text that does not read.
 QDate ParseScanDay(const QString& dateText);

@@ -3,6 +3,7 @@
 #include "data/MailboxSession.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ErrorText.h"
+#include "platform/mapi/SaslLogin.h"
 #include "data/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -346,8 +347,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     QString domain = s.m_strDomainName;
     if (domain.isEmpty() && GetScanServices().getDomainShortName)
         GetScanServices().getDomainShortName(domain);
-    const QVariantList scanInfo{scanTime.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), scanType, domain,
-                                s.GetExchangeServerName()};
+    const QVariantList scanInfo{scanTime, scanType, domain, s.GetExchangeServerName()};
     if (domain.isEmpty()) {
         AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
         ScheduleLog(QStringLiteral("Error: The general network error. Domain not available."));
@@ -401,14 +401,14 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
 
 int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
-    const QString timeText = values.value(0).toString();
+    const QDateTime time = values.value(0).toDateTime();
     const int scanType = values.value(1).toInt();
     const QString domain = values.value(2).toString();
     const QString server = values.value(3).toString();
 
     if (scanType == 1) {
         // A second full scan on the same day takes the place of the first.
-        const QDate today = ParseScanDay(timeText.section(QLatin1Char(' '), 0, 0));
+        const QDate today = time.date();
         QList<QStringList> rows;
         if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
             return 0;
@@ -416,12 +416,12 @@ int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& 
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {timeText, scanId}) ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
             }
         }
     }
     QString newId;
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {timeText, scanType, domain, server}, newId))
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, scanType, domain, server}, newId))
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
@@ -671,9 +671,17 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
-    // Without an Exchange account nothing can log in to the mailboxes: the scan goes on
-    // without their sizes, and says so.
-    const bool readSizes = services.mailboxSession && !settings.GetExchangeUserName().isEmpty();
+    // Without an Exchange account the running user's Kerberos ticket logs in to the mailboxes;
+    // without either, nothing can: the scan goes on without their sizes, and says why.
+    QString notRead;
+    if (!services.mailboxSession) {
+        notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    } else if (settings.GetExchangeUserName().isEmpty()) {
+        const QString problem = KerberosTicketProblem();
+        if (!problem.isEmpty())
+            notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
+    }
+    const bool readSizes = notRead.isEmpty();
     IMailboxSession* session = nullptr;
     if (readSizes) {
         ScheduleLog(QStringLiteral("Creating session."));
@@ -715,9 +723,6 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         SetProgress(100);
     }
     if (!readSizes) {
-        const QString notRead = services.mailboxSession
-                                    ? QStringLiteral("Mailbox sizes were not read: no Exchange account is set for mailbox access.")
-                                    : QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return 1;
@@ -731,8 +736,20 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
         SetProgress(static_cast<int>(i * 100 / count));
         MailboxSizeTotals totals;
-        if (!session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals})) {
+        const bool opened = session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals});
+        // A mailbox refused to the account is passed over; a size that the server's failure
+        // leaves unread or incomplete ends the scan, as a failed step does.
+        const IMailboxSession::Outcome outcome = session->LastOutcome();
+        if (outcome == IMailboxSession::Outcome::Failed) {
+            const QString text = QStringLiteral("The size of the mailbox ") + names.at(i) +
+                                 QStringLiteral(" could not be read: ") + session->GetErrorText();
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            return 0;
+        }
+        if (!opened || outcome == IMailboxSession::Outcome::Refused) {
             AppendLog(QStringLiteral("No Access\r\n"), true);
+            ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
         if (!InsertScanRow(db, kMailboxSizeKey,

@@ -1,11 +1,13 @@
 #include "platform/mapi/ImapConnection.h"
 
 #include "platform/mapi/MailError.h"
+#include "platform/mapi/SaslLogin.h"
 
 #include <curl/curl.h>
 #include <poll.h>
 #include <csignal>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -80,7 +82,9 @@ public:
         const QByteArray ca = address.caFile.toLocal8Bit();
         if (!ca.isEmpty())
             curl_easy_setopt(m_curl, CURLOPT_CAINFO, ca.constData());
+        // The greeting, the capabilities and STARTTLS are bounded as the connect is.
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeoutMs));
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeoutMs));
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
         const CURLcode rc = curl_easy_perform(m_curl);
         if (rc != CURLE_OK) {
@@ -182,13 +186,15 @@ void ImapConnection::Open()
 
 void ImapConnection::Login(const QString& user, const QString& password, const QString& actAs)
 {
-    if (user.isEmpty())
-        throw MailError(QStringLiteral("No account is set for mailbox access."), MailError::Kind::Refused);
+    if (user.isEmpty()) {
+        LoginWithTicket(actAs);
+        return;
+    }
     if (password.isEmpty())
         throw MailError(QStringLiteral("The account %1 has no password for mailbox access.").arg(user), MailError::Kind::Refused);
     const bool admin = !actAs.isEmpty() && actAs.compare(user, Qt::CaseInsensitive) != 0;
     if (Has("AUTH=PLAIN")) {
-        Authenticate(admin ? actAs.toUtf8() : QByteArray(), user.toUtf8(), password.toUtf8());
+        Authenticate(*NewPlainLogin(admin ? actAs : QString(), user, password));
     } else if (admin) {
         throw MailError(QStringLiteral("The mail server offers no administrative login (SASL PLAIN): the mailbox of %1 "
                                        "cannot be opened.").arg(actAs),
@@ -202,28 +208,56 @@ void ImapConnection::Login(const QString& user, const QString& password, const Q
     m_loginName = admin ? actAs : user;
 }
 
-void ImapConnection::Authenticate(const QByteArray& authzid, const QByteArray& authcid, const QByteArray& password)
+void ImapConnection::LoginWithTicket(const QString& actAs)
 {
-    const QByteArray payload = (authzid + '\0' + authcid + '\0' + password).toBase64();
+    if (!Has("AUTH=GSSAPI"))
+        throw MailError(KerberosServiceMissingText(), MailError::Kind::Refused);
+    const std::unique_ptr<SaslClient> login = NewKerberosLogin("imap", m_address.host, actAs);
+    const QString principal = login->AuthenticationName();
+    const bool admin = !actAs.isEmpty() && actAs.compare(principal, Qt::CaseInsensitive) != 0;
+    Authenticate(*login);
+    m_loggedIn = true;
+    m_loginName = admin ? actAs : principal;
+}
+
+void ImapConnection::Authenticate(SaslClient& login)
+{
     const QByteArray tag = 'T' + QByteArray::number(m_nextTag++);
-    if (Has("SASL-IR")) {
-        Send(tag + " AUTHENTICATE PLAIN " + payload + "\r\n", tag + " AUTHENTICATE PLAIN ****");
-    } else {
-        Send(tag + " AUTHENTICATE PLAIN\r\n", tag + " AUTHENTICATE PLAIN");
-    }
-    bool payloadSent = Has("SASL-IR");
+    const QByteArray command = tag + " AUTHENTICATE " + login.Mechanism();
+    const QByteArray first = login.Start().toBase64();
+    bool firstSent = Has("SASL-IR");
+    if (firstSent)
+        Send(command + ' ' + (first.isEmpty() ? QByteArray("=") : first) + "\r\n", command + " ****");
+    else
+        Send(command + "\r\n", command);
+    std::optional<MailError> failure;
     while (true) {
         const ImapResponse r = Read();
         if (r.kind == ImapResponse::Kind::Continuation) {
-            // The server asks for the credentials, or (after them) for more than PLAIN has.
-            Send(payloadSent ? QByteArray("*\r\n") : payload + "\r\n", payloadSent ? "*" : "****");
-            payloadSent = true;
+            // The server asks for the first message, or answers with a challenge; a mechanism
+            // without an answer, or one that fails, cancels the exchange.
+            std::optional<QByteArray> answer;
+            if (!firstSent) {
+                answer = first;
+                firstSent = true;
+            } else if (!failure) {
+                try {
+                    answer = login.Answer(QByteArray::fromBase64(r.text));
+                    if (answer)
+                        answer = answer->toBase64();
+                } catch (const MailError& e) {
+                    failure = e;
+                }
+            }
+            Send(answer ? *answer + "\r\n" : QByteArray("*\r\n"), answer ? "****" : "*");
             continue;
         }
         if (r.kind != ImapResponse::Kind::Tagged || r.tag != tag) {
             Note(r);
             continue;
         }
+        if (failure)
+            throw *failure;
         if (r.status != "OK")
             Fail(r, true);
         ReadCapabilities(r);
@@ -358,7 +392,12 @@ ImapResponse ImapConnection::Read()
     }
     if (m_trace)
         m_trace(TraceText(raw));
-    return ParseImapResponse(raw);
+    try {
+        return ParseImapResponse(raw);
+    } catch (const MailError&) {
+        m_broken = true; // a server that sends what cannot be read is not spoken to again
+        throw;
+    }
 }
 
 void ImapConnection::Send(const QByteArray& line, const QByteArray& traced)

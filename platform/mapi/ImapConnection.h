@@ -3,9 +3,11 @@
 // STARTTLS before anything else is said. libcurl only connects, checks the certificate and
 // upgrades; every command, the login included, is this class's own.
 //
-// Logins: with SASL PLAIN when the server offers it (LOGIN otherwise). An administrative
-// login opens another user's mailbox: the administrator authenticates and names the user as
-// the authorization identity (SASL PLAIN), which the server accepts from its master users.
+// Logins: with an account, SASL PLAIN when the server offers it (LOGIN otherwise); without
+// one, SASL GSSAPI with the running user's Kerberos ticket. An administrative login opens
+// another user's mailbox: the administrator (or the ticket's principal) authenticates and names
+// the user as the authorization identity, which the server accepts from its master users (or
+// for the principals it allows to act as that user).
 //
 // A connection is used by one thread at a time, from any thread.
 
@@ -18,6 +20,8 @@
 #include <QString>
 #include <memory>
 
+class SaslClient;
+
 class ImapConnection
 {
 public:
@@ -28,8 +32,9 @@ public:
 
     // Connects and reads the server's capabilities. Throws MailError.
     void Open();
-    // Logs in as `user`; with `actAs` set, as that user through an administrative login.
-    // A refusal throws MailError of the refused kind.
+    // Logs in as `user`, or with the running user's Kerberos ticket when `user` is empty; with
+    // `actAs` set, as that user through an administrative login. A refusal (no ticket
+    // included) throws MailError of the refused kind.
     void Login(const QString& user, const QString& password, const QString& actAs = {});
     bool IsLoggedIn() const { return m_loggedIn; }
     // Whether the connection failed or ended (a refused command leaves it usable).
@@ -69,7 +74,8 @@ private:
     void Send(const QByteArray& line, const QByteArray& traced);
     void Note(const ImapResponse& r);
     void ReadCapabilities(const ImapResponse& tagged);
-    void Authenticate(const QByteArray& authzid, const QByteArray& authcid, const QByteArray& password);
+    void LoginWithTicket(const QString& actAs);
+    void Authenticate(SaslClient& login);
     void LoginCommand(const QByteArray& user, const QByteArray& password);
     [[noreturn]] void Fail(const ImapResponse& r, bool login);
 

@@ -1,6 +1,13 @@
 #include "platform/mapi/ImapResponse.h"
 
+#include "platform/mapi/MailError.h"
+
 namespace {
+
+// Deeper than any structure a mail server describes (servers stop nesting message parts at
+// about a hundred levels); a response nested deeper is refused rather than read at the cost
+// of the stack.
+constexpr int kMaxNesting = 256;
 
 const ImapValue& NilValue()
 {
@@ -50,9 +57,13 @@ private:
         ImapValue v;
         const char c = m_text.at(m_pos);
         if (c == '(') {
+            if (m_depth == kMaxNesting)
+                throw MailError(QStringLiteral("The mail server sent a response nested more than %1 levels deep.").arg(kMaxNesting));
             ++m_pos;
+            ++m_depth;
             v.type = ImapValue::Type::List;
             v.items = ReadUntil(')');
+            --m_depth;
         } else if (c == '"') {
             v.type = ImapValue::Type::String;
             v.text = ReadQuoted();
@@ -129,6 +140,7 @@ private:
 
     const QByteArray& m_text;
     qsizetype m_pos;
+    int m_depth = 0;
 };
 
 bool IsStatusWord(const QByteArray& word)

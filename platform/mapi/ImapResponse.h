@@ -24,7 +24,8 @@ struct ImapValue
     qint64 Number(bool* ok = nullptr) const { return text.toLongLong(ok); }
 };
 
-// The tokens of `text` from `from` on. A list that is not closed ends with the text.
+// The tokens of `text` from `from` on. A list that is not closed ends with the text. Lists
+// nested too deeply to be anything a server means throw MailError.
 QList<ImapValue> ParseImapTokens(const QByteArray& text, qsizetype from = 0);
 
 // The value that follows `name` in a list of name/value pairs (FETCH items, STATUS items),
@@ -51,7 +52,7 @@ struct ImapResponse
     QString Message() const;
 };
 
-// One response, its line ending removed.
+// One response, its line ending removed. Throws MailError as ParseImapTokens does.
 ImapResponse ParseImapResponse(const QByteArray& raw);
 
 // The length announced by a literal at the end of a line ("{12}", "{12+}", "~{12}"), or -1.

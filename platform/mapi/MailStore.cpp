@@ -131,6 +131,11 @@ QVariant Int32Value(qint64 v)
 // ---------------------------------------------------------------------------------------------
 // Shared routines
 
+QString NoMailAddressText(const QString& mailbox)
+{
+    return QStringLiteral("No mail address was found in the directory for the mailbox %1.").arg(mailbox);
+}
+
 QString mailstore::MakeEntryId(char kind, const QStringList& fields)
 {
     QByteArray raw(1, kind);
@@ -331,8 +336,9 @@ void MailSession::Logon(const MailLogon& logon)
     connection->Login(logon.user, logon.password);
     const Namespaces ns = ReadNamespaces(*connection);
     m_session->connection = connection;
-    m_session->defaultStore =
-        NewStore(kMailboxStoreKind, logon.user, logon, connection, ns.personal, ns.personalSeparator, ns.otherPrefixes);
+    // Without an account the ticket's principal owns the default store.
+    m_session->defaultStore = NewStore(kMailboxStoreKind, connection->LoginName(), logon, connection, ns.personal,
+                                       ns.personalSeparator, ns.otherPrefixes);
     m_session->defaultStore->session = m_session;
     m_session->publicStore.reset();
     if (!ns.shared.isEmpty()) {
@@ -415,8 +421,7 @@ QString MailManageStore::GetStoreEntryID(const QString& /*storeDn*/, const QStri
         return {};
     const QString login = m_session->logon.resolveMailbox ? m_session->logon.resolveMailbox(mailboxDn) : QString();
     if (login.isEmpty())
-        throw MailError(QStringLiteral("No mail address was found in the directory for the mailbox %1.").arg(mailboxDn),
-                        MailError::Kind::Refused);
+        throw MailError(NoMailAddressText(mailboxDn), MailError::Kind::Refused);
     return MakeEntryId('S', {login});
 }
 

@@ -9,13 +9,15 @@
 // result. Calls that reach the server throw MailError when it fails or refuses.
 //
 // How a mail server stands in for the store:
-//   - A session logs in with the Exchange account; its stores are that account's own mailbox
-//     (the default store, kind 3) and, when the server has a shared namespace, the public
-//     folder store (kind 5) over the same connection.
+//   - A session logs in with the Exchange account, or with the running user's Kerberos ticket
+//     when no account is given; its stores are that account's own mailbox (the default store,
+//     kind 3) and, when the server has a shared namespace, the public folder store (kind 5)
+//     over the same connection.
 //   - Another user's mailbox: the default store's manage-store object turns the mailbox's
 //     legacy Exchange DN into a store entry identifier through the resolver the session was
 //     given (legacy DN -> the user's login name, the mail address); opening that identifier
-//     logs in as the user through an administrative login (MailTransport.h, ImapConnection.h).
+//     logs in as the user through an administrative login (MailTransport.h, ImapConnection.h),
+//     the account's or the ticket's.
 //   - A store's top folder is its namespace's root: the folders below it are the mailboxes
 //     of the namespace, Inbox first and the others by name, each folder's subfolders below it.
 //     Mailboxes are examined read-only and messages read without being marked as seen.
@@ -63,10 +65,13 @@ constexpr int kPublicFolderStoreKind = 5;
 // The save type of a message as a web archive; the message is written in its MIME form.
 constexpr int kSaveAsWebArchive = 1027;
 
+// The refusal of a mailbox whose user has no mail address in the directory (its login name).
+QString NoMailAddressText(const QString& mailbox);
+
 struct MailLogon
 {
     MailServerAddress address;
-    QString user;
+    QString user; // empty: the running user's Kerberos ticket
     QString password;
     // The login name of a mailbox's user from its legacy Exchange DN; empty when unknown.
     std::function<QString(const QString& legacyDn)> resolveMailbox;

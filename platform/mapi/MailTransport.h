@@ -39,7 +39,8 @@ class MailResponseReader
 {
 public:
     explicit MailResponseReader(MailTransport& transport) : m_transport(transport) {}
-    // One response with its literals, the final line ending removed.
+    // One response with its literals, the final line ending removed. A line or a response too
+    // large for anything a server means throws MailError; the connection is of no further use.
     QByteArray ReadResponse();
     // Bytes read ahead of the last response (a TLS upgrade must start with none).
     bool HasBuffered() const { return !m_buffer.isEmpty(); }

@@ -2,10 +2,12 @@
 
 #include "platform/mapi/ImapResponse.h"
 #include "platform/mapi/MailError.h"
+#include "platform/mapi/SaslLogin.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -100,17 +102,46 @@ public:
         return true;
     }
 
+    // The same login as the mailbox's IMAP login: the account's (PLAIN) or the ticket's (GSSAPI).
     void Login(const QString& user, const QString& password, const QString& actAs)
     {
         const bool admin = !actAs.isEmpty() && actAs.compare(user, Qt::CaseInsensitive) != 0;
-        const QByteArray payload = ((admin ? actAs.toUtf8() : QByteArray()) + '\0' + user.toUtf8() + '\0' + password.toUtf8()).toBase64();
-        Command("AUTHENTICATE \"PLAIN\" \"" + payload + '"', "AUTHENTICATE \"PLAIN\" ****", true);
+        const std::unique_ptr<SaslClient> login = user.isEmpty() ? NewKerberosLogin("sieve", m_address.host, actAs)
+                                                                 : NewPlainLogin(admin ? actAs : QString(), user, password);
+        const QByteArray command = "AUTHENTICATE \"" + login->Mechanism() + '"';
+        if (m_trace)
+            m_trace(QStringLiteral("C: ") + QString::fromUtf8(command) + QStringLiteral(" ****"));
+        m_transport.Write(command + " \"" + login->Start().toBase64() + "\"\r\n");
+        std::optional<MailError> failure;
+        while (true) {
+            const QByteArray line = m_reader.ReadResponse();
+            SieveStatus status;
+            if (ParseStatus(line, status)) {
+                if (failure)
+                    throw *failure;
+                if (status.word != "OK")
+                    throw MailError(status.text.isEmpty() ? QStringLiteral("The ManageSieve server refused the login.") : status.text,
+                                    MailError::Kind::Refused);
+                return;
+            }
+            // A challenge: a string of base64. A mechanism without an answer, or one that fails,
+            // cancels the exchange.
+            std::optional<QByteArray> answer;
+            if (!failure) {
+                try {
+                    answer = login->Answer(QByteArray::fromBase64(ParseImapTokens(line).value(0).text));
+                } catch (const MailError& e) {
+                    failure = e;
+                }
+            }
+            m_transport.Write(answer ? '"' + answer->toBase64() + "\"\r\n" : QByteArray("\"*\"\r\n"));
+        }
     }
 
     QList<QByteArray> Lines() const { return m_lines; }
 
     // Sends a command and reads its response; the lines before the status are kept.
-    SieveStatus Command(const QByteArray& command, const QByteArray& traced, bool login = false)
+    SieveStatus Command(const QByteArray& command, const QByteArray& traced)
     {
         if (m_trace)
             m_trace(QStringLiteral("C: ") + QString::fromUtf8(traced));
@@ -118,7 +149,7 @@ public:
         const SieveStatus s = ReadUntilStatus();
         if (s.word != "OK") {
             const QString text = s.text.isEmpty() ? QStringLiteral("The ManageSieve server refused the request.") : s.text;
-            throw MailError(text, login ? MailError::Kind::Refused : MailError::Kind::Transient);
+            throw MailError(text, MailError::Kind::Transient);
         }
         return s;
     }

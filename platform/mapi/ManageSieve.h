@@ -1,8 +1,9 @@
 #pragma once
 // The active Sieve script of a mailbox, read over ManageSieve (RFC 5804) with Qt's TLS: the
 // connection is upgraded with STARTTLS before the login, and the login is the same as the
-// mailbox's IMAP login (SASL PLAIN, with the mailbox's user as the authorization identity for
-// an administrative login).
+// mailbox's IMAP login (SASL PLAIN with the account, or GSSAPI with the running user's ticket
+// when `user` is empty; the mailbox's user as the authorization identity for an administrative
+// login).
 
 #include "platform/mapi/MailTransport.h"
 

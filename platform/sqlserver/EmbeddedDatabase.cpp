@@ -197,6 +197,7 @@ void BindText(sqlite3_stmt* stmt, int k, const QString& text)
 
 EmbeddedDatabase::EmbeddedDatabase(sqlite3* db, QString name) : m_db(db), m_name(std::move(name))
 {
+    RegisterEmbeddedFunctions(m_db, &m_session);
     m_clock.start();
     sqlite3_progress_handler(m_db, 2000, &EmbeddedDatabase::Progress, this);
 }
@@ -295,6 +296,11 @@ void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
         case SqlParam::Kind::Text:
         case SqlParam::Kind::AnsiText:
             BindText(stmt, k, p.text());
+            break;
+        case SqlParam::Kind::DateTime:
+            // A typed date-time is the same moment in every session: the ISO form, which
+            // every SET DATEFORMAT reads year-month-day.
+            BindText(stmt, k, p.dateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
             break;
         default:
             BindText(stmt, k, p.toText());

@@ -3,6 +3,7 @@
 // texts in SQL Server's words, query time-out and the insert batch.
 
 #include "platform/sqlserver/EmbeddedPathIds.h"
+#include "platform/sqlserver/SqlDateTime.h"
 #include "platform/sqlserver/SqlEngine.h"
 #include "platform/sqlserver/TsqlTranslator.h"
 
@@ -24,6 +25,8 @@ public:
     EmbeddedDatabase& operator=(const EmbeddedDatabase&) = delete;
 
     sqlite3* Handle() const { return m_db; }
+    // The connection's SET DATEFORMAT, DATEFIRST and LANGUAGE, which its date functions read.
+    SqlSessionDates& Session() { return m_session; }
     const QString& Name() const { return m_name; }
     bool IsMaster() const { return m_name.isEmpty(); }
 
@@ -118,6 +121,7 @@ private:
 
     sqlite3* m_db;
     QString m_name;
+    SqlSessionDates m_session;
     QHash<QByteArray, QVector<sqlite3_stmt*>> m_free;
     QHash<const char*, sqlite3_stmt*> m_held;
     sqlite3_stmt* Held(const char* sql);

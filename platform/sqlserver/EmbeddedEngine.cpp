@@ -63,9 +63,9 @@ sqlite3* OpenFile(const QString& path, bool create)
     return db;
 }
 
+// The functions come with the connection's EmbeddedDatabase, which holds their session.
 void Configure(sqlite3* db, bool file)
 {
-    RegisterEmbeddedFunctions(db);
     if (file)
         ApplyEmbeddedFileSettings(db);
 }
@@ -109,6 +109,25 @@ void RefreshSysdatabases(EmbeddedDatabase& db)
                {name, id++, FindEmbeddedDatabaseFile(name)});
 }
 
+// SET DATEFORMAT, DATEFIRST and LANGUAGE (which brings its date order and first day along),
+// for the connection's later statements.
+void ApplySessionOption(SqlSessionDates& session, const TranslatedStatement& st)
+{
+    if (st.name == QLatin1String("DATEFIRST")) {
+        session.dateFirst = st.value.toInt();
+    } else if (st.name == QLatin1String("DATEFORMAT")) {
+        static const char* const orders[] = {"MDY", "DMY", "YMD", "YDM", "MYD", "DYM"};
+        for (int k = 0; k < 6; ++k) {
+            if (st.value == QLatin1String(orders[k]))
+                session.order = SqlDateOrder(k);
+        }
+    } else if (const SqlLanguage* language = FindSqlLanguage(st.value)) {
+        session.language = language;
+        session.order = language->order;
+        session.dateFirst = language->dateFirst;
+    }
+}
+
 class EmbeddedConnection : public ISqlConnection, public IScanRowWriter
 {
 public:
@@ -119,6 +138,7 @@ public:
 
     std::unique_ptr<ISqlCursor> Query(const QString& sql, const SqlParams& params) override
     {
+        TraceSqlStatement(sql);
         std::shared_ptr<EmbeddedDatabase> db = Db();
         const std::shared_ptr<const TranslatedBatch> batch = db->Translation(sql);
         // A batch answers with its first result set, as SQL Server's does; the statements
@@ -141,6 +161,9 @@ public:
                 db->FlushInsertBatch();
             switch (st.kind) {
             case TranslatedStatement::Kind::NoOp:
+                break;
+            case TranslatedStatement::Kind::SessionOption:
+                ApplySessionOption(db->Session(), st);
                 break;
             case TranslatedStatement::Kind::DefineRoutine:
                 // The schema's procedures and functions are built into the engine.

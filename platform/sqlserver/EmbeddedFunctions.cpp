@@ -107,8 +107,16 @@ void ResultText(sqlite3_context* ctx, const QString& s)
 
 const char* const kDateConversionError = "Conversion failed when converting date and/or time from character string.";
 
+// The date settings of the connection a function runs on (SET DATEFORMAT, DATEFIRST, LANGUAGE).
+const SqlSessionDates& Session(sqlite3_context* ctx)
+{
+    static const SqlSessionDates kDefault;
+    const auto* session = static_cast<const SqlSessionDates*>(sqlite3_user_data(ctx));
+    return session != nullptr ? *session : kDefault;
+}
+
 // The date-time a value stands for: text is parsed, a number counts days from 1900-01-01.
-bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out, SqlDateOrder order = SqlDateOrder::MonthDayYear)
+bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out, const SqlDateReading& reading)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -121,57 +129,90 @@ bool ValueToDateTime(sqlite3_value* v, SqlDateTime& out, SqlDateOrder order = Sq
         out.minute = int(ms / 60000 % 60);
         out.second = int(ms / 1000 % 60);
         out.msec = int(ms % 1000);
-        return true;
+        return reading.dateTimeTicks ? out.RoundToTicks() : true;
     }
     default: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return ParseSqlDateTime(t ? t : "", sqlite3_value_bytes(v), out, order);
+        return ParseSqlDateTime(t ? t : "", sqlite3_value_bytes(v), out, reading);
     }
     }
 }
 
-// The date order of an optional style argument; false (with the error set) for a style that
-// date-times do not have.
-bool StyleOrder(sqlite3_context* ctx, int argc, sqlite3_value** argv, int index, SqlDateOrder& order)
+// How a text argument reads: in the style's order when the call gives a style, else as the
+// session reads it (base: a datetime or a date reading of the session). False (with the error
+// set) for a style that date-times do not have.
+bool StyleReading(sqlite3_context* ctx, int argc, sqlite3_value** argv, int index, SqlDateReading& reading)
 {
-    order = SqlDateOrder::MonthDayYear;
     if (argc <= index || sqlite3_value_type(argv[index]) == SQLITE_NULL)
         return true;
     const int style = sqlite3_value_int(argv[index]);
-    if (SqlDateOrderOfStyle(style, order))
+    if (SqlDateOrderOfStyle(style, reading.order)) {
+        reading.yearFirstFollowsOrder = false;
         return true;
+    }
     const QByteArray msg = QByteArray::number(style) + " is not a valid style number when converting to datetime.";
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
     return false;
 }
 
-// tsn_datetime(x[, style]): CAST(x AS datetime), CONVERT(datetime, x, style)
+// The stored form of a date-time, digit by digit: a formatted print per row costs more than
+// the rest of a grouping by day.
+void ResultDateTime(sqlite3_context* ctx, const SqlDateTime& dt)
+{
+    char out[23];
+    if (dt.WriteCanonical(out))
+        sqlite3_result_text(ctx, out, 23, SQLITE_TRANSIENT);
+    else
+        ResultText(ctx, dt.Canonical());
+}
+
+// tsn_datetime(x[, style]): CAST(x AS datetime), CONVERT(datetime, x, style), for a value that
+// is no date-time yet (a literal, a bound text, a text expression): read as the session or
+// the style reads such a text.
 void FnDateTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
+    const SqlSessionDates& session = Session(ctx);
+    SqlDateReading reading = session.DateTimeReading();
+    if (!StyleReading(ctx, argc, argv, 1, reading))
+        return;
+    // The stored form on a tick reads as itself where year-month-day is the reading's order.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && !(reading.yearFirstFollowsOrder && DayBeforeMonth(reading.order))) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        if (IsCanonicalDateTime(t, sqlite3_value_bytes(argv[0])) && (t[22] == '0' || t[22] == '3' || t[22] == '7')) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+    }
+    SqlDateTime dt;
+    if (!ValueToDateTime(argv[0], dt, reading)) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    ResultDateTime(ctx, dt);
+}
+
+// tsn_datevalue(x): CAST(x AS datetime) of a value that is a date-time already (a date-time
+// column, GETDATE()): the stored form stays itself in every session; anything else reads
+// as tsn_datetime reads it.
+void FnDateValue(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
         IsCanonicalDateTime(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]))) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    SqlDateOrder order;
-    if (!StyleOrder(ctx, argc, argv, 1, order))
-        return;
-    SqlDateTime dt;
-    if (!ValueToDateTime(argv[0], dt, order)) {
-        sqlite3_result_error(ctx, kDateConversionError, -1);
-        return;
-    }
-    ResultText(ctx, dt.Canonical());
+    FnDateTime(ctx, argc, argv);
 }
 
-// tsn_dayof(x): what CAST(CONVERT(varchar(10), x, 111) AS datetime) gives for a date-time x
-// in the stored form (midnight of its day, in that form), read from the text without the
-// round trip through the style's text; NULL for any other value.
-void FnDayOf(sqlite3_context* ctx, int, sqlite3_value** argv)
+// tsn_dayof(x, inner, outer): what CAST(CONVERT(varchar(n), x, inner) AS datetime) (inner
+// 111 or 112, outer NULL) or CONVERT(datetime, CONVERT(varchar(n), x, inner), outer) gives
+// for a date-time x in the stored form, read from the text without the round trip through
+// the style's text; NULL for any other value (the caller takes the general way then).
+void FnDayOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
         sqlite3_result_null(ctx);
@@ -182,27 +223,35 @@ void FnDayOf(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    // The text style 111 writes for it, read back as the cast reads it.
-    const char day[10] = {t[0], t[1], t[2], t[3], '/', t[5], t[6], '/', t[8], t[9]};
+    SqlDateReading reading = Session(ctx).DateTimeReading();
+    if (argc > 2 && !StyleReading(ctx, argc, argv, 2, reading))
+        return;
+    const int inner = argc > 1 ? sqlite3_value_int(argv[1]) : 111;
+    // The text the inner style writes for it, read back as the outer conversion reads it:
+    // style 112's digits in every session, style 111's year-first text as the reading says.
+    char day[10] = {t[0], t[1], t[2], t[3], t[5], t[6], t[8], t[9]};
+    qsizetype length = 8;
+    if (inner != 112) {
+        const char slashed[10] = {t[0], t[1], t[2], t[3], '/', t[5], t[6], '/', t[8], t[9]};
+        std::memcpy(day, slashed, sizeof slashed);
+        length = 10;
+    }
     SqlDateTime dt;
-    if (!ParseSqlDateTime(day, 10, dt)) {
+    if (!ParseSqlDateTime(day, length, dt, reading)) {
         sqlite3_result_null(ctx);
         return;
     }
-    // The stored form of dt, digit by digit: a formatted print per row costs more than the rest.
-    char out[] = "0000-00-00 00:00:00.000";
-    auto put = [&out](int at, int digits, int value) {
-        for (int i = at + digits - 1; i >= at; --i, value /= 10)
-            out[i] = char('0' + value % 10);
-    };
-    put(0, 4, dt.year);
-    put(5, 2, dt.month);
-    put(8, 2, dt.day);
-    put(11, 2, dt.hour);
-    put(14, 2, dt.minute);
-    put(17, 2, dt.second);
-    put(20, 3, dt.msec);
-    sqlite3_result_text(ctx, out, 23, SQLITE_TRANSIENT);
+    ResultDateTime(ctx, dt);
+}
+
+// The reading of a value that may be a date-time already: the stored form is itself in every
+// session, any other text reads as the session reads a literal.
+SqlDateReading DateValueReading(sqlite3_context*, sqlite3_value* v, SqlDateReading reading)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT &&
+        IsCanonicalDateTime(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)))
+        reading.yearFirstFollowsOrder = false;
+    return reading;
 }
 
 // tsn_date(x[, style]): CAST(x AS date), written "YYYY-MM-DD" as SQL Server's driver does.
@@ -212,11 +261,11 @@ void FnDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    SqlDateOrder order;
-    if (!StyleOrder(ctx, argc, argv, 1, order))
+    SqlDateReading reading = DateValueReading(ctx, argv[0], Session(ctx).DateReading());
+    if (!StyleReading(ctx, argc, argv, 1, reading))
         return;
     SqlDateTime dt;
-    if (!ValueToDateTime(argv[0], dt, order)) {
+    if (!ValueToDateTime(argv[0], dt, reading)) {
         sqlite3_result_error(ctx, kDateConversionError, -1);
         return;
     }
@@ -242,7 +291,7 @@ void Convert(sqlite3_context* ctx, sqlite3_value** argv, int scale)
             SqlDateTime dt;
             ParseSqlDateTime(t, n, dt);
             const int style = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[1]);
-            text = dt.Format(style);
+            text = dt.Format(style, Session(ctx).language);
             if (text.isNull()) {
                 const QByteArray msg = QByteArray::number(style) +
                                        " is not a valid style number when converting from datetime to a character string.";
@@ -286,8 +335,9 @@ void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
+    const SqlSessionDates& session = Session(ctx);
     SqlDateTime dt;
-    if (!ValueToDateTime(argv[1], dt)) {
+    if (!ValueToDateTime(argv[1], dt, DateValueReading(ctx, argv[1], session.DateTimeReading()))) {
         sqlite3_result_error(ctx, kDateConversionError, -1);
         return;
     }
@@ -307,9 +357,9 @@ void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
         SqlDateTime first = dt;
         first.month = 1;
         first.day = 1;
-        r = (dt.DayOfYear() + first.Weekday() - 2) / 7 + 1;
+        r = (dt.DayOfYear() + first.Weekday(session.dateFirst) - 2) / 7 + 1;
     } else if (part == QLatin1String("weekday") || part == QLatin1String("dw"))
-        r = dt.Weekday();
+        r = dt.Weekday(session.dateFirst);
     else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
         r = dt.hour;
     else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
@@ -339,10 +389,97 @@ void FnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, std::round(x * f) / f);
 }
 
+// tsn_divisor(x): x, the right side of "/" or "%"; SQL Server refuses to divide by zero.
+void FnDivisor(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_numeric_type(v);
+    if ((type == SQLITE_INTEGER && sqlite3_value_int64(v) == 0) || (type == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)) {
+        sqlite3_result_error(ctx, "Divide by zero error encountered.", -1);
+        return;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
+// tsn_int(x, type): x as an int, smallint or tinyint, as CAST and the arithmetic of ints give
+// it: a fraction cut off, a value beyond the type's range an error.
+void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray name = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    qint64 low = -2147483648LL, high = 2147483647LL;
+    if (name == "smallint") {
+        low = -32768;
+        high = 32767;
+    } else if (name == "tinyint") {
+        low = 0;
+        high = 255;
+    }
+    bool inRange;
+    qint64 n = 0;
+    if (type == SQLITE_FLOAT) {
+        const double d = std::trunc(sqlite3_value_double(v));
+        inRange = d >= double(low) && d <= double(high);
+        n = inRange ? qint64(d) : 0;
+    } else {
+        n = sqlite3_value_int64(v);
+        inRange = n >= low && n <= high;
+    }
+    if (!inRange) {
+        const QByteArray msg = type == SQLITE_TEXT
+                                   ? "The conversion of the varchar value '" + QByteArray(reinterpret_cast<const char*>(
+                                                                                  sqlite3_value_text(v))) +
+                                         "' overflowed an " + name + " column."
+                                   : "Arithmetic overflow error converting expression to data type " + name + ".";
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+        return;
+    }
+    sqlite3_result_int64(ctx, n);
+}
+
+// upper(x), lower(x): every letter, not only A to Z, as SQL Server's UPPER and LOWER map them
+// (one character for one).
+template <bool upper>
+void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    QByteArray out(t, n);
+    bool ascii = true;
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        ascii = ascii && b < 0x80;
+        if (upper && b >= 'a' && b <= 'z')
+            c = char(b - 32);
+        else if (!upper && b >= 'A' && b <= 'Z')
+            c = char(b + 32);
+    }
+    if (!ascii) {
+        QString text = QString::fromUtf8(t, n);
+        for (QChar& c : text) {
+            if (!c.isSurrogate())
+                c = QChar(char16_t(upper ? QChar::toUpper(c.unicode()) : QChar::toLower(c.unicode())));
+        }
+        out = text.toUtf8();
+    }
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void FnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    ResultText(ctx, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    // A datetime, on one of its ticks.
+    SqlDateTime dt = SqlDateTime::Of(QDateTime::currentDateTime());
+    dt.RoundToTicks();
+    ResultDateTime(ctx, dt);
 }
 
 void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -543,25 +680,35 @@ void FnFoldHash(sqlite3_context* ctx, int, sqlite3_value** argv)
 }
 } // namespace
 
-void RegisterEmbeddedFunctions(sqlite3* db)
+void RegisterEmbeddedFunctions(sqlite3* db, const SqlSessionDates* session)
 {
     // A double-quoted name is a name: a misspelt column is an error, never a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation(db, "TSN_NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
     sqlite3_create_collation(db, "TSN_DATETIME", SQLITE_UTF8, nullptr, CompareDateTime);
-    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(db, "tsn_datetime", 1, det, nullptr, FnDateTime, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_fold_hash", 1, det, nullptr, FnFoldHash, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_datetime", 2, det, nullptr, FnDateTime, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_dayof", 1, det, nullptr, FnDayOf, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_date", 1, det, nullptr, FnDate, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_date", 2, det, nullptr, FnDate, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_convert", 3, det, nullptr, FnConvert3, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_convert", 4, det, nullptr, FnConvert, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_datepart", 2, det, nullptr, FnDatePart, nullptr, nullptr);
-    sqlite3_create_function(db, "tsn_decimal", 2, det, nullptr, FnDecimal, nullptr, nullptr);
+    using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+    const struct
+    {
+        const char* name;
+        int args;
+        Fn fn;
+        bool session; // reads the session's date settings
+    } functions[] = {
+        {"tsn_datetime", 1, FnDateTime, true},  {"tsn_datetime", 2, FnDateTime, true},
+        {"tsn_datevalue", 1, FnDateValue, true}, {"tsn_dayof", 1, FnDayOf, true},
+        {"tsn_dayof", 3, FnDayOf, true},         {"tsn_date", 1, FnDate, true},
+        {"tsn_date", 2, FnDate, true},           {"tsn_convert", 3, FnConvert3, true},
+        {"tsn_convert", 4, FnConvert, true},     {"tsn_datepart", 2, FnDatePart, true},
+        {"tsn_fold_hash", 1, FnFoldHash, false}, {"tsn_divisor", 1, FnDivisor, false},
+        {"tsn_int", 2, FnInt, false},            {"upper", 1, FnCase<true>, false},
+        {"lower", 1, FnCase<false>, false},      {"tsn_decimal", 2, FnDecimal, false},
+        {"like", 2, FnLike, false},              {"like", 3, FnLike, false},
+    };
+    // The session's date settings stay the same within a statement, which is all that SQLite
+    // takes a deterministic function to promise.
+    for (const auto& f : functions)
+        sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                f.session ? const_cast<SqlSessionDates*>(session) : nullptr, f.fn, nullptr, nullptr);
     sqlite3_create_function(db, "tsn_getdate", 0, SQLITE_UTF8, nullptr, FnGetDate, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 2, det, nullptr, FnLike, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 3, det, nullptr, FnLike, nullptr, nullptr);
 }

@@ -6,8 +6,12 @@
 //  - collation TSN_DATETIME: date-time texts compared as date-times, so that a column compared
 //    with a date literal or a bound date text in any of the program's forms compares by date;
 //  - like(): SQL Server's LIKE (case ignored, "%", "_", "[set]", "[^set]", ESCAPE);
-//  - tsn_datetime, tsn_convert, tsn_datepart, tsn_decimal, tsn_getdate: CAST/CONVERT to
-//    datetime, CONVERT to character with a style, DATEPART, CAST to decimal, GETDATE.
+//  - tsn_datetime, tsn_datevalue, tsn_convert, tsn_datepart, tsn_decimal, tsn_getdate:
+//    CAST/CONVERT to datetime (of a text, of a date-time), CONVERT to character with a style,
+//    DATEPART, CAST to decimal, GETDATE, under the session's SET DATEFORMAT, DATEFIRST and
+//    LANGUAGE;
+//  - tsn_int, tsn_divisor, upper, lower: the range of int, division by zero and the case of
+//    every letter, as SQL Server has them.
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +19,11 @@
 #include <string_view>
 
 struct sqlite3;
+struct SqlSessionDates;
 
-void RegisterEmbeddedFunctions(sqlite3* db);
+// session: the connection's date settings, which the date functions read (null: SQL Server's
+// defaults); it outlives the registration.
+void RegisterEmbeddedFunctions(sqlite3* db, const SqlSessionDates* session = nullptr);
 
 // How the embedded engine runs a database file: WAL, a page cache large enough for the
 // tracking tables' indexes, temporary data in memory.

@@ -29,6 +29,17 @@ QString TextArg(const SqlParams& a, int i)
     return i < a.size() ? a[i].toText() : QString();
 }
 
+// A date-time argument: a typed one as it is, a text as the session reads it (SET DATEFORMAT,
+// LANGUAGE); false when the text is no date-time.
+bool ArgToDateTime(const SqlParams& a, int i, const SqlSessionDates& session, SqlDateTime& dt)
+{
+    if (i < a.size() && a[i].kind() == SqlParam::Kind::DateTime) {
+        dt = SqlDateTime::Of(a[i].dateTime());
+        return dt.RoundToTicks();
+    }
+    return ParseSqlDateTime(QStringView(TextArg(a, i)), dt, session.DateTimeReading());
+}
+
 qint64 IntArg(const SqlParams& a, int i)
 {
     if (i >= a.size())
@@ -41,11 +52,12 @@ qint64 IntArg(const SqlParams& a, int i)
     return LeadingInteger(p.toText());
 }
 
-// A date-time argument as the stored text; what cannot be read stands for "no time".
-QString DateTimeArg(const QString& text)
+// A date-time argument as the stored text, read as the session reads a text it converts to
+// datetime (a typed date-time is itself); what cannot be read stands for "no time".
+QString DateTimeArg(const SqlParams& a, int i, const SqlSessionDates& session)
 {
     SqlDateTime dt;
-    if (!ParseSqlDateTime(QStringView(text), dt))
+    if (!ArgToDateTime(a, i, session, dt))
         dt = SqlDateTime();
     return dt.Canonical();
 }
@@ -97,12 +109,12 @@ SqlDateTime TimeOfDay(const SqlDateTime& dt)
 
 // A period bound: the day of a start text at 00:00:00.000, or the day after an end text's day
 // (the end is not included), so that a period always covers whole days. Empty: no bound.
-SqlParam PeriodBound(const QString& text, bool end)
+SqlParam PeriodBound(const SqlParams& a, int i, const SqlSessionDates& session, bool end)
 {
-    if (text.trimmed().isEmpty())
+    if (TextArg(a, i).trimmed().isEmpty())
         return SqlParam::Null();
     SqlDateTime dt;
-    if (!ParseSqlDateTime(QStringView(text), dt))
+    if (!ArgToDateTime(a, i, session, dt))
         throw SqlError(QStringLiteral("Conversion failed when converting date and/or time from character string."),
                        QStringLiteral("22007"), 241);
     SqlDateTime day = dt.DateOnly();
@@ -344,10 +356,15 @@ void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
         texts[i] = TextArg(a, i).toUtf8();
         return BytesView(texts[i]);
     };
+    // The date-times as the procedure's conversions read them, in the session's date order.
+    const auto when = [&](int i) {
+        texts[i] = DateTimeArg(a, i, db.Session()).toLatin1();
+        return BytesView(texts[i]);
+    };
     MessageLogValues v;
     v.scanId = IntArg(a, 0);
-    v.date = text(1);
-    v.time = text(2);
+    v.date = when(1);
+    v.time = when(2);
     v.clientHost = text(3);
     v.serverHost = text(4);
     v.recipient = text(5);
@@ -356,7 +373,7 @@ void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
     v.priority = IntArg(a, 8);
     v.totalBytes = IntArg(a, 9);
     v.recipientCount = IntArg(a, 10);
-    v.origination = text(11);
+    v.origination = when(11);
     v.encryption = IntArg(a, 12);
     v.subject = text(13);
     v.sender = text(14);
@@ -377,7 +394,7 @@ void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
     v.scanId = n > 1 ? LeadingInteger(TextArg(a, 0)) : 0;
     v.uriStem = text(1);
     // The date-time as the procedure reads it (a text beyond Latin-1 does not read).
-    texts[2] = DateTimeArg(n > 3 ? TextArg(a, 2) : QString()).toLatin1();
+    texts[2] = (n > 3 ? DateTimeArg(a, 2, db.Session()) : SqlDateTime().Canonical()).toLatin1();
     v.accessTime = BytesView(texts[2]);
     v.clientIp = text(3);
     v.bytesRequested = n > 5 ? LeadingInteger(TextArg(a, 4)) : 0;
@@ -464,8 +481,8 @@ std::unique_ptr<ISqlCursor> Traffic(const std::shared_ptr<EmbeddedDatabase>& db,
                                  sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"),
                                  sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID"));
     return db->OpenCursor(sql.toUtf8(),
-                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(TextArg(a, 3), false),
-                           PeriodBound(TextArg(a, 4), true)},
+                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(a, 3, db->Session(), false),
+                           PeriodBound(a, 4, db->Session(), true)},
                           db);
 }
 
@@ -478,8 +495,8 @@ std::unique_ptr<ISqlCursor> TrafficLevel(const std::shared_ptr<EmbeddedDatabase>
                                  sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID"),
                                  within ? QStringLiteral(">") : QStringLiteral("="));
     return db->OpenCursor(sql.toUtf8(),
-                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(TextArg(a, 3), false),
-                           PeriodBound(TextArg(a, 4), true)},
+                          {IntArg(a, 0), IntArg(a, 1), IntArg(a, 2), PeriodBound(a, 3, db->Session(), false),
+                           PeriodBound(a, 4, db->Session(), true)},
                           db);
 }
 

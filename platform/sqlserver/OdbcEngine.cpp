@@ -168,6 +168,7 @@ public:
 
     void Run(const QString& sql, const SqlParams& params, int queryTimeout)
     {
+        TraceSqlStatement(sql);
         if (queryTimeout > 0)
             SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout)), 0);
         SQLRETURN rc;

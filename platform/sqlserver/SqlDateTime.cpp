@@ -8,9 +8,27 @@
 
 namespace {
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthNames[12] = {"january", "february", "march", "april", "may", "june",
-                                     "july", "august", "september", "october", "november", "december"};
+// SQL Server's languages as far as date-times go (its syslanguages): the login languages of
+// the places that read dates day first, beside us_english.
+const SqlLanguage kLanguages[] = {
+    {"us_english", "English", SqlDateOrder::MonthDayYear, 7,
+     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+      "December"},
+     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
+    {"British", "British English", SqlDateOrder::DayMonthYear, 1,
+     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+      "December"},
+     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
+    {"Deutsch", "German", SqlDateOrder::DayMonthYear, 1,
+     {"Januar", "Februar", "M\xc3\xa4rz", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November",
+      "Dezember"},
+     {"Jan", "Feb", "M\xc3\xa4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"}},
+    {"Fran\xc3\xa7" "ais", "French", SqlDateOrder::DayMonthYear, 1,
+     {"janvier", "f\xc3\xa9vrier", "mars", "avril", "mai", "juin", "juillet", "ao\xc3\xbb" "t", "septembre", "octobre",
+      "novembre", "d\xc3\xa9" "cembre"},
+     {"janv", "f\xc3\xa9vr", "mars", "avr", "mai", "juin", "juil", "ao\xc3\xbb" "t", "sept", "oct", "nov",
+      "d\xc3\xa9" "c"}},
+};
 
 bool IsLeap(int y)
 {
@@ -48,22 +66,36 @@ struct Cursor
     }
 };
 
-int MonthFromName(Cursor& c)
+// A word equals a name: ASCII letters without case, other bytes (UTF-8) as they are.
+bool SameWord(const char* word, size_t len, const char* name)
+{
+    if (std::strlen(name) != len)
+        return false;
+    for (size_t i = 0; i < len; ++i) {
+        const auto a = static_cast<unsigned char>(word[i]);
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (a != b && (a >= 0x80 || b >= 0x80 || std::tolower(a) != std::tolower(b)))
+            return false;
+    }
+    return true;
+}
+
+// A month name or its abbreviation, in English or the reading's language.
+int MonthFromName(Cursor& c, const SqlLanguage* language)
 {
     const char* start = c.p;
-    while (c.p < c.end && std::isalpha(static_cast<unsigned char>(*c.p)))
+    while (c.p < c.end && (std::isalpha(static_cast<unsigned char>(*c.p)) || static_cast<unsigned char>(*c.p) >= 0x80))
         ++c.p;
     const size_t len = size_t(c.p - start);
     if (len < 3)
         return 0;
-    char word[16] = {};
-    if (len >= sizeof(word))
-        return 0;
-    for (size_t i = 0; i < len; ++i)
-        word[i] = char(std::tolower(static_cast<unsigned char>(start[i])));
-    for (int m = 0; m < 12; ++m) {
-        if (std::strncmp(word, kMonthNames[m], len) == 0 && (len == 3 || std::strlen(kMonthNames[m]) == len))
-            return m + 1;
+    for (const SqlLanguage* l : {&kLanguages[0], language}) {
+        if (l == nullptr)
+            continue;
+        for (int m = 0; m < 12; ++m) {
+            if (SameWord(start, len, l->months[m]) || SameWord(start, len, l->shortMonths[m]))
+                return m + 1;
+        }
     }
     return 0;
 }
@@ -143,6 +175,19 @@ bool ValidDate(int y, int m, int d)
 
 } // namespace
 
+SqlDateTime SqlDateTime::Of(const QDateTime& t)
+{
+    SqlDateTime dt;
+    dt.year = t.date().year();
+    dt.month = t.date().month();
+    dt.day = t.date().day();
+    dt.hour = t.time().hour();
+    dt.minute = t.time().minute();
+    dt.second = t.time().second();
+    dt.msec = t.time().msec();
+    return dt;
+}
+
 qint64 SqlDateTime::Key() const
 {
     return ((((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second) * 1000) + msec;
@@ -181,12 +226,12 @@ QString SqlDateTime::Canonical() const
     return QString::fromLatin1(wide);
 }
 
-QString SqlDateTime::Format(int style) const
+QString SqlDateTime::Format(int style, const SqlLanguage* language) const
 {
     char buf[64];
     const int h12 = hour % 12 == 0 ? 12 : hour % 12;
     const char* ampm = hour < 12 ? "AM" : "PM";
-    const char* mon = kMonths[month - 1];
+    const char* mon = (language != nullptr ? language : &kLanguages[0])->shortMonths[month - 1];
     const int yy = year % 100;
     // Styles below 100 write the year with two digits, their 100 counterparts with four.
     const bool century = style >= 100;
@@ -281,7 +326,7 @@ QString SqlDateTime::Format(int style) const
     default:
         return QString();
     }
-    return QString::fromLatin1(buf);
+    return QString::fromUtf8(buf);
 }
 
 bool SqlDateOrderOfStyle(int style, SqlDateOrder& order)
@@ -340,7 +385,62 @@ bool SqlDateOrderOfStyle(int style, SqlDateOrder& order)
 
 int SqlDateTime::Weekday() const
 {
-    return QDate(year, month, day).dayOfWeek() % 7 + 1;
+    return Weekday(7);
+}
+
+int SqlDateTime::Weekday(int dateFirst) const
+{
+    // dayOfWeek: Monday 1 .. Sunday 7, as DATEFIRST numbers the days.
+    return (QDate(year, month, day).dayOfWeek() - dateFirst + 7) % 7 + 1;
+}
+
+bool SqlDateTime::RoundToTicks()
+{
+    // A tick is 1/300 s: the last digit of the milliseconds goes to 0, 3 or 7, and 9 to the
+    // next hundredth.
+    static const int kUp[10] = {0, -1, 1, 0, -1, 2, 1, 0, -1, 1};
+    msec += kUp[msec % 10];
+    if (msec < 1000)
+        return true;
+    msec -= 1000;
+    if (++second < 60)
+        return true;
+    second = 0;
+    if (++minute < 60)
+        return true;
+    minute = 0;
+    if (++hour < 24)
+        return true;
+    hour = 0;
+    if (year == 9999 && month == 12 && day == 31)
+        return false;
+    const SqlDateTime next = AddDays(1);
+    year = next.year;
+    month = next.month;
+    day = next.day;
+    return true;
+}
+
+bool DayBeforeMonth(SqlDateOrder order)
+{
+    return order == SqlDateOrder::DayMonthYear || order == SqlDateOrder::YearDayMonth ||
+           order == SqlDateOrder::DayYearMonth;
+}
+
+const SqlLanguage& UsEnglish()
+{
+    return kLanguages[0];
+}
+
+const SqlLanguage* FindSqlLanguage(QStringView name)
+{
+    const QString n = name.trimmed().toString();
+    for (const SqlLanguage& l : kLanguages) {
+        if (n.compare(QString::fromUtf8(l.name), Qt::CaseInsensitive) == 0 ||
+            n.compare(QString::fromUtf8(l.alias), Qt::CaseInsensitive) == 0)
+            return &l;
+    }
+    return nullptr;
 }
 
 int SqlDateTime::DayOfYear() const
@@ -391,7 +491,48 @@ bool IsCanonicalDateTime(const char* t, qsizetype n)
     return bad == 0;
 }
 
-bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlDateOrder order)
+namespace {
+
+// Day and month from two numbers in the order a reading gives them.
+void PlaceDayAndMonth(bool dayFirst, int a, int b, int& m, int& d)
+{
+    m = dayFirst ? b : a;
+    d = dayFirst ? a : b;
+}
+
+// A date of three numbers with a separator: the part of three or four digits is the year and
+// the other two follow the order of day and month; of three short parts each takes its place
+// in the order. A four-digit year first reads year-month-day unless the reading says otherwise.
+void PlaceDate(const int n[3], const int digits[3], bool iso, const SqlDateReading& r, int& y, int& m, int& d)
+{
+    const bool dayFirst = DayBeforeMonth(r.order);
+    if (digits[0] > 2) {
+        y = n[0];
+        PlaceDayAndMonth(r.yearFirstFollowsOrder && !iso && dayFirst, n[1], n[2], m, d);
+        return;
+    }
+    if (digits[2] > 2) {
+        y = n[2];
+        PlaceDayAndMonth(dayFirst, n[0], n[1], m, d);
+        return;
+    }
+    if (digits[1] > 2) {
+        y = n[1];
+        PlaceDayAndMonth(dayFirst, n[0], n[2], m, d);
+        return;
+    }
+    int yearAt = 2;
+    if (r.order == SqlDateOrder::YearMonthDay || r.order == SqlDateOrder::YearDayMonth)
+        yearAt = 0;
+    else if (r.order == SqlDateOrder::MonthYearDay || r.order == SqlDateOrder::DayYearMonth)
+        yearAt = 1;
+    y = ExpandYear(n[yearAt], digits[yearAt]);
+    const int first = yearAt == 0 ? 1 : 0;
+    const int second = yearAt == 2 ? 1 : 2;
+    PlaceDayAndMonth(dayFirst, n[first], n[second], m, d);
+}
+
+bool ParseDateTime(const char* text, qsizetype length, SqlDateTime& out, const SqlDateReading& reading)
 {
     out = SqlDateTime();
     if (IsCanonicalDateTime(text, length)) {
@@ -404,6 +545,8 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlD
         out.year = num(0, 4);
         out.month = num(5, 2);
         out.day = num(8, 2);
+        if (reading.yearFirstFollowsOrder && DayBeforeMonth(reading.order))
+            std::swap(out.month, out.day);
         out.hour = num(11, 2);
         out.minute = num(14, 2);
         out.second = num(17, 2);
@@ -420,9 +563,9 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlD
 
     int y = 1900, m = 1, d = 1;
     bool haveDate = false;
-    if (std::isalpha(static_cast<unsigned char>(c.Peek()))) {
+    if (std::isalpha(static_cast<unsigned char>(c.Peek())) || static_cast<unsigned char>(c.Peek()) >= 0x80) {
         // "Mon dd yyyy [time]" (style 0/100)
-        m = MonthFromName(c);
+        m = MonthFromName(c, reading.language);
         if (m == 0)
             return false;
         c.SkipBlanks();
@@ -448,32 +591,19 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlD
             c.p = start;
         } else if (sep == '-' || sep == '/' || sep == '.') {
             ++c.p;
-            int n2 = 0, n3 = 0;
-            if (c.Number(n2, 2) == 0)
+            int n[3] = {n1, 0, 0};
+            int digits[3] = {d1, 0, 0};
+            digits[1] = c.Number(n[1], 4);
+            if (digits[1] == 0 || d1 > 4)
                 return false;
             if (c.Peek() != sep)
                 return false;
             ++c.p;
-            const int d3 = c.Number(n3, 4);
-            if (d3 == 0)
+            digits[2] = c.Number(n[2], 4);
+            if (digits[2] == 0)
                 return false;
-            if (d1 == 4) { // year first
-                y = n1;
-                m = n2;
-                d = n3;
-            } else if (order == SqlDateOrder::YearMonthDay) {
-                y = ExpandYear(n1, d1);
-                m = n2;
-                d = n3;
-            } else if (order == SqlDateOrder::DayMonthYear) {
-                d = n1;
-                m = n2;
-                y = ExpandYear(n3, d3);
-            } else { // month-day-year, the us_english order
-                m = n1;
-                d = n2;
-                y = ExpandYear(n3, d3);
-            }
+            const bool iso = sep == '-' && d1 == 4 && (c.Peek() == 'T' || c.Peek() == 't');
+            PlaceDate(n, digits, iso, reading, y, m, d);
             haveDate = true;
         } else if (d1 == 8) {
             y = n1 / 10000;
@@ -488,7 +618,7 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlD
         } else if (d1 <= 2 && (sep == ' ')) {
             // "dd Mon yyyy [time]" (style 113)
             c.SkipBlanks();
-            m = MonthFromName(c);
+            m = MonthFromName(c, reading.language);
             if (m == 0)
                 return false;
             d = n1;
@@ -523,10 +653,36 @@ bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlD
     return true;
 }
 
+} // namespace
+
+bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, const SqlDateReading& reading)
+{
+    if (!ParseDateTime(text, length, out, reading))
+        return false;
+    return !reading.dateTimeTicks || out.RoundToTicks();
+}
+
+bool ParseSqlDateTime(const char* text, qsizetype length, SqlDateTime& out, SqlDateOrder order)
+{
+    SqlDateReading reading;
+    reading.order = order;
+    return ParseSqlDateTime(text, length, out, reading);
+}
+
+bool ParseSqlDateTime(QStringView text, SqlDateTime& out, const SqlDateReading& reading)
+{
+    // A character beyond Latin-1 is in no date-time.
+    for (const QChar ch : text) {
+        if (ch.unicode() > 0xff)
+            return false;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return ParseSqlDateTime(utf8.constData(), utf8.size(), out, reading);
+}
+
 bool ParseSqlDateTime(QStringView text, SqlDateTime& out)
 {
-    const QByteArray latin = text.toLatin1();
-    return ParseSqlDateTime(latin.constData(), latin.size(), out);
+    return ParseSqlDateTime(text, out, SqlDateReading());
 }
 
 qint64 LeadingInteger(QStringView text)

@@ -4,6 +4,9 @@
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/OdbcEngine.h"
 
+#include <atomic>
+#include <mutex>
+
 QString SqlValueView::ToString() const
 {
     switch (kind) {
@@ -65,4 +68,30 @@ std::unique_ptr<ISqlConnection> ConnectSql(const QString& connectString, int log
     if (IsEmbeddedServerName(OdbcConnectionString::Value(attributes, QStringLiteral("Server"))))
         return ConnectEmbedded(connectString, queryTimeoutSeconds);
     return ConnectOdbc(connectString, loginTimeoutSeconds, queryTimeoutSeconds);
+}
+
+namespace {
+std::atomic<bool> g_tracing{false};
+std::mutex g_traceMutex;
+SqlStatementTrace& Trace()
+{
+    static SqlStatementTrace trace;
+    return trace;
+}
+} // namespace
+
+void SetSqlStatementTrace(SqlStatementTrace trace)
+{
+    const std::lock_guard<std::mutex> lock(g_traceMutex);
+    Trace() = std::move(trace);
+    g_tracing = bool(Trace());
+}
+
+void TraceSqlStatement(const QString& sql)
+{
+    if (!g_tracing.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard<std::mutex> lock(g_traceMutex);
+    if (Trace())
+        Trace()(sql);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVector>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class SqlError : public std::exception
@@ -126,3 +127,11 @@ std::unique_ptr<ISqlConnection> ConnectSql(const QString& connectString, int log
 // The server name that selects the embedded engine.
 QString EmbeddedServerName(); // "(embedded)"
 bool IsEmbeddedServerName(const QString& server);
+
+// A trace of statements, as a driver manager's trace: while one is set, every statement text
+// that a connection of ConnectSql runs, on either engine, is handed to it first, from the
+// thread that runs it. Null stops the trace.
+using SqlStatementTrace = std::function<void(const QString& sql)>;
+void SetSqlStatementTrace(SqlStatementTrace trace);
+// Hands a statement to the trace, when one is set (the engines call it).
+void TraceSqlStatement(const QString& sql);

@@ -1,5 +1,6 @@
 #include "platform/sqlserver/TsqlTranslator.h"
 
+#include "platform/sqlserver/SqlDateTime.h"
 #include "platform/sqlserver/SqlEngine.h"
 
 #include <QHash>
@@ -460,6 +461,8 @@ private:
         return out;
     }
 
+    int m_intRunAt = -1; // the int arithmetic being translated, not to be wrapped again
+
     QString NextParam()
     {
         return QStringLiteral("?%1").arg(++m_paramCount);
@@ -601,6 +604,28 @@ private:
                 i = w.value();
                 continue;
             }
+            if (i != m_intRunAt && (i == b || !IsArithmetic(i - 1))) {
+                // Arithmetic of ints is int arithmetic, which overflows beyond 32 bits.
+                const int runEnd = IntArithmeticEnd(i, e, true);
+                if (runEnd > 0) {
+                    const int outer = m_intRunAt;
+                    m_intRunAt = i;
+                    add(QStringLiteral("tsn_int(") + Emit(i, runEnd) + QStringLiteral(", 'int')"));
+                    m_intRunAt = outer;
+                    i = runEnd;
+                    continue;
+                }
+            }
+            if (IsPunct(i, "/") || IsPunct(i, "%")) {
+                // The divisor: a division by zero is an error, not NULL.
+                const int end = PrimaryEnd(i + 1, e);
+                if (end < 0)
+                    SyntaxError(t.s);
+                add(t.s);
+                add(QStringLiteral("tsn_divisor(") + Emit(i + 1, end) + QLatin1Char(')'));
+                i = end;
+                continue;
+            }
             switch (t.type) {
             case Tok::Str:
                 add(QuoteString(t.s));
@@ -714,6 +739,12 @@ private:
         return n == QLatin1String("INT") || n == QLatin1String("INTEGER") || n == QLatin1String("BIGINT") ||
                n == QLatin1String("SMALLINT") || n == QLatin1String("TINYINT") || n == QLatin1String("BIT");
     }
+    // The integer types narrower than SQLite's: their range is checked.
+    static bool IsNarrowIntType(const QString& n)
+    {
+        return n == QLatin1String("INT") || n == QLatin1String("INTEGER") || n == QLatin1String("SMALLINT") ||
+               n == QLatin1String("TINYINT");
+    }
     static bool IsRealType(const QString& n) { return n == QLatin1String("FLOAT") || n == QLatin1String("REAL"); }
     static bool IsDecimalType(const QString& n)
     {
@@ -722,8 +753,10 @@ private:
     }
 
     // CAST(expr AS type) and CONVERT(type, expr, style); scale is the decimal scale of expr
-    // (-1 when it has none), which a conversion to text keeps.
-    QString CastTo(const QString& expr, const TypeName& type, const QString& style, int scale = -1)
+    // (-1 when it has none), which a conversion to text keeps; dateValue: expr is a date-time
+    // already (a column, GETDATE()), which no session's date order reads again.
+    QString CastTo(const QString& expr, const TypeName& type, const QString& style, int scale = -1,
+                   bool dateValue = false)
     {
         if (IsCharType(type.name)) {
             // CAST and CONVERT without a length give 30 characters.
@@ -731,12 +764,18 @@ private:
             return QStringLiteral("(tsn_convert(%1, %2, %3, %4) COLLATE TSN_NOCASE)")
                 .arg(expr, style, QString::number(length), QString::number(scale));
         }
-        if (type.name == QLatin1String("DATETIME"))
+        if (type.name == QLatin1String("DATETIME")) {
+            if (dateValue)
+                return QStringLiteral("(tsn_datevalue(%1) COLLATE TSN_DATETIME)").arg(expr);
             return QStringLiteral("(tsn_datetime(%1, %2) COLLATE TSN_DATETIME)").arg(expr, style);
+        }
         if (type.name == QLatin1String("DATE"))
             return QStringLiteral("(tsn_date(%1, %2) COLLATE TSN_DATETIME)").arg(expr, style);
-        if (IsIntType(type.name))
+        if (IsIntType(type.name)) {
+            if (IsNarrowIntType(type.name))
+                return QStringLiteral("tsn_int(%1, '%2')").arg(expr, type.name.toLower());
             return QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
+        }
         if (IsRealType(type.name))
             return QStringLiteral("CAST(%1 AS REAL)").arg(expr);
         if (IsDecimalType(type.name)) {
@@ -750,27 +789,39 @@ private:
         Unsupported(QStringLiteral("conversion to %1").arg(type.name.toLower()));
     }
 
-    // CAST(CONVERT(VARCHAR(n), x, 111) AS DATETIME) for n of 10 or more, at [b, e) the inner
+    // CAST(CONVERT(VARCHAR(n), x, S) AS DATETIME) or CONVERT(DATETIME, CONVERT(VARCHAR(n), x, S)
+    // [, outer]) for S 111 (n of 10 or more) or 112 (n of 8 or more), at [b, e) the inner
     // CONVERT: midnight of x's day, the key that the traffic statements group and order by.
     // The general form writes and parses every row's date as text; tsn_dayof reads the stored
     // form directly and answers NULL for every other value, which the general form then takes
     // (coalesce stops at the first value that is not NULL), so the results stay the same.
     // Empty when [b, e) is not such a CONVERT.
-    QString DayOfDateTime(int b, int e)
+    QString DayOfDateTime(int b, int e, const QString& outerStyle = QStringLiteral("NULL"))
     {
         if (e - b < 4 || !IsWord(b, "CONVERT") || !IsPunct(b + 1, "(") || m_match[b + 1] != e - 1)
             return {};
         const auto inner = SplitCommas(b + 2, e - 1);
-        if (inner.size() != 3 || inner[2].second - inner[2].first != 1 || Text(inner[2].first) != QLatin1String("111"))
+        if (inner.size() != 3 || inner[2].second - inner[2].first != 1)
+            return {};
+        const QString style = Text(inner[2].first);
+        const int shortest = style == QLatin1String("111") ? 10 : style == QLatin1String("112") ? 8 : -1;
+        if (shortest < 0)
             return {};
         const TypeName text = ParseType(inner[0].first, inner[0].second);
-        if (!IsCharType(text.name) || (!text.max && text.p > 0 && text.p < 10))
+        if (!IsCharType(text.name) || (!text.max && text.p > 0 && text.p < shortest))
             return {};
         const QString x = Emit(inner[1].first, inner[1].second);
         const QString general =
-            CastTo(CastTo(x, text, QStringLiteral("111"), ItemScale(inner[1].first, inner[1].second, m_sources)),
-                   TypeName{QStringLiteral("DATETIME")}, QStringLiteral("NULL"));
-        return QStringLiteral("(coalesce(tsn_dayof(%1), %2) COLLATE TSN_DATETIME)").arg(x, general);
+            CastTo(CastTo(x, text, style, ItemScale(inner[1].first, inner[1].second, m_sources)),
+                   TypeName{QStringLiteral("DATETIME")}, outerStyle);
+        return QStringLiteral("(coalesce(tsn_dayof(%1, %2, %3), %4) COLLATE TSN_DATETIME)").arg(x, style, outerStyle, general);
+    }
+
+    // An operand of DATEPART and the like: read as a date-time unless it is one.
+    QString DateOperand(int b, int e)
+    {
+        const QString expr = Emit(b, e);
+        return KindOf(b, e) == Kind::Date ? expr : QStringLiteral("tsn_datetime(%1)").arg(expr);
     }
 
     QString DatePart(const QString& part, const QString& expr)
@@ -807,27 +858,29 @@ private:
                     return day;
             }
             const QString expr = Emit(b, as);
-            return CastTo(expr, type, QStringLiteral("NULL"), ItemScale(b, as, m_sources));
+            return CastTo(expr, type, QStringLiteral("NULL"), ItemScale(b, as, m_sources), KindOf(b, as) == Kind::Date);
         }
         if (upper == QLatin1String("CONVERT")) {
             if (args.size() < 2 || args.size() > 3)
                 SyntaxError(name);
             const TypeName type = ParseType(args[0].first, args[0].second);
-            if (type.name == QLatin1String("DATETIME") && args.size() == 2) {
-                const QString day = DayOfDateTime(args[1].first, args[1].second);
+            const QString style = args.size() > 2 ? arg(2) : QStringLiteral("NULL");
+            if (type.name == QLatin1String("DATETIME")) {
+                const QString day = DayOfDateTime(args[1].first, args[1].second, style);
                 if (!day.isEmpty())
                     return day;
             }
-            const QString style = args.size() > 2 ? arg(2) : QStringLiteral("NULL");
-            return CastTo(arg(1), type, style, ItemScale(args[1].first, args[1].second, m_sources));
+            return CastTo(arg(1), type, style, ItemScale(args[1].first, args[1].second, m_sources),
+                          KindOf(args[1].first, args[1].second) == Kind::Date);
         }
         if (upper == QLatin1String("DATEPART")) {
             if (args.size() != 2)
                 SyntaxError(name);
-            return DatePart(Text(args[0].first), arg(1));
+            return DatePart(Text(args[0].first), DateOperand(args[1].first, args[1].second));
         }
-        if (upper == QLatin1String("YEAR") || upper == QLatin1String("MONTH") || upper == QLatin1String("DAY"))
-            return DatePart(upper, arg(0));
+        if ((upper == QLatin1String("YEAR") || upper == QLatin1String("MONTH") || upper == QLatin1String("DAY")) &&
+            !args.isEmpty())
+            return DatePart(upper, DateOperand(args[0].first, args[0].second));
         if (upper == QLatin1String("ISNULL"))
             return QStringLiteral("ifnull(%1, %2)").arg(arg(0), arg(1));
         if (upper == QLatin1String("LEN"))
@@ -866,6 +919,104 @@ private:
         QVector<bool> quoted;
         const QStringList parts = Chain(i, &quoted);
         return EmitName(parts, quoted, ObjectStart(parts)) + QLatin1Char('(') + EmitArgs(b, e) + QLatin1Char(')');
+    }
+
+    // ---- int arithmetic and division --------------------------------------------------
+
+    bool IsArithmetic(int k) const
+    {
+        return IsPunct(k, "+") || IsPunct(k, "-") || IsPunct(k, "*") || IsPunct(k, "/") || IsPunct(k, "%");
+    }
+
+    // The end of the operand that starts at k and that an arithmetic operator binds: a signed
+    // operand, a literal, a parameter or variable, a name or call, a group, a CASE; -1 when
+    // none starts there.
+    int PrimaryEnd(int k, int e) const
+    {
+        if (k >= e)
+            return -1;
+        if (IsPunct(k, "-") || IsPunct(k, "+"))
+            return PrimaryEnd(k + 1, e);
+        if (IsPunct(k, "("))
+            return m_match[k] + 1;
+        if (IsWord(k, "CASE")) {
+            int depth = 0;
+            for (int i = k; i < e; ++i) {
+                if (IsPunct(i, "(")) {
+                    i = m_match[i];
+                    continue;
+                }
+                if (IsWord(i, "CASE"))
+                    ++depth;
+                else if (IsWord(i, "END") && --depth == 0)
+                    return i + 1;
+            }
+            return -1;
+        }
+        const Tok::Type type = m_t[k].type;
+        if (type == Tok::Num || type == Tok::Str || type == Tok::Param || type == Tok::Var)
+            return k + 1;
+        if (!IsName(k))
+            return -1;
+        int i = k;
+        Chain(i);
+        return IsPunct(i, "(") ? m_match[i] + 1 : i;
+    }
+
+    // Whether the operand [b, pe) is an int: a literal within int's range, COUNT, LEN, the
+    // parts of a date, a cast to int, or a group of int arithmetic.
+    bool IsIntOperand(int b, int pe) const
+    {
+        if (pe == b + 1 && m_t[b].type == Tok::Num) {
+            bool ok = false;
+            const qint64 n = m_t[b].s.toLongLong(&ok);
+            return ok && n <= 2147483647;
+        }
+        if (IsPunct(b, "(") && m_match[b] == pe - 1)
+            return !IsWord(b + 1, "SELECT") && IntArithmeticEnd(b + 1, pe - 1, false) == pe - 1;
+        if (!IsName(b))
+            return false;
+        int k = b;
+        const QStringList parts = Chain(k);
+        if (!IsPunct(k, "(") || m_match[k] != pe - 1)
+            return false;
+        const QString f = parts.back().toUpper();
+        static const char* const intFunctions[] = {"COUNT", "LEN", "DATEPART", "YEAR", "MONTH", "DAY", "CHARINDEX"};
+        for (const char* x : intFunctions) {
+            if (f == QLatin1String(x))
+                return true;
+        }
+        if (f == QLatin1String("CAST")) {
+            const int as = FindWord(k + 1, pe - 1, "AS");
+            return as > 0 && IsName(as + 1) && IsNarrowIntType(ParseType(as + 1, pe - 1).name);
+        }
+        if (f == QLatin1String("CONVERT")) {
+            const auto args = SplitCommas(k + 1, pe - 1);
+            return !args.isEmpty() && IsName(args[0].first) &&
+                   IsNarrowIntType(ParseType(args[0].first, args[0].second).name);
+        }
+        return false;
+    }
+
+    // The end of int operands from b joined by arithmetic operators that make up the whole
+    // arithmetic there (with at least one operator when asked); -1 when they do not.
+    int IntArithmeticEnd(int b, int e, bool needOperator) const
+    {
+        int operators = 0;
+        int k = b;
+        for (;;) {
+            const int pe = PrimaryEnd(k, e);
+            if (pe < 0 || IsPunct(k, "-") || IsPunct(k, "+") || !IsIntOperand(k, pe))
+                return -1;
+            k = pe;
+            if (k < e && IsArithmetic(k)) {
+                ++operators;
+                ++k;
+                continue;
+            }
+            break;
+        }
+        return operators > 0 || !needOperator ? k : -1;
     }
 
     // ---- the types of a statement's operands ---------------------------------------------
@@ -1307,8 +1458,8 @@ private:
                 Call(i, e - 1, st);
             }
         } else if (IsWord(b, "SET")) {
-            SetOption(b, e);
             st.kind = TranslatedStatement::Kind::NoOp;
+            SetOption(b, e, st);
         } else if (IsWord(b, "PRINT")) {
             st.kind = TranslatedStatement::Kind::NoOp;
         } else if (IsWord(b, "BEGIN") && (IsWord(b + 1, "TRAN") || IsWord(b + 1, "TRANSACTION") || b + 1 == e)) {
@@ -1330,9 +1481,10 @@ private:
         m_pending.clear();
     }
 
-    // SET options: those whose value is what the engine does anyway are accepted; any other
-    // value would change results the engine cannot change, and is refused.
-    void SetOption(int b, int e) const
+    // SET options: those whose value is what the engine does anyway are accepted, the date
+    // settings of the session taken; any other value would change results the engine cannot
+    // change, and is refused.
+    void SetOption(int b, int e, TranslatedStatement& st) const
     {
         int i = b + 1;
         if (i < e && m_t[i].type == Tok::Var)
@@ -1340,6 +1492,12 @@ private:
         QString text;
         for (int k = b + 1; k < e; ++k)
             text += (k > b + 1 ? QStringLiteral(" ") : QString()) + m_t[k].s.toUpper();
+        if (e == b + 3 && (IsWord(b + 1, "DATEFORMAT") || IsWord(b + 1, "LANGUAGE") || IsWord(b + 1, "DATEFIRST"))) {
+            if (m_t[b + 2].type == Tok::Var)
+                Unsupported(QStringLiteral("variables (%1)").arg(m_t[b + 2].s));
+            SessionOption(Text(b + 1).toUpper(), m_t[b + 2].s, st);
+            return;
+        }
         // ON/OFF options, possibly several: "SET ANSI_NULLS, QUOTED_IDENTIFIER ON".
         const QString last = Text(e - 1).toUpper();
         if (e - 1 > b + 1 && (last == QLatin1String("ON") || last == QLatin1String("OFF"))) {
@@ -1374,9 +1532,7 @@ private:
             return;
         }
         // Options with a value: only the values the engine has.
-        static const char* const accepted[] = {"DATEFORMAT MDY", "DATEFIRST 7", "LANGUAGE US_ENGLISH",
-                                               "LANGUAGE ENGLISH", "ROWCOUNT 0",
-                                               "TRANSACTION ISOLATION LEVEL READ COMMITTED"};
+        static const char* const accepted[] = {"ROWCOUNT 0", "TRANSACTION ISOLATION LEVEL READ COMMITTED"};
         for (const char* a : accepted) {
             if (text == QLatin1String(a))
                 return;
@@ -1385,6 +1541,32 @@ private:
             text.startsWith(QLatin1String("TEXTSIZE ")))
             return;
         Unsupported(QStringLiteral("SET %1").arg(text));
+    }
+
+    // SET DATEFORMAT, DATEFIRST or LANGUAGE with its value, checked as SQL Server checks it.
+    static void SessionOption(const QString& option, const QString& value, TranslatedStatement& st)
+    {
+        st.kind = TranslatedStatement::Kind::SessionOption;
+        st.name = option;
+        st.value = value.trimmed();
+        if (option == QLatin1String("DATEFORMAT")) {
+            static const char* const orders[] = {"MDY", "DMY", "YMD", "YDM", "MYD", "DYM"};
+            st.value = st.value.toUpper();
+            for (const char* o : orders) {
+                if (st.value == QLatin1String(o))
+                    return;
+            }
+            throw SqlError(QStringLiteral("%1 is not a valid date order.").arg(value), QStringLiteral("42000"), 2741);
+        }
+        if (option == QLatin1String("DATEFIRST")) {
+            bool ok = false;
+            const int day = st.value.toInt(&ok);
+            if (!ok || day < 1 || day > 7)
+                throw SqlError(QStringLiteral("SET DATEFIRST %1 is out of range.").arg(value), QStringLiteral("42000"), 2711);
+            return;
+        }
+        if (FindSqlLanguage(st.value) == nullptr)
+            throw SqlError(QStringLiteral("'%1' is not an official language name.").arg(value), QStringLiteral("42000"), 2732);
     }
 
     void Call(int i, int e, TranslatedStatement& st)
@@ -1490,7 +1672,7 @@ private:
                     QString v = Emit(items[k].first, items[k].second);
                     QString column = k < columns.size() ? columns[k] : shape.columns.value(k);
                     if (shape.dateTimeColumns.contains(column.toUpper()))
-                        v = QStringLiteral("tsn_datetime(%1)").arg(v);
+                        v = DateTimeValue(v, items[k].first, items[k].second);
                     values.append(v);
                 }
                 rows.append(QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
@@ -1507,6 +1689,12 @@ private:
         if (!returning.isEmpty())
             out += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
         return out;
+    }
+
+    // A value [b, e) (translated: v) that a date-time column takes.
+    QString DateTimeValue(const QString& v, int b, int e) const
+    {
+        return QString::fromLatin1(KindOf(b, e) == Kind::Date ? "tsn_datevalue(%1)" : "tsn_datetime(%1)").arg(v);
     }
 
     QString Update(int b, int e)
@@ -1538,7 +1726,7 @@ private:
                 SyntaxError(Near(k));
             QString v = Emit(k + 1, a.second);
             if (shape.dateTimeColumns.contains(column.toUpper()))
-                v = QStringLiteral("tsn_datetime(%1)").arg(v);
+                v = DateTimeValue(v, k + 1, a.second);
             sets.append(QuoteIdent(column) + QStringLiteral(" = ") + v);
         }
         QString out = QStringLiteral("UPDATE ") + EmitName(parts, quoted, ObjectStart(parts)) + QStringLiteral(" SET ") +

@@ -48,10 +48,12 @@ struct TranslatedStatement
         CreateDatabase, // name
         DefineRoutine,  // CREATE/ALTER PROCEDURE or FUNCTION of name: answered natively
         NoOp,           // SET options, PRINT, DROP PROCEDURE and the like
+        SessionOption,  // SET DATEFORMAT, DATEFIRST or LANGUAGE: name and value
     };
     Kind kind = Kind::NoOp;
     QByteArray sql;
     QString name;
+    QString value; // SessionOption: the date order ("DMY"), the first day or the language
     QVector<TranslatedArg> args;
     bool changesSchema = false;    // CREATE/DROP of a table, view or index
     bool usesSysdatabases = false; // reads the list of databases

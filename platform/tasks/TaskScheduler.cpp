@@ -2,12 +2,12 @@
 
 #include "platform/tasks/Crontab.h"
 #include "platform/tasks/TaskLauncher.h"
+#include "platform/win/LogonUser.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QFile>
 #include <QSysInfo>
 
-#include <pwd.h>
 #include <string>
 #include <unistd.h>
 
@@ -15,13 +15,6 @@ namespace {
 
 constexpr size_t kMaxAccountName = 512;
 constexpr size_t kMaxPassword = 255;
-
-QString CurrentUserName()
-{
-    if (const passwd* pw = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::fromLocal8Bit(qgetenv("USER"));
-}
 
 bool HasEventTrigger(const WorkItemData& item)
 {
@@ -228,7 +221,7 @@ HRESULT ITask::Save()
     if (FAILED(hr))
         return hr;
     if (m_data->strCreator.isEmpty())
-        m_data->strCreator = CurrentUserName();
+        m_data->strCreator = LogonUserName();
     if (!WriteWorkItem(WorkItemPath(m_strFolder, m_strName), *m_data))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     m_bNew = false;

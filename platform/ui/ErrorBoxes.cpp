@@ -10,6 +10,11 @@ void ShowSystemError(DWORD code, const QString& context)
     ShowProductMessage(text + context, MB_ICONERROR);
 }
 
+void ShowFileError(int err, const QString& context)
+{
+    ShowSystemError(Win32ErrorFromErrno(err), context);
+}
+
 void ShowAdsError(HRESULT code, const QString& context)
 {
     ShowProductMessage(AdsErrorText(code, context), MB_ICONERROR);

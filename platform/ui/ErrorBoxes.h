@@ -7,5 +7,8 @@
 
 // The same text followed directly by the context, in the product message box (error icon).
 void ShowSystemError(DWORD code, const QString& context);
+// A failed save or file operation: the system's error number shown as the Windows code that
+// means the same (permission denied is 5, "Access is denied."), then the context.
+void ShowFileError(int err, const QString& context);
 // A COM or directory-service failure with the service's extended error and the context.
 void ShowAdsError(HRESULT code, const QString& context);

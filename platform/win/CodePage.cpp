@@ -54,6 +54,14 @@ QByteArray EncodeWindows1252(const QString& text)
     return out;
 }
 
+bool FitsWindows1252(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() != u'?' && EncodeUnit(c.unicode()) == '?')
+            return false;
+    return true;
+}
+
 bool LowerAscii(std::string_view text, char* out)
 {
     // Eight bytes at a time: a byte is a capital when adding 0x3f reaches its high bit and

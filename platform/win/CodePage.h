@@ -10,6 +10,8 @@
 QString DecodeWindows1252(const char* data, qsizetype size);
 // Characters the code page lacks become "?", as the system's conversion writes them.
 QByteArray EncodeWindows1252(const QString& text);
+// Whether the code page holds every character of the text.
+bool FitsWindows1252(const QString& text);
 
 // UTF-8 held as bytes: a view of a byte array's bytes, and the text of UTF-8 bytes.
 inline std::string_view BytesView(const QByteArray& bytes)

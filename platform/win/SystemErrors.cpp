@@ -19,6 +19,7 @@ const ErrorText kTexts[] = {
     {13, "The data is invalid."},
     {14, "Not enough storage is available to complete this operation."},
     {15, "The system cannot find the drive specified."},
+    {19, "The media is write protected."},
     {21, "The device is not ready."},
     {29, "The system cannot write to the specified device."},
     {30, "The system cannot read from the specified device."},
@@ -147,12 +148,17 @@ DWORD Win32ErrorFromErrno(int err)
     case ENOENT: return 2;
     case ENOTDIR: return 3;
     case EACCES:
-    case EPERM:
-    case EROFS: return 5;
+    case EPERM: return 5;
+    case EROFS: return 19;
     case EBADF: return 6;
     case ENOMEM: return 8;
     case EBUSY: return 32;
-    case ENOSPC: return 112;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 112;
+    case EMFILE:
+    case ENFILE: return 4;
+    case ETXTBSY: return 32;
     case EEXIST: return 80;
     case EINVAL: return 87;
     case ENAMETOOLONG: return 206;

@@ -208,7 +208,7 @@ bool BuildAttachmentsPerMailboxReport(CErrorInfo& error, const ReportRequest& re
         grid->MergeCells(title, 0, title, 3);
         grid->SetTitleText(title, 0, QStringLiteral("Total Size per Mailbox"));
         grid->SetItemFormat(title, 0, DT_CENTER);
-        MarkCell(grid, title, 0, HEADING_TITLE);
+        MarkCell(grid, title, 0, HEADING_SECTION);
         const int headings = AddRows(grid, 3) + 1;
         const QStringList headingTexts{QStringLiteral("Mailbox Name"), QStringLiteral("Total Attachment Size"),
                                        QStringLiteral("Exchange Attachment Size "), QStringLiteral("Internet Attachment Size")};

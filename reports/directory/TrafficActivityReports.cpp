@@ -2,6 +2,7 @@
 
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/TrafficConditions.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/TrafficSteps.h"
 
@@ -53,7 +54,7 @@ QString DailyStatement(const DailyPart& part, const TrafficPeriod& period)
 {
     const QString own = part.sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
     const QString other = part.sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-    const QString day = QStringLiteral("Cast(Convert(VarChar(10), SCAN_LOG_ORIGINATION_TIME , 111) As DateTime)");
+    const QString day = QStringLiteral(TSN_DAY_OF("SCAN_LOG_ORIGINATION_TIME"));
     const QString partner = part.within
                                 ? QStringLiteral("[dbo].[ISEXCHANGEUSER](%1 , ?) > 0").arg(other)
                                 : QStringLiteral("([dbo].[IsInternetUser](%1 ,?) IS NULL OR [dbo].[IsInternetUser](%1 ,?) = 0)")

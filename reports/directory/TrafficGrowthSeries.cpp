@@ -2,6 +2,7 @@
 
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/TrafficConditions.h"
 #include "reports/usage/TrafficSteps.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@ namespace {
 bool ReadDailyTotals(CMorvikODBCRecordSet& db, int exchangeId, int event, const TrafficPeriod& period,
                      QStringList& days, QStringList& counts, QStringList& bytes)
 {
-    const QString day = QStringLiteral("Cast(Convert(VarChar(10), SCAN_LOG_ORIGINATION_TIME , 111) As DateTime)");
+    const QString day = QStringLiteral(TSN_DAY_OF("SCAN_LOG_ORIGINATION_TIME"));
     SqlParams params{exchangeId};
     period.Bind(params);
     return db.QueryThreeColumns(QStringLiteral("Select %1 , count(%1) , SUM(SCAN_LOG_TOTAL_BYTES) FROM "

@@ -54,8 +54,8 @@ Step ReadUserTimePairs(CErrorInfo& error, const ReportRequest& request, bool byT
     request.filter->m_arrMailboxMarks.clear();
     request.filter->m_arrInaccessibleUsers.clear();
     const QString user = byTimeOfDay ? QStringLiteral("OWA_USER_NAME_ID") : kOwaUser;
-    const QString key = QStringLiteral("Cast(Convert(VarChar(10), OWA_ACCESS_DATE_TIME, %1) As DateTime)")
-                            .arg(byTimeOfDay ? QStringLiteral("108") : QStringLiteral("111"));
+    const QString key = byTimeOfDay ? QStringLiteral("Cast(Convert(VarChar(10), OWA_ACCESS_DATE_TIME, 108) As DateTime)")
+                                    : QStringLiteral(TSN_DAY_OF("OWA_ACCESS_DATE_TIME"));
     SqlParams params{CurrentExchangeId(request)};
     period.Bind(params);
     const QString sql = QStringLiteral("SELECT %1, %2 FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE EXCHANGE_ID = ?").arg(user, key) +

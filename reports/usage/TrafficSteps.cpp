@@ -7,13 +7,13 @@
 
 QString TrafficPeriod::ProcedureStart() const
 {
-    return all ? QString() : bounds.from.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+    return all ? QString() : bounds.from.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 00:00:00.000");
 }
 
 QString TrafficPeriod::ProcedureEnd() const
 {
     return all ? QString()
-               : bounds.to.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.000");
+               : bounds.to.date().addDays(-1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 23:59:59.000");
 }
 
 void LastThirtyDays(const QDate& today, QString& start, QString& end)

@@ -24,9 +24,10 @@ constexpr int kEventReceived = 1028;
 // every row.
 struct TrafficPeriod : FilterPeriod
 {
-    // The period arguments of the traffic procedures: "YYYY-MM-DD 00:00:00.000" of the first
-    // day and "YYYY-MM-DD 23:59:59.000" of the last (the procedures take the whole last day),
-    // both empty for every row.
+    // The period arguments of the traffic procedures: "YYYYMMDD 00:00:00.000" of the first
+    // day and "YYYYMMDD 23:59:59.000" of the last (the procedures take the whole last day),
+    // both empty for every row; unseparated digits, which the procedures' conversion to
+    // datetime reads alike in every login language.
     QString ProcedureStart() const;
     QString ProcedureEnd() const;
 };

@@ -88,6 +88,14 @@ protected:
         view->Tree()->SyncView();
         view->Grid()->SyncView();
     }
+    // "Current account": no Exchange account is stored.
+    void UseCurrentAccount()
+    {
+        ServerSettings& s = frame->m_serverSettings;
+        s.m_bUseCurrentExchangeCredential = true;
+        s.m_strExchangeUserName.clear();
+        s.m_strExchangeUserPassword.clear();
+    }
     // Activates the tab; the frame has its worker fill the tab's tree.
     void Activate()
     {
@@ -197,6 +205,40 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
     EXPECT_EQ(grid->GetRowCount(), 10);
     EXPECT_TRUE(PaneRows().isEmpty());
+}
+
+TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
+{
+    Activate();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
+    ASSERT_EQ(view->Grid()->GetRowCount(), 10);
+    // Bob Brown has no mail address in the directory.
+    Click(Q("EXCH1/Mailbox(es)/Bob Brown"));
+    EXPECT_EQ(messages, QStringList{Q("No mail address was found in the directory for the mailbox Bob Brown.")});
+    EXPECT_EQ(view->Grid()->GetRowCount(), 0);
+    SaveShot(frame, QStringLiteral("mailbox-folders-no-address"));
+}
+
+TEST_F(MailboxFoldersTab, WithTheCurrentAccountAndNoTicketTheTabSaysWhatToDo)
+{
+    UseCurrentAccount();
+    Activate();
+    ASSERT_EQ(messages.size(), 1);
+    for (const char* part : {"No account is set for mailbox access", "Run kinit", "\"Specific account\" on the Credentials page"})
+        EXPECT_TRUE(messages.first().contains(Q(part))) << messages.first().toStdString();
+    EXPECT_EQ(Item(Q("EXCH1/Mailbox(es)")), nullptr);
+}
+
+TEST_F(MailboxFoldersTab, TheCurrentAccountOpensTheMailboxesWithTheRunningUsersTicket)
+{
+    TSN_NEED_KERBEROS();
+    UseCurrentAccount();
+    mailtest::WithTicket ticket;
+    Activate();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    EXPECT_EQ(Children(Item(Q("EXCH1/Mailbox(es)/Alice Archer"))), (QStringList{Q("Inbox"), Q("Reports"), Q("Sent")}));
 }
 
 TEST_F(MailboxFoldersTab, PrintsTheMessagesWithAnInformationPageOfTheFolder)

@@ -2,12 +2,14 @@
 
 #include "ExportTestSupport.h"
 
+#include "export/ChartCatalogue.h"
 #include "export/ExportWriters.h"
 #include "export/HtmlPage.h"
 #include "export/JpegWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -90,13 +92,13 @@ TEST(ChartPdf, MissingPicturesAndTheNoDataMark)
     broken.close();
     const ExportContext ctx = FixtureContext(dir.path());
 
-    // Report 6 without its second picture: the page keeps the first, and the export succeeds.
+    // Report 6 without its second picture, marked as without data: the page keeps the first
+    // and says so. Unmarked, a missing picture fails the export.
     const QString six = dir.filePath(QStringLiteral("six.pdf"));
     ASSERT_EQ(WriteChartReportPdf({1, 0}, six, 6, nullptr, ctx), 1);
     EXPECT_EQ(PdfPageCount(six), 2);
     EXPECT_TRUE(PdfText(six).contains(QStringLiteral("Message split by delivery time(No Data Found)")));
-    ASSERT_EQ(WriteChartReportPdf({0, 0}, six, 6, nullptr, ctx), 1);
-    EXPECT_FALSE(PdfText(six).contains(QStringLiteral("(No Data Found)")));
+    EXPECT_EQ(WriteChartReportPdf({0, 0}, six, 6, nullptr, ctx), 0);
 
     // The dashboard without 105 marks that tile; an unreadable 106 leaves its place empty.
     const QString dash = dir.filePath(QStringLiteral("dash.pdf"));
@@ -238,4 +240,25 @@ TEST(ChartHtml, DashboardLooksForItsPicturesBesideThePage)
     QDir().mkpath(ExportOutputFolder() + QStringLiteral("dash/Image"));
     KeepForPerson(path, QStringLiteral("dash/dash.html"));
     KeepForPerson(dir.filePath(QStringLiteral("dash/Image/101.bmp")), QStringLiteral("dash/Image/101.bmp"));
+}
+
+// A mailed chart page goes with the pictures its page refers to, no more and no fewer.
+TEST(ChartHtml, MailedPicturesAreThoseThePageRefersTo)
+{
+    QTemporaryDir dir;
+    ExportContext ctx = FixtureContext(dir.path());
+    ctx.scheduledReportRun = true;
+    const ChartDataList list = ComparisonList();
+    const QRegularExpression source(QStringLiteral("src=\"([^\"]*)\""));
+    for (const int id : {6, 8, 11, 12, 13, 24, 27, 28, 29, 33, 34, 35, 36, 37, 41, 42, 43}) {
+        const QString path = dir.filePath(QStringLiteral("p.html"));
+        ASSERT_TRUE(WriteChartReportHtml({1, 1}, path, id, &list, nullptr, ctx)) << id;
+        QStringList referred;
+        for (auto it = source.globalMatch(QString::fromLatin1(ReadAll(path))); it.hasNext();)
+            referred << it.next().captured(1);
+        EXPECT_EQ(ChartHtmlPictureFiles(id), referred) << id;
+    }
+    EXPECT_EQ(ChartHtmlPictureFiles(33), (QStringList{QStringLiteral("17.bmp"), QStringLiteral("18.bmp"),
+                                                      QStringLiteral("19.bmp"), QStringLiteral("20.bmp")}));
+    EXPECT_TRUE(ChartHtmlPictureFiles(7).isEmpty());
 }

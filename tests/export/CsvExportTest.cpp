@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,7 +43,8 @@ TEST(CsvFile, ExtensionBomCellsAndLineEnds)
 
 TEST(CsvFile, CellsThatWouldShiftCellsOrLinesAreQuoted)
 {
-    EXPECT_EQ(CsvField(QStringLiteral("plain, text")), QStringLiteral("plain, text"));
+    EXPECT_EQ(CsvField(QStringLiteral("plain text")), QStringLiteral("plain text"));
+    EXPECT_EQ(CsvField(QStringLiteral("Hello, world")), QStringLiteral("\"Hello, world\""));
     EXPECT_EQ(CsvField(QStringLiteral("a\tb")), QStringLiteral("\"a\tb\""));
     EXPECT_EQ(CsvField(QStringLiteral("a\r\nb")), QStringLiteral("\"a\r\nb\""));
     EXPECT_EQ(CsvField(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
@@ -75,7 +79,7 @@ TEST(CsvExport, AnalysisGridGolden)
     EXPECT_TRUE(text.contains(QStringLiteral("Date: 6-1-2012 6-30-2012")));
     EXPECT_TRUE(text.contains(QStringLiteral("Details of mail(s) sent by 'ann@corp.test'\n\n\r\n"
                                              "Recipient\tSubject\tSize\tAvg\tSent\tFlag\r\n"
-                                             "bob@corp.test\tHi  <b>you</b> & me\t2048\t1.50\t6/5/2012 2:07:03 PM\r\n"
+                                             "bob@corp.test\t\"Hi, <b>you</b> & me\"\t2048\t1.50\t6/5/2012 2:07:03 PM\r\n"
                                              "\"tab\there\"\t\"line\r\nbreak \"\"quoted\"\"\"\t7\t2.50\t6/4/2013\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\t6/4/2013\r\n"))); // the row without items writes nothing
 }
@@ -105,7 +109,7 @@ TEST(CsvExport, BuiltinGridGoldenAndFilterBlocks)
     const QString text = DecodeUtf16Le(bytes.mid(2));
     EXPECT_TRUE(text.contains(QStringLiteral("Bob\n\r\nQuery Filter: Size > 10\n\r\nSubject = 'x'\n\r\n\n\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n\t\t\r\n"))); // one empty name per column
-    EXPECT_TRUE(text.contains(QStringLiteral("a.txt\t12 5\tHelloworld\r\nb.doc\tx < y & {z}\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("a.txt\t\"12,5\"\tHelloworld\r\nb.doc\tx < y & {z}\r\n")));
 
     // Without filters the block says so and goes straight to the sign-off lines.
     ctx.header.m_strPeriod.clear();
@@ -132,4 +136,33 @@ TEST(CsvExport, UnwritablePathFailsWithoutFile)
     EXPECT_EQ(WriteAnalysisGridCsv({}, path, FixtureAnalysisGrid(), 1, FixtureContext()), 0);
     EXPECT_EQ(WriteBuiltinGridCsv({}, path, *FixtureBuiltinGrid(), 16, FixtureContext()), 0);
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
+}
+
+// Read back by a CSV reader (TAB-separated, quotes honoured), every cell is what the grid
+// held: commas, quotes and TABs included.
+TEST(CsvExport, CellsComeBackWholeInACsvReader)
+{
+    QTemporaryDir dir;
+    const QStringList subjects{QStringLiteral("Hello, world"), QStringLiteral("say \"hi\", then go"),
+                               QStringLiteral("a\tb"), QStringLiteral("plain")};
+    VariantTable grid({QStringLiteral("Subject, as sent"), QStringLiteral("Size")});
+    for (int i = 0; i < subjects.size(); ++i)
+        grid.rows.append({subjects[i], QVariant(i)});
+    const QString path = dir.filePath(QStringLiteral("cells.csv"));
+    ASSERT_EQ(WriteAnalysisGridCsv({}, path, grid, 1, FixtureContext()), 1);
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), delimiter='\\t'))\n"
+                                 "print(json.dumps(rows[-5:]))"),
+                  path});
+    ASSERT_TRUE(reader.waitForFinished());
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 5) << reader.readAllStandardError().toStdString();
+    EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("Subject, as sent"));
+    for (int i = 0; i < subjects.size(); ++i) {
+        EXPECT_EQ(rows[i + 1].toArray()[0].toString(), subjects[i]);
+        EXPECT_EQ(rows[i + 1].toArray()[1].toString(), QString::number(i));
+    }
 }

@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 
 #include "export/ExportDispatch.h"
+#include "export/JpegWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +44,13 @@ TEST(ExportDispatch, FormatCodesPickTheWriters)
         EXPECT_EQ(ExportBuiltinGrid(nullptr, b, g.format, *builtin, 16, ctx), 1) << g.format;
         EXPECT_EQ(Kind(ReadAll(a)), QByteArray(g.kind)) << g.format;
         EXPECT_EQ(Kind(ReadAll(b)), QByteArray(g.kind)) << g.format;
+    }
+    // Report 6's pictures as its view writes them for a PDF.
+    for (const char* number : {"1", "2"}) {
+        const QByteArray dib = MakeDib(FixturePicture(550, 250), 24);
+        QString error;
+        ASSERT_EQ(WriteBitmapAsJpeg(&dib, 100, dir.filePath(QString::fromLatin1(number) + QStringLiteral(".jpg")), &error),
+                  kJpegWritten);
     }
     const struct { int format; int id; const char* kind; } charts[] = {
         {1, 6, "rtf"}, {2, 6, "html"}, {3, 6, "pdf"}, {3, 35, "pdf"}, {3, 57, "pdf"}};

@@ -94,7 +94,7 @@ std::unique_ptr<CGridCtrl> FixtureBuiltinGrid()
     for (int c = 0; c < 3; ++c)
         MarkCell(*grid, 2, c, 4);
     MarkCell(*grid, 5, 0, 3);
-    MarkCell(*grid, 6, 0, 1);
+    MarkCell(*grid, 6, 0, 2);
     return grid;
 }
 

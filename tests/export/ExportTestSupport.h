@@ -30,7 +30,7 @@ VariantTable FixtureAnalysisGrid();
 
 // The built-in grid of report 16 (detail body): a title row (marker 1), a section (2), a
 // header (4), data rows with a comma, a CR LF text, markup and a missing cell, a section
-// (3), a "Total Size per Mailbox" bold row (1) and the closing row.
+// (3), the "Total Size per Mailbox" caption (a section, 2) and the closing row.
 std::unique_ptr<CGridCtrl> FixtureBuiltinGrid();
 // A grid of the given rows; "" cells are empty texts, a null QString a missing cell.
 std::unique_ptr<CGridCtrl> MakeGrid(const QList<QStringList>& rows);

@@ -49,7 +49,7 @@ TEST(GridPdf, AnalysisGridHoldsTitleRowsAndFilters)
     const QString text = PdfText(path);
     for (const char* s : {"E-Mail Flow by Users - Sent emails", "Filter details:", "6-1-2012 6-30-2012", "Ann,Bob",
                           "Details of mail(s) sent by 'ann@corp.test'", "Recipient", "bob@corp.test",
-                          "Hi <b>you</b> & me", "2048", "1.50", "6/5/2012 2:07:03 PM", "6/4/2013", "Page - 1"})
+                          "Hi, <b>you</b> & me", "2048", "1.50", "6/5/2012 2:07:03 PM", "6/4/2013", "Page - 1"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s;
     // The row without items writes nothing: two data rows after the header.
     const QStringList drawn = DrawnTexts(pdf);
@@ -78,7 +78,7 @@ TEST(GridPdf, BuiltinDetailBodyTurnsMarkersIntoHeadingsAndEndsWithTheClosingText
     EXPECT_FALSE(drawn.contains(QStringLiteral("Attachments Per Mailbox"))); // the title row (marker 1)
     EXPECT_TRUE(drawn.contains(QStringLiteral("Mailbox: Ann")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("Size (KB)")));
-    EXPECT_TRUE(drawn.contains(QStringLiteral("12 5")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("12,5"))); // commas kept
     EXPECT_TRUE(drawn.contains(QStringLiteral("Helloworld")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("Total Size per Mailbox")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("Size > 10")));
@@ -179,7 +179,7 @@ TEST(GridPdf, SizeChartWithPictureAndDataGrid)
     EXPECT_TRUE(pdf.contains("/Width 650\r\n/Height 300"));
     EXPECT_GE(PdfPageCount(path), 3);
     const QStringList drawn = DrawnTexts(pdf);
-    EXPECT_TRUE(drawn.contains(QStringLiteral("Store 0  first")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Store 0, first")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("13.50")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("6-1-2012 6-30-2012")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("Ann,Bob")));

@@ -5,6 +5,7 @@
 
 #include "export/ExportWriters.h"
 #include "export/HtmlPage.h"
+#include "platform/win/Utf16Text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -167,4 +168,25 @@ TEST(HtmlExport, UnknownReportAndMailboxFolders)
     ASSERT_EQ(WriteAnalysisGridHtml({}, path, grid, 51, FixtureContext()), 1);
     EXPECT_FALSE(ReadAll(path).contains("EntryID"));
     EXPECT_EQ(WriteAnalysisGridHtml({}, dir.filePath(QStringLiteral("no/p.html")), grid, 51, FixtureContext()), 0);
+}
+
+// Report 16's totals caption is a section heading: every format keeps it.
+TEST(GridExport, TotalsCaptionOfReportSixteenInEveryFormat)
+{
+    QTemporaryDir dir;
+    const auto grid = FixtureBuiltinGrid();
+    const ExportContext ctx = FixtureContext();
+    const QString caption = QStringLiteral("Total Size per Mailbox");
+    const QString html = dir.filePath(QStringLiteral("g.html"));
+    const QString doc = dir.filePath(QStringLiteral("g.doc"));
+    const QString csv = dir.filePath(QStringLiteral("g.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("g.pdf"));
+    ASSERT_EQ(WriteBuiltinGridHtml({}, html, *grid, 16, ctx), 1);
+    ASSERT_TRUE(WriteBuiltinGridRtf({}, doc, *grid, 16, ctx));
+    ASSERT_EQ(WriteBuiltinGridCsv({}, csv, *grid, 16, ctx), 1);
+    ASSERT_EQ(WriteBuiltinGridPdf({}, pdf, *grid, 16, ctx), 1);
+    EXPECT_TRUE(PlainText(ReadAll(html)).contains(caption));
+    EXPECT_TRUE(ReadRtf(ReadAll(doc)).text.contains(caption));
+    EXPECT_TRUE(DecodeUtf16Le(ReadAll(csv).mid(2)).contains(caption));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(caption));
 }

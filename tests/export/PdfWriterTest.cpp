@@ -111,7 +111,10 @@ TEST(OwnPdf, TextOperatorsEscapeAndHexForm)
     ASSERT_TRUE(pdf.Close());
     const QByteArray bytes = ReadAll(path);
     EXPECT_TRUE(bytes.contains("BT\r\n80 500 Td\r\n(a\\(b\\)\\\\c) Tj\r\nET\r\n"));
-    EXPECT_TRUE(bytes.contains("BT\r\n80 501 Td\r\n<004103a9> Tj\r\nET\r\n"));
+    // Beyond Windows-1252 the text goes out in the embedded Unicode font's glyph numbers.
+    EXPECT_TRUE(bytes.contains("BT\r\n80 501 Td\r\n/FU1 "));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QString::fromUtf16(u"A\u03A9")));
+    EXPECT_EQ(CheckPdfStructure(bytes), QString());
     EXPECT_TRUE(bytes.contains("BT\r\n80 500 Td\r\n() Tj\r\nET\r\n"));
     EXPECT_TRUE(bytes.contains("0 w\r\n0.803922 0.803922 0.803922 RG\r\n80 692 m\r\n635 692 l\r\nS\r\n"));
     EXPECT_EQ(CZentrikPdfParser::GetFontResource(QStringLiteral("Helvetica-Bold")), QStringLiteral("/F6"));

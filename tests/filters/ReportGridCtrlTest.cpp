@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -332,6 +333,50 @@ TEST(ReportGridCtrl, PrintingLeavesOnePageForTheView)
     const int pages = grid.PrintGrid(&printer);
     EXPECT_GT(pages, 1);
     EXPECT_GT(QFileInfo(dir.filePath(Q("many.pdf"))).size(), 0);
+}
+
+// The Mailbox Folders grid printed: every column's text whole, the time included, and the
+// hidden entry column left out.
+TEST(ReportGridCtrl, PrintedColumnsKeepTheirWholeTexts)
+{
+    QTemporaryDir dir;
+    CReportGridCtrl grid;
+    grid.resize(700, 300);
+    QList<int> widths{100, 100, 100, 100, 100, 0};
+    grid.SetColumns({Q("From"), Q("Subject"), Q("Size(in Bytes)"), Q("Time"), Q("Priority"), Q("EntryID")}, widths);
+    grid.AddRow({Q("Ann Archer <ann.archer@tolvane.test>"), Q("Quarterly figures for the board, second draft"), 48213,
+                 Q("12/28/2012 11:47:03 PM"), Q("Normal"), Q("00AB")},
+                FALSE);
+    QApplication::processEvents();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = dir.filePath(Q("folders.pdf"));
+    printer.setOutputFileName(path);
+    ASSERT_EQ(grid.PrintGrid(&printer), 1);
+    QProcess text;
+    text.start(Q("pdftotext"), {Q("-layout"), path, Q("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* whole : {"12/28/2012 11:47:03 PM", "48213", "Normal", "Size(in Bytes)", "Priority"})
+        EXPECT_TRUE(printed.contains(Q(whole))) << whole << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains(Q("00AB")));
+}
+
+TEST(ReportGridCtrl, PrintedColumnsShareTheRoomFromTheWidest)
+{
+    const struct
+    {
+        QList<int> wanted;
+        int room;
+        QList<int> widths;
+    } cases[] = {
+        {{100, 200, 50}, 400, {100, 200, 50}}, // room enough: as wanted
+        {{100, 600, 50}, 400, {100, 250, 50}}, // the widest alone gives way
+        {{300, 600, 50}, 400, {175, 175, 50}}, // the two widest share
+        {{0, 600, 50}, 400, {0, 350, 50}},     // a hidden column stays hidden
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShareColumnWidths(c.wanted, c.room), c.widths) << c.room;
 }
 
 } // namespace

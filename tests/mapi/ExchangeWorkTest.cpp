@@ -5,6 +5,7 @@
 
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
+#include "support/FakeMailServer.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -220,6 +221,59 @@ TEST(ExchangeStores, OtherMailboxesOpenAndRefusalsEndTheRetries)
     EXPECT_FALSE(session->OpenMsgStore(LegacyDn(QStringLiteral("nobody")), QStringLiteral("EXCH1"), &version));
     EXPECT_TRUE(session->GetErrorText().startsWith(QStringLiteral("No mail address was found"))) << session->GetErrorText().toStdString();
     EXPECT_TRUE(waits->waits.isEmpty()); // no retry for a mailbox that will not open
+}
+
+TEST(ExchangeStores, AMailboxSizeIsReadRefusedOrLeftUnreadByAFailure)
+{
+    // The fake mail server answers every mailbox but those it misbehaves for.
+    FakeMailServer server(FakeMailServer::Start::Tls, FakeImapDialogue([](FakeMailServer::Peer& p, const FakeImapCommand& c) {
+        const QString who = c.user.section(QLatin1Char('@'), 0, 0);
+        if (c.command == "AUTHENTICATE" && who == QLatin1String("refused"))
+            return p.Send(c.tag + " NO [AUTHORIZATIONFAILED] Not allowed\r\n");
+        if (c.command == "LIST" && !c.line.endsWith("\"\" \"\"")) {
+            if (who == QLatin1String("silent"))
+                p.KeepSilent();
+            else if (who == QLatin1String("bye"))
+                p.Send("* BYE [UNAVAILABLE] going away\r\n");
+            else if (who == QLatin1String("liar") && p.Send("* LIST () \"/\" {50}\r\nINBOX\r\n" + c.tag + " OK done\r\n"))
+                p.KeepSilent();
+            else
+                return false;
+            return true;
+        }
+        return false;
+    }));
+    MailboxEnvironment env = TestEnvironment();
+    env.settings.m_strExchangeUserName = QStringLiteral("administrator@tolvane.test");
+    env.settings.m_strExchangeUserPassword = QStringLiteral("x");
+    env.address.host = QStringLiteral("127.0.0.1");
+    env.address.port = server.Port();
+    env.address.caFile = FakeMailServer::CaFile();
+    env.address.timeoutMs = 500;
+    CExchangeWork session(env);
+    ASSERT_EQ(session.CreateSession(), 1) << session.GetErrorText().toStdString();
+
+    using Outcome = IMailboxSession::Outcome;
+    struct Case { const char* mailbox; QString dn; int opened; Outcome outcome; const char* says; };
+    const Case cases[] = {
+        {"Alice Archer", kAliceDn, 1, Outcome::Complete, ""},
+        {"Bob Brown", QString(), 0, Outcome::Refused, "No mail address was found in the directory for the mailbox Bob Brown."},
+        {"Nobody", LegacyDn(QStringLiteral("nobody")), 0, Outcome::Refused, "No mail address was found"},
+        {"Refused", LegacyDn(QStringLiteral("refused")), 0, Outcome::Refused, "AUTHORIZATIONFAILED"},
+        {"Silent", LegacyDn(QStringLiteral("silent")), 0, Outcome::Failed, "did not answer in time"},
+        {"Bye", LegacyDn(QStringLiteral("bye")), 0, Outcome::Failed, "going away"},
+        {"Liar", LegacyDn(QStringLiteral("liar")), 0, Outcome::Failed, "did not answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailbox);
+        MailboxSizeTotals totals;
+        EXPECT_EQ(session.RunMailboxReport(QString::fromLatin1(c.mailbox), c.dn, MailboxSize, {.totals = &totals}), c.opened);
+        EXPECT_EQ(session.LastOutcome(), c.outcome);
+        if (c.outcome == Outcome::Complete)
+            EXPECT_EQ(totals.totalSize, static_cast<unsigned long long>(kFakeInboxSize));
+        else
+            EXPECT_TRUE(session.GetErrorText().contains(QString::fromLatin1(c.says))) << session.GetErrorText().toStdString();
+    }
 }
 
 TEST(ExchangeTree, PublicFoldersAndTheFoldersOfAMailbox)

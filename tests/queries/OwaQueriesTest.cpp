@@ -141,6 +141,6 @@ TEST_P(OwaDetails, TheFrameLearnsTheNodeAndTheReport)
     EXPECT_TRUE(m_grid.rows.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OwaDetails, ::testing::Values(Engine::Embedded, Engine::Odbc), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, OwaDetails, TSN_ALL_ENGINES, EngineName);
 
 } // namespace

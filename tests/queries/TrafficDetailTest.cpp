@@ -236,6 +236,6 @@ TEST_P(TrafficDetails, ALostConnectionIsRepairedOrTheRequestEndsQuietly)
     EXPECT_TRUE(error.GetMessageText().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TrafficDetails, ::testing::Values(Engine::Embedded, Engine::Odbc), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, TrafficDetails, TSN_ALL_ENGINES, EngineName);
 
 } // namespace

@@ -43,15 +43,16 @@ void FillTrafficFixture(CMorvikDatabase& scan)
         {kCurrentServer, "jsmith@corp.example", "ann@corp.example", 1027, 1500000000, "2012-05-12 11:00:00", "Big two"},
         {kCurrentServer, "Smith, Ann (Sales)", "jsmith@corp.example", 1027, 10, "2012-05-12 12:00:00", "Thanks"},
         {kCurrentServer, nullptr, "mary@corp.example", 1027, 1, "2012-05-02 10:00:00", "Long"},
-        {kCurrentServer, "mary@corp.example", "jsmith@corp.example", 1028, 50, "2012-04-30 23:59:59.999", "Early"},
+        {kCurrentServer, "mary@corp.example", "jsmith@corp.example", 1028, 50, "2012-04-30 23:59:59.997", "Early"},
         {kOtherServer, "mary@corp.example", "jsmith@corp.example", 1028, 999, "2012-05-05 10:00:00", "Other server"},
     };
     int n = 0;
     for (const Message& m : messages) {
         const QString id = QStringLiteral("<m%1@corp.example>").arg(++n);
-        const QString when = QString::fromLatin1(m.origination);
+        // Dates as digits, which the procedure reads alike in every login language.
+        const QString when = QString::fromLatin1(m.origination).remove(QLatin1Char('-'));
         exec("EXEC InsertMSGLogInfo ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?",
-             {1, when.left(10), when.mid(11, 8), "client", "server", m.recipient, m.event, id, 0, m.bytes, 1, when, 0,
+             {1, when.left(8), when.mid(9, 8), "client", "server", m.recipient, m.event, id, 0, m.bytes, 1, when, 0,
               m.subject, m.sender ? QString::fromLatin1(m.sender) : longAddress, m.server});
     }
     // Users come after the logs; the addresses seen so far become theirs.
@@ -85,7 +86,7 @@ void FillTrafficFixture(CMorvikDatabase& scan)
     };
     for (const Request& r : requests)
         exec("EXEC InsertIISLog ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?",
-             {"1", r.uri, r.time, r.client, r.requested, r.sent, r.method, r.serverIp, "EXCH", "res", r.user, r.server});
+             {"1", r.uri, QString::fromLatin1(r.time).remove(QLatin1Char('-')), r.client, r.requested, r.sent, r.method, r.serverIp, "EXCH", "res", r.user, r.server});
 }
 
 void TrafficQueries::TearDownTestSuite()
@@ -97,7 +98,7 @@ void TrafficQueries::SetUp()
 {
     g_bCancelRequested = false;
     QString connect;
-    if (GetParam() == Engine::Odbc) {
+    if (GetParam() == Engine::Odbc || GetParam() == Engine::OdbcDayFirst) {
         connect = qEnvironmentVariable("TSN_TEST_SQLSERVER");
         if (connect.isEmpty())
             GTEST_SKIP() << "TSN_TEST_SQLSERVER (the ODBC connection string of an empty SQL Server database) is not set";
@@ -119,6 +120,8 @@ void TrafficQueries::SetUp()
         connect = s_embedded->ConnectionString();
     }
     ASSERT_TRUE(m_db.Open(connect, 15, 30)) << m_db.GetLastError().toStdString();
+    if (GetParam() == Engine::EmbeddedDayFirst || GetParam() == Engine::OdbcDayFirst)
+        ASSERT_TRUE(m_db.ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"))) << m_db.GetLastError().toStdString();
 }
 
 void TrafficQueries::TearDown()
@@ -128,7 +131,17 @@ void TrafficQueries::TearDown()
 
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info)
 {
-    return info.param == Engine::Embedded ? "Embedded" : "Odbc";
+    switch (info.param) {
+    case Engine::Embedded:
+        return "Embedded";
+    case Engine::EmbeddedDayFirst:
+        return "EmbeddedDayFirst";
+    case Engine::Odbc:
+        return "Odbc";
+    case Engine::OdbcDayFirst:
+        break;
+    }
+    return "OdbcDayFirst";
 }
 
 QStringList RowTexts(const QVariantList& row)

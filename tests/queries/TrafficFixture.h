@@ -6,7 +6,9 @@
 // on three client and two server computers.
 //
 // The same fixture runs on the embedded engine and, when TSN_TEST_SQLSERVER holds the ODBC
-// connection string of an empty SQL Server database, through ODBC.
+// connection string of an empty SQL Server database, through ODBC; each of them also with a
+// session that reads dates day first (SET DATEFORMAT dmy, as a British login does), where
+// every statement must give the same rows.
 
 #include "../platform/sqlserver/EmbeddedTestDatabase.h"
 
@@ -104,8 +106,12 @@ CFilter AllDates();
 enum class Engine
 {
     Embedded,
+    EmbeddedDayFirst,
     Odbc,
+    OdbcDayFirst,
 };
+#define TSN_ALL_ENGINES \
+    ::testing::Values(Engine::Embedded, Engine::EmbeddedDayFirst, Engine::Odbc, Engine::OdbcDayFirst)
 
 class TrafficQueries : public ::testing::TestWithParam<Engine>
 {

@@ -244,6 +244,6 @@ TEST_P(TrafficTrees, FailuresGiveTheirText)
     EXPECT_EQ(m_message, Q("Please select valid date range. End date can not be lesser then the Start date."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TrafficTrees, ::testing::Values(Engine::Embedded, Engine::Odbc), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, TrafficTrees, TSN_ALL_ENGINES, EngineName);
 
 } // namespace

@@ -20,7 +20,7 @@ public:
     struct ScanInfoRow
     {
         int id;
-        QString date; // as bound
+        QString date; // as the database returns it
         int type;
         QString domain;
         QString server;
@@ -47,12 +47,12 @@ public:
         }
         calls.append({sql, params});
         if (sql == ScanSql::kInsertScanInfo) {
-            scanInfo.append({++lastId, params.value(0).toString(), params.value(1).toInt(), params.value(2).toString(),
+            scanInfo.append({++lastId, DbDate(params.value(0)), params.value(1).toInt(), params.value(2).toString(),
                              params.value(3).toString()});
         } else if (sql == ScanSql::kUpdateScanDate) {
             for (ScanInfoRow& r : scanInfo)
                 if (r.id == params.value(1).toInt())
-                    r.date = params.value(0).toString();
+                    r.date = DbDate(params.value(0));
         }
         return true;
     }
@@ -78,7 +78,7 @@ public:
         if (sql == ScanSql::kFullScansOfServer) {
             for (const ScanInfoRow& r : scanInfo)
                 if (r.type == 1 && r.domain == params.value(0).toString() && r.server == params.value(1).toString())
-                    rows.append({QString::number(r.id), DbDate(r.date)});
+                    rows.append({QString::number(r.id), r.date});
             return true;
         }
         if (sql == ScanSql::kMaxScanId) {
@@ -112,11 +112,10 @@ public:
                 rows.append(c.params);
         return rows;
     }
-    // A bound "m-d-Y h:m:s" text as the database returns a datetime.
-    static QString DbDate(const QString& bound)
+    // A bound date-time as the database returns it.
+    static QString DbDate(const QVariant& bound)
     {
-        const QDateTime dt = QDateTime::fromString(bound, QStringLiteral("MM-dd-yyyy HH:mm:ss"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return bound.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
 
     bool open = false;

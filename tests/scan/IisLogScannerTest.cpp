@@ -75,7 +75,7 @@ TEST_F(IisTest, RequestsAreFilteredAndStoredInSmallLetters)
     const QVariantList first = db.Rows(ScanSql::kInsertIisLog).at(0);
     ASSERT_EQ(first.size(), 12);
     EXPECT_EQ(first.at(kScanId).toString(), "5");
-    EXPECT_EQ(first.at(kWhen).toString(), "2009-5-1 12:0:0");
+    EXPECT_EQ(first.at(kWhen).toString(), "20090501 12:0:0");
     EXPECT_EQ(first.at(kClientIp).toString(), "10.0.0.9");
     EXPECT_EQ(first.at(kBytesIn).toString(), "300");
     EXPECT_EQ(first.at(kBytesOut).toString(), "5120");
@@ -83,7 +83,7 @@ TEST_F(IisTest, RequestsAreFilteredAndStoredInSmallLetters)
     EXPECT_EQ(first.at(kServerIp).toString(), "10.0.0.1");
     EXPECT_EQ(first.at(kServerName).toString(), "srv1");
     EXPECT_EQ(first.at(kScanned).toString(), "srv1");
-    EXPECT_EQ(Column(kWhen).at(2), "2009-5-2 0:30:0"); // the next local day
+    EXPECT_EQ(Column(kWhen).at(2), "20090502 0:30:0"); // the next local day
 }
 
 TEST_F(IisTest, RepeatsOfTheFirstCookieAndResourceAreSkipped)
@@ -104,7 +104,7 @@ TEST_F(IisTest, MissingValuesKeepTheirPlaces)
     ASSERT_TRUE(scanner.ScanFolder(&db, 5, 1, QString()));
     const QList<QVariantList> rows = db.Rows(ScanSql::kInsertIisLog);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0], (QVariantList{"5", "/exchange/anna/", "2009-5-1 12:0:0", "", "0", "0", "", "", "", "anna", "anna", "srv1"}));
+    EXPECT_EQ(rows[0], (QVariantList{"5", "/exchange/anna/", "20090501 12:0:0", "", "0", "0", "", "", "", "anna", "anna", "srv1"}));
 }
 
 TEST_F(IisTest, IncrementalScansPickTheirFilesByName)

@@ -23,8 +23,15 @@ namespace {
 class ProcedureScanDatabase : public IScanDatabase
 {
 public:
-    ProcedureScanDatabase() : m_db(CreateMorvikScanDatabase()) {}
-    int Open(const QString& c) override { return m_db->Open(c); }
+    // dayFirst: a session that reads dates day first (SET DATEFORMAT dmy, a British login's).
+    explicit ProcedureScanDatabase(bool dayFirst = false) : m_db(CreateMorvikScanDatabase()), m_dayFirst(dayFirst) {}
+    int Open(const QString& c) override
+    {
+        const int opened = m_db->Open(c);
+        if (opened == 1 && m_dayFirst)
+            EXPECT_TRUE(m_db->ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"), {}));
+        return opened;
+    }
     bool IsOpen() const override { return m_db->IsOpen(); }
     bool ExecuteSQL(const QString& sql, const QVariantList& p) override { return m_db->ExecuteSQL(sql, p); }
     bool QueryValue(const QString& sql, const QVariantList& p, QString& v) override { return m_db->QueryValue(sql, p, v); }
@@ -43,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<IScanDatabase> m_db;
+    bool m_dayFirst;
 };
 
 const char* const kTables[] = {"TOLVANE_TBL_EXCHANGE",  "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST",
@@ -222,6 +230,10 @@ TEST(ScanRows, BothPathsStoreTheRowsTheScanAlwaysStored)
     const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); }, directIndexes);
     const QByteArray procedures = ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); }, procedureIndexes);
     EXPECT_EQ(direct, procedures);
+    // The procedures read the dates the scan sends them alike in a session that reads dates
+    // day first.
+    QByteArray dayFirstIndexes;
+    EXPECT_EQ(ScanAll([] { return std::make_unique<ProcedureScanDatabase>(true); }, dayFirstIndexes), direct);
     // The indexes a first scan builds after its rows are all there when it ends.
     EXPECT_EQ(directIndexes, procedureIndexes);
     EXPECT_TRUE(procedureIndexes.contains("IX_TOLVANE_TBL_MESSAGE_LOG_TIME"));

@@ -11,6 +11,8 @@
 #include "platform/win/Registry.h"
 
 #include "scan/ScanLock.h"
+#include "platform/mapi/MailTestServer.h"
+#include "support/FakeMailServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -356,19 +358,30 @@ TEST_F(EmbeddedScheduledScan, TheDatabaseFilesAreTheOwnersAlone)
     }
 }
 
+// The Exchange server's mailboxes are those of the mail server at host:port.
+void UseMailServer(const QString& host, int port, const QString& caFile)
+{
+    WriteRegistryString(SettingsRegistryKey(), "MailboxHost", host);
+    WriteRegistryInt(SettingsRegistryKey(), "MailboxPort", port);
+    WriteRegistryString(SettingsRegistryKey(), "MailboxCaCertFile", caFile);
+}
+
+void UseTestMailServer()
+{
+    UseMailServer(mailtest::HostOf("TSN_IMAP_SERVER"), mailtest::PortOf("TSN_IMAP_SERVER"), mailtest::CaFile());
+}
+
 TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
 {
-    if (qEnvironmentVariable("TSN_IMAP_SERVER").isEmpty())
-        GTEST_SKIP() << "TSN_IMAP_SERVER is not set: run the tests with tests/servers/with-servers.sh";
-    // The Exchange server's mailboxes are those of the test mail server.
-    const QString server = qEnvironmentVariable("TSN_IMAP_SERVER");
-    WriteRegistryString(SettingsRegistryKey(), "MailboxHost", server.section(':', 0, 0));
-    WriteRegistryInt(SettingsRegistryKey(), "MailboxPort", server.section(':', 1).toInt());
-    WriteRegistryString(SettingsRegistryKey(), "MailboxCaCertFile", qEnvironmentVariable("TSN_IMAP_CACERT"));
+    TSN_NEED_MAIL_SERVER();
+    UseTestMailServer();
     WriteSchedule("mailboxes", "Tessarin", qEnvironmentVariable("TSN_IMAP_ADMIN_USER"),
                   qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"));
     ASSERT_EQ(Run("mailboxes"), 0) << Log("mailboxes").toStdString();
     EXPECT_TRUE(Log("mailboxes").endsWith("Scanning completed successfully.\r\n"));
+    // A mailbox the server refuses is passed over, named in the log with the reason.
+    EXPECT_TRUE(Log("mailboxes").contains("No access to the mailbox Christopher Maximilian Longname: [AUTHORIZATIONFAILED]"))
+        << Log("mailboxes").toStdString();
     // Carol's Inbox (4096 bytes) and Inbox Archive (1000): one row with both folders.
     EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
               "5096");
@@ -380,4 +393,66 @@ TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
                     "'Christopher Maximilian Longname'"),
               "0");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, TheCurrentAccountReadsTheMailboxSizesWithTheRunningUsersTicket)
+{
+    TSN_NEED_MAIL_SERVER();
+    TSN_NEED_KERBEROS();
+    UseTestMailServer();
+    WriteSchedule("ticket", "Tessarin"); // the current account: no Exchange account is stored
+    {
+        mailtest::WithTicket ticket;
+        ASSERT_EQ(Run("ticket"), 0) << Log("ticket").toStdString();
+    }
+    EXPECT_TRUE(Log("ticket").endsWith("Scanning completed successfully.\r\n"));
+    EXPECT_EQ(Value("SELECT MAIL_BOX_SIZE FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_NAME = 'Carol Clark'"),
+              "5096");
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+TEST_F(EmbeddedScheduledScan, WithoutATicketTheCurrentAccountReadsNoMailboxSizesAndSaysWhatToDo)
+{
+    // No mail server is needed: without a ticket nothing is tried.
+    WriteSchedule("noticket", "Tessarin");
+    ASSERT_EQ(Run("noticket"), 0) << Log("noticket").toStdString();
+    const QString log = Log("noticket");
+    for (const char* part : {"Mailbox sizes were not read. No account is set for mailbox access",
+                             "No Kerberos credentials available", "Run kinit",
+                             "\"Specific account\" on the Credentials page of Server Settings"})
+        EXPECT_TRUE(log.contains(part)) << part << "\n" << log.toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "0");
+}
+
+TEST_F(EmbeddedScheduledScan, AMailboxSizeThatTheMailServerLeavesUnreadEndsTheScanFailed)
+{
+    // The mail server fails at Carol's folder list, after the administrator's and Alice's sizes.
+    struct Case { const char* name; std::function<void(FakeMailServer::Peer&)> fail; const char* why; };
+    const Case cases[] = {
+        {"a goodbye", [](FakeMailServer::Peer& p) { p.Send("* BYE [UNAVAILABLE] going away\r\n"); }, "[UNAVAILABLE] going away"},
+        {"silence", [](FakeMailServer::Peer& p) { p.KeepSilent(); }, "The mail server did not answer in time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMailServer server(FakeMailServer::Start::Tls, FakeImapDialogue([&c](FakeMailServer::Peer& p, const FakeImapCommand& command) {
+            if (command.command != "LIST" || !command.user.startsWith("cclark@") || command.line.endsWith("\"\" \"\""))
+                return false;
+            c.fail(p);
+            return true;
+        }));
+        UseMailServer("127.0.0.1", server.Port(), FakeMailServer::CaFile());
+        WriteRegistryInt(SettingsRegistryKey(), "MailboxTimeout", 2);
+        WriteSchedule(c.name, "Tessarin", "administrator@tolvane.test", "x");
+        EXPECT_EQ(Run(c.name), 1);
+        const QString log = Log(c.name);
+        EXPECT_TRUE(log.contains(QStringLiteral("The size of the mailbox Carol Clark could not be read: ") + c.why))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains("No access to the mailbox Bob Brown: No mail address was found in the directory for the "
+                                 "mailbox Bob Brown."))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("Scanning completed successfully."));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO WHERE MAIL_BOX_SIZE = " +
+                        QString::number(kFakeInboxSize)),
+                  Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"));
+    }
 }

@@ -122,23 +122,23 @@ TEST_F(TrackingTest, ClassicLinesBecomeRowsWithTheEventRulesAndLocalTimes)
 
     const QVariantList& first = rows.at(0);
     EXPECT_EQ(first.at(kScanId).toInt(), 42);
-    EXPECT_EQ(first.at(kDate).toString(), "2009-05-01");
+    EXPECT_EQ(first.at(kDate).toString(), "20090501");
     EXPECT_EQ(first.at(kTime).toString(), "12:0:16"); // CEST
     EXPECT_EQ(first.at(kClient).toString(), "client1");
     EXPECT_EQ(first.at(kServer).toString(), "SRV1");
     EXPECT_EQ(first.at(kRecipient).toString(), "anna@corp.example");
     EXPECT_EQ(first.at(kBytes).toInt(), 2048);
     EXPECT_EQ(first.at(kCount).toInt(), 1);
-    EXPECT_EQ(first.at(kOrigination).toString(), "2009-5-1 12:0:10");
+    EXPECT_EQ(first.at(kOrigination).toString(), "20090501 12:0:10");
     EXPECT_EQ(first.at(kSubject).toString(), "Status report");
     EXPECT_EQ(first.at(kSender).toString(), "bert@corp.example");
     EXPECT_EQ(first.at(kServerName).toString(), "SRV1");
 
     // 23:30 UTC is already the next day in Berlin; the origination "-" is the line's own time.
     const QVariantList& night = rows.at(5);
-    EXPECT_EQ(night.at(kDate).toString(), "2009-05-02");
+    EXPECT_EQ(night.at(kDate).toString(), "20090502");
     EXPECT_EQ(night.at(kTime).toString(), "1:30:16");
-    EXPECT_EQ(night.at(kOrigination).toString(), "2009-5-2 1:30:16");
+    EXPECT_EQ(night.at(kOrigination).toString(), "20090502 1:30:16");
     EXPECT_EQ(night.at(kSubject).toString(), "");
 }
 
@@ -176,9 +176,9 @@ TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].at(kSubject).toString(), "Hello, \"world\"");
     EXPECT_EQ(rows[0].at(kEvent).toInt(), 1028);
-    EXPECT_EQ(rows[0].at(kDate).toString(), "2009-05-01");
+    EXPECT_EQ(rows[0].at(kDate).toString(), "20090501");
     EXPECT_EQ(rows[0].at(kTime).toString(), "7:3:2");
-    EXPECT_EQ(rows[0].at(kOrigination).toString(), "2009-5-1 7:3:0");
+    EXPECT_EQ(rows[0].at(kOrigination).toString(), "20090501 7:3:0");
     EXPECT_EQ(rows[0].at(kPriority).toInt(), 0);
     EXPECT_EQ(rows[0].at(kEncryption).toInt(), 0);
     EXPECT_EQ(rows[0].at(kBytes).toInt(), 4096);
@@ -191,9 +191,9 @@ TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
 
     // 00:30 UTC on the night summer time ends is 02:30 summer time; the origination without a
     // time stamp is the line's own date and time.
-    EXPECT_EQ(rows[3].at(kDate).toString(), "2009-10-25");
+    EXPECT_EQ(rows[3].at(kDate).toString(), "20091025");
     EXPECT_EQ(rows[3].at(kTime).toString(), "2:30:0");
-    EXPECT_EQ(rows[3].at(kOrigination).toString(), "2009-10-25 2:30:0");
+    EXPECT_EQ(rows[3].at(kOrigination).toString(), "20091025 2:30:0");
 
     // One query per distinct name (the directory name came four times).
     EXPECT_EQ(db.lookupValues, (QStringList{"jsmith", "<Unknown>", "microsoft system attendant"}));
@@ -230,8 +230,8 @@ TEST_F(TrackingTest, SecondGenerationTakesTheOriginationStampOnlyInItsPlace)
     ASSERT_TRUE(ScanFull());
     const QList<QVariantList> rows = Rows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].at(kOrigination).toString(), "2013-5-1 7:3:0");
-    EXPECT_EQ(rows[1].at(kOrigination).toString(), "2009-5-1 7:3:2"); // the line's date and time
+    EXPECT_EQ(rows[0].at(kOrigination).toString(), "20130501 7:3:0");
+    EXPECT_EQ(rows[1].at(kOrigination).toString(), "20090501 7:3:2"); // the line's date and time
     EXPECT_EQ(rows[2].at(kEvent).toInt(), 1027);
     EXPECT_EQ(rows[2].at(kRecipient).toString(), "carl@corp.example");
 }

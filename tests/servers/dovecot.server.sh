@@ -8,11 +8,18 @@
 #   - the ACL and quota plugins, a public namespace "Public/" and special-use folders;
 #   - a master user (the Exchange account of the fixture) that opens every other mailbox
 #     with SASL PLAIN and an authorization identity;
+#   - where the Kerberos packages are installed, a realm of its own (dovecot/kdc.sh) and SASL
+#     GSSAPI logins: the realm's administrator may open the mailboxes of aarcher, cclark and
+#     cmlongname (k5principals), and cmlongname stays refused;
 #   - the mail store seeded by dovecot/seed.py (see that file for the fixture).
 # start <state> prints TSN_IMAP_SERVER (IMAPS), TSN_IMAP_STARTTLS_SERVER, TSN_SIEVE_SERVER,
-# TSN_IMAP_CACERT, TSN_IMAP_ADMIN_USER and TSN_IMAP_ADMIN_PASSWORD.
+# TSN_IMAP_CACERT, TSN_IMAP_ADMIN_USER and TSN_IMAP_ADMIN_PASSWORD; with the realm also
+# TSN_KRB5_CONFIG (the clients' krb5.conf), TSN_KRB5_CCACHE (a ticket cache holding the
+# administrator's ticket) and TSN_KRB5_PRINCIPAL.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=dovecot/kdc.sh
+. "$here/dovecot/kdc.sh"
 cmd="${1:-}"
 state="${2:-}"
 [ -n "$cmd" ] && [ -n "$state" ] || { echo "usage: $0 start|stop <state folder>" >&2; exit 2; }
@@ -25,6 +32,7 @@ free_port() {
 }
 
 stop() {
+  kdc_stop "$state/kdc"
   local root=""
   [ -f "$state/root" ] && root="$(cat "$state/root")"
   if [ -n "$root" ] && [ -f "$root/run/master.pid" ]; then
@@ -76,13 +84,31 @@ start() {
     -keyout "$state/key.pem" -out "$state/cert.pem" >/dev/null 2>&1
   chmod 600 "$state/key.pem"
 
+  # The Kerberos realm, where its packages are there: the mail server's keys, and GSSAPI beside
+  # the password logins.
+  local gssapi="" kerberos_conf=""
+  if kdc_available; then
+    local kdc_port; kdc_port="$(free_port)"
+    kdc_start "$state/kdc" "$kdc_port" "$root/dovecot.keytab" "$(id -gn "$internal_user")" "$ADMIN_PASSWORD" \
+      || { echo "the Kerberos realm did not come up" >&2; stop; exit 1; }
+    cp "$KDC_CONFIG" "$root/krb5.conf"
+    chmod 644 "$root/krb5.conf"
+    gssapi=" gssapi"
+    kerberos_conf="auth_gssapi_hostname = \"\$ALL\"
+auth_krb5_keytab = $root/dovecot.keytab
+import_environment = TZ KRB5_CONFIG=$root/krb5.conf KRB5RCACHETYPE=none"
+  fi
+
   # Accounts: the Exchange account is a user with a mailbox of its own and the master user.
-  # cmlongname has a password but is refused, so its mailbox cannot be opened.
+  # cmlongname has a password but is refused, so its mailbox cannot be opened. The realm's
+  # administrator may log in as each user with GSSAPI (the server's administrative login for
+  # that principal).
+  local k5="::::::k5principals=${KDC_ADMIN}@${REALM}"
   cat > "$root/users" <<USERS
 $ADMIN_USER:{PLAIN}$ADMIN_PASSWORD
-aarcher@tolvane.test:{PLAIN}Alice-Mail-1
-cclark@tolvane.test:{PLAIN}Carol-Mail-1
-cmlongname@tolvane.test:{PLAIN}Chris-Mail-1
+aarcher@tolvane.test:{PLAIN}Alice-Mail-1$k5
+cclark@tolvane.test:{PLAIN}Carol-Mail-1$k5
+cmlongname@tolvane.test:{PLAIN}Chris-Mail-1$k5
 USERS
   echo "$ADMIN_USER:{PLAIN}$ADMIN_PASSWORD" > "$root/masters"
   echo "cmlongname@tolvane.test" > "$root/denied"
@@ -111,7 +137,8 @@ ssl = required
 ssl_cert = <$state/cert.pem
 ssl_key = <$state/key.pem
 disable_plaintext_auth = yes
-auth_mechanisms = plain login
+auth_mechanisms = plain login$gssapi
+$kerberos_conf
 # Refused logins answer at once and bring no penalty for the next ones (below, the anvil
 # socket nobody may open): the tests make several on purpose.
 auth_failure_delay = 0
@@ -225,14 +252,8 @@ CONF
 
   "$dovecot" -c "$root/dovecot.conf" >"$state/dovecot.out" 2>&1 \
     || { cat "$state/dovecot.out" "$root/dovecot.log" 2>/dev/null >&2; stop; exit 1; }
-  local up=""
-  for _ in $(seq 1 100); do
-    if python3 -c "import socket; socket.create_connection(('127.0.0.1',$imaps),0.2); socket.create_connection(('127.0.0.1',$sieve),0.2)" 2>/dev/null; then
-      up=1; break
-    fi
-    sleep 0.1
-  done
-  [ -n "$up" ] || { echo "dovecot did not come up" >&2; cat "$root/dovecot.log" >&2 2>/dev/null; stop; exit 1; }
+  wait_for_ports "$imaps" "$sieve" \
+    || { echo "dovecot did not come up" >&2; cat "$root/dovecot.log" >&2 2>/dev/null; stop; exit 1; }
 
   python3 "$here/dovecot/seed.py" --port "$imaps" --cacert "$state/cert.pem" \
     --admin "$ADMIN_USER" --password "$ADMIN_PASSWORD" --mail-root "$root/mail" \
@@ -245,6 +266,11 @@ CONF
   echo "TSN_IMAP_CACERT=$state/cert.pem"
   echo "TSN_IMAP_ADMIN_USER=$ADMIN_USER"
   echo "TSN_IMAP_ADMIN_PASSWORD=$ADMIN_PASSWORD"
+  if [ -n "$gssapi" ]; then
+    echo "TSN_KRB5_CONFIG=$KDC_CONFIG"
+    echo "TSN_KRB5_CCACHE=$KDC_CCACHE"
+    echo "TSN_KRB5_PRINCIPAL=$KDC_PRINCIPAL"
+  fi
 }
 
 case "$cmd" in

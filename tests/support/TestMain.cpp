@@ -2,11 +2,39 @@
 // boxes never wait for a person: they are answered as unattended runs answer them, unless a
 // test installs its own sink.
 
+#include "platform/sqlserver/SqlEngine.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+
+// With TSN_SQL_TRACE_DIR set, the distinct statements the program runs go into a file of that
+// folder, each followed by a line of its own holding the record mark, for the catalogue test.
+void TraceStatementsInto(const QString& folder)
+{
+    auto file = std::make_shared<QFile>(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                                        QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) +
+                                        QStringLiteral(".sql"));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    auto seen = std::make_shared<QSet<QString>>();
+    SetSqlStatementTrace([file, seen](const QString& sql) {
+        if (seen->contains(sql))
+            return;
+        seen->insert(sql);
+        file->write(sql.toUtf8() + "\n\x1e\n");
+        file->flush();
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,7 +43,13 @@ int main(int argc, char** argv)
     // Lock files and instance sockets of the tests stay out of the user's own folder.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // The ticket in the default cache of the person who runs the tests does not reach them: a
+    // test that needs one names the test realm's ticket cache itself.
+    if (qEnvironmentVariableIsEmpty("KRB5CCNAME"))
+        qputenv("KRB5CCNAME", ("FILE:" + runtime.path() + "/no-ticket").toLocal8Bit());
     QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("TSN_SQL_TRACE_DIR"))
+        TraceStatementsInto(qEnvironmentVariable("TSN_SQL_TRACE_DIR"));
     SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

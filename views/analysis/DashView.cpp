@@ -5,6 +5,7 @@
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/LogonUser.h"
 #include "reports/usage/DashboardData.h"
 #include "views/analysis/DashGraph.h"
 #include "views/charts/ChartPrinting.h"
@@ -12,7 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -29,6 +30,9 @@ struct TileFacts
 };
 
 // In the order of the view's tiles.
+// The line above a tile's printed title: the maker, " - " and the product.
+const QString kTileProductLine = QStringLiteral("Tolvane - Tessarin");
+
 const TileFacts kTiles[6] = {
     {TILE_TOP_SENDERS, "Top 5 Senders by Number of Messages", "101", 2},
     {TILE_TOP_RECEIVERS, "Top 5 Receivers by Number of Messages", "102", 3},
@@ -276,11 +280,12 @@ LRESULT CExchDashView::OnSaveReport()
     const ExportOptions options{0, 1};
     const int written = ExportChartReport(&options, target.document, target.format, kDashboardChartId, nullptr, nullptr,
                                           ChartExportContext(MainFrameOf(this), target.pictureFolder));
+    const int failure = errno;
     QApplication::restoreOverrideCursor();
     if (written)
         ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
     else
-        ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report was not be saved."));
+        ShowFileError(failure, QStringLiteral("Report was not be saved."));
     RemoveChartPictures(target, Numbers());
     return 1;
 }
@@ -296,25 +301,14 @@ LRESULT CExchDashView::OnPrint(bool preview)
 void CExchDashView::PrintPage(QPainter& p, int page, const QRect& rect)
 {
     if (page == 1) {
-        ReportHeader header;
-        header.m_strTitle = QStringLiteral("Dash View");
-        header.m_strGeneratedOn = QHostInfo::localHostName().toUpper();
-        header.m_strGeneratedBy = qEnvironmentVariable("USER");
-        if (IMainFrame* frame = MainFrameOf(this)) {
-            header.m_strServer = frame->CurrentServer().toUpper();
-            header.m_strDomain = frame->CurrentDomain().toUpper();
-        }
-        PrintCoverPage(p, rect, header, PrintDateNow(), 1, 7);
+        IMainFrame* frame = MainFrameOf(this);
+        PrintDashboardSummaryPage(p, rect, QSysInfo::machineHostName().left(256).toUpper(), LogonUserName(),
+                                  frame ? frame->CurrentServer().toUpper() : QString(),
+                                  frame ? frame->CurrentDomain().toUpper() : QString());
         return;
     }
-    for (size_t i = 0; i < m_tiles.size(); ++i) {
-        if (kTiles[i].printPage != page)
-            continue;
-        QFont title(QStringLiteral("Tahoma"));
-        title.setPixelSize(std::max(8, rect.height() / 60));
-        p.setFont(title);
-        p.drawText(QPointF(rect.left() + rect.width() / 40.0, rect.top() + rect.height() / 25.0), m_tiles[i]->GetTitle());
-        if (m_tiles[i]->HasChart())
-            PrintChartPage(p, rect, m_tiles[i]->ChartControl(), 700);
-    }
+    for (size_t i = 0; i < m_tiles.size(); ++i)
+        if (kTiles[i].printPage == page)
+            PrintTilePage(p, rect, kTileProductLine, m_tiles[i]->GetTitle(),
+                          m_tiles[i]->HasChart() ? m_tiles[i]->ChartControl() : nullptr);
 }

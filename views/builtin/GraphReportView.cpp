@@ -49,6 +49,38 @@ bool IsSizeReport(int id)
     return id == 34 || id == 35 || id == 36 || id == 41 || id == 42 || id == 43;
 }
 
+// The grid's columns of each size report, set before the report runs, so that the grid (and
+// an export of a report that found nothing) never shows another report's headings.
+struct SizeGridLayout
+{
+    int id;
+    const char* titles; // separated by "|"
+    QList<int> widths;
+};
+
+const SizeGridLayout kSizeGrids[] = {
+    {34, "Information Store Name|Storage Group|Information Store Size(MB)|Edb Size(MB)|Stm Size(MB)",
+     {225, 200, 150, 90, 90}},
+    {41, "Public Store Name|Storage Group|Public Store Size(MB)", {300, 300, 225}},
+    {42, "Mailbox Name|Mailbox Size(MB)", {400, 350}},
+    {35, "Information Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|Information Store Size Growth Rate(%)",
+     {200, 200, 115, 115, 145}},
+    {36, "Mailbox Name|Mailbox Inital Size(MB)|Mailbox Final Size(MB)|Mailbox Size Growth Rate(%)",
+     {250, 170, 170, 170}},
+    {43, "Public Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|Public Store Size Growth Rate(%)",
+     {200, 200, 125, 125, 125}},
+};
+
+void ResetSizeGridColumns(CMorvikNonExpPlainGrid* grid, int id)
+{
+    for (const SizeGridLayout& layout : kSizeGrids) {
+        if (layout.id != id)
+            continue;
+        QList<int> widths = layout.widths;
+        grid->ResetColumns(QString::fromLatin1(layout.titles).split(u'|'), widths);
+    }
+}
+
 // The first ten entries of a list (the chart shows them; the grid shows all).
 QStringList FirstTen(const QStringList& list)
 {
@@ -383,9 +415,10 @@ bool CBuiltInGraphTabGridView::RunGraphReport()
     m_pLowerChart->hide();
     m_pGrid->hide();
     m_pGrid->RemoveAllRows();
+    const int id = static_cast<int>(m_nReportId);
+    ResetSizeGridColumns(m_pGrid, id);
     if (Scheduled())
         Log(QStringLiteral("Ready to fetch data."));
-    const int id = static_cast<int>(m_nReportId);
     bool ok = true;
     switch (id) {
     case 6: ok = RunDeliveryTimeSplit(); break;
@@ -609,11 +642,6 @@ bool CBuiltInGraphTabGridView::RunStoreSizes()
     if (names.isEmpty() && sizes.isEmpty())
         return ReportFailed(CErrorInfo(), title, false);
     m_bTwoChartLayout = 0;
-    QList<int> widths{225, 200, 150, 90, 90};
-    m_pGrid->ResetColumns({QStringLiteral("Information Store Name"), QStringLiteral("Storage Group"),
-                           QStringLiteral("Information Store Size(MB)"), QStringLiteral("Edb Size(MB)"),
-                           QStringLiteral("Stm Size(MB)")},
-                          widths);
     for (int i = 0; i < names.size(); ++i) {
         const QString stmBytes = stm.value(i).trimmed();
         m_pGrid->AddRowValues({names[i], groups.value(i), MegabyteCell(sizes.value(i)), MegabyteCell(edb.value(i)),
@@ -638,10 +666,6 @@ bool CBuiltInGraphTabGridView::RunPublicStoreSizes()
     if (names.isEmpty() && sizes.isEmpty())
         return ReportFailed(CErrorInfo(), title, false);
     m_bTwoChartLayout = 0;
-    QList<int> widths{300, 300, 225};
-    m_pGrid->ResetColumns({QStringLiteral("Public Store Name"), QStringLiteral("Storage Group"),
-                           QStringLiteral("Public Store Size(MB)")},
-                          widths);
     for (int i = 0; i < names.size(); ++i) {
         m_pGrid->AddRowValues({names[i], groups.value(i), MegabyteCell(sizes.value(i))});
         if (RowPump(i, true))
@@ -665,8 +689,6 @@ bool CBuiltInGraphTabGridView::RunMailboxSizes()
     if (names.isEmpty() && sizes.isEmpty())
         return ReportFailed(CErrorInfo(), title, false);
     m_bTwoChartLayout = 0;
-    QList<int> widths{400, 350};
-    m_pGrid->ResetColumns({QStringLiteral("Mailbox Name"), QStringLiteral("Mailbox Size(MB)")}, widths);
     for (int i = 0; i < names.size(); ++i) {
         m_pGrid->AddRowValues({names[i], MegabyteCell(sizes.value(i))});
         if (RowPump(i, false))
@@ -696,24 +718,6 @@ bool CBuiltInGraphTabGridView::RunSizeGrowth()
     if (r.names.isEmpty() && (id != 36 || r.finalSizes.isEmpty()))
         return ReportFailed(CErrorInfo(), title, false);
     m_bTwoChartLayout = 0;
-    QList<int> widths;
-    QStringList columns;
-    if (id == 36) {
-        columns = {QStringLiteral("Mailbox Name"), QStringLiteral("Mailbox Inital Size(MB)"),
-                   QStringLiteral("Mailbox Final Size(MB)"), QStringLiteral("Mailbox Size Growth Rate(%)")};
-        widths = {250, 170, 170, 170};
-    } else if (id == 35) {
-        columns = {QStringLiteral("Information Store Name"), QStringLiteral("Storage Group"),
-                   QStringLiteral("Initial Size(MB)"), QStringLiteral("Final Size(MB)"),
-                   QStringLiteral("Information Store Size Growth Rate(%)")};
-        widths = {200, 200, 115, 115, 145};
-    } else {
-        columns = {QStringLiteral("Public Store Name"), QStringLiteral("Storage Group"),
-                   QStringLiteral("Initial Size(MB)"), QStringLiteral("Final Size(MB)"),
-                   QStringLiteral("Public Store Size Growth Rate(%)")};
-        widths = {200, 200, 125, 125, 125};
-    }
-    m_pGrid->ResetColumns(columns, widths);
     for (int i = 0; i < r.names.size(); ++i) {
         const QString initial = GrowthSizeText(r.initialSizes.value(i));
         const QString final = GrowthSizeText(r.finalSizes.value(i));
@@ -781,7 +785,7 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
     } else if (written) {
         ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
     } else {
-        ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report was not be saved."));
+        ShowFileError(errno, QStringLiteral("Report was not be saved."));
     }
     RemoveChartPictures(target, numbers);
     return 1;

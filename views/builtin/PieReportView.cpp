@@ -448,7 +448,7 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
         if (written)
             ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
         else
-            ShowSystemError(static_cast<DWORD>(errno), QStringLiteral("Report was not be saved."));
+            ShowFileError(errno, QStringLiteral("Report was not be saved."));
     }
     RemoveChartPictures(target, numbers);
     return 1;

@@ -4,12 +4,17 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QSplineSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
@@ -60,13 +65,64 @@ QStringList DistinctCategories(const QStringList& labels)
     return out;
 }
 
+// Slanted labels end at their own category: the axis' own labels (which the chart centres
+// under each category, so that each ends under the next, and which it leaves out at the
+// ends) are kept only for the room they take, drawn in no colour, and labels of our own are
+// placed over them whenever the plot area moves.
+void EndLabelsAtTheirPoints(QChart* chart, QBarCategoryAxis* axis, int angle)
+{
+    axis->setLabelsBrush(Qt::NoBrush);
+    axis->setLabelsColor(Qt::transparent);
+    QList<QGraphicsSimpleTextItem*> items;
+    for (const QString& label : axis->categories()) {
+        auto* item = new QGraphicsSimpleTextItem(label, chart);
+        item->setFont(axis->labelsFont());
+        item->setZValue(10);
+        items << item;
+    }
+    const auto place = [axis, items, angle](const QRectF& plot) {
+        // The axis may hold more slots than labels (a fixed category count).
+        const double n = std::max<double>(1, axis->count());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QGraphicsSimpleTextItem* item = items[i];
+            const QRectF box = item->boundingRect();
+            // The text's end, at the middle of its height, a little below the axis under the category.
+            item->setTransform(QTransform().rotate(-angle).translate(-box.width(), -box.height() / 2));
+            item->setPos(plot.left() + (static_cast<double>(i) + 0.5) * plot.width() / n,
+                         plot.bottom() + 6 + box.height() / 2);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+}
+
 QBarCategoryAxis* CategoryAxis(QChart* chart, const QStringList& labels, const AxisLook& look)
 {
     auto* axis = new QBarCategoryAxis();
     axis->append(DistinctCategories(labels));
     Style(axis, look);
     chart->addAxis(axis, Qt::AlignBottom);
+    if (look.angle == 45)
+        EndLabelsAtTheirPoints(chart, axis, look.angle);
     return axis;
+}
+
+// The value axis from 0 to a little above the largest value, its ticks at whole numbers one
+// nice step apart (1, 2 or 5 times a power of ten): the labels show no decimals, so ticks in
+// between whole numbers would read as repeats ("0, 1, 1, 2").
+void WholeNumberTicks(QValueAxis* axis, double top)
+{
+    double step = 1;
+    if (top > 5) {
+        const double raw = top / 5;
+        const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+        step = magnitude * (raw <= magnitude ? 1 : raw <= 2 * magnitude ? 2 : raw <= 5 * magnitude ? 5 : 10);
+    }
+    const double end = std::max(step, std::ceil(top / step) * step);
+    axis->setRange(0, end);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setMinorTickCount(0);
 }
 
 double Largest(const QList<double>& values)
@@ -77,6 +133,60 @@ double Largest(const QList<double>& values)
     return m;
 }
 
+// Value labels that would run into their neighbours are set smaller, down to 7 points, and
+// where even that is too wide, turned upright. Decided again whenever the plot area changes.
+void KeepValueLabelsApart(QChart* chart, QAbstractBarSeries* series, const QBarCategoryAxis* axis, bool stacked)
+{
+    const QList<QBarSet*> sets = series->barSets();
+    if (sets.isEmpty())
+        return;
+    const QFont base = sets.first()->labelFont();
+    const auto fit = [series, sets, base, axis, stacked](const QRectF& plot) {
+        if (plot.width() < 40)
+            return; // the chart's first layout, before it has its size
+        // The distance between the middles of two labels side by side.
+        const double slot = plot.width() / std::max(1, axis ? static_cast<int>(axis->count()) : 1);
+        const double pitch = stacked || sets.size() == 1 ? slot : slot * series->barWidth() / sets.size();
+        const auto widest = [&](const QFont& font) {
+            const QFontMetricsF fm(font);
+            double w = 0;
+            for (const QBarSet* set : sets)
+                for (int i = 0; i < set->count(); ++i)
+                    w = std::max(w, fm.horizontalAdvance(series->labelsFormat().isEmpty()
+                                                             ? QString::number(set->at(i))
+                                                             : QString(series->labelsFormat())
+                                                                   .replace(QStringLiteral("@value"),
+                                                                            QString::number(set->at(i)))));
+            return w;
+        };
+        QFont font = base;
+        bool upright = false;
+        // The chart's theme may give its fonts in pixels.
+        double size = base.pointSizeF() > 0 ? base.pointSizeF() : base.pixelSize() * 0.75;
+        while (widest(font) > pitch - 2) {
+            size -= 0.5;
+            if (size < 7) {
+                font = base;
+                upright = true;
+                break;
+            }
+            font.setPointSizeF(size);
+        }
+        for (QBarSet* set : sets)
+            if (set->labelFont() != font)
+                set->setLabelFont(font);
+        // Upright, a label stands inside the top of its column instead of over its neighbours.
+        const qreal angle = upright ? -90 : 0;
+        if (series->labelsAngle() != angle) {
+            series->setLabelsAngle(angle);
+            // The chart turns labels back level only when they are shown anew.
+            series->setLabelsVisible(false);
+            series->setLabelsVisible(true);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, series, fit);
+}
+
 void AttachBars(QChart* chart, QAbstractBarSeries* series, QAbstractAxis* x, QValueAxis* y, double largest)
 {
     series->setLabelsVisible(true);
@@ -84,9 +194,40 @@ void AttachBars(QChart* chart, QAbstractBarSeries* series, QAbstractAxis* x, QVa
     chart->addSeries(series);
     series->attachAxis(x);
     series->attachAxis(y);
+    KeepValueLabelsApart(chart, series, qobject_cast<QBarCategoryAxis*>(x),
+                         qobject_cast<QStackedBarSeries*>(series) != nullptr);
     // Room above the tallest column for its value label.
-    y->setRange(0, largest > 0 ? largest * 1.12 : 1);
-    y->applyNiceNumbers();
+    WholeNumberTicks(y, largest > 0 ? largest * 1.12 : 1);
+}
+
+// The legend at the top of the chart's right side (the chart itself would centre it there):
+// taken out of the chart's own layout, given room by the chart's right margin, and placed
+// beside the top of the plot area whenever that moves.
+void LegendAtTopRight(QChart* chart)
+{
+    QLegend* legend = chart->legend();
+    legend->detachFromChart();
+    // Detached, the legend lists its entries one below the other, flush left.
+    legend->setAlignment(Qt::AlignLeft);
+    const auto place = [chart, legend](const QRectF& plot) {
+        const QFontMetricsF fm(legend->font());
+        double widest = 0;
+        const QList<QLegendMarker*> markers = legend->markers();
+        for (const QLegendMarker* marker : markers)
+            widest = std::max(widest, fm.horizontalAdvance(marker->label()));
+        const double width = std::ceil(widest + fm.height() + 24);
+        const double height = static_cast<double>(markers.size()) * (fm.height() + 12) + 20;
+        QMargins margins = chart->margins();
+        const int right = static_cast<int>(width) + 8;
+        if (margins.right() != right) {
+            margins.setRight(right);
+            chart->setMargins(margins); // lays the chart out again, and calls back
+            return;
+        }
+        legend->setGeometry(QRectF(chart->size().width() - width - 4, plot.top(), width, height));
+        legend->update();
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
 }
 
 } // namespace
@@ -102,7 +243,7 @@ QChart* NewChart(const QString& title, int titleFont, bool legend)
     }
     chart->legend()->setVisible(legend);
     if (legend)
-        chart->legend()->setAlignment(Qt::AlignRight);
+        LegendAtTopRight(chart);
     chart->setBackgroundRoundness(0);
     return chart;
 }
@@ -123,6 +264,8 @@ void AddColumnPerLabel(QChart* chart, const QStringList& labels, const QList<dou
                        const AxisLook& valueAxis)
 {
     auto* series = new QBarSeries();
+    // The columns of one category share its width: wide enough for their value labels.
+    series->setBarWidth(0.9);
     for (int i = 0; i < labels.size(); ++i) {
         auto* set = new QBarSet(labels[i]);
         set->setLabelColor(Qt::black);
@@ -173,8 +316,7 @@ void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesDa
         series->attachAxis(x);
         series->attachAxis(y);
     }
-    y->setRange(0, largest > 0 ? largest * 1.1 : 1);
-    y->applyNiceNumbers();
+    WholeNumberTicks(y, largest > 0 ? largest * 1.1 : 1);
 }
 
 void AddPie(QChart* chart, const QStringList& names, const QList<double>& values)
@@ -186,8 +328,10 @@ void AddPie(QChart* chart, const QStringList& names, const QList<double>& values
         slice->setLabelVisible(true);
     }
     chart->addSeries(series);
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignRight);
+    if (!chart->legend()->isVisible()) {
+        chart->legend()->setVisible(true);
+        LegendAtTopRight(chart);
+    }
 }
 
 void FixValueAxis(QChart* chart, double minimum, double maximum, double step)
@@ -196,6 +340,10 @@ void FixValueAxis(QChart* chart, double minimum, double maximum, double step)
         auto* axis = qobject_cast<QValueAxis*>(a);
         if (axis == nullptr)
             continue;
+        if (step <= 0 && minimum == 0) {
+            WholeNumberTicks(axis, maximum);
+            continue;
+        }
         axis->setRange(minimum, maximum);
         if (step > 0) {
             axis->setTickType(QValueAxis::TicksDynamic);

@@ -5,6 +5,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -80,8 +82,10 @@ void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
     if (n == 0 || total <= 0)
         return;
     QRectF body = area.adjusted(10, 10, -10, -10);
+    // Fonts in the area's own units (screen pixels), so that they scale with it on any device.
+    QFont f;
+    f.setPixelSize(12);
     if (!m_pyramid.title.isEmpty()) {
-        QFont f = p.font();
         f.setBold(true);
         p.setFont(f);
         p.drawText(QRectF(body.left(), body.top(), body.width(), 20), Qt::AlignCenter, m_pyramid.title);
@@ -97,9 +101,9 @@ void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
     double y = shape.top();
     const double cx = shape.center().x();
     auto halfWidthAt = [&](double yy) { return (yy - shape.top()) / shape.height() * shape.width() / 2.0; };
-    QFont labelFont = p.font();
+    QFont labelFont = f;
     labelFont.setBold(false);
-    labelFont.setPointSize(8);
+    labelFont.setPixelSize(11); // 8 points on the screen
     p.setFont(labelFont);
     for (int i = 0; i < n; ++i) {
         const double share = (m_pyramid.values[i] > 0 ? m_pyramid.values[i] : 0) / total;
@@ -134,23 +138,39 @@ QImage CChartControl::Render(QSize size) const
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    PrintInto(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    Draw(p, QRectF(QPointF(0, 0), QSizeF(size)), 1.0); // a picture is the chart pixel for pixel
     return image;
 }
 
 void CChartControl::PrintInto(QPainter& p, const QRectF& target) const
 {
+    // The chart is laid out for the target's size in screen pixels, where its fonts have the
+    // sizes they have on the screen, and drawn scaled to the device: on a printer of 1200 dots
+    // an inch it keeps the proportions of its texts instead of shrinking them to specks.
+    const QPaintDevice* device = p.device();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenDpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    Draw(p, target, device != nullptr && screenDpi > 0 ? device->logicalDpiY() / screenDpi : 1.0);
+}
+
+void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
+{
+    const QSizeF layout = target.size() / scale;
     if (m_bPyramid) {
-        PaintPyramid(p, target);
+        p.save();
+        p.translate(target.topLeft());
+        p.scale(scale, scale);
+        PaintPyramid(p, QRectF(QPointF(0, 0), layout));
+        p.restore();
         return;
     }
     if (m_pChart == nullptr || m_pView == nullptr)
         return;
     // The chart lays itself out for the size it is drawn at, then returns to the screen's.
     const QRectF old = m_pChart->geometry();
-    m_pChart->resize(target.size());
-    m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), target.size()));
-    m_pChart->scene()->render(&p, target, QRectF(QPointF(0, 0), target.size()));
+    m_pChart->resize(layout);
+    m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), layout));
+    m_pChart->scene()->render(&p, target, QRectF(QPointF(0, 0), layout));
     m_pChart->resize(old.size());
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
 }

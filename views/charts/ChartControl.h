@@ -53,6 +53,8 @@ protected:
 
 private:
     void PaintPyramid(QPainter& painter, const QRectF& area) const;
+    // Lays the chart out at the target's size divided by scale and draws it into the target.
+    void Draw(QPainter& painter, const QRectF& target, double scale) const;
 
     QChartView* m_pView = nullptr;
     QChart* m_pChart = nullptr;

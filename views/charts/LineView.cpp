@@ -38,7 +38,9 @@ void CChartPane::resizeEvent(QResizeEvent* event)
 
 int CChartPane::SaveChartImage(const QString& path, bool jpeg, bool scheduled) const
 {
-    if (m_pChart == nullptr || !m_bHasChart)
+    // A pie whose values are both 0 has a chart, titled so, without slices: it is saved too,
+    // as the report's page shows every one of its pies.
+    if (m_pChart == nullptr)
         return 0;
     m_pChart->WritePicture(path, jpeg, scheduled ? QSize(800, 300) : size());
     return 1;

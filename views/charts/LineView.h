@@ -19,7 +19,7 @@ public:
     int ChartId() const { return m_nChartId; }
     void SetChartId(int id) { m_nChartId = id; }
     // The picture for an export (800 x 300 in a scheduled run, else the pane's size); 0
-    // without a chart.
+    // without a chart control.
     int SaveChartImage(const QString& path, bool jpeg, bool scheduled) const;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include "platform/mapi/ImapResponse.h"
 
+#include "platform/mapi/MailError.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,30 @@ TEST(ImapResponse, LiteralAnnouncements)
     EXPECT_EQ(TrailingLiteralLength("* 1 FETCH (BINARY[2] ~{1000}\r\n"), 1000);
     EXPECT_EQ(TrailingLiteralLength("* OK done"), -1);
     EXPECT_EQ(ImapQuoted("a\"b\\c"), QByteArray("\"a\\\"b\\\\c\""));
+}
+
+TEST(ImapResponse, NestingDeeperThanAnyStructureIsRefused)
+{
+    const auto nested = [](int depth) {
+        return "* 1 FETCH (BODYSTRUCTURE " + QByteArray(depth, '(') + "\"text\"" + QByteArray(depth, ')') + ")";
+    };
+    // Two levels are the response's own: the FETCH items and the body structure's list.
+    const ImapResponse deep = ParseImapResponse(nested(255));
+    const ImapValue* v = &ImapPairValue(deep.data.value(2), "BODYSTRUCTURE");
+    int levels = 1;
+    for (; v->IsList() && v->Count() == 1; v = &v->At(0))
+        ++levels;
+    EXPECT_EQ(levels, 256);
+    EXPECT_EQ(v->text, "text");
+    for (const int depth : {256, 200000}) {
+        try {
+            ParseImapResponse(nested(depth));
+            ADD_FAILURE() << depth << " levels were read";
+        } catch (const MailError& e) {
+            EXPECT_TRUE(e.Text().contains(QStringLiteral("nested more than 256 levels"))) << e.Text().toStdString();
+        }
+    }
+    EXPECT_THROW(ParseImapTokens(QByteArray(200000, '(')), MailError); // ManageSieve's lines too
 }
 
 } // namespace

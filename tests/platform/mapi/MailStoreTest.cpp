@@ -158,6 +158,47 @@ TEST(MailStore, OtherUsersMailboxesOpenThroughTheAdministrativeLogin)
     }
 }
 
+TEST(MailStore, WithoutAnAccountTheRunningUsersTicketLogsOnAndOpensOtherMailboxes)
+{
+    TSN_NEED_MAIL_SERVER();
+    TSN_NEED_KERBEROS();
+    MailLogon logon = Logon();
+    logon.user.clear();
+    logon.password.clear();
+    QStringList trace;
+    logon.trace = [&trace](const QString& line) { trace << line; };
+    {
+        WithTicket ticket;
+        MailSession session = LoggedOnSession(logon);
+        // The ticket's principal owns the default store: the administrator's own mailbox.
+        EXPECT_EQ(session.Stores().DefaultStore().Name(), QStringLiteral("Mailbox - ") + Principal());
+        EXPECT_EQ(Tree(session.Stores().DefaultStore().RootFolder()), QStringList{QStringLiteral("Inbox")});
+        // The server lets the principal act as the users it names.
+        MailStore alice = OpenMailbox(session, QStringLiteral("aarcher"));
+        EXPECT_EQ(alice.Name(), QStringLiteral("Mailbox - ") + kAlice);
+        EXPECT_EQ(Child(alice.RootFolder(), QStringLiteral("Inbox")).Field(MailTag::MessageSize), QVariant(4096));
+        EXPECT_EQ(alice.Rules().Count(), 2); // ManageSieve with the ticket too
+        try {
+            OpenMailbox(session, QStringLiteral("cmlongname"));
+            ADD_FAILURE() << "opened a mailbox the server refuses";
+        } catch (const MailError& e) {
+            EXPECT_TRUE(e.IsRefusal()) << e.Text().toStdString();
+        }
+        EXPECT_TRUE(trace.join(QLatin1Char('\n')).contains(QStringLiteral("AUTHENTICATE GSSAPI ****")));
+        EXPECT_TRUE(trace.join(QLatin1Char('\n')).contains(QStringLiteral("AUTHENTICATE \"GSSAPI\" ****")));
+    }
+    // Without a ticket the refusal says so, and what to do instead.
+    try {
+        LoggedOnSession(logon);
+        ADD_FAILURE() << "logged on without a ticket";
+    } catch (const MailError& e) {
+        EXPECT_TRUE(e.IsRefusal());
+        for (const char* part : {"No account is set for mailbox access", "No Kerberos credentials available", "kinit",
+                                 "\"Specific account\" on the Credentials page of Server Settings"})
+            EXPECT_TRUE(e.Text().contains(QString::fromLatin1(part))) << e.Text().toStdString();
+    }
+}
+
 TEST(MailStore, MessagesAreReadWithoutChangingThem)
 {
     TSN_NEED_MAIL_SERVER();

@@ -4,9 +4,11 @@
 // message when the server script did not run.
 
 #include "platform/mapi/MailStore.h"
+#include "support/ServerSkip.h"
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace mailtest {
 
@@ -22,6 +24,55 @@ inline bool ServerRuns()
 #define TSN_NEED_MAIL_SERVER()                                                                                      \
     if (!mailtest::ServerRuns())                                                                                    \
     GTEST_SKIP() << "TSN_IMAP_SERVER is not set: run the tests with tests/servers/with-servers.sh"
+
+// The test realm of the mail server (tests/servers/dovecot/kdc.sh): its administrator's ticket
+// logs on with GSSAPI. Tests that need it fail in CI and skip elsewhere when it is not there.
+inline bool KerberosRuns()
+{
+    return !qEnvironmentVariable("TSN_KRB5_CCACHE").isEmpty();
+}
+
+#define TSN_NEED_KERBEROS()                                                                                         \
+    if (!mailtest::KerberosRuns())                                                                                  \
+    TSN_SKIP_WITHOUT_SERVER("TSN_KRB5_CCACHE is not set: run the tests with tests/servers/with-servers.sh, with "  \
+                            "krb5-kdc, krb5-admin-server, krb5-user and dovecot-gssapi installed")
+
+// The realm's administrator's ticket while the object lives (the test runs as that user).
+class WithTicket
+{
+public:
+    WithTicket()
+    {
+        Set("KRB5_CONFIG", qgetenv("TSN_KRB5_CONFIG"), m_config);
+        Set("KRB5CCNAME", qgetenv("TSN_KRB5_CCACHE"), m_cache);
+    }
+    ~WithTicket()
+    {
+        Restore("KRB5_CONFIG", m_config);
+        Restore("KRB5CCNAME", m_cache);
+    }
+    WithTicket(const WithTicket&) = delete;
+    WithTicket& operator=(const WithTicket&) = delete;
+
+private:
+    static void Set(const char* name, const QByteArray& value, std::optional<QByteArray>& old)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            old = qgetenv(name);
+        qputenv(name, value);
+    }
+    static void Restore(const char* name, const std::optional<QByteArray>& old)
+    {
+        if (old)
+            qputenv(name, *old);
+        else
+            qunsetenv(name);
+    }
+    std::optional<QByteArray> m_config;
+    std::optional<QByteArray> m_cache;
+};
+
+inline QString Principal() { return qEnvironmentVariable("TSN_KRB5_PRINCIPAL"); }
 
 inline QString AdminUser() { return qEnvironmentVariable("TSN_IMAP_ADMIN_USER"); }
 inline QString AdminPassword() { return qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"); }

@@ -429,12 +429,53 @@ TEST(EmbeddedEngine, AnswersTransactSqlAsSqlServerDoes)
         {"INSERT INTO T (ID, NAME) SELECT 4, 'Dora' SELECT COUNT(*) FROM T", {}, {"4"}},
         {"DELETE FROM T WHERE ID = 4 SELECT COUNT(*) FROM T", {}, {"3"}},
         // SET options whose value the engine does not have are refused, not ignored.
-        {"SET DATEFIRST 1", {}, {"!The embedded database engine does not support SET DATEFIRST 1."}},
-        {"SET DATEFORMAT dmy", {}, {"!The embedded database engine does not support SET DATEFORMAT DMY."}},
         {"SET ROWCOUNT 5", {}, {"!The embedded database engine does not support SET ROWCOUNT 5."}},
-        {"SET LANGUAGE British", {}, {"!The embedded database engine does not support SET LANGUAGE BRITISH."}},
         {"SET QUOTED_IDENTIFIER OFF", {}, {"!The embedded database engine does not support SET QUOTED_IDENTIFIER OFF."}},
         {"SET DATEFORMAT mdy SET LANGUAGE us_english SELECT 1", {}, {"1"}},
+        // datetime keeps ticks of 1/300 s: .999 is the next second, also for a bound date-time.
+        {"SELECT CAST('2024-01-05 23:59:59.999' AS datetime), CAST('20240105 10:00:00.001' AS datetime), "
+         "CAST('20240105 10:00:00.005' AS datetime), CAST('20240105 10:00:00.998' AS datetime)", {},
+         {"2024-01-06 00:00:00.000|2024-01-05 10:00:00.000|2024-01-05 10:00:00.007|2024-01-05 10:00:00.997"}},
+        {"INSERT INTO T (ID, D) VALUES (5, ?) SELECT D FROM T WHERE ID = 5",
+         {QDateTime(QDate(2024, 1, 5), QTime(23, 59, 59, 999))}, {"2024-01-06 00:00:00.000"}},
+        {"DELETE FROM T WHERE ID = 5", {}, {}},
+        // int arithmetic overflows beyond 32 bits, a division by zero is an error, UPPER and
+        // LOWER take every letter.
+        {"SELECT 2147483647 + 1", {}, {"!Arithmetic overflow error converting expression to data type int."}},
+        {"SELECT COUNT(*) * 2147483647 FROM T", {}, {"!Arithmetic overflow error converting expression to data type int."}},
+        {"SELECT CAST(3000000000 AS int)", {}, {"!Arithmetic overflow error converting expression to data type int."}},
+        {"SELECT CAST('3000000000' AS int)", {}, {"!The conversion of the varchar value '3000000000' overflowed an int column."}},
+        {"SELECT CAST(2147483647 AS bigint) + 1, 2147483648 + 1, (2 + 3) * 4, CAST(2.7 AS int)", {},
+         {"2147483648|2147483649|20|2"}},
+        {"SELECT 1 / 0", {}, {"!Divide by zero error encountered."}},
+        {"SELECT ID % (ID - ID) FROM T", {}, {"!Divide by zero error encountered."}},
+        {"SELECT 7 / 2, 7 % 3, 1 / NULL, 3.0 / 2", {}, {"3|1||1.5"}},
+        {"SELECT UPPER(N'\u00e4\u00f6\u00fc stra\u00dfe'), LOWER(N'\u00c4\u00d6\u00dc \u00c9\u00c8 AB')", {},
+         {"\u00c4\u00d6\u00dc STRA\u00dfE|\u00e4\u00f6\u00fc \u00e9\u00e8 ab"}},
+        // The session's date settings as SQL Server applies them: a four-digit year first reads
+        // year-day-month under dmy for datetime (not for date); unseparated digits, the ISO form
+        // with "T", bound date-times and conversion styles read alike in every session.
+        {"SET DATEFORMAT dmy SELECT CAST('01/02/2024' AS datetime), CAST('2024-02-01 10:00' AS datetime), "
+         "CAST('20240201' AS datetime), CAST('2024-02-01T10:00:00' AS datetime), CAST('2024-02-01' AS date)", {},
+         {"2024-02-01 00:00:00.000|2024-01-02 10:00:00.000|2024-02-01 00:00:00.000|2024-02-01 10:00:00.000|2024-02-01"}},
+        {"SELECT CAST('2024-01-31 10:00:00.000' AS datetime)", {}, {"!Conversion failed when converting date"}},
+        {"SELECT ID FROM T WHERE D >= '2024-05-01'", {}, {"1"}},
+        {"SELECT ID FROM T WHERE D = ?", {QDateTime(QDate(2024, 1, 5), QTime(10, 0))}, {"1"}},
+        {"SELECT CONVERT(datetime, '2024-01-31 10:00:00', 120), CONVERT(datetime, '01/31/2024', 101), "
+         "Convert(DateTime, Convert(VarChar(8), D, 112), 112), Cast(Convert(VarChar(8), D, 112) As DateTime) FROM T WHERE ID = 2",
+         {}, {"2024-01-31 10:00:00.000|2024-01-31 00:00:00.000|2023-12-31 00:00:00.000|2023-12-31 00:00:00.000"}},
+        {"SELECT Cast(Convert(VarChar(10), D, 111) As DateTime) FROM T WHERE ID = 2", {}, {"!Conversion failed"}},
+        {"SET DATEFORMAT ydm SELECT CAST('2024-31-01' AS datetime), CAST('24-31-01' AS datetime)", {},
+         {"2024-01-31 00:00:00.000|2024-01-31 00:00:00.000"}},
+        // SET LANGUAGE brings its date order, first day of the week and month names.
+        {"SET LANGUAGE British SELECT CAST('07/01/2024' AS datetime), DATEPART(weekday, '20240107')", {},
+         {"2024-01-07 00:00:00.000|7"}},
+        {"SET LANGUAGE Deutsch SELECT CONVERT(varchar(11), CAST('20240301' AS datetime), 106), CAST('1 M\u00e4rz 2024' AS datetime)",
+         {}, {"01 M\u00e4r 2024|2024-03-01 00:00:00.000"}},
+        {"SET LANGUAGE Klingon", {}, {"!'Klingon' is not an official language name."}},
+        {"SET DATEFORMAT xyz", {}, {"!xyz is not a valid date order."}},
+        {"SET LANGUAGE us_english SELECT CAST('01/02/2024' AS datetime), DATEPART(weekday, '20240107')", {},
+         {"2024-01-02 00:00:00.000|1"}},
         // Date-times compare as date-times, whatever the other side is.
         {"SELECT ID FROM T WHERE D >= '20240101'", {}, {"1"}},
         {"SELECT ID FROM T WHERE D >= ?", {"20240101"}, {"1"}},

@@ -83,10 +83,10 @@ TEST(SqlDateTime, KnowsTheStoredFormByEveryByte)
 TEST(SqlDateTime, WritesSqlServersConversionStyles)
 {
     SqlDateTime dt;
-    ASSERT_TRUE(ParseSqlDateTime(QStringLiteral("2009-05-01 09:05:07.045"), dt));
+    ASSERT_TRUE(ParseSqlDateTime(QStringLiteral("2009-05-01 09:05:07.047"), dt));
     EXPECT_EQ(dt.Format(108), QStringLiteral("09:05:07"));
     EXPECT_EQ(dt.Format(111), QStringLiteral("2009/05/01"));
-    EXPECT_EQ(dt.Format(113), QStringLiteral("01 May 2009 09:05:07:045"));
+    EXPECT_EQ(dt.Format(113), QStringLiteral("01 May 2009 09:05:07:047"));
     EXPECT_EQ(dt.Format(120), QStringLiteral("2009-05-01 09:05:07"));
     EXPECT_EQ(dt.Format(101), QStringLiteral("05/01/2009"));
     EXPECT_EQ(dt.Format(0), QStringLiteral("May  1 2009  9:05AM"));

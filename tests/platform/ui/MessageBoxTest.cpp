@@ -1,4 +1,5 @@
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -7,6 +8,9 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <iterator>
 
 namespace {
 // Presses a button of the message box that is about to open.
@@ -90,4 +94,31 @@ TEST(Dialog, DoModalReturnsWhatEndedTheDialog)
     QTimer::singleShot(0, [&]() { dlg.OnCancel(); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.inits, 1);
+}
+
+// A failed save names the Windows code that means what the system's error number means.
+TEST(MessageBox, FileErrorsShowTheMatchingWindowsCode)
+{
+    QStringList shown;
+    SetMessageSink([&](const MessageRequest& r) {
+        shown << r.text;
+        return UnattendedAnswer(r.style);
+    });
+    const struct
+    {
+        int err;
+        const char* text;
+    } cases[] = {{EACCES, "Error:5-Access is denied.\r\n"},
+                 {EPERM, "Error:5-Access is denied.\r\n"},
+                 {EROFS, "Error:19-The media is write protected.\r\n"},
+                 {ENOENT, "Error:2-The system cannot find the file specified.\r\n"},
+                 {ENOTDIR, "Error:3-The system cannot find the path specified.\r\n"},
+                 {ENOSPC, "Error:112-There is not enough space on the disk.\r\n"},
+                 {EDQUOT, "Error:112-There is not enough space on the disk.\r\n"}};
+    for (const auto& c : cases)
+        ShowFileError(c.err, QStringLiteral("Report could not be saved."));
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shown[i], QString::fromLatin1(cases[i].text) + QStringLiteral("Report could not be saved."));
+    SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
 }

@@ -169,7 +169,7 @@ TEST_F(MailboxReports, AttachmentsPerMailboxWithTheirTotals)
     EXPECT_TRUE(all.contains(QStringLiteral("Christopher Maximilian Longname (no access) ")));
     // Without the server's addresses every attachment counts inside the organisation; the
     // mailbox that did not open has no totals row.
-    EXPECT_TRUE(all.contains(QStringLiteral("0=Total Size per Mailbox{17/700,H1,m0-3,c}")));
+    EXPECT_TRUE(all.contains(QStringLiteral("0=Total Size per Mailbox{17/700,H2,m0-3,c}")));
     EXPECT_TRUE(dump.at(dump.size() - 2).contains(QStringLiteral("0=Alice Archer | 1=3.44 KB | 2=3.44 KB | 3=0.00 Bytes")))
         << dump.at(dump.size() - 2).toStdString();
 }

@@ -24,7 +24,7 @@ protected:
         Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES ('EX1')");
         Run("INSERT INTO TOLVANE_TBL_HOST (HOST_NAME) VALUES ('EX2')");
         // Log rows of EX1 on both sides of both edges of 1 to 3 May, and one of EX2 inside.
-        const char* stamps[] = {"2010-04-30 23:59:59.999", "2010-05-01 00:00:00.000", "2010-05-03 23:59:59.500",
+        const char* stamps[] = {"2010-04-30 23:59:59.997", "2010-05-01 00:00:00.000", "2010-05-03 23:59:59.500",
                                 "2010-05-04 00:00:00.000"};
         int n = 0;
         for (int server : {1, 2}) {
@@ -93,7 +93,7 @@ TEST_F(ScanRecordDeletion, APeriodTakesTheLogRowsOfWholeDaysAndNothingElse)
     // As the dialog passes them: the start day at 00:00:00, the end day at 23:59:59.
     ASSERT_EQ(DeleteScanRecords(error, 2, At(2010, 5, 1, 0, 0, 0), At(2010, 5, 3, 23, 59, 59), &m_rs, Q("EX1")), 1)
         << error.GetMessageText().toStdString();
-    const QStringList kept = {Q("2010-04-30 23:59:59.999"), Q("2010-05-04 00:00:00.000")};
+    const QStringList kept = {Q("2010-04-30 23:59:59.997"), Q("2010-05-04 00:00:00.000")};
     EXPECT_EQ(Stamps("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", "SCAN_LOG_ENTRY_DATE"), kept);
     EXPECT_EQ(Stamps("TOLVANE_TBL_IIS_LOG_FILE_INFO", "OWA_ACCESS_DATE_TIME"), kept);
     QList<int> expected = before;

@@ -216,6 +216,42 @@ TEST_F(GraphView, EmptyReportShowsItsTitleWithoutAMessage)
     EXPECT_EQ(SendMessage(&m_view, UWM_RELOAD_REPORT, RELOAD_AFTER_PREVIEW), 1);
 }
 
+// A size report that found nothing exports under its title its own headings, not those of
+// the report shown before it or of the grid's creation.
+TEST_F(GraphView, EmptySizeReportsExportTheirOwnHeadings)
+{
+    m_frame.filter.SetDateRange(false, Q("1-1-2012"), Q("1-31-2012"));
+    Load(42); // a report with data first: its headings must not stay
+    m_frame.flags.m_bScheduledRun = 1;
+    m_frame.runningSchedule = Q("Empty");
+    m_db.Home().WriteFile(Q("RepScheduleDir/Empty.ini"),
+                          EncodeUtf16Le(Q("[Empty]\nReport Format=Html\nReport Name=Empty\n")));
+    const struct
+    {
+        int id;
+        const char* headings;
+    } cases[] = {{35, "Information Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|"
+                      "Information Store Size Growth Rate(%)"},
+                 {41, "Public Store Name|Storage Group|Public Store Size(MB)"},
+                 {43, "Public Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|Public Store Size Growth Rate(%)"}};
+    for (const auto& c : cases) {
+        Load(c.id);
+        EXPECT_FALSE(m_view.HasData()) << c.id;
+        QStringList names;
+        for (int i = 0; i < m_view.Grid()->GetColumnCount(); ++i)
+            names << m_view.Grid()->GetColumnName(i);
+        EXPECT_EQ(names.join(u'|'), Q(c.headings)) << c.id;
+        EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+        QFile page(GetPrivateTempFolder() + Q("Empty.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromLatin1(page.readAll());
+        EXPECT_FALSE(html.contains(Q("Mailbox Size(MB)"))) << c.id;
+        for (const QString& heading : Q(c.headings).split(u'|'))
+            EXPECT_TRUE(html.contains(heading)) << c.id << " " << heading.toStdString();
+    }
+    QFile::remove(GetPrivateTempFolder() + Q("Empty.html"));
+}
+
 TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
 {
     m_frame.filter.m_bAllDates = false;

@@ -259,6 +259,12 @@ TEST_F(TrafficChartViews, DeliveryStatusPrintsAndSaves)
     const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
     EXPECT_TRUE(text.contains(Q("Report title:")));
     EXPECT_EQ(text.count(Q("Message Delivery Status")), 2) << text.toStdString();
+    // The charts print at their screen sizes of text, legible on the page.
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_GT(PdfWords(pdf, page).size(), 3) << page;
+        EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << page;
+    }
+    KeepPdfPages(pdf, Q("status-printed"));
 
     const QString out = s_database->Home().Path() + Q("status");
     SetChartSaveDialogHook([&](QString& file, int& type) {

@@ -1,0 +1,155 @@
+// The catalogue of statements the program sends on the SQL Server path, each parsed as T-SQL,
+// so that a mistake in a statement the embedded engine never runs as written (the schema
+// script's procedures, the scan's row procedures, a form the engine is lenient with) is seen
+// without a server. The statements are collected from the query, report, scan and set-up tests,
+// run again here with the statement trace on, and from the schema script; each is translated by
+// the embedded engine's translator and parsed by a T-SQL grammar from npm. A statement that
+// neither parses fails the test; those that the grammar does not take are named in the log.
+
+#include "../platform/sqlserver/EmbeddedTestDatabase.h"
+
+#include "data/SchemaScript.h"
+#include "platform/sqlserver/EmbeddedDatabase.h"
+#include "platform/sqlserver/EmbeddedEngine.h"
+#include "platform/sqlserver/TsqlTranslator.h"
+#include "scan/ScanStatements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <iostream>
+
+namespace {
+
+// The statements of the traced test programs: each record ends with a line holding the mark.
+QStringList TracedStatements(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.sql")}, QDir::Files)) {
+        QFile file(f.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& record : QString::fromUtf8(file.readAll()).split(QStringLiteral("\n\x1e\n"), Qt::SkipEmptyParts))
+            out << record;
+    }
+    return out;
+}
+
+// Runs the test programs with the trace on; false with the reason when one could not run.
+bool RunTraced(const QString& folder, QString& failure)
+{
+    const QStringList programs = QStringLiteral(TSN_TRACED_TESTS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString& program : programs) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TSN_SQL_TRACE_DIR"), folder);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, {QStringLiteral("--gtest_brief=1")});
+        if (!p.waitForFinished(240000)) {
+            failure = program + QStringLiteral(" did not finish");
+            p.kill();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Statements that the traced tests send broken on purpose, to see the program refuse them.
+const char* const kBrokenOnPurpose[] = {
+    "CREATE TABLE BROKEN (", // the set-up test's damaged schema script
+};
+
+// A short name of a statement for the log: a routine's name, or the start of its text.
+QString Label(const QString& sql)
+{
+    QString one = sql.simplified();
+    return one.size() > 110 ? one.left(107) + QStringLiteral("...") : one;
+}
+
+} // namespace
+
+TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
+{
+    QTemporaryDir traces;
+    ASSERT_TRUE(traces.isValid());
+    QString failure;
+    ASSERT_TRUE(RunTraced(traces.path(), failure)) << failure.toStdString();
+
+    QStringList statements = TracedStatements(traces.path());
+    // The schema script as a new database runs it, and the scan's rows as a server takes them
+    // (the embedded engine writes those rows without their statements).
+    statements << SplitSqlBatches(DecodeSchemaScript(ReadSchemaScript()));
+    statements << ScanSql::kInsertMsgLogInfo << ScanSql::kInsertIisLog;
+    for (QString& sql : statements)
+        sql = sql.trimmed();
+    for (const char* broken : kBrokenOnPurpose)
+        statements.removeAll(QString::fromLatin1(broken));
+    statements.removeAll(QString());
+    statements.removeDuplicates();
+    ASSERT_GT(statements.size(), 100) << "the traced tests sent too few statements";
+
+    // The translator, over the tables of the schema.
+    EmbeddedTestDatabase database(QStringLiteral("Catalogue"));
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(FindEmbeddedDatabaseFile(database.Name()).toUtf8().constData(), &handle,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    EmbeddedDatabase shapes(handle, database.Name());
+    QStringList translatorErrors;
+    QVector<bool> routine;
+    for (const QString& sql : std::as_const(statements)) {
+        QString error;
+        bool isRoutine = false;
+        try {
+            const TranslatedBatch batch = TranslateTsql(sql, shapes);
+            isRoutine = !batch.statements.isEmpty() &&
+                        batch.statements.front().kind == TranslatedStatement::Kind::DefineRoutine;
+        } catch (const SqlError& e) {
+            error = e.message();
+        }
+        translatorErrors << error;
+        routine << isRoutine;
+    }
+
+    // The T-SQL grammar.
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString parser = QStringLiteral(TSN_TSQL_PARSER);
+    if (node.isEmpty() || !QFileInfo::exists(QFileInfo(parser).dir().filePath(QStringLiteral("node_modules/node-sql-parser"))))
+        GTEST_SKIP() << "node or the npm package node-sql-parser (scripts/install-deps.sh installs them) is missing";
+    QFile input(traces.filePath(QStringLiteral("statements.json")));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(QJsonDocument(QJsonArray::fromStringList(statements)).toJson());
+    input.close();
+    QProcess p;
+    p.start(node, {parser, input.fileName()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QJsonArray grammar = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(grammar.size(), statements.size()) << p.readAllStandardError().toStdString();
+
+    QStringList neither, grammarOnlyMisses, routines;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const bool grammarParsed = grammar[i].isNull();
+        const bool translated = translatorErrors[i].isEmpty() && !routine[i];
+        if (routine[i] && !grammarParsed)
+            routines << Label(statements[i]);
+        else if (!translated && !grammarParsed)
+            neither << Label(statements[i]) + QStringLiteral("\n    translator: ") + translatorErrors[i] +
+                           QStringLiteral("\n    grammar: ") + grammar[i].toString();
+        else if (!grammarParsed)
+            grammarOnlyMisses << Label(statements[i]);
+    }
+    std::cout << statements.size() << " statements; the grammar does not take " << grammarOnlyMisses.size()
+              << " that the translator parses, nor " << routines.size() << " procedure and function batches:\n";
+    for (const QString& s : routines + grammarOnlyMisses)
+        std::cout << "  " << s.toStdString() << "\n";
+    EXPECT_TRUE(neither.isEmpty()) << "statements that do not parse:\n" << neither.join(QLatin1Char('\n')).toStdString();
+}
