@@ -67,8 +67,10 @@ bool IsFrameCommandEnabled(UINT id, int tag, int builtinSelected)
 
 void CMainFrame::RefreshServerBar()
 {
-    if (m_pMainView && m_pMainView->GetServerBar())
+    if (m_pMainView && m_pMainView->GetServerBar()) {
         m_pMainView->GetServerBar()->ShowCurrentServer();
+        FitMinimumSize();
+    }
 }
 
 bool CMainFrame::NoCurrentServer()

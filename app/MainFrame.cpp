@@ -131,8 +131,8 @@ int CMainFrame::Create()
     OnApplicationLook(static_cast<UINT>(theApp.m_nAppLook));
     BuildMenus();
     BuildStatusBar();
-    if (!theApp.IsScheduledRun())
-        setMinimumSize(890, 660);
+    if (!SetMenuImages())
+        return -1;
 
     m_pMainView = new CMorvikTessarinView();
     m_pMainView->setParent(this);
@@ -140,11 +140,35 @@ int CMainFrame::Create()
     if (m_pMainView->OnCreate() != 0)
         return -1;
     setCentralWidget(m_pMainView);
+    FitMinimumSize();
 
     m_instanceServer = std::make_unique<CInstanceWindowServer>(this, [this]() { BringToFront(); });
-    resize(1000, 720);
+    resize(QSize(1000, 720).expandedTo(minimumSize()));
     LoadWindowPlacement();
     return 0;
+}
+
+void CMainFrame::FitMinimumSize()
+{
+    if (theApp.IsScheduledRun())
+        return;
+    // The main view asks for the width of its tab strip and server bar in the fonts used here.
+    setMinimumSize(QSize(890, 660).expandedTo(QMainWindow::minimumSizeHint()));
+}
+
+bool CMainFrame::SetMenuImages()
+{
+    if (!CreateImageList16(m_imlMenu, 428))
+        return false;
+    const struct { UINT id; int image; } images[] = {
+        {ID_ADD_EXCHANGE_SERVER, 3}, {ID_SCAN_NOW, 4}, {ID_SAVE_REPORT, 5}, {ID_PRINT_PREVIEW_REPORT, 6},
+        {ID_PRINT_REPORT, 7}, {ID_REFRESH, 8}, {ID_APP_EXIT, 9}, {ID_FILTER, 10}, {ID_SCHEDULE, 11},
+        {ID_DELETE_RECORDS, 12}, {ID_MAIL_SERVER_SETTINGS, 13}, {ID_HELP, 14}, {ID_APP_ABOUT, 15},
+    };
+    for (const auto& item : images)
+        if (QAction* action = CommandAction(item.id))
+            action->setIcon(m_imlMenu.GetIcon(item.image));
+    return true;
 }
 
 void CMainFrame::LoadWindowPlacement()

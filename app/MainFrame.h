@@ -13,6 +13,7 @@
 #include "data/ServerSettings.h"
 #include "filters/FilterHost.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QHash>
@@ -191,6 +192,7 @@ public:
     CMorvikODBCRecordSet m_db;
     CFrameConnection m_connection{m_db};
     CWaitDlg m_dlgWait;
+    CImageList m_imlMenu;
     // The tree and tag of the next summary or folder-tree request; the detail request.
     CTreeCtrl* m_pLoadTarget = nullptr;
     int m_nLoadTag = 0;
@@ -208,8 +210,13 @@ private:
     using WorkerJob = std::function<QString()>;
 
     void BuildMenus();
+    // The command pictures of the menus, from the menu image list.
+    bool SetMenuImages();
     void BuildStatusBar();
     void RefreshServerBar();
+    // The smallest size at which every main tab caption, the report buttons and the server bar
+    // with the current server's name show whole, and never below the design's 890 x 660.
+    void FitMinimumSize();
     // Sends to the view of a tag and makes it current; false when the tag has no view.
     bool SendToTagView(int tag, UINT message, WPARAM wParam, LPARAM lParam);
     CMsgWnd* CommandTarget() const;

@@ -2,7 +2,6 @@
 
 #include "app/CurrentServer.h"
 #include "data/ServerSettings.h"
-#include "platform/ui/ImageList.h"
 #include "scan/ServerSettingsReader.h"
 
 int ReadDirectoryServerName(QString& out)
@@ -11,12 +10,4 @@ int ReadDirectoryServerName(QString& out)
     if (ReadServerSettingsFile(file, CurrentServerSettingsPath()))
         out = file.GetDirectoryServer();
     return 1;
-}
-
-BOOL CreateImageList16(CImageList& list, UINT bitmapId)
-{
-    if (!list.Create(16, 16))
-        return FALSE;
-    list.Add(LoadBitmapResource(bitmapId), Qt::white);
-    return TRUE;
 }

@@ -14,7 +14,7 @@ namespace {
 const QString kValueMessage = QStringLiteral("Unacceptable value. Kindly provide a value greater than 0.");
 }
 
-CPageBarGraphOption::CPageBarGraphOption() : CPropertyPage(QStringLiteral("Define Intervals"))
+CPageBarGraphOption::CPageBarGraphOption() : CPropertyPage(QStringLiteral("Define Intervals"), 196, 153)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -13,7 +14,7 @@ const QString kRangeMessage =
     QStringLiteral("Please select valid date range. End date can not be lesser then the Start date.");
 }
 
-CPageDateFilter::CPageDateFilter() : CPropertyPage(QStringLiteral("Set Date Filter"))
+CPageDateFilter::CPageDateFilter() : CPropertyPage(QStringLiteral("Set Date Filter"), 350, 186)
 {
 }
 
@@ -36,6 +37,7 @@ void CPageDateFilter::CreateControls()
     for (QCalendarWidget* calendar : {m_pStart, m_pEnd}) {
         calendar->setGridVisible(true);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->installEventFilter(this);
     }
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_pAllRecords, 0, 0, 1, 2);
@@ -46,6 +48,18 @@ void CPageDateFilter::CreateControls()
     grid->addWidget(m_pEnd, 3, 1);
     QObject::connect(m_pAllRecords, &QRadioButton::clicked, m_pAllRecords, [this]() { OnAllRecords(); });
     QObject::connect(m_pBetween, &QRadioButton::clicked, m_pBetween, [this]() { OnBetweenDates(); });
+}
+
+bool CPageDateFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    // A calendar's year field takes Enter (the year is set, the field closes) and then passes
+    // the key on, up to the sheet, where it would press OK. It stops at the calendar.
+    if (event->type() == QEvent::KeyPress && (watched == m_pStart || watched == m_pEnd)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return CPropertyPage::eventFilter(watched, event);
 }
 
 void CPageDateFilter::EnableCalendars(bool enable)

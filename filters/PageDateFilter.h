@@ -31,6 +31,7 @@ public:
 
 protected:
     void CreateControls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CFilterPropertySheet* Sheet() const;

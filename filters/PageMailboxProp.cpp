@@ -31,7 +31,7 @@ void MoveSelectedRows(QListWidget* from, QListWidget* to)
 
 } // namespace
 
-CPageMailboxProp::CPageMailboxProp() : CPropertyPage(QStringLiteral("Select mailbox property"))
+CPageMailboxProp::CPageMailboxProp() : CPropertyPage(QStringLiteral("Select mailbox property"), 358, 175)
 {
 }
 

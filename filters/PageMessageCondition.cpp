@@ -30,7 +30,7 @@ QString SelectedText(const QComboBox* box)
 
 } // namespace
 
-CPageFilterSpecificMessage::CPageFilterSpecificMessage() : CPropertyPage(QStringLiteral("Filter"))
+CPageFilterSpecificMessage::CPageFilterSpecificMessage() : CPropertyPage(QStringLiteral("Filter"), 348, 154)
 {
 }
 

@@ -44,7 +44,7 @@ QString FirstColumnText(IDirectorySearch* search, ADS_SEARCH_HANDLE handle, cons
 
 } // namespace
 
-CPageUserFilter::CPageUserFilter() : CPropertyPage(QStringLiteral("Set User Filter"))
+CPageUserFilter::CPageUserFilter() : CPropertyPage(QStringLiteral("Set User Filter"), 251, 154)
 {
 }
 

@@ -410,6 +410,14 @@ CReportGridCtrl::CReportGridCtrl(QWidget* parent)
     // The columns are fitted to the width here; a stretched last column would undo that.
     m_pView->header()->setStretchLastSection(false);
     m_pView->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    // A group row's caption ("column: value") runs across the grid, not within its first
+    // column; the view forgets the spans whenever the groups are made anew.
+    const auto spanGroupRows = [this]() {
+        for (int g = 0; g < static_cast<int>(m_model->Groups().size()); ++g)
+            m_pView->setFirstColumnSpanned(g, QModelIndex(), true);
+    };
+    QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, this, spanGroupRows);
+    QObject::connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, spanGroupRows);
     m_pView->viewport()->installEventFilter(this);
     m_pView->header()->viewport()->installEventFilter(this);
     m_pView->installEventFilter(this);

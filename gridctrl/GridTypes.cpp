@@ -1,8 +1,9 @@
 #include "gridctrl/GridTypes.h"
 
+#include "platform/ui/CellFont.h"
+
 #include <QApplication>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPalette>
 
 #include <algorithm>
@@ -52,38 +53,16 @@ QString GetFaceName(const LOGFONTW& lf)
     return QString(reinterpret_cast<const QChar*>(lf.lfFaceName), n);
 }
 
-namespace {
-
-// Pixel size per unit of line height for a family, so that a positive (cell) height gives a
-// font whose line is that high.
-double PixelsPerLineUnit(const QString& family)
-{
-    static QHash<QString, double> cache;
-    auto it = cache.constFind(family);
-    if (it != cache.constEnd())
-        return *it;
-    QFont probe(family);
-    probe.setPixelSize(100);
-    const int h = QFontMetrics(probe).height();
-    const double ratio = h > 0 ? 100.0 / h : 1.0;
-    cache.insert(family, ratio);
-    return ratio;
-}
-
-} // namespace
-
 QFont LogFontToQFont(const LOGFONTW& lf)
 {
     QString family = GetFaceName(lf);
     if (family.isEmpty())
         family = QApplication::font().family();
     QFont f(family);
-    int px = 11;
-    if (lf.lfHeight < 0)
-        px = -lf.lfHeight;
-    else if (lf.lfHeight > 0)
-        px = std::max(1, static_cast<int>(lf.lfHeight * PixelsPerLineUnit(family) + 0.5));
-    f.setPixelSize(std::max(1, px));
+    if (lf.lfHeight > 0)
+        f = CellHeightFont(family, lf.lfHeight);
+    else
+        f.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : 11);
     const int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 1, 1000);
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setItalic(lf.lfItalic != 0);

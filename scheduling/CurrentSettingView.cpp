@@ -2,6 +2,7 @@
 
 #include "data/FrameServices.h"
 #include "platform/tasks/TaskScheduler.h"
+#include "platform/ui/CellFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
@@ -62,9 +63,7 @@ void CCurrentSettingView::SetTaskMenuChooser(TaskMenuChooser chooser)
 
 CCurrentSettingView::CCurrentSettingView(QWidget* parent) : CView(parent)
 {
-    m_font = QFont(QStringLiteral("Tahoma"));
-    m_font.setPixelSize(16);
-    m_font.setWeight(QFont::Normal);
+    m_font = CellHeightFont(QStringLiteral("Tahoma"), 16);
     m_font.setStyleHint(QFont::SansSerif);
 
     setAutoFillBackground(true);

@@ -82,7 +82,7 @@ BOOL CPageFileLocations::OnInitDialog()
         headers << QStringLiteral("STM File Location");
     m_listStores->setHeaderLabels(headers);
     for (int c = 0; c < headers.size(); ++c)
-        m_listStores->header()->resizeSection(c, 140);
+        SetDesignColumnWidth(m_listStores->header(), c, 140);
     for (qsizetype i = 0; i < names.size(); ++i) {
         QStringList row{names[i], edb.value(i)};
         if (!stm.isEmpty())

@@ -53,7 +53,7 @@ public:
 CConnProp::CConnProp()
 {
     setWindowTitle(QStringLiteral("Change Connection Property"));
-    resize(MapDialogRect(this, 0, 0, 216, 132).size());
+    SetDialogSize(this, 216, 132);
     Group(this, "Connection", 20, 14, 186, 78);
     Label(this, "Connection Time Out:", 29, 27, 100, 8);
     m_editConnection = new QLineEdit(this);

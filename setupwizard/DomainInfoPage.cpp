@@ -34,7 +34,7 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
 CNamePickDialog::CNamePickDialog(const QString& caption, const QString& prompt)
 {
     setWindowTitle(caption);
-    resize(MapDialogRect(this, 0, 0, 149, 180).size());
+    SetDialogSize(this, 149, 180);
     auto* label = new QLabel(prompt, this);
     PlaceControl(label, 7, 8, 135, 10);
     m_list = new QListWidget(this);

@@ -152,7 +152,7 @@ BOOL CFileLocationsPage::OnInitDialog()
     m_listStores->setColumnCount(static_cast<int>(headers.size()));
     m_listStores->setHeaderLabels(headers);
     for (int c = 0; c < headers.size(); ++c)
-        m_listStores->setColumnWidth(c, 140);
+        SetDesignColumnWidth(m_listStores->header(), c, 140);
     ConnectDirectoryServer(true);
 
     m_pStoreItems.clear();

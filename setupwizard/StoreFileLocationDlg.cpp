@@ -16,7 +16,7 @@ namespace volmira {
 CSelectInformationStoreFileLocation::CSelectInformationStoreFileLocation()
 {
     setWindowTitle(QStringLiteral("Information Store File Location"));
-    resize(MapDialogRect(this, 0, 0, 316, 103).size());
+    SetDialogSize(this, 316, 103);
     auto label = [this](const char* text, int x, int y, int cx, int cy) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         PlaceControl(l, x, y, cx, cy);

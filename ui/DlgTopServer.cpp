@@ -2,6 +2,7 @@
 
 #include "data/Filter.h"
 #include "data/FrameServices.h"
+#include "platform/ui/CellFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 // The list refills itself from add.bin whenever it opens.
@@ -55,10 +58,7 @@ CDlgTopServer::CDlgTopServer(QWidget* parent) : CDialog(parent)
     m_pIcon = new QLabel(this);
     m_pIcon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(24, 24));
     m_pCurrent = new QLabel(QStringLiteral("Static"), this);
-    QFont bold(QStringLiteral("Tahoma"));
-    bold.setPixelSize(17);
-    bold.setWeight(QFont::DemiBold);
-    m_pCurrent->setFont(bold);
+    m_pCurrent->setFont(CellHeightFont(QStringLiteral("Tahoma"), 17, QFont::DemiBold));
     m_pChangeLabel = new QLabel(QStringLiteral("Change Server : "), this);
     m_pList = new CServerCombo(this, this);
     m_pList->setObjectName(QStringLiteral("ServerList"));
@@ -94,18 +94,39 @@ void CDlgTopServer::OnServerDropDown()
     m_pList->setCurrentIndex(m_pList->findText(CurrentServer(), Qt::MatchFixedString));
 }
 
+namespace {
+// The bar's layout in pixels: from the right edge the list and Apply take 285, "Change Server : "
+// ends 5 before them; the name starts at 40 and ends 7 before that label.
+constexpr int kListFromRight = 285;
+constexpr int kLabelToList = 5;
+constexpr int kNameLeft = 40;
+constexpr int kNameToLabel = 7;
+} // namespace
+
+int CDlgTopServer::ChangeLabelWidth() const
+{
+    // 80 pixels, or what the caption needs in a font wider than the bar was drawn for.
+    return std::max(80, m_pChangeLabel->sizeHint().width());
+}
+
 void CDlgTopServer::resizeEvent(QResizeEvent* e)
 {
     CDialog::resizeEvent(e);
     const int cx = width();
     const int cy = height();
     m_pApply->setGeometry(cx - 55, 7, 22, 21);
-    m_pList->setGeometry(cx - 285, 7, 225, 23);
-    // The label is wider than the dialog-unit layout gives, so the text is not clipped in
-    // fonts wider than the original dialog font.
-    m_pChangeLabel->setGeometry(cx - 395, 9, 105, 21);
-    m_pCurrent->setGeometry(40, 4, std::max(0, cx - 417), std::max(0, cy - 4));
+    m_pList->setGeometry(cx - kListFromRight, 7, 225, 23);
+    const int labelLeft = cx - kListFromRight - kLabelToList - ChangeLabelWidth();
+    m_pChangeLabel->setGeometry(labelLeft, 9, ChangeLabelWidth(), 21);
+    m_pCurrent->setGeometry(kNameLeft, 4, std::max(0, labelLeft - kNameToLabel - kNameLeft), std::max(0, cy - 4));
     m_pIcon->setGeometry(5, 7, 24, 24);
+}
+
+QSize CDlgTopServer::minimumSizeHint() const
+{
+    return QSize(kNameLeft + m_pCurrent->sizeHint().width() + kNameToLabel + ChangeLabelWidth() + kLabelToList +
+                     kListFromRight,
+                 35);
 }
 
 void CDlgTopServer::OnApply()

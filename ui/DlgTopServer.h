@@ -31,11 +31,15 @@ public:
     QLabel* CurrentServerLabel() const { return m_pCurrent; }
     QToolButton* ApplyButton() const { return m_pApply; }
 
+    // As narrow as the bar can be with the current server's name and every caption whole.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     QString CurrentServer() const;
+    int ChangeLabelWidth() const;
 
     IViewHost* m_pHost = nullptr;
     QComboBox* m_pList;

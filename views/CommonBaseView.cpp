@@ -5,6 +5,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 CCommonBaseView::CCommonBaseView(QWidget* parent) : CView(parent)
 {
     m_wndTabs = new CMorvikTabClass(this);
@@ -64,18 +66,32 @@ LRESULT CCommonBaseView::ForwardToActiveTab(UINT message, WPARAM wParam)
     return 1;
 }
 
+// The tab window and the server bar reach 7 pixels beyond the host's width (see below).
+constexpr int kHiddenBorders = 7;
+
+QSize CCommonBaseView::minimumSizeHint() const
+{
+    int width = m_wndTabs->StripMinimumWidth();
+    for (const CView* view : m_lstViews)
+        if (const auto* host = dynamic_cast<const CCommonBaseView*>(view))
+            width = std::max(width, host->minimumSizeHint().width() + m_wndTabs->PageMargins());
+    if (m_bServerBar && m_pServerBar)
+        width = std::max(width, m_pServerBar->minimumSizeHint().width());
+    return QSize(width - kHiddenBorders, 0);
+}
+
 void CCommonBaseView::LayoutChildren()
 {
     const int cx = width();
     const int cy = height();
     if (m_bServerBar) {
         if (m_pServerBar) {
-            m_pServerBar->setGeometry(0, 0, cx + 7, 35);
+            m_pServerBar->setGeometry(0, 0, cx + kHiddenBorders, 35);
             m_pServerBar->show();
         }
-        m_wndTabs->setGeometry(-3, 35, cx + 7, cy - 30);
+        m_wndTabs->setGeometry(-3, 35, cx + kHiddenBorders, cy - 30);
     } else {
-        m_wndTabs->setGeometry(-3, -1, cx + 7, cy + 5);
+        m_wndTabs->setGeometry(-3, -1, cx + kHiddenBorders, cy + 5);
     }
 }
 

@@ -25,6 +25,10 @@ public:
     QWidget* GetServerBar() const { return m_pServerBar; }
     bool HasServerBar() const { return m_bServerBar != 0; }
 
+    // As narrow as the host can be with every tab caption, the buttons beside the tabs and the
+    // server bar whole, its nested tab hosts' strips included.
+    QSize minimumSizeHint() const override;
+
 protected:
     // The window-creation step: the tab strip. Subclasses add their tabs after calling it.
     virtual int OnCreate();

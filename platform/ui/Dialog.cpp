@@ -1,5 +1,7 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/DialogUnits.h"
+
 #include <QCoreApplication>
 #include <QVariant>
 
@@ -37,6 +39,7 @@ int CDialog::DoModal()
 {
     if (!m_bInitDone) {
         m_bInitDone = true;
+        FitDialogUnits(this);
         OnInitDialog();
     }
     if (const ModalHook hook = CurrentHook())
@@ -48,6 +51,7 @@ void CDialog::ShowModeless()
 {
     if (!m_bInitDone) {
         m_bInitDone = true;
+        FitDialogUnits(this);
         OnInitDialog();
     }
     show();

@@ -28,7 +28,29 @@ int CImageList::Add(const QPixmap& strip, QColor mask)
     return first;
 }
 
+static void InitPictureResources()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace {
+// A strip drawn for the program: its square pictures stand one under another in the resource,
+// where each can be read and edited, and are set side by side here.
+QPixmap DrawnStrip(const QString& resource)
+{
+    InitPictureResources();
+    const QPixmap column(resource);
+    const int side = column.width();
+    if (column.isNull() || side <= 0)
+        return QPixmap();
+    const int count = column.height() / side;
+    QPixmap strip(side * count, side);
+    QPainter p(&strip);
+    for (int i = 0; i < count; ++i)
+        p.drawPixmap(i * side, 0, column, 0, i * side, side, side);
+    return strip;
+}
+
 // A strip of the style's standard icons; CustomBase leaves a slot empty. The pictures stand on
 // a clear ground, not on the strip's mask colour: their soft edges would take on that colour,
 // stay opaque after masking and show as a coloured fringe around each image.
@@ -55,12 +77,7 @@ QPixmap LoadBitmapResource(UINT id)
     using S = QStyle;
     switch (id) {
     case 428: // menu and button images, by their numbers in the menus and the tab strip
-        return Strip({S::SP_FileIcon, S::SP_DirIcon, S::SP_DriveNetIcon, S::SP_ComputerIcon, S::SP_BrowserReload,
-                      S::SP_DialogSaveButton, S::SP_FileDialogContentsView, S::SP_FileDialogDetailedView,
-                      S::SP_BrowserReload, S::SP_DialogCloseButton, S::SP_FileDialogListView, S::SP_FileDialogInfoView,
-                      S::SP_TrashIcon, S::SP_DirLinkIcon, S::SP_DialogHelpButton, S::SP_MessageBoxInformation,
-                      S::SP_ArrowRight, S::SP_ArrowLeft, S::SP_ArrowUp, S::SP_FileDialogDetailedView,
-                      S::SP_DialogSaveButton});
+        return DrawnStrip(QStringLiteral(":/pictures/428.xpm"));
     case 429: // E-Mail Flow categories
         return Strip({S::SP_DirHomeIcon, S::SP_FileIcon, S::SP_ArrowForward, S::SP_ArrowBack, S::SP_FileDialogListView,
                       S::SP_DriveHDIcon});
@@ -90,4 +107,11 @@ QPixmap LoadBitmapResource(UINT id)
     default:
         return QPixmap();
     }
+}
+
+BOOL CreateImageList16(CImageList& list, UINT bitmapId)
+{
+    if (!list.Create(16, 16))
+        return FALSE;
+    return list.Add(LoadBitmapResource(bitmapId), Qt::white) >= 0;
 }

@@ -32,3 +32,7 @@ private:
 // Reports), 373 the analysis grid images, 424 the status pane's task icons (433 its first caption icon). An unknown id gives
 // a null pixmap.
 QPixmap LoadBitmapResource(UINT id);
+
+// A 16 x 16 image list from a bitmap resource, white transparent. FALSE when the list cannot be
+// made or the bitmap has no image.
+BOOL CreateImageList16(CImageList& list, UINT bitmapId);

@@ -1,12 +1,30 @@
 #include "platform/ui/PropertySheet.h"
 
+#include "platform/ui/DialogUnits.h"
+
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CPropertyPage::CPropertyPage(const QString& caption) : m_strCaption(caption)
+CPropertyPage::CPropertyPage(const QString& caption, int widthDu, int heightDu)
+    : m_strCaption(caption), m_nWidthDu(widthDu), m_nHeightDu(heightDu)
 {
+}
+
+QSize CPropertyPage::TemplateSize() const
+{
+    return MapDialogRect(this, 0, 0, m_nWidthDu, m_nHeightDu).size();
+}
+
+QSize CPropertyPage::minimumSizeHint() const
+{
+    return CWndT<QWidget>::minimumSizeHint().expandedTo(TemplateSize());
+}
+
+QSize CPropertyPage::sizeHint() const
+{
+    return CWndT<QWidget>::sizeHint().expandedTo(TemplateSize());
 }
 
 void CPropertyPage::Create()

@@ -5,7 +5,9 @@
 // kit creates a page window only when it is first shown. OK runs the kit's standard handling:
 // every page whose window exists is asked to apply (OnApply), in tab order; the first that
 // refuses becomes the active page and the sheet stays open; when all agree it ends with IDOK.
-// Showing the same sheet again makes every page window anew, as the kit does.
+// Showing the same sheet again makes every page window anew, as the kit does. The sheet is as
+// large as its largest page from the start: each page reports its template's size (dialog
+// units) before its window exists.
 
 #include "platform/ui/Dialog.h"
 
@@ -20,7 +22,8 @@ class QTabWidget;
 class CPropertyPage : public CWndT<QWidget>
 {
 public:
-    explicit CPropertyPage(const QString& caption);
+    // The caption is the tab's; the size, in dialog units, that of the page's template.
+    explicit CPropertyPage(const QString& caption, int widthDu = 0, int heightDu = 0);
 
     QString Caption() const { return m_strCaption; }
     // True once the page's window exists (from its first activation until the sheet goes).
@@ -38,6 +41,10 @@ public:
     // Commit.
     virtual void OnOK() {}
 
+    // At least the template's size, and what the page's controls need once they exist.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     // Makes the page's controls; runs once, right before OnInitDialog.
     virtual void CreateControls() {}
@@ -48,7 +55,11 @@ private:
     // The page window goes with the sheet's window: its controls are removed, to be made anew.
     void Destroy();
 
+    QSize TemplateSize() const;
+
     QString m_strCaption;
+    int m_nWidthDu;
+    int m_nHeightDu;
     CPropertySheet* m_pSheet = nullptr;
     bool m_bCreated = false;
 };

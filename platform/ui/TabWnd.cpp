@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CTabWnd::CTabWnd(QWidget* parent) : CWndT<QWidget>(parent)
 {
     auto* outer = new QVBoxLayout(this);
@@ -81,6 +83,40 @@ bool CTabWnd::SetActiveTab(int index)
 int CTabWnd::GetTabFromPoint(const QPoint& pt) const
 {
     return m_pBar->tabAt(pt);
+}
+
+int CTabWnd::StripMinimumWidth() const
+{
+    // The tab sizes follow the look; the active tab is measured bold, so only the widest gain
+    // of any caption in bold is added once.
+    ensurePolished();
+    QFont bold = m_pBar->font();
+    bold.setBold(true);
+    const QFontMetrics normalMetrics(m_pBar->font());
+    const QFontMetrics boldMetrics(bold);
+    auto gain = [&](int i) {
+        return boldMetrics.horizontalAdvance(m_pBar->tabText(i)) - normalMetrics.horizontalAdvance(m_pBar->tabText(i));
+    };
+    int widestGain = 0;
+    for (int i = 0; i < m_pBar->count(); ++i)
+        widestGain = std::max(widestGain, gain(i));
+    const int current = m_pBar->currentIndex();
+    int width = m_pBar->sizeHint().width() + widestGain - (current >= 0 ? gain(current) : 0);
+    for (int i = 0; i < m_pStripLayout->count(); ++i) {
+        const QWidget* w = m_pStripLayout->itemAt(i)->widget();
+        if (w != nullptr && w != m_pBar)
+            width += m_pStripLayout->spacing() + (w->minimumWidth() > 0 ? w->minimumWidth() : w->sizeHint().width());
+    }
+    const QMargins strip = m_pStripLayout->contentsMargins();
+    const QMargins outer = layout()->contentsMargins();
+    return width + strip.left() + strip.right() + outer.left() + outer.right();
+}
+
+int CTabWnd::PageMargins() const
+{
+    ensurePolished();
+    const QMargins outer = layout()->contentsMargins();
+    return outer.left() + outer.right() + 2 * m_pStack->frameWidth();
 }
 
 void CTabWnd::SetImageList(const QPixmap& strip, int imageWidth, QColor transparent)

@@ -37,6 +37,12 @@ public:
     void EnableTabSwap(bool enable);
     void EnableAutoColor(bool enable);
 
+    // The width the window needs to show every tab caption whole, the widest drawn bold as the
+    // active tab's is, and every widget beside the tabs, shown or not.
+    int StripMinimumWidth() const;
+    // How much wider the window is than a page in it.
+    int PageMargins() const;
+
     QTabBar* TabBar() const { return m_pBar; }
     // Extra widgets at the right end of the strip (report buttons).
     QHBoxLayout* StripLayout() const { return m_pStripLayout; }

@@ -11,6 +11,7 @@
 CWizardPage::CWizardPage(const QString& caption, int widthDu, int heightDu)
     : m_strCaption(caption), m_nWidthDu(widthDu), m_nHeightDu(heightDu)
 {
+    SetDialogSize(this, widthDu, heightDu);
 }
 
 CWizardSheet::CWizardSheet(const QString& caption, QWidget* parent) : CDialog(parent), m_strCaption(caption)
@@ -113,8 +114,10 @@ bool CWizardSheet::SetActivePage(int index)
 void CWizardSheet::FitToPages()
 {
     QSize size;
-    for (CWizardPage* p : m_pages)
+    for (CWizardPage* p : m_pages) {
+        FitDialogUnits(p);
         size = size.expandedTo(MapDialogRect(p, 0, 0, p->TemplateWidth(), p->TemplateHeight()).size());
+    }
     m_pStack->setMinimumSize(size);
     adjustSize();
 }

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/VisualManagers.h"
 #include "platform/win/Registry.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QMenuBar>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,31 @@ TEST_F(MainViewTest, MainStripButtonsFollowTheActiveTab)
         EXPECT_EQ(!tabs->PrintButton()->isHidden(), c.print) << c.index;
         EXPECT_EQ(!tabs->FilterButton()->isHidden(), c.filter) << c.index;
     }
+}
+
+// The report buttons and the menu commands show the program's own pictures by their numbers:
+// the floppy disk, the printer and the funnel on the strip, each command's picture in the menus.
+TEST_F(MainViewTest, ButtonsAndMenusShowTheirCommandPictures)
+{
+    CImageList pictures;
+    ASSERT_TRUE(CreateImageList16(pictures, 428));
+    auto same = [&](const QIcon& icon, int image) {
+        return !icon.isNull() && icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                                     pictures.GetImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    CMorvikTabClass* tabs = view->GetTabWnd();
+    EXPECT_TRUE(same(tabs->SaveButton()->icon(), 20));
+    EXPECT_TRUE(same(tabs->PrintButton()->icon(), 19));
+    EXPECT_TRUE(same(tabs->FilterButton()->icon(), 10));
+    const struct { UINT id; int image; } commands[] = {
+        {ID_ADD_EXCHANGE_SERVER, 3}, {ID_SCAN_NOW, 4}, {ID_SAVE_REPORT, 5}, {ID_PRINT_PREVIEW_REPORT, 6},
+        {ID_PRINT_REPORT, 7}, {ID_REFRESH, 8}, {ID_APP_EXIT, 9}, {ID_FILTER, 10}, {ID_SCHEDULE, 11},
+        {ID_DELETE_RECORDS, 12}, {ID_MAIL_SERVER_SETTINGS, 13}, {ID_HELP, 14}, {ID_APP_ABOUT, 15},
+    };
+    for (const auto& c : commands)
+        EXPECT_TRUE(same(frame->CommandAction(c.id)->icon(), c.image)) << frame->CommandAction(c.id)->text().toStdString();
+    // The pictures are drawn for the program, not the style's stock icons.
+    EXPECT_FALSE(same(tabs->style()->standardIcon(QStyle::SP_DialogSaveButton), 20));
 }
 
 TEST_F(MainViewTest, ClicksNeedARegisteredServerExceptOnTheFirstTwoTabs)

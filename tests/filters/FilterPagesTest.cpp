@@ -1,11 +1,17 @@
 #include "FilterTestSupport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -76,6 +82,53 @@ TEST(FilterSheet, OkValidatesInTabOrderAndStaysOnTheRefusingPage)
     sheet.m_pageBuckets.m_pValues[3]->setText(QStringLiteral("4"));
     EXPECT_TRUE(PressOk(sheet));
     EXPECT_EQ(sheet.m_arrBucketValues, DefaultBucketValues(6));
+}
+
+// The sheet opens on its description page at the size of its largest page: every tab shows,
+// and the user list, read when its page is opened, gets the room the page was drawn with.
+TEST(FilterSheet, OpensAtItsLargestPageSoNoTabOrRowIsCutOff)
+{
+    CFilter filter;
+    TestSheet t(filter, 0, {FilterPage::Date, FilterPage::Users, FilterPage::Message});
+    CFilterPropertySheet& sheet = t.sheet;
+    sheet.SetActivePage(0);
+    sheet.show();
+    QApplication::processEvents();
+    const QSize opened = sheet.size();
+    const QTabBar* bar = sheet.findChild<QTabWidget*>()->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_LE(bar->tabRect(i).right(), bar->width() - 1) << bar->tabText(i).toStdString();
+
+    sheet.SetActivePage(2);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.size(), opened);
+    const CCheckListCtrl* list = sheet.m_pageUsers.m_pList;
+    ASSERT_GT(list->GetItemCount(), 10);
+    EXPECT_GE(list->viewport()->height(), 10 * list->sizeHintForRow(0));
+}
+
+// Enter in a calendar's year field takes the year; it does not press OK.
+TEST(DatePage, EnterInTheYearFieldSetsTheYear)
+{
+    CFilter filter;
+    TestSheet t(filter, 0, {FilterPage::Date});
+    CFilterPropertySheet& sheet = t.sheet;
+    sheet.SetActivePage(1);
+    sheet.show();
+    CPageDateFilter& page = sheet.m_pageDate;
+    page.m_pBetween->click();
+    page.m_pStart->setCurrentPage(2013, 5);
+    page.m_pStart->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"))->click();
+    auto* year = page.m_pStart->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_NE(year, nullptr);
+    ASSERT_TRUE(year->isVisible());
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("2011"));
+    QTest::keyClick(year, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_NE(sheet.result(), IDOK);
+    EXPECT_EQ(page.m_pStart->yearShown(), 2011);
+    EXPECT_FALSE(year->isVisible());
 }
 
 TEST(FilterSheet, UserPageNeverOpenedIsNotAskedAndKeepsTheLoadedUsers)

@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString Q(const char* s)
@@ -243,6 +245,35 @@ TEST(ReportGridCtrl, GroupingMakesOneGroupPerValue)
     grid.GroupByColumn(-1);
     EXPECT_EQ(grid.GetGroupCount(), 0);
     EXPECT_EQ(grid.View()->model()->rowCount(), 5);
+}
+
+// Long values in a narrow first column: each group's caption still shows whole, after the
+// rows are sorted and after a row arrives.
+TEST(ReportGridCtrl, AGroupsCaptionShowsAcrossTheGrid)
+{
+    CReportGridCtrl grid;
+    QList<int> widths{60, 150, 150};
+    grid.SetColumns({Q("Receiver"), Q("Subject"), Q("Size")}, widths);
+    grid.resize(400, 300);
+    grid.show();
+    for (const char* to : {"budget.office@tolvane.example", "builders@tolvane.example"})
+        grid.AddRow({Q(to), Q("Plans"), 5}, FALSE);
+    grid.GroupByColumn(0);
+    const std::function<void()> steps[] = {
+        [] {}, [&] { grid.SortByColumn(2, false); }, [&] { grid.AddRow({Q("buyers@tolvane.example"), Q("Offer"), 7}, FALSE); }};
+    for (const auto& step : steps) {
+        step();
+        QAbstractItemModel* model = grid.View()->model();
+        for (int g = 0; g < grid.GetGroupCount(); ++g) {
+            const QModelIndex caption = model->index(g, 0);
+            QFont bold = grid.View()->font();
+            bold.setBold(true);
+            EXPECT_GE(grid.View()->visualRect(caption).width(),
+                      QFontMetrics(bold).horizontalAdvance(grid.GetGroupCaption(g)) + grid.View()->indentation())
+                << grid.GetGroupCaption(g).toStdString();
+        }
+    }
+    EXPECT_EQ(grid.GetGroupCount(), 3);
 }
 
 TEST(ReportGridCtrl, AClickIsRememberedUntilItsRowsGoAndTellsTheWindow)

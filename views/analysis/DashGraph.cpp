@@ -1,5 +1,6 @@
 #include "views/analysis/DashGraph.h"
 
+#include "platform/ui/CellFont.h"
 #include "platform/ui/ImageList.h"
 #include "reports/usage/DashboardData.h"
 #include "views/charts/ChartBuilders.h"
@@ -29,8 +30,7 @@ CStaticDashGraph::CStaticDashGraph(QWidget* parent) : QFrame(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(13);
+    const QFont tahoma = CellHeightFont(QStringLiteral("Tahoma"), 13);
 
     m_pCaption = new QLabel(QStringLiteral("No Data Found"), this);
     m_pCaption->setAlignment(Qt::AlignCenter);
@@ -45,8 +45,7 @@ CStaticDashGraph::CStaticDashGraph(QWidget* parent) : QFrame(parent)
 
     m_pRefresh = new QToolButton(this);
     CImageList images;
-    images.Create(16, 16);
-    images.Add(LoadBitmapResource(428));
+    CreateImageList16(images, 428);
     m_pRefresh->setIcon(images.GetImageCount() > 8 ? images.GetIcon(8) : QIcon());
     m_pRefresh->setToolTip(QStringLiteral("Refresh"));
     m_pRefresh->setAutoRaise(true);

@@ -1,5 +1,6 @@
 #include "views/analysis/MorvikTabClass.h"
 
+#include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/View.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QToolButton>
 
 CMorvikTabClass::CMorvikTabClass(QWidget* parent) : CTabWnd(parent)
@@ -24,11 +24,14 @@ int CMorvikTabClass::Create()
 {
     if (!m_bButtons)
         return 0;
-    auto make = [this](UINT id, QStyle::StandardPixmap icon, const QString& tip, auto handler) {
+    // The floppy disk, the printer and the funnel of the program's button pictures.
+    if (!CreateImageList16(m_images, 428) || m_images.GetImageCount() <= 20)
+        return -1;
+    auto make = [this](UINT id, int image, const QString& tip, auto handler) {
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("ReportButton"));
         b->setAutoRaise(true);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(m_images.GetIcon(image));
         b->setIconSize(QSize(16, 16));
         b->setFixedSize(20, 20);
         b->setToolTip(tip);
@@ -40,9 +43,9 @@ int CMorvikTabClass::Create()
         StripLayout()->addWidget(b);
         return b;
     };
-    m_pSave = make(ID_TAB_SAVE_REPORT, QStyle::SP_DialogSaveButton, QStringLiteral("Save Report"), &IViewHost::SaveReport);
-    m_pPrint = make(ID_TAB_PRINT_REPORT, QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Report"), &IViewHost::PrintReport);
-    m_pFilter = make(ID_TAB_CHANGE_FILTER, QStyle::SP_FileDialogContentsView, QStringLiteral("Change Filter"), &IViewHost::ChangeFilter);
+    m_pSave = make(ID_TAB_SAVE_REPORT, 20, QStringLiteral("Save Report"), &IViewHost::SaveReport);
+    m_pPrint = make(ID_TAB_PRINT_REPORT, 19, QStringLiteral("Print Report"), &IViewHost::PrintReport);
+    m_pFilter = make(ID_TAB_CHANGE_FILTER, 10, QStringLiteral("Change Filter"), &IViewHost::ChangeFilter);
     ShowButtons(true, true, false);
     return 0;
 }

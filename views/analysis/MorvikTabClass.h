@@ -3,6 +3,7 @@
 // each activation, and on the main view carries the Save Report, Print Report and Change
 // Filter buttons and refuses tabs that need a server or a scan first.
 
+#include "platform/ui/ImageList.h"
 #include "platform/ui/TabWnd.h"
 
 #include <QList>
@@ -44,6 +45,7 @@ private:
 
     bool m_bButtons = false;
     int m_nCurrentTab = -1;
+    CImageList m_images;
     QToolButton* m_pSave = nullptr;
     QToolButton* m_pPrint = nullptr;
     QToolButton* m_pFilter = nullptr;
