@@ -370,8 +370,11 @@ TEST_F(TrackingTest, TheStatusLineShowsTheItemsOfALineNotOnlyItsDate)
     scanner.m_pStatusLabel = &label;
     Log("20090501.log", kClassicHeader + ClassicLine({}) + ClassicLine({{19, "carl@corp.example"}}));
     ASSERT_TRUE(ScanFull());
-    // The first line is shown at once, the second comes within the same refresh interval.
-    EXPECT_EQ(label.text(), QStringLiteral("Found Item 'bert@corp.example'"));
+    // The first line is shown at once; the second replaces it only when the refresh interval
+    // has passed, which on a busy machine it may have. Either way an item is shown, not a date.
+    const QStringList items{QStringLiteral("Found Item 'bert@corp.example'"),
+                            QStringLiteral("Found Item 'carl@corp.example'")};
+    EXPECT_TRUE(items.contains(label.text())) << label.text().toStdString();
 
     QFile::remove(home.Path() + QStringLiteral("logs/20090501.log"));
     Log("20090502.log", kGen1Header + DelimitedLine(false, {}));
