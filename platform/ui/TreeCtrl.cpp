@@ -43,6 +43,7 @@ CTreeCtrl::CTreeCtrl(QWidget* parent) : CWndT<QTreeWidget>(parent), m_root(std::
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    ShowWholeItemTexts(*this);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setExpandsOnDoubleClick(true);
@@ -64,6 +65,12 @@ CTreeCtrl::CTreeCtrl(QWidget* parent) : CWndT<QTreeWidget>(parent), m_root(std::
 }
 
 CTreeCtrl::~CTreeCtrl() = default;
+
+void ShowWholeItemTexts(QTreeView& tree)
+{
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
 
 CTreeCtrl::Node* CTreeCtrl::Find(HTREEITEM item) const
 {

@@ -49,6 +49,10 @@ public:
     virtual ~CTreeItemData() = default;
 };
 
+// As a tree control does, every item of the tree's one column shows its whole text, and a tree
+// too narrow for its items scrolls sideways rather than cutting texts with "...".
+void ShowWholeItemTexts(QTreeView& tree);
+
 class CTreeCtrl : public CWndT<QTreeWidget>
 {
 public:

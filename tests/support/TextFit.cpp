@@ -1,6 +1,7 @@
 #include "support/TextFit.h"
 
 #include <QAbstractItemView>
+#include <functional>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -42,6 +44,10 @@ struct CheckBoxAccess : QCheckBox
 struct RadioButtonAccess : QRadioButton
 {
     using QRadioButton::initStyleOption;
+};
+struct TreeViewAccess : QTreeView
+{
+    using QTreeView::initViewItemOption;
 };
 
 QString Name(const QWidget* w)
@@ -259,6 +265,32 @@ void CheckHeader(const QHeaderView* h, QStringList& faults)
     }
 }
 
+// The items of a tree that shows without a header, as a tree control does: an item's text is
+// never cut with "..."; a tree too narrow for its items scrolls sideways instead.
+void CheckTree(const QTreeView* t, QStringList& faults)
+{
+    const QAbstractItemModel* model = t->model();
+    if (model == nullptr || !t->isHeaderHidden())
+        return;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QRect shown = t->visualRect(index);
+            if (shown.isValid()) {
+                QStyleOptionViewItem opt;
+                static_cast<const TreeViewAccess*>(t)->initViewItemOption(&opt);
+                const int need = t->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+                if (need > shown.width())
+                    faults << Fault(t, QStringLiteral("tree item \"%1\"").arg(index.data().toString()), need,
+                                    shown.width());
+            }
+            if (t->isExpanded(index))
+                walk(index);
+        }
+    };
+    walk(QModelIndex());
+}
+
 bool IsControl(const QWidget* w)
 {
     if (const auto* l = qobject_cast<const QLabel*>(w))
@@ -363,6 +395,8 @@ void Check(const QWidget* w, QStringList& faults)
         CheckTabBar(bar, faults);
     else if (const auto* h = qobject_cast<const QHeaderView*>(w))
         CheckHeader(h, faults);
+    else if (const auto* t = qobject_cast<const QTreeView*>(w))
+        CheckTree(t, faults);
     CheckChildren(w, faults);
     for (const QObject* o : w->children()) {
         const auto* child = qobject_cast<const QWidget*>(o);

@@ -5,6 +5,7 @@
 #include "platform/ui/ExSplitter.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TabWnd.h"
+#include "platform/ui/TreeCtrl.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
 #include "views/builtin/HandlerTabView.h"
@@ -48,6 +49,7 @@ CReportCatalogueTree::CReportCatalogueTree(QWidget* parent) : QTreeWidget(parent
     setDragEnabled(false);
     setIconSize(QSize(16, 16));
     setItemDelegate(new TallerRows(this));
+    ShowWholeItemTexts(*this);
     setObjectName(QStringLiteral("ReportCatalogueTree"));
 }
 
