@@ -129,6 +129,7 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     mail.m_nPort = settings.Port();
     mail.m_nSsl = settings.EnableSsl();
     mail.m_nAuthentication = settings.Authentication();
+    mail.m_strCaCertFile = settings.caFile;
     mail.m_strSubject = subject;
     mail.m_strBody = QStringLiteral("Schedule Mail From Tolvane Tessarin!");
     mail.m_arrAttachments = attachments;
@@ -136,6 +137,8 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
 
     WriteScheduleLog(QStringLiteral("Sending mail in process."), 1);
     const bool sent = mail.SendMail(GetPrivateTempFolder() + fileName) != 0;
+    if (!mail.GetNoticeText().isEmpty())
+        WriteScheduleLog(mail.GetNoticeText(), 1);
     if (sent) {
         WriteScheduleLog(QStringLiteral("Schedule report sent successfully."), 1);
         QFile::remove(reportFile);

@@ -40,6 +40,7 @@ bool ReadMailSettingsFile(const QString& path, MailSettings& out)
     out.subject = value("Subject");
     out.authentication = value("Authentication");
     out.enableSsl = value("Enable SSL");
+    out.caFile = value("CA Certificate File");
     return true;
 }
 
@@ -71,6 +72,8 @@ bool WriteMailSettingsFile(const QString& path, const MailSettings& s, QString* 
     };
     for (const auto& [key, value] : keys)
         section->AddKey(QLatin1String(key))->SetValue(value);
+    if (!s.caFile.isEmpty())
+        section->AddKey(QStringLiteral("CA Certificate File"))->SetValue(s.caFile);
     if (!ini.WriteIni()) {
         if (error)
             *error = ini.GetLastError();

@@ -151,6 +151,7 @@ void CDlgEmailAddress::SendTestMail(const QString& address)
         mail.m_strSmtpPassword = m_strPassword;
         mail.m_nSsl = m_nSsl;
         mail.m_nAuthentication = m_nAuthentication;
+        mail.m_strCaCertFile = m_strCaCertFile;
         sent = mail.SendMail(GetPrivateTempFolder() + QStringLiteral("SarpenTest"));
         error = mail.GetErrorText();
     }

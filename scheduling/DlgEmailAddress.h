@@ -28,6 +28,7 @@ public:
 
     QString m_strEmailAddress;            // the accepted address (recipient mode)
     int m_nSubjectShow = SW_SHOWNORMAL;   // SW_HIDE hides the subject line
+    QString m_strCaCertFile;              // the test mail's CA certificate file; empty: the setting's
 
     QLineEdit* m_pAddress;
     QLineEdit* m_pSubject;

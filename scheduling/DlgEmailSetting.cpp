@@ -1,15 +1,19 @@
 #include "scheduling/DlgEmailSetting.h"
 
 #include "data/MailSettings.h"
+#include "platform/mail/SendEmail.h"
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/ModuleFolder.h"
 #include "scheduling/DlgEmailAddress.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +61,13 @@ CDlgEmailSetting::CDlgEmailSetting(QWidget* parent) : CDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("SMTP Password:")), 4, 0);
     grid->addWidget(m_pPassword, 4, 1);
     grid->addWidget(m_pSsl, 5, 0, 1, 2);
+    m_pCaFile = new QLineEdit;
+    m_pCaBrowse = new QPushButton(QStringLiteral("Browse..."));
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(m_pCaFile);
+    caRow->addWidget(m_pCaBrowse);
+    grid->addWidget(new QLabel(QStringLiteral("CA Certificate File:")), 6, 0);
+    grid->addLayout(caRow, 6, 1);
     layout->addWidget(server);
 
     auto* sender = new QGroupBox(QStringLiteral("Sender E-Mail"));
@@ -79,7 +90,10 @@ CDlgEmailSetting::CDlgEmailSetting(QWidget* parent) : CDialog(parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this]() { OnCancel(); });
     QObject::connect(m_pSendTest, &QPushButton::clicked, this, [this]() { OnBnClickedSendTestMail(); });
     QObject::connect(m_pAuthentication, &QCheckBox::clicked, this, [this]() { OnBnClickedAuthentication(); });
-    resize(444, 378);
+    QObject::connect(m_pSsl, &QCheckBox::toggled, this, [this]() { OnBnClickedSsl(); });
+    QObject::connect(m_pCaBrowse, &QPushButton::clicked, this, [this]() { OnBnClickedBrowseCaFile(); });
+    OnBnClickedSsl();
+    resize(444, 410);
 }
 
 CDlgEmailSetting::~CDlgEmailSetting()
@@ -123,6 +137,7 @@ BOOL CDlgEmailSetting::OnInitDialog()
         m_pPassword->setText(m_strPassword);
         m_pSenderAddress->setText(m_strSenderAddress);
         m_pSubject->setText(m_strSubject);
+        m_pCaFile->setText(m_strCaFile);
         m_pSsl->setChecked(m_nSsl != 0);
         const bool account = !m_strUserName.isEmpty();
         m_pAuthentication->setChecked(account);
@@ -153,6 +168,35 @@ void CDlgEmailSetting::OnBnClickedAuthentication()
     }
 }
 
+// The CA file serves only the check of a secured connection.
+void CDlgEmailSetting::OnBnClickedSsl()
+{
+    m_pCaFile->setEnabled(m_pSsl->isChecked());
+    m_pCaBrowse->setEnabled(m_pSsl->isChecked());
+}
+
+void CDlgEmailSetting::OnBnClickedBrowseCaFile()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("CA Certificate File"), m_pCaFile->text(),
+                                                        QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
+    if (!chosen.isEmpty())
+        m_pCaFile->setText(chosen);
+}
+
+bool CDlgEmailSetting::ReadCaFile(QString& caFile)
+{
+    const QString typed = m_pCaFile->text().trimmed();
+    caFile = typed.isEmpty() ? QString() : QDir(GetModuleFolder()).absoluteFilePath(typed);
+    if (caFile.isEmpty() || !m_pSsl->isChecked())
+        return true;
+    const QString problem = CaCertificateFileProblem(caFile);
+    if (problem.isEmpty())
+        return true;
+    ShowMessageBoxEx(this, problem, windowTitle(), MB_ICONINFORMATION);
+    m_pCaFile->setFocus();
+    return false;
+}
+
 void CDlgEmailSetting::OnBnClickedOk()
 {
     MailSettings s;
@@ -180,6 +224,8 @@ void CDlgEmailSetting::OnBnClickedOk()
         ShowMessageBoxEx(this, QStringLiteral("Please provide valid user name."), windowTitle(), MB_ICONINFORMATION);
         return;
     }
+    if (!ReadCaFile(s.caFile))
+        return;
     errno = 0;
     const bool written = WriteMailSettingsFile(MailSettingsPath(), s);
     const int err = errno;
@@ -212,8 +258,12 @@ void CDlgEmailSetting::OnBnClickedSendTestMail()
             return;
         }
     }
+    QString caFile;
+    if (!ReadCaFile(caFile))
+        return;
     CDlgEmailAddress recipient(this);
     recipient.m_nSubjectShow = SW_SHOWNORMAL;
+    recipient.m_strCaCertFile = caFile;
     recipient.SetSettings(host, port, sender, user, password, QString(), authentication ? 1 : 0, m_pSsl->isChecked() ? 1 : 0);
     WipeText(password);
     recipient.DoModal();
@@ -223,8 +273,10 @@ bool RunMailSettingsDialog(QWidget* parent)
 {
     CDlgEmailSetting dialog(parent);
     MailSettings s;
-    if (ReadMailSettingsFile(MailSettingsPath(), s))
+    if (ReadMailSettingsFile(MailSettingsPath(), s)) {
         dialog.SetSettings(s.host, s.port, s.user, s.password, s.email, s.subject, s.EnableSsl(), s.Authentication());
+        dialog.SetCaCertFile(s.caFile);
+    }
     s.WipePassword();
     return dialog.DoModal() == IDOK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "E-mail Settings": the SMTP server that mails the scheduled reports. OK checks the entries
 // and writes Settings/MailSettings.ini (user name and password scrambled); "Send a test mail"
-// tries the entries through the recipient dialog without writing anything.
+// tries the entries through the recipient dialog without writing anything. With SSL the
+// server's certificate is checked, against the CA certificate file named here when there is one.
 
 #include "platform/ui/Dialog.h"
 
@@ -17,10 +18,13 @@ public:
 
     void SetSettings(const QString& host, const QString& port, const QString& userName, const QString& password,
                      const QString& senderAddress, const QString& subject, int ssl, int authentication);
+    void SetCaCertFile(const QString& caFile) { m_strCaFile = caFile; }
     BOOL OnInitDialog() override;
     void OnBnClickedOk();
     void OnBnClickedSendTestMail();
     void OnBnClickedAuthentication();
+    void OnBnClickedSsl();
+    void OnBnClickedBrowseCaFile();
 
     QLineEdit* m_pHost;
     QLineEdit* m_pPort;
@@ -30,10 +34,16 @@ public:
     QLineEdit* m_pSubject; // hidden: carries the stored subject through OK
     QCheckBox* m_pAuthentication;
     QCheckBox* m_pSsl;
+    QLineEdit* m_pCaFile;   // enabled with SSL
+    QPushButton* m_pCaBrowse;
     QPushButton* m_pSendTest;
 
 private:
-    QString m_strHost, m_strPort, m_strUserName, m_strPassword, m_strSenderAddress, m_strSubject;
+    // The CA certificate file as it will be used: a relative name taken in the program folder,
+    // checked when SSL is ticked. False, after saying why, for a file that cannot serve.
+    bool ReadCaFile(QString& caFile);
+
+    QString m_strHost, m_strPort, m_strUserName, m_strPassword, m_strSenderAddress, m_strSubject, m_strCaFile;
     int m_nSsl = 0;
     int m_nAuthentication = 0;
 };

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QSslCertificate>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,6 +40,16 @@ void Wipe(QString& secret)
 }
 
 } // namespace
+
+QString CaCertificateFileProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The CA certificate file \"%1\" cannot be read.").arg(path);
+    if (QSslCertificate::fromDevice(&file, QSsl::Pem).isEmpty())
+        return QStringLiteral("The file \"%1\" holds no certificate in PEM form.").arg(path);
+    return QString();
+}
 
 QStringList SplitRecipients(const QString& recipients)
 {
@@ -105,7 +116,9 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     request.port = m_nPort;
     request.user = GetSmtpUserName();
     request.password = GetSmtpPassword();
-    request.caFile = GetRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"));
+    request.caFile = GetCaCertFile().isEmpty() ? GetRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"))
+                                               : GetCaCertFile();
+    request.verifyPeer = m_nSsl != 0;
     request.from = sender;
     request.recipients = recipients;
 
@@ -116,29 +129,24 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     request.security = implicitTls ? SmtpSecurity::ImplicitTls : SmtpSecurity::StartTls;
     message->seek(0);
     SmtpResult result = SendSmtpMessage(request, *message);
-    QString diagnostic = result.diagnostic;
-    if (!result.sent) {
-        // A second attempt: implicit TLS again on 465; in plain (and without authentication)
-        // when SSL was not asked for, unless the TLS handshake itself failed, which looks like
-        // someone in the middle rather than a server without TLS.
-        bool retry = false;
-        if (implicitTls) {
-            retry = true;
-        } else if (m_nSsl == 0 && !result.tlsFailed) {
+    bool accountInClear = result.accountInClear;
+    // A second attempt: implicit TLS again on 465; in plain when SSL was not asked for and the
+    // first attempt could not encrypt the line.
+    if (!result.sent && (implicitTls || (m_nSsl == 0 && !result.secured))) {
+        if (!implicitTls)
             request.security = SmtpSecurity::Plain;
-            retry = true;
-        }
-        if (retry) {
-            message->seek(0);
-            result = SendSmtpMessage(request, *message);
-            if (!result.sent)
-                diagnostic += QStringLiteral("\n") + result.diagnostic;
-        }
+        message->seek(0);
+        result = SendSmtpMessage(request, *message);
+        accountInClear = accountInClear || result.accountInClear;
     }
     Wipe(request.password);
 
+    if (accountInClear)
+        m_strNoticeText = QStringLiteral("The SMTP account \"%1\" was sent to the SMTP server %2 port %3 without encryption.")
+                              .arg(request.user.simplified(), host)
+                              .arg(m_nPort);
     if (!result.sent) {
-        m_strErrorText = diagnostic;
+        m_strErrorText = result.diagnostic;
         return 0;
     }
     message.reset();

@@ -4,15 +4,20 @@
 // object. A copy of the message is kept as <base path>.eml until it went out.
 //
 // Connection security, by the SSL flag and the port:
-//   SSL 0, any port:   STARTTLS required; when the server does not offer it (or the first
-//                      attempt failed for a reason other than TLS), a second attempt in plain,
-//                      which never authenticates
+//   SSL 0, any port:   STARTTLS, encrypting without checking the server's certificate (the
+//                      user asked for no secured connection, and the second attempt is plain);
+//                      when the line could not be encrypted (no STARTTLS, a failed handshake,
+//                      no connection) a second attempt in plain, with the account where one is
+//                      given, and the notice text then says that it went without encryption.
+//                      A refusal on an encrypted line is final: a plain retry would only hand
+//                      the account over in the clear.
 //   SSL 1, port 465:   implicit TLS, twice at most
 //   SSL 1, other port: STARTTLS required, one attempt: nothing that was to be secured goes
 //                      in plain
-// The server's certificate is checked against the system's certificates, or the file of the
-// setting "SmtpCaCertFile" when set. The setting "SmtpImplicitTlsPort" moves the implicit-TLS
-// port from 465 for servers that keep it elsewhere.
+// With SSL the server's certificate is always checked: against the CA certificate file of the
+// mail settings, else the file of the setting "SmtpCaCertFile", else the system's certificates.
+// The setting "SmtpImplicitTlsPort" moves the implicit-TLS port from 465 for servers that keep
+// it elsewhere.
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +31,8 @@ public:
     CMorvikSendEmail& operator=(const CMorvikSendEmail&) = delete;
 
     QStringList m_arrAttachments; // full paths, in attaching order; unreadable files are skipped
-    QString m_strErrorText;       // a failed SendMail's diagnostic text (never holds a secret)
+    QString m_strErrorText;       // a failed SendMail's reason, one line (never holds a secret)
+    QString m_strNoticeText;      // one line when the account went without encryption, else empty
     QString m_strRecipients;      // one address, or several joined by ","
     QString m_strSmtpHost;
     QString m_strSenderAddress;
@@ -37,9 +43,12 @@ public:
     int m_nPort = 25;
     int m_nSsl = 0;
     int m_nAuthentication = 0;    // carried for the callers; SendMail does not consult it
+    QString m_strCaCertFile;      // the mail settings' CA certificate file; empty: the setting's
 
     QStringList GetAttachments() const { return m_arrAttachments; }
     QString GetErrorText() const { return m_strErrorText; }
+    QString GetNoticeText() const { return m_strNoticeText; }
+    QString GetCaCertFile() const { return m_strCaCertFile; }
     QString GetRecipients() const { return m_strRecipients; }
     QString GetSmtpHost() const { return m_strSmtpHost; }
     QString GetSenderAddress() const { return m_strSenderAddress; }
@@ -52,6 +61,10 @@ public:
     // text says why; <basePath>.eml stays). `basePath` is a full path without extension.
     int SendMail(const QString& basePath);
 };
+
+// Empty when `path` is a readable file with at least one certificate in PEM form, else the
+// one-line reason why it cannot serve as the SMTP server's CA certificate file.
+QString CaCertificateFileProblem(const QString& path);
 
 // The recipients text split at "," with blanks trimmed and empty entries dropped.
 QStringList SplitRecipients(const QString& recipients);

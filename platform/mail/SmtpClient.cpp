@@ -13,43 +13,59 @@ struct CurlGlobal
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-// The conversation as text, with the credentials taken out: the AUTH command keeps only its
-// mechanism, and every line the client sends in answer to a 334 challenge is redacted.
-struct Transcript
+// What the conversation shows of itself, read from libcurl's trace: whether the line got
+// encrypted, whether the AUTH exchange went before that, and the server's last answer. The
+// client's own lines are never kept (they carry the credentials).
+struct Conversation
 {
-    QStringList lines;
-    bool challenged = false;
+    enum class Stage { Clear, StartTlsAsked, StartTlsAccepted, Secured };
+    Stage stage = Stage::Clear;
+    bool authInClear = false;
+    bool quitting = false;
+    QString lastReply; // the last before QUIT, whose goodbye says nothing about the mail
 
     void Add(curl_infotype type, const char* data, size_t size)
     {
-        if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
             return;
         const QStringList parts = QString::fromUtf8(data, static_cast<qsizetype>(size)).split(QLatin1Char('\n'));
         for (QString line : parts) {
-            line = line.trimmed();
+            line = line.simplified();
             if (line.isEmpty())
                 continue;
-            if (type == CURLINFO_HEADER_IN) {
-                challenged = line.startsWith(QLatin1String("334"));
-                lines << QStringLiteral("< ") + line;
-            } else if (type == CURLINFO_HEADER_OUT) {
-                if (challenged) {
-                    line = QStringLiteral("<redacted>");
-                    challenged = false;
-                } else if (line.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive)) {
-                    line = QStringLiteral("AUTH ") + line.mid(5).section(QLatin1Char(' '), 0, 0) + QStringLiteral(" <redacted>");
-                }
-                lines << QStringLiteral("> ") + line;
-            } else {
-                lines << QStringLiteral("* ") + line;
-            }
+            if (type == CURLINFO_HEADER_IN)
+                Received(line);
+            else
+                Sent(line);
         }
+    }
+
+private:
+    void Received(const QString& line)
+    {
+        if (quitting || line.size() < 3 || !line.at(0).isDigit() || !line.at(1).isDigit() || !line.at(2).isDigit())
+            return;
+        lastReply = line;
+        if (stage == Stage::StartTlsAsked)
+            stage = line.startsWith(QLatin1String("220")) ? Stage::StartTlsAccepted : Stage::Clear;
+    }
+    void Sent(const QString& line)
+    {
+        const auto is = [&line](const char* command) { return line.startsWith(QLatin1String(command), Qt::CaseInsensitive); };
+        if (is("QUIT"))
+            quitting = true;
+        else if (is("STARTTLS"))
+            stage = Stage::StartTlsAsked;
+        else if (stage == Stage::StartTlsAccepted && (is("EHLO") || is("HELO"))) // sent only once the handshake is done
+            stage = Stage::Secured;
+        else if (is("AUTH ") && stage != Stage::Secured)
+            authInClear = true;
     }
 };
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
-    static_cast<Transcript*>(user)->Add(type, data, size);
+    static_cast<Conversation*>(user)->Add(type, data, size);
     return 0;
 }
 
@@ -59,26 +75,29 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user)
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
-bool IsTlsFailure(CURLcode code)
+// The one line of a failed conversation: the server's refusal where its last answer was one,
+// else libcurl's reason, with what the user can do about a certificate or a missing STARTTLS.
+QString FailureLine(const SmtpRequest& request, CURLcode code, const char* error, const QString& lastReply)
 {
+    const QString server = QStringLiteral("the SMTP server %1 port %2").arg(request.host).arg(request.port);
+    if (lastReply.startsWith(QLatin1Char('4')) || lastReply.startsWith(QLatin1Char('5')))
+        return QStringLiteral("The mail was not sent: %1 answered \"%2\".").arg(server, lastReply);
+    QString reason = (error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code))).simplified();
     switch (code) {
-    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_USE_SSL_FAILED:
+        reason = QStringLiteral("the server offers no STARTTLS, and with SSL enabled nothing is sent without encryption");
+        break;
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
+        reason += QStringLiteral(" (the server's certificate is not trusted: give the file of its CA certificate in "
+                                 "the E-mail Settings)");
+        break;
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-        return true;
+        reason += QStringLiteral(" (the CA certificate file \"%1\" cannot be read)").arg(request.caFile);
+        break;
     default:
-        return false;
+        break;
     }
+    return QStringLiteral("The mail was not sent through %1: %2.").arg(server, reason);
 }
 
 QByteArray Bracketed(const QString& address)
@@ -112,14 +131,16 @@ SmtpResult SendSmtpMessage(const SmtpRequest& request, QIODevice& message)
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallSeconds));
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(request.security == SmtpSecurity::StartTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     const QByteArray caFile = request.caFile.toLocal8Bit();
-    if (!caFile.isEmpty())
+    if (!request.verifyPeer) {
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!caFile.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    }
 
-    // Credentials travel only over a secured line.
     QByteArray user = request.user.toUtf8();
     QByteArray password = request.password.toUtf8();
-    const bool secured = request.security != SmtpSecurity::Plain;
-    if (secured && !user.isEmpty() && !password.isEmpty()) {
+    if (!user.isEmpty() && !password.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     }
@@ -137,10 +158,12 @@ SmtpResult SendSmtpMessage(const SmtpRequest& request, QIODevice& message)
     curl_easy_setopt(h, CURLOPT_READDATA, &message);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size() - message.pos()));
 
-    Transcript transcript;
+    Conversation conversation;
+    if (implicit)
+        conversation.stage = Conversation::Stage::Secured;
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &transcript);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
 
@@ -150,12 +173,10 @@ SmtpResult SendSmtpMessage(const SmtpRequest& request, QIODevice& message)
     password.fill('\0');
 
     result.sent = code == CURLE_OK;
-    result.startTlsMissing = code == CURLE_USE_SSL_FAILED;
-    result.tlsFailed = IsTlsFailure(code);
-    if (!result.sent) {
-        const QString reason = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code));
-        result.diagnostic = QStringLiteral("Error %1: %2\n").arg(static_cast<int>(code)).arg(reason.trimmed())
-                            + transcript.lines.join(QLatin1Char('\n'));
-    }
+    // Implicit TLS counts as secured only once its handshake got as far as the greeting.
+    result.secured = conversation.stage == Conversation::Stage::Secured && (!implicit || !conversation.lastReply.isEmpty());
+    result.accountInClear = conversation.authInClear;
+    if (!result.sent)
+        result.diagnostic = FailureLine(request, code, error, conversation.lastReply);
     return result;
 }

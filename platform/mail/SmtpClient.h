@@ -1,14 +1,15 @@
 #pragma once
 // One SMTP conversation through libcurl: connect (plain, STARTTLS required or implicit TLS),
-// authenticate when credentials are given, hand over one message, quit. The server's
-// certificate is checked against the system's certificates, or the file `caFile` when set.
+// authenticate when credentials are given, hand over one message, quit. Where the peer is
+// verified, its certificate is checked against the system's certificates, or the file `caFile`
+// when set.
 
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 enum class SmtpSecurity {
-    Plain,       // no TLS: the server may offer STARTTLS, it is not used, no AUTH is sent
+    Plain,       // no TLS: the server may offer STARTTLS, it is not used
     StartTls,    // STARTTLS required before anything else; fails when the server lacks it
     ImplicitTls, // TLS from the first byte ("smtps")
 };
@@ -18,7 +19,8 @@ struct SmtpRequest
     QString host;
     int port = 25;
     SmtpSecurity security = SmtpSecurity::StartTls;
-    QString user;       // AUTH only when user and password are both set and the line is secured
+    bool verifyPeer = true; // false: the line is encrypted without checking whose certificate it is
+    QString user;           // AUTH when user and password are both set and the server offers it
     QString password;
     QString caFile;
     QString from;
@@ -30,9 +32,10 @@ struct SmtpRequest
 struct SmtpResult
 {
     bool sent = false;
-    bool startTlsMissing = false; // the server did not offer STARTTLS
-    bool tlsFailed = false;       // the TLS handshake or the certificate check failed
-    // The failure and the conversation, one line each; the AUTH exchange shows as "<redacted>".
+    bool secured = false;        // the line was encrypted before the conversation ended
+    bool accountInClear = false; // the AUTH exchange went over an unencrypted line
+    // Why it failed, one line: the server's refusal where it answered with one, else the
+    // connection's fault. Never holds a secret.
     QString diagnostic;
 };
 

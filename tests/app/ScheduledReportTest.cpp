@@ -82,11 +82,11 @@ QString PdfText(const QByteArray& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Mailed with SSL through a relay that wants a login, whose CA file only the mail settings name.
 TEST(ScheduledReport, ADirectoryReportIsBuiltSavedAndMailed)
 {
     TSN_NEED_SMTP_SINK();
     TestHome home;
-    smtptest::TrustSink();
     WriteServerSettings(home);
     const QString to1 = smtptest::UniqueAddress(Q("admin"));
     const QString to2 = smtptest::UniqueAddress(Q("boss"));
@@ -96,13 +96,14 @@ TEST(ScheduledReport, ADirectoryReportIsBuiltSavedAndMailed)
                                             {"Duration", ""}});
     MailSettings mail;
     mail.host = smtptest::Host();
-    mail.port = QString::number(smtptest::Port(Q("starttls")));
+    mail.port = QString::number(smtptest::Port(Q("relay")));
     mail.user = smtptest::User();
     mail.password = smtptest::Password();
     mail.email = smtptest::UniqueAddress(Q("tessarin"));
     mail.subject = Q("not this one");
     mail.authentication = Q("1");
-    mail.enableSsl = Q("0");
+    mail.enableSsl = Q("1");
+    mail.caFile = smtptest::CaFile();
     ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
 
     EXPECT_EQ(RunSchedule(Q("Weekly")), 0);
@@ -119,6 +120,8 @@ TEST(ScheduledReport, ADirectoryReportIsBuiltSavedAndMailed)
     EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("Mailboxes.eml")));
     const auto arrived = smtptest::MessagesTo(to1);
     ASSERT_EQ(arrived.size(), 1);
+    EXPECT_TRUE(arrived[0].tls);
+    EXPECT_EQ(arrived[0].auth, smtptest::User());
     EXPECT_EQ(arrived[0].rcpt, (QStringList{to1, to2}));
     const smtptest::Mail m = smtptest::ReadMail(arrived[0].file);
     EXPECT_EQ(m.subject, Q("Weekly mailboxes"));
@@ -144,6 +147,39 @@ TEST(ScheduledReport, AFailedMailKeepsTheReportAndEndsWithTheError)
     EXPECT_FALSE(log.last().isEmpty());
     EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Failing.csv")));
     QFile::remove(GetPrivateTempFolder() + Q("Failing.csv"));
+}
+
+// A relay that wants a login and offers no encryption: the account goes, and the log says so.
+TEST(ScheduledReport, AnAccountSentWithoutEncryptionIsLogged)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    WriteServerSettings(home);
+    const QString to = smtptest::UniqueAddress(Q("admin"));
+    WriteReportSchedule(home, Q("Clear"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Clear"},
+                                           {"Report Format", "Csv"}, {"Email Address", to}, {"Subject", "Clear"}});
+    MailSettings mail;
+    mail.host = smtptest::Host();
+    mail.port = QString::number(smtptest::Port(Q("plainauth")));
+    mail.user = smtptest::User();
+    mail.password = smtptest::Password();
+    mail.email = smtptest::UniqueAddress(Q("tessarin"));
+    mail.authentication = Q("1");
+    mail.enableSsl = Q("0");
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+
+    EXPECT_EQ(RunSchedule(Q("Clear")), 0);
+    const QStringList log = LogLines(home, Q("Clear"));
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log[log.size() - 3], Q("Sending mail in process."));
+    EXPECT_EQ(log[log.size() - 2], Q("The SMTP account \"%1\" was sent to the SMTP server %2 port %3 without encryption.")
+                                       .arg(smtptest::User(), smtptest::Host(), mail.port));
+    EXPECT_EQ(log.last(), Q("Schedule report sent successfully."));
+    EXPECT_FALSE(log.join(Q("\n")).contains(smtptest::Password()));
+    const auto arrived = smtptest::MessagesTo(to);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_FALSE(arrived[0].tls);
+    EXPECT_EQ(arrived[0].auth, smtptest::User());
 }
 
 TEST(ScheduledReport, PeriodOfTheDuration)

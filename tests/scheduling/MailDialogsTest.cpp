@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "support/QtPrinters.h"
 #include "support/SmtpSink.h"
 #include "support/TestHome.h"
 
@@ -51,7 +52,20 @@ struct Entries
 {
     QString host, port, user, password, sender;
     bool authentication = false, ssl = false;
+    QString caFile;
 };
+
+// A CA certificate as a PEM file holds it.
+const char kCaPem[] = "-----BEGIN CERTIFICATE-----\n"
+                      "MIIBeDCCAR+gAwIBAgIUT8W5XiSYA7tv/T5LyhpAcvmFB1swCgYIKoZIzj0EAwIw\n"
+                      "EjEQMA4GA1UEAwwHVGVzdCBDQTAeFw0yNjEyMTYyMDMzMjFaFw0zNjEyMTMyMDMz\n"
+                      "MjFaMBIxEDAOBgNVBAMMB1Rlc3QgQ0EwWTATBgcqhkjOPQIBBggqhkjOPQMBBwNC\n"
+                      "AATSC3kSPHb1RxoNkv/h+nlWXpKyyEJ0iLkVp5XtuIl5wnxruUru1LCXIGHUMWLz\n"
+                      "M/VDGNk10X29HLk7gMZGpPiso1MwUTAdBgNVHQ4EFgQUS7uoUqUs9qAM4xq5hGGy\n"
+                      "vB1xnZ8wHwYDVR0jBBgwFoAUS7uoUqUs9qAM4xq5hGGyvB1xnZ8wDwYDVR0TAQH/\n"
+                      "BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiAn+jQv1hHKy52gVdhHwLXbFDkAtyYP\n"
+                      "Xs5FGYW75UEovgIgcBi7s2gfS07+mU9LQA9xn4s42n9fIs4kNS4wOEQR7RA=\n"
+                      "-----END CERTIFICATE-----\n";
 
 void Type(CDlgEmailSetting& d, const Entries& e)
 {
@@ -63,6 +77,7 @@ void Type(CDlgEmailSetting& d, const Entries& e)
     d.m_pPassword->setText(e.password);
     d.m_pSenderAddress->setText(e.sender);
     d.m_pSsl->setChecked(e.ssl);
+    d.m_pCaFile->setText(e.caFile);
 }
 
 } // namespace
@@ -112,9 +127,15 @@ TEST(EmailSettings, OkWritesTheFileExactly)
           QStringLiteral("reports@example.org"), true, true},
          QStringLiteral("[Email Settings]\nHost=mail.example.org\nPort=587\nUser=e,\nPassword=d,6#\nEMail=reports@example.org\n"
                         "Subject=\nAuthentication=1\nEnable SSL=1\n")},
+        // A CA file named relative to the program folder is stored by its full path.
+        {{QStringLiteral("mail.example.org"), QStringLiteral("587"), {}, {}, QStringLiteral("reports@example.org"), false, true,
+          QStringLiteral(" certs/ca.pem ")},
+         QStringLiteral("[Email Settings]\nHost=mail.example.org\nPort=587\nUser=\nPassword=\nEMail=reports@example.org\n"
+                        "Subject=\nAuthentication=0\nEnable SSL=1\nCA Certificate File=%1certs/ca.pem\n")},
     };
     for (const auto& c : cases) {
         TestHome home;
+        home.WriteFile(QStringLiteral("certs/ca.pem"), kCaPem);
         Session session;
         session.drive = [&](CDialog& d) {
             auto& s = dynamic_cast<CDlgEmailSetting&>(d);
@@ -126,7 +147,7 @@ TEST(EmailSettings, OkWritesTheFileExactly)
         };
         EXPECT_TRUE(RunMailSettingsDialog(nullptr));
         const QByteArray bytes = home.ReadFile(QStringLiteral("Settings/MailSettings.ini"));
-        EXPECT_EQ(Utf16(bytes), c.expected);
+        EXPECT_EQ(Utf16(bytes), c.expected.contains(QLatin1String("%1")) ? c.expected.arg(home.Path()) : c.expected);
         EXPECT_TRUE(bytes.startsWith(QByteArray("\x5b\x00\x45\x00\x6d\x00", 6)));
         EXPECT_EQ(QFileInfo(MailSettingsPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         EXPECT_TRUE(session.messages.isEmpty());
@@ -147,7 +168,9 @@ TEST(EmailSettings, RefusalsKeepTheFileAndAReopenKeepsWhatIsStored)
     s->SetKeyValue(QStringLiteral("EMail"), QStringLiteral("me@tolvane.test"));
     s->SetKeyValue(QStringLiteral("Subject"), QStringLiteral("Kept subject"));
     s->SetKeyValue(QStringLiteral("Authentication"), QStringLiteral("1"));
+    s->SetKeyValue(QStringLiteral("CA Certificate File"), QStringLiteral("/nowhere/ca.pem"));
     ASSERT_TRUE(ini.WriteIni());
+    const QString notPem = home.WriteFile(QStringLiteral("key.txt"), "not a certificate\n");
     const QByteArray before = home.ReadFile(QStringLiteral("Settings/MailSettings.ini"));
 
     Session session;
@@ -156,6 +179,10 @@ TEST(EmailSettings, RefusalsKeepTheFileAndAReopenKeepsWhatIsStored)
         EXPECT_EQ(dlg.m_pHost->text(), QStringLiteral("smtp.tolvane.test"));
         EXPECT_FALSE(dlg.m_pAuthentication->isChecked());
         EXPECT_FALSE(dlg.m_pUserName->isEnabled());
+        EXPECT_EQ(dlg.m_pCaFile->text(), QStringLiteral("/nowhere/ca.pem"));
+        EXPECT_FALSE(dlg.m_pCaFile->isEnabled()); // it serves SSL only
+        dlg.m_pSsl->setChecked(true);
+        EXPECT_TRUE(dlg.m_pCaFile->isEnabled());
         const Entries valid{QStringLiteral("smtp.tolvane.test"), QStringLiteral("25"), {}, {}, QStringLiteral("me@tolvane.test")};
         Entries e = valid;
         e.host.clear();
@@ -174,8 +201,19 @@ TEST(EmailSettings, RefusalsKeepTheFileAndAReopenKeepsWhatIsStored)
         Type(dlg, e);
         dlg.OnBnClickedOk();
         dlg.OnBnClickedSendTestMail(); // the same refusal, another caption
+        for (const QString& ca : {QStringLiteral("/nowhere/ca.pem"), notPem}) {
+            e = valid;
+            e.ssl = true;
+            e.caFile = ca;
+            Type(dlg, e);
+            dlg.OnBnClickedOk();
+            dlg.OnBnClickedSendTestMail();
+        }
         EXPECT_EQ(home.ReadFile(QStringLiteral("Settings/MailSettings.ini")), before);
+        Type(dlg, valid);
         // Unticking empties the account, which is then stored empty.
+        dlg.m_pAuthentication->setChecked(true);
+        dlg.OnBnClickedAuthentication();
         dlg.m_pUserName->setText(QStringLiteral("someone"));
         dlg.m_pAuthentication->setChecked(false);
         dlg.OnBnClickedAuthentication();
@@ -187,18 +225,23 @@ TEST(EmailSettings, RefusalsKeepTheFileAndAReopenKeepsWhatIsStored)
     EXPECT_EQ(session.messages,
               (QStringList{QStringLiteral("Please enter the host name."), QStringLiteral("Please enter the SMTP port."),
                            QStringLiteral("Please enter the E-Mail address."), QStringLiteral("Please provide valid user name."),
-                           QStringLiteral("Please provide valid user name.")}));
+                           QStringLiteral("Please provide valid user name."),
+                           QStringLiteral("The CA certificate file \"/nowhere/ca.pem\" cannot be read."),
+                           QStringLiteral("The CA certificate file \"/nowhere/ca.pem\" cannot be read."),
+                           QStringLiteral("The file \"%1\" holds no certificate in PEM form.").arg(notPem),
+                           QStringLiteral("The file \"%1\" holds no certificate in PEM form.").arg(notPem)}));
     const QString text = Utf16(home.ReadFile(QStringLiteral("Settings/MailSettings.ini")));
     EXPECT_FALSE(text.contains(QLatin1String("[Other]")));
     EXPECT_TRUE(text.contains(QLatin1String("\nSubject=Kept subject\n")));
     EXPECT_TRUE(text.contains(QLatin1String("\nUser=\nPassword=\n")));
 }
 
+// Through a relay that wants a login after STARTTLS, with SSL and the CA file typed in the
+// dialog (nothing else names it).
 TEST(EmailSettings, TestMailArrivesOrLeavesItsCopy)
 {
     TSN_NEED_SMTP_SINK();
     TestHome home;
-    smtptest::TrustSink();
     const QString eml = GetPrivateTempFolder() + QStringLiteral("SarpenTest.eml");
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "sent");
@@ -208,8 +251,9 @@ TEST(EmailSettings, TestMailArrivesOrLeavesItsCopy)
         QString shownError;
         session.drive = [&](CDialog& d) {
             if (auto* s = dynamic_cast<CDlgEmailSetting*>(&d)) {
-                Type(*s, {smtptest::Host(), QString::number(smtptest::Port(QStringLiteral("starttls"))), smtptest::User(),
-                          smtptest::Password(), smtptest::UniqueAddress(QStringLiteral("sender")), true});
+                Type(*s, {smtptest::Host(), QString::number(smtptest::Port(QStringLiteral("relay"))), smtptest::User(),
+                          smtptest::Password(), smtptest::UniqueAddress(QStringLiteral("sender")), true, true,
+                          smtptest::CaFile()});
                 s->OnBnClickedSendTestMail();
                 return IDCANCEL; // nothing is written by a test mail
             }

@@ -284,6 +284,17 @@ TEST_P(ScanScheduleWizard, RunAsAccountIsProvedByLoggingOn)
     EXPECT_EQ(messages.texts.mid(0, 3),
               (QStringList{"Please enter user name", "User name can not be blank space", "Please enter password"}));
     EXPECT_TRUE(messages.texts[3].startsWith("Error:1326-")) << messages.texts[3].toStdString();
+    // An export holds no password of most accounts: such an account is taken, with the notice
+    // that its password could not be checked, never as proved.
+    if (GetParam() == Backend::Ldif) {
+        messages.texts.clear();
+        Type(p.m_editUser, "TOLVANE\\bbrown");
+        Type(p.m_editPassword, "anything");
+        EXPECT_EQ(p.OnWizardNext(), 0);
+        EXPECT_EQ(wizard.m_strRunAsUser, "TOLVANE\\bbrown");
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts[0].contains("cannot check a password")) << messages.texts[0].toStdString();
+    }
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The SMTP sink of the tests (smtp/sink.py on aiosmtpd): free 127.0.0.1 ports for a server
-# without any security, one with STARTTLS and one with implicit TLS, a certificate made at
+# without any security, one that wants a login in the clear, one with STARTTLS, a relay that
+# wants a login after STARTTLS and one with implicit TLS, a self-signed certificate made at
 # start, and a spool folder where every message and connection is recorded.
-# start <state> prints TSN_SMTP_PLAIN, TSN_SMTP_STARTTLS, TSN_SMTP_TLS (host:port each),
-# TSN_SMTP_CACERT, TSN_SMTP_SPOOL, TSN_SMTP_USER and TSN_SMTP_PASSWORD.
+# start <state> prints TSN_SMTP_PLAIN, TSN_SMTP_PLAINAUTH, TSN_SMTP_STARTTLS, TSN_SMTP_RELAY,
+# TSN_SMTP_TLS (host:port each), TSN_SMTP_CACERT, TSN_SMTP_SPOOL, TSN_SMTP_USER and
+# TSN_SMTP_PASSWORD.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cmd="${1:-}"
@@ -50,12 +52,14 @@ start() {
     -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
     -keyout "$state/key.pem" -out "$state/cert.pem" >/dev/null 2>&1
   chmod 600 "$state/key.pem"
-  local plain starttls tls
-  plain="$(free_port)"; starttls="$(free_port)"; tls="$(free_port)"
-  while [ "$starttls" = "$plain" ]; do starttls="$(free_port)"; done
-  while [ "$tls" = "$plain" ] || [ "$tls" = "$starttls" ]; do tls="$(free_port)"; done
+  local listeners=(plain plainauth starttls relay tls) ports=() port
+  for _ in "${listeners[@]}"; do
+    port="$(free_port)"
+    while [[ " ${ports[*]} " == *" $port "* ]]; do port="$(free_port)"; done
+    ports+=("$port")
+  done
   "$PYTHON" "$here/smtp/sink.py" --spool "$state/spool" --cert "$state/cert.pem" --key "$state/key.pem" \
-    --ports "$plain,$starttls,$tls" --user "$USER_NAME" --password "$PASSWORD" \
+    --ports "$(IFS=,; echo "${ports[*]}")" --user "$USER_NAME" --password "$PASSWORD" \
     >"$state/sink.out" 2>&1 </dev/null &
   echo $! > "$state/pid"
   for _ in $(seq 1 100); do
@@ -64,9 +68,10 @@ start() {
     sleep 0.1
   done
   [ -f "$state/spool/ready" ] || { echo "the SMTP sink did not come up" >&2; cat "$state/sink.out" >&2; stop; exit 1; }
-  echo "TSN_SMTP_PLAIN=127.0.0.1:$plain"
-  echo "TSN_SMTP_STARTTLS=127.0.0.1:$starttls"
-  echo "TSN_SMTP_TLS=127.0.0.1:$tls"
+  local i
+  for i in "${!listeners[@]}"; do
+    echo "TSN_SMTP_${listeners[$i]^^}=127.0.0.1:${ports[$i]}"
+  done
   echo "TSN_SMTP_CACERT=$state/cert.pem"
   echo "TSN_SMTP_SPOOL=$state/spool"
   echo "TSN_SMTP_USER=$USER_NAME"

@@ -1,5 +1,5 @@
 #pragma once
-// The SMTP sink of the tests (tests/servers/smtp.server.sh, see smtp/sink.py): where its three
+// The SMTP sink of the tests (tests/servers/smtp.server.sh, see smtp/sink.py): where its
 // listeners are, what it recorded, and a small reader of the messages it kept. Tests that need
 // it skip with a clear message when the server script did not run. Tests run side by side, so
 // each one sends to addresses of its own (UniqueAddress) and looks only for those.
@@ -27,7 +27,9 @@ inline bool SinkRuns() { return !qEnvironmentVariable("TSN_SMTP_STARTTLS").isEmp
     if (!smtptest::SinkRuns())                                                                                      \
     GTEST_SKIP() << "TSN_SMTP_STARTTLS is not set: run the tests with tests/servers/with-servers.sh"
 
-// The listeners: "plain" (no TLS at all), "starttls", "tls" (implicit).
+// The listeners: "plain" (no TLS, no AUTH), "plainauth" (no TLS, login required), "starttls",
+// "relay" (STARTTLS, login required after it), "tls" (implicit, login required). Every one
+// shows the same self-signed certificate, CaFile().
 inline QString Host() { return QStringLiteral("127.0.0.1"); }
 inline int Port(const QString& listener)
 {
@@ -36,12 +38,13 @@ inline int Port(const QString& listener)
 }
 inline QString User() { return qEnvironmentVariable("TSN_SMTP_USER"); }
 inline QString Password() { return qEnvironmentVariable("TSN_SMTP_PASSWORD"); }
+inline QString CaFile() { return qEnvironmentVariable("TSN_SMTP_CACERT"); }
 
 // Makes the mailer of this test's program folder trust the sink's certificate and take the
 // sink's implicit-TLS port for the SMTPS one.
 inline void TrustSink()
 {
-    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"), qEnvironmentVariable("TSN_SMTP_CACERT"));
+    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"), CaFile());
     WriteRegistryInt(SettingsRegistryKey(), QStringLiteral("SmtpImplicitTlsPort"), Port(QStringLiteral("tls")));
 }
 
@@ -79,14 +82,6 @@ inline QList<Event> Events()
         out << e;
     }
     return out;
-}
-
-inline int Connections(const QString& listener)
-{
-    int n = 0;
-    for (const Event& e : Events())
-        n += e.event == QLatin1String("connect") && e.listener == listener;
-    return n;
 }
 
 // The events of one sender (MAIL FROM) or, for messages, one recipient.

@@ -1,5 +1,6 @@
 // The mailer against the loopback SMTP sink: which connections it makes for each SSL choice,
-// that credentials never travel in plain, what a failure leaves behind, and what arrives.
+// when the account goes without encryption (and that it says so), what a failure leaves
+// behind and says, and what arrives.
 
 #include "platform/mail/SendEmail.h"
 
@@ -26,56 +27,73 @@ void FillForSink(CMorvikSendEmail& mail, const QString& listener, int ssl, bool 
 
 } // namespace
 
+// Each case against a listener that behaves as the relay it stands for: where the case is about
+// a login, the listener refuses mail without one.
 TEST(SendEmail, ConnectionTable)
 {
     TSN_NEED_SMTP_SINK();
     TestHome home;
     smtptest::TrustSink();
+    enum class Ca { None, Settings, Registry }; // where the sink's certificate is made known
     struct Row {
         const char* what;
         QString listener;
         int ssl;
         bool account;
-        bool trusted;         // the sink's certificate is known
+        Ca ca;
         int result;
-        int plainConnections; // connections the send makes to the listener without TLS
         bool tlsOnArrival;
-        bool authOnArrival;
+        bool accountInClear; // the mailer says that the account went without encryption
+        const char* error;   // a part of the one-line error of a failed send
     };
     const Row rows[] = {
-        {"SSL 0, no STARTTLS: a second attempt in plain", QStringLiteral("plain"), 0, false, true, 1, 2, false, false},
-        {"SSL 0, no STARTTLS, with an account: plain, never authenticated", QStringLiteral("plain"), 0, true, true, 1, 2, false, false},
-        {"SSL 0, STARTTLS offered: used, authenticated", QStringLiteral("starttls"), 0, true, true, 1, 0, true, true},
-        {"SSL 1 on the SMTPS port: implicit TLS", QStringLiteral("tls"), 1, true, true, 1, 0, true, true},
-        {"SSL 1 elsewhere without STARTTLS: one attempt, nothing in plain", QStringLiteral("plain"), 1, true, true, 0, 1, false, false},
-        {"SSL 0, certificate not trusted: no retry in plain", QStringLiteral("starttls"), 0, true, false, 0, 0, false, false},
+        {"SSL 0, no STARTTLS, no login: a second attempt in plain", QStringLiteral("plain"), 0, false, Ca::None, 1, false, false, nullptr},
+        {"SSL 0, no STARTTLS, login required: the account goes in plain and is named", QStringLiteral("plainauth"), 0, true, Ca::None, 1, false, true, nullptr},
+        {"SSL 0, no STARTTLS, login required, no account: the server's refusal", QStringLiteral("plainauth"), 0, false, Ca::None, 0, false, false, "530 5.7.0 Authentication required"},
+        {"SSL 0, STARTTLS with a self-signed certificate: encrypted, logged in", QStringLiteral("relay"), 0, true, Ca::None, 1, true, false, nullptr},
+        {"SSL 1 on the SMTPS port: implicit TLS", QStringLiteral("tls"), 1, true, Ca::Registry, 1, true, false, nullptr},
+        {"SSL 1, STARTTLS, the CA file of the mail settings: verified, logged in", QStringLiteral("relay"), 1, true, Ca::Settings, 1, true, false, nullptr},
+        {"SSL 1, STARTTLS, self-signed and no CA file: refused, nothing sent", QStringLiteral("relay"), 1, true, Ca::None, 0, false, false, "certificate"},
+        {"SSL 1 elsewhere without STARTTLS: nothing goes in plain", QStringLiteral("plainauth"), 1, true, Ca::Registry, 0, false, false, "STARTTLS"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"),
-                            row.trusted ? qEnvironmentVariable("TSN_SMTP_CACERT") : home.Path() + QStringLiteral("none.pem"));
+        WriteRegistryString(SettingsRegistryKey(), QStringLiteral("SmtpCaCertFile"), row.ca == Ca::Registry ? smtptest::CaFile() : QString());
         CMorvikSendEmail mail;
         FillForSink(mail, row.listener, row.ssl, row.account);
+        if (row.ca == Ca::Settings)
+            mail.m_strCaCertFile = smtptest::CaFile();
         mail.m_strSenderAddress = smtptest::UniqueAddress(QStringLiteral("sender"));
         const QString to = smtptest::UniqueAddress(QStringLiteral("to"));
         mail.m_strRecipients = to;
         const QString base = home.Path() + QStringLiteral("SarpenTest");
-        const int plainBefore = smtptest::Connections(QStringLiteral("plain"));
 
         EXPECT_EQ(mail.SendMail(base), row.result);
 
-        EXPECT_EQ(smtptest::Connections(QStringLiteral("plain")) - plainBefore, row.plainConnections);
         const auto arrived = smtptest::MessagesTo(to);
+        const auto mails = smtptest::EventsFrom(mail.m_strSenderAddress, QStringLiteral("mail"));
         EXPECT_EQ(QFileInfo::exists(base + QStringLiteral(".eml")), row.result == 0);
         if (row.result == 1) {
-            ASSERT_EQ(arrived.size(), 1);
-            EXPECT_EQ(arrived[0].tls, row.tlsOnArrival);
-            EXPECT_EQ(arrived[0].auth, row.authOnArrival ? smtptest::User() : QString());
+            EXPECT_EQ(mails.size(), 1);
+            EXPECT_EQ(arrived.size(), 1);
+            for (const auto& a : arrived) {
+                EXPECT_EQ(a.tls, row.tlsOnArrival);
+                EXPECT_EQ(a.auth, row.account ? smtptest::User() : QString());
+            }
             EXPECT_TRUE(mail.GetErrorText().isEmpty());
         } else {
             EXPECT_TRUE(arrived.isEmpty());
-            EXPECT_TRUE(smtptest::EventsFrom(mail.m_strSenderAddress, QStringLiteral("mail")).isEmpty());
-            EXPECT_FALSE(mail.GetErrorText().isEmpty());
+            EXPECT_TRUE(mails.isEmpty());
+            const QString error = mail.GetErrorText();
+            EXPECT_TRUE(error.contains(QLatin1String(row.error))) << error.toStdString();
+            EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << error.toStdString();
+        }
+        const QString notice = mail.GetNoticeText();
+        if (row.accountInClear) {
+            EXPECT_TRUE(notice.contains(smtptest::User()) && notice.contains(QLatin1String("without encryption"))) << notice.toStdString();
+            EXPECT_FALSE(notice.contains(QLatin1Char('\n')) || notice.contains(smtptest::Password())) << notice.toStdString();
+        } else {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
         }
     }
 }
@@ -86,15 +104,21 @@ TEST(SendEmail, RefusedRecipientFailsKeepsTheCopyAndTheErrorHoldsNoSecret)
     TestHome home;
     smtptest::TrustSink();
     CMorvikSendEmail mail;
-    FillForSink(mail, QStringLiteral("starttls"), 0, true);
+    FillForSink(mail, QStringLiteral("relay"), 0, true);
     mail.m_strSenderAddress = smtptest::UniqueAddress(QStringLiteral("sender"));
     mail.m_strRecipients = smtptest::UniqueAddress(QStringLiteral("reject"));
     const QString base = home.Path() + QStringLiteral("Traffic");
     EXPECT_EQ(mail.SendMail(base), 0);
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".eml")));
+    // One line with the server's answer; and no second attempt in plain after a refusal on an
+    // encrypted line, which would only hand the account over in the clear.
     const QString error = mail.GetErrorText();
-    EXPECT_TRUE(error.contains(QLatin1String("550"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("AUTH"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("550 5.1.1 Recipient refused"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << error.toStdString();
+    const auto mails = smtptest::EventsFrom(mail.m_strSenderAddress, QStringLiteral("mail"));
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].tls);
+    EXPECT_TRUE(mail.GetNoticeText().isEmpty());
     const QByteArray plainAuth = ("\0" + smtptest::User().toUtf8() + "\0" + smtptest::Password().toUtf8()).toBase64();
     const QByteArray plainAuth2 = (QByteArray(1, '\0') + smtptest::User().toUtf8() + QByteArray(1, '\0') + smtptest::Password().toUtf8()).toBase64();
     EXPECT_FALSE(error.contains(smtptest::Password()));
@@ -150,7 +174,7 @@ TEST(SendEmail, AddressesThatCouldInjectAreRefusedBeforeSending)
         mail.m_strRecipients = c.recipients;
         EXPECT_EQ(mail.SendMail(home.Path() + QStringLiteral("x")), 0);
         EXPECT_FALSE(mail.GetErrorText().isEmpty());
-        EXPECT_FALSE(mail.GetErrorText().contains(QLatin1String("Error 7"))) << mail.GetErrorText().toStdString();
+        EXPECT_FALSE(mail.GetErrorText().contains(QLatin1String("not sent through"))) << mail.GetErrorText().toStdString();
     }
     EXPECT_EQ(SplitRecipients(QStringLiteral(" a@x.test ,b@y.test,, ")), (QStringList{QStringLiteral("a@x.test"), QStringLiteral("b@y.test")}));
 }

@@ -1,8 +1,12 @@
-"""The SMTP sink of the tests: three listeners on 127.0.0.1, every message kept as a file.
+"""The SMTP sink of the tests: five listeners on 127.0.0.1, every message kept as a file.
 
-  plain     no STARTTLS, no AUTH (a server that offers no security at all)
-  starttls  STARTTLS offered, AUTH offered only after it
-  tls       implicit TLS from the first byte, AUTH offered
+  plain      no STARTTLS, no AUTH (a server that offers no security at all)
+  plainauth  no STARTTLS, AUTH offered in the clear and required (an old relay)
+  starttls   STARTTLS offered, AUTH offered only after it
+  relay      STARTTLS offered, AUTH offered only after it and required (a submission relay)
+  tls        implicit TLS from the first byte, AUTH offered and required
+
+Every certificate is the self-signed one given by --cert.
 
 The one account is mailer@tolvane.test with the password given by --password. Recipients whose
 local part starts with "reject" are refused with 550, so every listener can make a send fail.
@@ -25,7 +29,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--spool", required=True)
 parser.add_argument("--cert", required=True)
 parser.add_argument("--key", required=True)
-parser.add_argument("--ports", required=True, help="plain,starttls,tls")
+parser.add_argument("--ports", required=True, help="plain,plainauth,starttls,relay,tls")
 parser.add_argument("--user", default="mailer@tolvane.test")
 parser.add_argument("--password", required=True)
 args = parser.parse_args()
@@ -92,11 +96,15 @@ class Server(SMTP):
 async def main():
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(args.cert, args.key)
-    plain, starttls, tls = (int(p) for p in args.ports.split(","))
+    plain, plainauth, starttls, relay, tls = (int(p) for p in args.ports.split(","))
     loop = asyncio.get_running_loop()
     await loop.create_server(lambda: Server("plain"), "127.0.0.1", plain)
+    await loop.create_server(lambda: Server("plainauth", auth_required=True, auth_require_tls=False),
+                             "127.0.0.1", plainauth)
     await loop.create_server(lambda: Server("starttls", tls_context=context), "127.0.0.1", starttls)
-    await loop.create_server(lambda: Server("tls", auth_require_tls=False), "127.0.0.1", tls, ssl=context)
+    await loop.create_server(lambda: Server("relay", tls_context=context, auth_required=True), "127.0.0.1", relay)
+    await loop.create_server(lambda: Server("tls", auth_required=True, auth_require_tls=False),
+                             "127.0.0.1", tls, ssl=context)
     with open(os.path.join(args.spool, "ready"), "w") as f:
         f.write("ready\n")
     await asyncio.Event().wait()
