@@ -11,6 +11,7 @@
 #include "platform/mapi/MailTestServer.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 #include "support/TestHome.h"
 #include "views/analysis/FolderAnalysisView.h"
@@ -205,6 +206,18 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
     EXPECT_EQ(grid->GetRowCount(), 10);
     EXPECT_TRUE(PaneRows().isEmpty());
+}
+
+TEST_F(MailboxFoldersTab, TheExchangeServerIsReachedAtTheAddressItsHostsEntryGives)
+{
+    // No mail server of its own: the mail server is the Exchange server, a name that only the
+    // program's Hosts entries resolve (with a port that is the directory's, not the mail's).
+    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("MailboxHost"), QString());
+    WriteRegistryString(HostAliasesRegistryKey(), QStringLiteral("EXCH1"), mailtest::HostOf("TSN_IMAP_SERVER") + Q(":389"));
+    Activate();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    EXPECT_EQ(Children(Item(Q("EXCH1/Mailbox(es)/Alice Archer"))), (QStringList{Q("Inbox"), Q("Reports"), Q("Sent")}));
 }
 
 TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
