@@ -235,12 +235,23 @@ TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
 
 TEST_F(MailboxFoldersTab, WithTheCurrentAccountAndNoTicketTheTabSaysWhatToDo)
 {
-    UseCurrentAccount();
-    Activate();
-    ASSERT_EQ(messages.size(), 1);
-    for (const char* part : {"No account is set for mailbox access", "Run kinit", "\"Specific account\" on the Credentials page"})
-        EXPECT_TRUE(messages.first().contains(Q(part))) << messages.first().toStdString();
-    EXPECT_EQ(Item(Q("EXCH1/Mailbox(es)")), nullptr);
+    // Also where no mail server answers: without a ticket no logon can succeed, and the tab
+    // says what to do rather than what the network did.
+    for (const bool serverAnswers : {true, false}) {
+        if (!serverAnswers) {
+            WriteRegistryInt(SettingsRegistryKey(), QStringLiteral("MailboxPort"), 1);
+            CloseExchangeSessions();
+            frame->MainView()->GetTabWnd()->SetActiveTab(0); // away, so that coming back refills the tab
+            Settle();
+            messages.clear();
+        }
+        UseCurrentAccount();
+        Activate();
+        ASSERT_EQ(messages.size(), 1) << serverAnswers;
+        for (const char* part : {"No account is set for mailbox access", "Run kinit", "\"Specific account\" on the Credentials page"})
+            EXPECT_TRUE(messages.first().contains(Q(part))) << messages.first().toStdString();
+        EXPECT_EQ(Item(Q("EXCH1/Mailbox(es)")), nullptr);
+    }
 }
 
 TEST_F(MailboxFoldersTab, TheCurrentAccountOpensTheMailboxesWithTheRunningUsersTicket)
