@@ -26,8 +26,9 @@ namespace {
 // The lines of the current server's settings file; false when it cannot be opened.
 bool ReadSettingsLines(QStringList& lines)
 {
-    QFile file(ToLocalPath(CurrentServerSettingsPath()));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = CurrentServerSettingsPath();
+    QFile file(ToLocalPath(path));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
     lines = DecodeUtf16Le(file.readAll()).split(QLatin1Char('\n'));
     for (QString& line : lines)

@@ -3,6 +3,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/win/ModuleFolder.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -45,8 +46,13 @@ bool CHelpViewer::Open(const QString& path)
 
 QString FindShippedFile(const QString& name)
 {
-    const QString path = GetModuleFolder() + name;
-    return QFileInfo::exists(path) ? path : QString();
+    // The program folder may be another than the program's own (TESSARIN_HOME); the files are
+    // installed beside the program, and a copy in the program folder comes first.
+    for (const QString& folder : {GetModuleFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/')}) {
+        if (QFileInfo::exists(folder + name))
+            return folder + name;
+    }
+    return {};
 }
 
 QString HelpFileName()

@@ -19,7 +19,8 @@ private:
     CHtmlView* m_pView;
 };
 
-// A file shipped with the program, in the program folder; empty when it is not there.
+// A file shipped with the program: in the program folder, else beside the executable; empty
+// when neither holds it.
 QString FindShippedFile(const QString& name);
 
 // The help file's name: "Tolvane Tessarin.html".

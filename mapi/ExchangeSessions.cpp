@@ -3,6 +3,7 @@
 #include "platform/directory/Adsi.h"
 #include "platform/directory/DistinguishedName.h"
 #include "platform/directory/FormatAdsValue.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 
 #include <QDateTime>
@@ -87,9 +88,10 @@ MailServerAddress MailboxServerAddress(const QString& server)
 {
     const QString key = SettingsRegistryKey();
     MailServerAddress a;
-    a.host = GetRegistryString(key, QStringLiteral("MailboxHost"));
+    // The Exchange server's name may be one that only the program's Hosts entries know.
+    a.host = GetRegistryString(key, QStringLiteral("MailboxHost")).trimmed();
     if (a.host.isEmpty())
-        a.host = server;
+        a.host = ResolveHostAliasHost(server);
     const bool startTls =
         GetRegistryString(key, QStringLiteral("MailboxSecurity")).compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0;
     a.security = startTls ? MailServerAddress::Security::StartTls : MailServerAddress::Security::Tls;

@@ -8,6 +8,9 @@
 
 bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
 {
+    // No server registered yet names no file: nothing to open.
+    if (path.isEmpty())
+        return false;
     QFile file(ToLocalPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -200,18 +200,24 @@ void CFileLocationsPage::OnIisLogCheck()
     m_btnBrowseIis->setEnabled(on);
 }
 
+void CFileLocationsPage::BrowseFolder(QLineEdit* edit, const QString& title)
+{
+    // Opens where the folder is mounted; the edit gets the server's path of the folder chosen.
+    const QString current = edit->text().trimmed();
+    const QString start = current.isEmpty() ? QString() : ToLocalPath(AdministrativeSharePath(Sheet()->m_strExchangeServer, current));
+    const QString folder = QFileDialog::getExistingDirectory(this, title, start);
+    if (!folder.isEmpty())
+        edit->setText(ServerPathOfLocalPath(folder));
+}
+
 void CFileLocationsPage::OnBrowseTrackingLog()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select message tracking log file location"));
-    if (!folder.isEmpty())
-        m_editTrackingFolder->setText(folder);
+    BrowseFolder(m_editTrackingFolder, QStringLiteral("Select message tracking log file location"));
 }
 
 void CFileLocationsPage::OnBrowseIisLog()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select iis log file location"));
-    if (!folder.isEmpty())
-        m_editIisFolder->setText(folder);
+    BrowseFolder(m_editIisFolder, QStringLiteral("Select iis log file location"));
 }
 
 void CFileLocationsPage::OnModify()

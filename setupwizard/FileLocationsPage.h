@@ -61,6 +61,7 @@ public:
 
 private:
     void ShowFolder(QCheckBox* check, QLineEdit* edit, QPushButton* browse, const QString& folder);
+    void BrowseFolder(QLineEdit* edit, const QString& title);
     // The row's item data: the index of its record.
     static int RecordOf(const QTreeWidgetItem* row);
 };

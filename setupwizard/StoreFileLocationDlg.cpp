@@ -61,6 +61,19 @@ BOOL CSelectInformationStoreFileLocation::OnInitDialog()
     return TRUE;
 }
 
+bool CSelectInformationStoreFileLocation::IsServerPath(const QString& path)
+{
+    return IsDrivePath(path) || IsUncPath(path);
+}
+
+QString CSelectInformationStoreFileLocation::NotOnTheServer(const QString& path) const
+{
+    // The scan reads store files on the server, and the settings file cannot hold a local path.
+    return QStringLiteral("The file \"%1\" is not on the server: give its path on %2 (C:\\...) or on one of its "
+                          "shares (\\\\%2\\C$\\...).")
+        .arg(path, m_strExchangeServer);
+}
+
 void CSelectInformationStoreFileLocation::SetServer(const QString& exchangeServer, const ShareAccount& account)
 {
     m_strExchangeServer = exchangeServer;
@@ -89,7 +102,8 @@ void CSelectInformationStoreFileLocation::Browse(QLineEdit* edit, const QString&
         dialog.selectFile(ToLocalPath(AdministrativeSharePath(m_strExchangeServer, current)));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString path = dialog.selectedFiles().value(0);
+    // The dialog gives the share's mount; the settings keep the server's path.
+    const QString path = ServerPathOfLocalPath(dialog.selectedFiles().value(0));
     if (path.isEmpty())
         return;
     if (!FileExists(path)) {
@@ -112,15 +126,19 @@ void CSelectInformationStoreFileLocation::OnBrowseStm()
 
 void CSelectInformationStoreFileLocation::OnOkButton()
 {
-    m_strEdbPath = m_editEdb->text();
-    m_strStmPath = m_editStm->text();
+    m_strEdbPath = ServerPathOfLocalPath(m_editEdb->text());
+    m_strStmPath = ServerPathOfLocalPath(m_editStm->text());
     QString error;
     if (m_strEdbPath.isEmpty())
         error = QStringLiteral("Please provide a valid edb file or cancel to exit.");
+    else if (!IsServerPath(m_strEdbPath))
+        error = NotOnTheServer(m_strEdbPath);
     else if (!FileExists(m_strEdbPath))
         error = QStringLiteral("Edb file \"") + m_strEdbPath + QStringLiteral("\" not found");
     else if (!HasOwnExtension(m_strEdbPath, QStringLiteral(".edb")))
         error = QStringLiteral("Not a valid edb file.");
+    else if (!m_strStmPath.isEmpty() && !IsServerPath(m_strStmPath))
+        error = NotOnTheServer(m_strStmPath);
     else if (!m_strStmPath.isEmpty() && !FileExists(m_strStmPath))
         error = QStringLiteral("Stm file \"") + m_strStmPath + QStringLiteral("\" not found");
     else if (!m_strStmPath.isEmpty() && !HasOwnExtension(m_strStmPath, QStringLiteral(".stm")))

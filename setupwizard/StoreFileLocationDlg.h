@@ -39,6 +39,9 @@ public:
     // Whether a path names an existing file where the scan will read it: a drive path on the
     // server's administrative share, mounted below the shares root or else over SMB.
     bool FileExists(const QString& path) const;
+    // A drive path of the server or a share path: the forms the settings file keeps.
+    static bool IsServerPath(const QString& path);
+    QString NotOnTheServer(const QString& path) const;
     // The path ends in the extension, and that is its first occurrence (letter case as written).
     static bool HasOwnExtension(const QString& path, const QString& extension);
 

@@ -2,6 +2,7 @@
 
 #include "platform/mapi/MailText.h"
 #include "platform/mapi/ManageSieve.h"
+#include "platform/mapi/SaslLogin.h"
 
 #include <QFile>
 #include <algorithm>
@@ -77,11 +78,22 @@ std::shared_ptr<StoreData> NewStore(int kind, const QString& owner, const MailLo
     return store;
 }
 
-std::shared_ptr<StoreData> OpenMailboxStore(const MailLogon& logon, const QString& owner)
+// A connection logged on as the logon's account, or as the running user's ticket where it
+// names none: without a ticket nothing can log on, and the server is not waited for.
+std::shared_ptr<ImapConnection> LoggedOnConnection(const MailLogon& logon, const QString& actAs)
 {
+    if (logon.user.isEmpty())
+        if (const QString problem = KerberosTicketProblem(); !problem.isEmpty())
+            throw MailError(KerberosLoginText(problem), MailError::Kind::Refused);
     auto connection = std::make_shared<ImapConnection>(logon.address, logon.trace);
     connection->Open();
-    connection->Login(logon.user, logon.password, owner);
+    connection->Login(logon.user, logon.password, actAs);
+    return connection;
+}
+
+std::shared_ptr<StoreData> OpenMailboxStore(const MailLogon& logon, const QString& owner)
+{
+    auto connection = LoggedOnConnection(logon, owner);
     const Namespaces ns = ReadNamespaces(*connection);
     return NewStore(kMailboxStoreKind, owner, logon, connection, ns.personal, ns.personalSeparator, ns.otherPrefixes);
 }
@@ -331,9 +343,7 @@ void MailSession::Logon(const MailLogon& logon)
         return;
     m_session->logon = logon;
     m_session->loggedOn = false;
-    auto connection = std::make_shared<ImapConnection>(logon.address, logon.trace);
-    connection->Open();
-    connection->Login(logon.user, logon.password);
+    auto connection = LoggedOnConnection(logon, QString());
     const Namespaces ns = ReadNamespaces(*connection);
     m_session->connection = connection;
     // Without an account the ticket's principal owns the default store.

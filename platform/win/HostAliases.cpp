@@ -15,3 +15,13 @@ QString ResolveHostAlias(const QString& name)
     const QString target = GetRegistryString(HostAliasesRegistryKey(), trimmed).trimmed();
     return target.isEmpty() ? name : target;
 }
+
+QString ResolveHostAliasHost(const QString& name)
+{
+    QString target = ResolveHostAlias(name).trimmed();
+    if (target.count(QLatin1Char(':')) == 1)
+        target = target.section(QLatin1Char(':'), 0, 0);
+    if (target.startsWith(QLatin1Char('[')) && target.contains(QLatin1Char(']')))
+        target = target.mid(1, target.indexOf(QLatin1Char(']')) - 1);
+    return target;
+}

@@ -10,3 +10,8 @@
 QString HostAliasesRegistryKey(); // "Software\Tolvane Tessarin\Hosts"
 
 QString ResolveHostAlias(const QString& name);
+
+// The host that the name's entry gives, without a port (one written for the directory is not
+// another service's) and without the brackets of an IPv6 address; the name itself without an
+// entry. What a server other than the directory is reached at.
+QString ResolveHostAliasHost(const QString& name);

@@ -50,11 +50,7 @@ UncParts SplitUnc(const QString& uncPath)
 // running user's Kerberos logon needs the name itself.
 QString ConnectHost(const QString& host, bool byName, DWORD* error)
 {
-    QString target = ResolveHostAlias(host);
-    if (target.count(QLatin1Char(':')) == 1)
-        target = target.section(QLatin1Char(':'), 0, 0);
-    if (target.startsWith(QLatin1Char('[')) && target.contains(QLatin1Char(']')))
-        target = target.mid(1, target.indexOf(QLatin1Char(']')) - 1);
+    const QString target = ResolveHostAliasHost(host);
     if (target.isEmpty()) {
         *error = ERROR_BAD_NETPATH;
         return {};

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // Appends the components to base, taking for each the existing entry whose name matches
@@ -81,6 +83,27 @@ QString UncHost(const QString& path)
     if (!IsUncPath(path))
         return QString();
     return SplitParts(path.mid(2)).value(0);
+}
+
+QString ServerPathOfLocalPath(const QString& localPath)
+{
+    if (localPath.isEmpty() || IsUncPath(localPath) || IsDrivePath(localPath) || QDir::isRelativePath(localPath))
+        return localPath;
+    // As written, or with links resolved on both sides (a dialog may give either).
+    QString below;
+    const QString root = GetSharesRoot();
+    for (const auto& [r, p] : {std::pair{QDir::cleanPath(root), QDir::cleanPath(localPath)},
+                               std::pair{QFileInfo(root).canonicalFilePath(), QFileInfo(localPath).canonicalFilePath()}}) {
+        if (!r.isEmpty() && p.startsWith(r + QLatin1Char('/'))) {
+            below = p.mid(r.size() + 1);
+            break;
+        }
+    }
+    const QStringList parts = below.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A host folder alone names no share.
+    if (parts.size() < 2)
+        return localPath;
+    return QStringLiteral("\\\\") + parts.join(QLatin1Char('\\'));
 }
 
 QString ToLocalPath(const QString& path, const QString& host)

@@ -21,6 +21,11 @@ bool IsUncPath(const QString& path);
 // The host part of a UNC path, empty for others.
 QString UncHost(const QString& path);
 
+// What a local path below the shares root stands for: <root>/host/share/rest is the server's
+// \\host\share\rest, the form the settings keep and the messages show (a file dialog only
+// knows the mount). Other paths come back as they are.
+QString ServerPathOfLocalPath(const QString& localPath);
+
 // "D:", "D:\rest" or "D:/rest".
 bool IsDrivePath(const QString& path);
 // The server path of a stored path: a UNC path as it is, a drive path on the host as the

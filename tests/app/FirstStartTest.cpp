@@ -59,7 +59,17 @@ TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
 
     g_strExchangeServer.clear();
     theApp.SetCommandLine({QStringLiteral("tessarin")});
-    ASSERT_TRUE(theApp.InitInstance()) << messages.texts.join(QStringLiteral(" | ")).toStdString();
+    // A first start writes nothing to standard error: no server yet names no file to open.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && text.startsWith(QLatin1String("QFSFileEngine")))
+            warnings << text;
+    });
+    const bool started = theApp.InitInstance();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(started) << messages.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(warnings, QStringList());
     EXPECT_EQ(firstPage, QStringLiteral("Domain Credentials"));
     CMainFrame* frame = GetMainFrame();
     ASSERT_NE(frame, nullptr);

@@ -175,22 +175,23 @@ TEST_F(FrameTest, CommandStatesFollowTheTagAndTheChosenReport)
     EXPECT_FALSE(frame->CommandAction(ID_GROUP_BY_BOX)->isChecked());
 }
 
-TEST_F(FrameTest, CommandsWithoutAServerOrHelpFileSaySo)
+TEST_F(FrameTest, CommandsWithoutAServerSaySo)
 {
     frame->OnScanNow();
     frame->OnDeleteRecords();
     frame->OnSchedule();
-    frame->OnHelp();
     EXPECT_EQ(messages, (QStringList{"Please register exchange server.", "Please register exchange server.",
-                                     "Please register exchange server.", "Tolvane Tessarin.html not found."}));
+                                     "Please register exchange server."}));
 }
 
 TEST_F(FrameTest, HelpAndTheLicenceLieBesideTheProgramAndShowInItsHtmlView)
 {
+    // The program folder is another than the program's own, as with TESSARIN_HOME, and holds
+    // neither file: they are found beside the program.
+    ASSERT_NE(QDir(GetModuleFolder()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     for (const QString& name : {HelpFileName(), LicenseFileName()}) {
-        const QString shipped = QStringLiteral(TSN_PROGRAM_FOLDER "/") + name;
-        ASSERT_TRUE(QFile::exists(shipped)) << name.toStdString();
-        ASSERT_TRUE(QFile::copy(shipped, db.Home().Path() + name));
+        ASSERT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name)) << name.toStdString();
+        ASSERT_FALSE(QFile::exists(GetModuleFolder() + name)) << name.toStdString();
     }
     frame->OnHelp();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();

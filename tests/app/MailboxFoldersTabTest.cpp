@@ -11,6 +11,7 @@
 #include "platform/mapi/MailTestServer.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 #include "support/TestHome.h"
 #include "views/analysis/FolderAnalysisView.h"
@@ -207,6 +208,18 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     EXPECT_TRUE(PaneRows().isEmpty());
 }
 
+TEST_F(MailboxFoldersTab, TheExchangeServerIsReachedAtTheAddressItsHostsEntryGives)
+{
+    // No mail server of its own: the mail server is the Exchange server, a name that only the
+    // program's Hosts entries resolve (with a port that is the directory's, not the mail's).
+    WriteRegistryString(SettingsRegistryKey(), QStringLiteral("MailboxHost"), QString());
+    WriteRegistryString(HostAliasesRegistryKey(), QStringLiteral("EXCH1"), mailtest::HostOf("TSN_IMAP_SERVER") + Q(":389"));
+    Activate();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    EXPECT_EQ(Children(Item(Q("EXCH1/Mailbox(es)/Alice Archer"))), (QStringList{Q("Inbox"), Q("Reports"), Q("Sent")}));
+}
+
 TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
 {
     Activate();
@@ -222,12 +235,23 @@ TEST_F(MailboxFoldersTab, AUserWithoutAMailAddressIsNamedAndTheGridEmptied)
 
 TEST_F(MailboxFoldersTab, WithTheCurrentAccountAndNoTicketTheTabSaysWhatToDo)
 {
-    UseCurrentAccount();
-    Activate();
-    ASSERT_EQ(messages.size(), 1);
-    for (const char* part : {"No account is set for mailbox access", "Run kinit", "\"Specific account\" on the Credentials page"})
-        EXPECT_TRUE(messages.first().contains(Q(part))) << messages.first().toStdString();
-    EXPECT_EQ(Item(Q("EXCH1/Mailbox(es)")), nullptr);
+    // Also where no mail server answers: without a ticket no logon can succeed, and the tab
+    // says what to do rather than what the network did.
+    for (const bool serverAnswers : {true, false}) {
+        if (!serverAnswers) {
+            WriteRegistryInt(SettingsRegistryKey(), QStringLiteral("MailboxPort"), 1);
+            CloseExchangeSessions();
+            frame->MainView()->GetTabWnd()->SetActiveTab(0); // away, so that coming back refills the tab
+            Settle();
+            messages.clear();
+        }
+        UseCurrentAccount();
+        Activate();
+        ASSERT_EQ(messages.size(), 1) << serverAnswers;
+        for (const char* part : {"No account is set for mailbox access", "Run kinit", "\"Specific account\" on the Credentials page"})
+            EXPECT_TRUE(messages.first().contains(Q(part))) << messages.first().toStdString();
+        EXPECT_EQ(Item(Q("EXCH1/Mailbox(es)")), nullptr);
+    }
 }
 
 TEST_F(MailboxFoldersTab, TheCurrentAccountOpensTheMailboxesWithTheRunningUsersTicket)

@@ -483,3 +483,37 @@ TEST(MessagePage, AddingConditions)
     EXPECT_TRUE(PressOk(t.sheet));
     EXPECT_EQ(t.sheet.m_arrConditions.size(), 4);
 }
+
+TEST(MessagePage, ASizeThatIsNoWholeNumberIsRefusedWhereItIsTyped)
+{
+    CFilter filter;
+    TestSheet t(filter, 0, {FilterPage::Message});
+    t.sheet.SetActivePage(1);
+    CPageFilterSpecificMessage& page = t.sheet.m_pageMessage;
+    page.m_pAttribute->setCurrentIndex(page.m_pAttribute->findText(QStringLiteral("Message size(bytes)")));
+    page.OnOperatorDropDown();
+    page.m_pOperator->setCurrentIndex(page.m_pOperator->findText(QStringLiteral(">")));
+    const QString refusal = QStringLiteral("Please enter the message size as a whole number of bytes");
+    struct Case { const char* typed; const char* kept; };
+    const Case cases[] = {
+        {"abc", nullptr}, {"1.5", nullptr}, {"10 KB", nullptr}, {"1e3", nullptr}, {"99999999999999999999", nullptr},
+        {" 2048 ", "2048"}, {"-1", "-1"},
+    };
+    for (const Case& c : cases) {
+        ShownMessages shown;
+        const int before = page.m_pList->topLevelItemCount();
+        page.m_pValue->setText(QString::fromLatin1(c.typed));
+        page.OnAdd();
+        if (c.kept == nullptr) {
+            EXPECT_EQ(shown.m_texts, QStringList{refusal}) << c.typed;
+            EXPECT_EQ(page.m_pList->topLevelItemCount(), before) << c.typed;
+        } else {
+            EXPECT_TRUE(shown.m_texts.isEmpty()) << c.typed;
+            ASSERT_EQ(page.m_pList->topLevelItemCount(), before + 1) << c.typed;
+            EXPECT_EQ(page.m_pList->topLevelItem(before)->text(2), QString::fromLatin1(c.kept)) << c.typed;
+        }
+    }
+    EXPECT_TRUE(PressOk(t.sheet));
+    ASSERT_EQ(t.sheet.m_arrConditions.size(), 2);
+    EXPECT_EQ(MessageConditionText(t.sheet.m_arrConditions[0]), QStringLiteral("SCAN_LOG_TOTAL_BYTES > 2048"));
+}

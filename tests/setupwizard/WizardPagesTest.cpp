@@ -14,7 +14,10 @@
 #include "setupwizard/StoreFileLocationDlg.h"
 #include "setupwizard/WizardControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +43,19 @@ void OnPage(CScanPropertySheet& sheet, const std::function<void(Page&)>& test)
         return IDCANCEL;
     });
     sheet.DoModal();
+}
+
+// Answers the next file dialog with a path, as a user who browses to it.
+void ChooseInFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return;
+            }
+    });
 }
 
 } // namespace
@@ -151,22 +167,26 @@ TEST(WizardPages, InputMessages)
     EXPECT_EQ(messages.texts,
               QStringList{Q("Message tracking file location \"\\\\EX01\\c$\\Program Files\\Exchsrvr\\EX01.log\" not found")});
 
-    // The store dialog's checks.
-    const QString upper = home.WriteFile(Q("stores/PRIV1.EDB"), "x");
-    struct StoreCase { QString edb; const char* message; };
+    // The store dialog's checks. A file of this computer is no store of the server, and its
+    // path would break the settings file's store line.
+    home.WriteFile(Q("Shares/EX01/C$/stores/PRIV1.EDB"), "x");
+    const QString local = home.WriteFile(Q("stores/priv1.edb"), "x");
+    struct StoreCase { QString edb; QString message; };
     const StoreCase storeCases[] = {
-        {upper, "Not a valid edb file."},
-        {QString(), "Please provide a valid edb file or cancel to exit."},
-        {home.Path() + Q("stores/none.edb"), nullptr},
+        {Q("C:\\stores\\PRIV1.EDB"), Q("Not a valid edb file.")},
+        {QString(), Q("Please provide a valid edb file or cancel to exit.")},
+        {Q("C:\\stores\\none.edb"), Q("Edb file \"C:\\stores\\none.edb\" not found")},
+        {local, Q("The file \"") + local + Q("\" is not on the server: give its path on EX01 (C:\\...) or on one of its "
+                                          "shares (\\\\EX01\\C$\\...).")},
     };
     for (const StoreCase& c : storeCases) {
         messages.texts.clear();
         CSelectInformationStoreFileLocation dialog;
         dialog.SetStoreFiles(Q("Store"), c.edb, QString());
+        dialog.SetServer(Q("EX01"), {});
         dialog.OnInitDialog();
         dialog.OnOkButton();
-        const QString expected = c.message ? Q(c.message) : Q("Edb file \"") + c.edb + Q("\" not found");
-        EXPECT_EQ(messages.texts, QStringList{expected});
+        EXPECT_EQ(messages.texts, QStringList{c.message});
         EXPECT_EQ(dialog.result(), 0);
     }
 
@@ -192,6 +212,36 @@ TEST(WizardPages, InputMessages)
         EXPECT_EQ(messages.texts, c.message ? QStringList{Q(c.message)} : QStringList{});
         EXPECT_EQ(dialog.result(), c.message ? 0 : IDOK);
     }
+}
+
+// A file dialog shows the shares where they are mounted; what the user picks there is kept
+// and shown as the server's path, which the settings file's store lines can hold.
+TEST(WizardPages, BrowsingToAMountedShareGivesTheServersPath)
+{
+    TestHome home;
+    Messages messages;
+    const QString edb = home.WriteFile(Q("Shares/EX01/C$/Exchange/Mailbox/priv1.edb"), "x");
+    QDir().mkpath(home.Path() + Q("Shares/EX01/D$/logs/tracking"));
+
+    CSelectInformationStoreFileLocation dialog;
+    dialog.SetStoreFiles(Q("Store"), Q("C:\\Exchange\\Mailbox\\old.edb"), QString());
+    dialog.SetServer(Q("EX01"), {});
+    dialog.OnInitDialog();
+    ChooseInFileDialog(edb);
+    dialog.OnBrowseEdb();
+    EXPECT_EQ(dialog.m_editEdb->text(), Q("\\\\EX01\\C$\\Exchange\\Mailbox\\priv1.edb"));
+    dialog.OnOkButton();
+    EXPECT_EQ(dialog.result(), IDOK) << messages.texts.join(' ').toStdString();
+    EXPECT_EQ(dialog.GetEdbPath(), Q("\\\\EX01\\C$\\Exchange\\Mailbox\\priv1.edb"));
+
+    CScanPropertySheet sheet;
+    sheet.m_strExchangeServer = Q("EX01");
+    OnPage<CFileLocationsPage>(sheet, [&](CFileLocationsPage& page) {
+        ChooseInFileDialog(home.Path() + Q("Shares/EX01/D$/logs/tracking"));
+        page.OnBrowseTrackingLog();
+        EXPECT_EQ(page.m_editTrackingFolder->text(), Q("\\\\EX01\\D$\\logs\\tracking"));
+    });
+    EXPECT_EQ(messages.texts, QStringList());
 }
 
 TEST(WizardPages, TheExchangePageNamesADirectoryThatCannotBeReached)

@@ -9,7 +9,9 @@
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(ModuleFolder, FollowsTessarinHomeWithATrailingSeparator)
@@ -88,4 +90,39 @@ TEST(DiskSpace, ReportsTheFreeBytesOfAnExistingFolder)
 {
     EXPECT_TRUE(GetDiskFreeBytes(QDir::tempPath()).has_value());
     EXPECT_FALSE(GetDiskFreeBytes(QStringLiteral("/no/such/folder/anywhere")).has_value());
+}
+
+// Every setting the program reads from Registry.ini is in the README's table of settings, so
+// that a user who reads the README can set it.
+TEST(Registry, TheReadmeTablesEverySettingTheProgramReads)
+{
+    const QString source = QStringLiteral(TSN_SOURCE_DIR);
+    QFile readme(source + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype table = text.indexOf(QStringLiteral("\n## Settings"));
+    ASSERT_GE(table, 0);
+    const QString settings = text.mid(table, text.indexOf(QStringLiteral("\n## "), table + 1) - table);
+
+    // A read names its value by a literal after the key: GetRegistryInt(key, QStringLiteral("SmbPort"), 0).
+    static const QRegularExpression read(QString::fromLatin1(R"re(GetRegistry(?:String|Int)\([^;]*?QStringLiteral\("(\w+)"\))re"));
+    QStringList missing;
+    int keys = 0;
+    QDirIterator files(source, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = path.mid(source.size() + 1);
+        if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("bench/")) ||
+            relative.startsWith(QLatin1String("build")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        for (const QRegularExpressionMatch& m : read.globalMatch(QString::fromUtf8(file.readAll()))) {
+            ++keys;
+            if (!settings.contains(QLatin1Char('`') + m.captured(1) + QLatin1Char('`')))
+                missing << m.captured(1) + QStringLiteral(" (") + relative + QLatin1Char(')');
+        }
+    }
+    EXPECT_GT(keys, 20);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
