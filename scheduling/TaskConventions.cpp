@@ -3,8 +3,6 @@
 #include "platform/tasks/ProgramName.h"
 #include "platform/win/ModuleFolder.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 QString Quoted(const QString& text)
@@ -16,7 +14,7 @@ QString Quoted(const QString& text)
 
 QString ReportTaskApplication()
 {
-    return Quoted(QCoreApplication::applicationFilePath());
+    return Quoted(ProgramFilePath());
 }
 
 QString ReportTaskParameters(const QString& scheduleName)
@@ -31,7 +29,7 @@ QString ReportTaskWorkingDirectory()
 
 QString ScanTaskApplication()
 {
-    return GetModuleFolder() + ProgramExecutableName();
+    return ProgramFilePath();
 }
 
 QString ScanTaskParameters(const QString& scheduleName)

@@ -1,23 +1,24 @@
 #pragma once
 // How the program's tasks look, which the Schedule tab, the status pane and Kandrel rely on:
-// a scan task starts "<program folder>tessarin" with one argument, "^" and the schedule name in
-// double quotes; a report task starts the running program's full path in double quotes with
+// a scan task starts the program's full path (ProgramFilePath) with one argument, "^" and the
+// schedule name in double quotes; a report task starts the same path in double quotes with
 // the arguments "\s" and a backslash followed by the name, each in double quotes, in the
-// program folder (quoted). The wizards fill their task records from these.
+// program folder (quoted). The program folder may lie elsewhere (TESSARIN_HOME): the launcher
+// hands it to the program. The wizards fill their task records from these.
 //
 // Names and arguments only ever reach the task's own fields: nothing here builds a shell
 // command or a crontab line.
 
 #include <QString>
 
-// The running program's full path between double quotes.
+// The program's full path between double quotes.
 QString ReportTaskApplication();
 // "\"\\s\" \"\\<name>\"".
 QString ReportTaskParameters(const QString& scheduleName);
 // The program folder with its trailing separator, between double quotes.
 QString ReportTaskWorkingDirectory();
 
-// The program folder followed by the executable's name, without quotes.
+// The program's full path, without quotes.
 QString ScanTaskApplication();
 // "\"^<name>\"".
 QString ScanTaskParameters(const QString& scheduleName);
