@@ -33,3 +33,12 @@ ScheduleKind ScheduleKindOfParameters(const QString& parameters);
 QString ScanScheduleFile(const QString& scheduleName);
 QString ReportScheduleFile(const QString& scheduleName);
 QString ReportFilterFile(const QString& scheduleName);
+
+// Schedule names that differ only in letter case name one schedule, for its files as for its
+// task (tasks match so). Before a schedule's file is written, a file of the name in another
+// case becomes that file (renamed to the path, so the name on disk follows the task's); others
+// of the name go. Returns the path.
+QString ClaimScheduleFile(const QString& path);
+// Removes the schedule's files of the kind (the scan file; the report file and its filter
+// file), in every letter case of the name.
+void RemoveScheduleFiles(ScheduleKind kind, const QString& scheduleName);

@@ -1,7 +1,10 @@
 #include "platform/tasks/WorkItemStore.h"
 
+#include "platform/win/ModuleFolder.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,13 +142,13 @@ QString FindWorkItem(const QString& storeFolder, const QString& baseName)
 {
     if (baseName.isEmpty())
         return {};
-    if (QFile::exists(WorkItemPath(storeFolder, baseName)))
+    const QString exact = baseName + WorkItemExtension();
+    if (QFileInfo(storeFolder + exact).isFile())
         return baseName;
-    for (const QString& file : ListWorkItems(storeFolder)) {
-        const QString base = WorkItemBaseName(file);
-        if (base.compare(baseName, Qt::CaseInsensitive) == 0)
-            return base;
-    }
+    // Only "<name>.job" files are items: the extension's own case counts.
+    for (const QString& file : EntriesNamedAlike(storeFolder, exact))
+        if (file.endsWith(WorkItemExtension()) && QFileInfo(storeFolder + file).isFile())
+            return WorkItemBaseName(file);
     return {};
 }
 

@@ -17,6 +17,7 @@
 #include "support/TestHome.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -384,6 +385,24 @@ TEST(ReportWizard, FinishOutcomes)
         EXPECT_FALSE(QFile::exists(ReportScheduleFile(Q("Other"))));
         EXPECT_FALSE(QFile::exists(ReportFilterFile(Q("Other"))));
     }
+}
+
+TEST(ReportWizard, ANameInAnotherCaseReplacesTheScheduleWithItsFiles)
+{
+    TestHome home;
+    InstallFakeCrontab(home);
+    for (const char* name : {"Sales", "sales"}) {
+        WizardRun run;
+        run.onInfo = [name](CScheduleReportInfo& info) { ChooseReport(info, name, 7, 2); };
+        run.recipientsToAdd = {Q("a@x.com")};
+        run.Run();
+        ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join(Q("\n")).toStdString();
+    }
+    // One schedule: its task, its file and its filter file, all under the name last given.
+    EXPECT_EQ(QDir(home.Path() + Q("Tasks")).entryList({Q("*.job")}).join(Q(" ")).toStdString(), "sales.job");
+    EXPECT_EQ(QDir(home.Path() + Q("RepScheduleDir")).entryList(QDir::Files, QDir::Name).join(Q(" ")).toStdString(),
+              "Filter_sales.data sales.ini");
+    EXPECT_TRUE(IniLines(home, Q("sales")).contains(Q("Report Filter FilePath=") + ReportFilterFile(Q("sales"))));
 }
 
 TEST(ReportWizard, AnAccountWithoutPasswordIsRefusedBeforeAnyBind)
