@@ -217,6 +217,14 @@ bool IsPrivateToUser(const QString& path)
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool HasLogonTrigger(const WorkItemData& item)
+{
+    for (const TASK_TRIGGER& t : item.triggers)
+        if (t.TriggerType == TASK_EVENT_TRIGGER_AT_LOGON)
+            return true;
+    return false;
+}
+
 std::optional<QDateTime> NextItemRunTime(const WorkItemData& item, const QDateTime& after)
 {
     if (item.dwFlags & TASK_FLAG_DISABLED)
