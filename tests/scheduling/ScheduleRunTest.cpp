@@ -3,22 +3,19 @@
 // the scan wizard makes it, or through the report wizard; the launcher ticked by the test at the
 // trigger's minute; the program itself started with the schedule's arguments; and what the run
 // left: the scan's log and the Schedule tab, the report's mail.
-#include "data/Filter.h"
 #include "data/MailSettings.h"
 #include "platform/tasks/Crontab.h"
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
-#include "scheduling/CredentialsDlg.h"
 #include "scheduling/CurrentSettingView.h"
-#include "scheduling/DlgEmailAddress.h"
 #include "scheduling/ScheduleReportWizard.h"
 #include "scheduling/Task.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
 #include "support/FakeMainFrame.h"
+#include "support/ReportWizardRun.h"
 #include "support/SmtpSink.h"
 #include "support/TaskFixture.h"
 #include "support/TestHome.h"
@@ -121,56 +118,25 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
 
     // The wizard as a person fills it: "Users with Mailbox", one time at the minute, mailed as Csv.
     const QDateTime minute(QDate(2030, 1, 2), QTime(2, 30));
-    CFilter filter;
-    ReportScheduleContext context;
-    context.filter = &filter;
-    context.exchangeServer = "EX1";
-    CScheduleReportSheet sheet(context);
-    CScheduleReportInfo info;
-    CScheduleReportTime time;
-    CScheduleReportMail mailPage;
-    sheet.AddPage(&info);
-    sheet.AddPage(&time);
-    sheet.AddPage(&mailPage);
-    sheet.SetWizardMode();
-    QStringList messages;
-    SetMessageSink([&](const MessageRequest& r) {
-        messages << r.text;
-        return (r.style & MB_YESNO) ? IDYES : IDOK;
-    });
-    CDialog::SetModalHook([&](CDialog& d) {
-        if (&d == &sheet) {
-            info.m_pName->setText("Mailboxes");
-            info.m_pCategory->setCurrentIndex(0);
-            info.OnSelchangeCategory();
-            info.m_pReport->setCurrentIndex(1);
-            sheet.PressNext();
-            time.m_pOneTime->click();
-            time.m_pStartDate->setDate(minute.date());
-            time.m_pTime->setTime(minute.time());
-            sheet.PressNext();
-            mailPage.OnAddRecipient();
-            mailPage.m_pSubject->setText("Mailboxes of the night");
-            mailPage.m_pFormat->setCurrentText("Csv");
-            sheet.PressFinish();
-            return sheet.result();
-        }
-        if (auto* a = dynamic_cast<CDlgEmailAddress*>(&d)) {
-            a->m_pAddress->setText(recipient);
-            a->OnBnClickedOk();
-            return a->result();
-        }
-        if (auto* c = dynamic_cast<CCredentialsDlg*>(&d)) {
-            c->m_strUserName = "CORP\\reports";
-            c->m_strPassword = "Pa55word";
-            return int(IDOK);
-        }
-        return int(IDCANCEL);
-    });
-    const int result = sheet.DoModal();
-    CDialog::SetModalHook({});
-    SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
-    ASSERT_EQ(result, ID_WIZFINISH) << messages.join('\n').toStdString();
+    WizardRun run;
+    run.onInfo = [](CScheduleReportInfo& info) {
+        info.m_pName->setText("Mailboxes");
+        info.m_pCategory->setCurrentIndex(0);
+        info.OnSelchangeCategory();
+        info.m_pReport->setCurrentIndex(1);
+    };
+    run.onTime = [&minute](CScheduleReportTime& time) {
+        time.m_pOneTime->click();
+        time.m_pStartDate->setDate(minute.date());
+        time.m_pTime->setTime(minute.time());
+    };
+    run.recipientsToAdd = {recipient};
+    run.onMail = [](CScheduleReportMail& page) {
+        page.m_pSubject->setText("Mailboxes of the night");
+        page.m_pFormat->setCurrentText("Csv");
+    };
+    run.Run();
+    ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join('\n').toStdString();
     ExpectTaskOfTheInstalledProgram(home, "Mailboxes");
 
     EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-30)), 0);
