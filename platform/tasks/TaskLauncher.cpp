@@ -72,9 +72,9 @@ bool SwitchedToBatteries(const QString& path, bool onBatteries)
     return onBatteries && before == "mains";
 }
 
-void ReportNotStarted(const QString& name, const char* why)
+void ReportNotStarted(const QString& name, const QString& why)
 {
-    std::fprintf(stderr, "%s: not started (%s)\n", name.toLocal8Bit().constData(), why);
+    std::fprintf(stderr, "%s: not started (%s)\n", name.toLocal8Bit().constData(), why.toLocal8Bit().constData());
 }
 
 // Starts the item as the launcher does, unless it may not start on batteries and the
@@ -83,12 +83,13 @@ int StartScheduledItem(const QString& store, const QString& base, const WorkItem
                        bool onBatteries)
 {
     if ((item.dwFlags & TASK_FLAG_DONT_START_IF_ON_BATTERIES) && onBatteries) {
-        ReportNotStarted(base, "the computer runs on batteries");
+        ReportNotStarted(base, QStringLiteral("the computer runs on batteries"));
         return 0;
     }
     const HRESULT hr = StartWorkItem(store, base, at);
     if (FAILED(hr))
-        std::fprintf(stderr, "%s: not started (error 0x%08X)\n", base.toLocal8Bit().constData(), static_cast<unsigned>(hr));
+        ReportNotStarted(base, QStringLiteral("error 0x") +
+                                   QString::number(static_cast<unsigned>(hr), 16).toUpper().rightJustified(8, QLatin1Char('0')));
     return hr == S_OK ? 1 : 0;
 }
 
