@@ -327,12 +327,7 @@ void CCurrentSettingView::OnRemoveSchedule()
     m_pList->clearSelection();
     m_pList->setCurrentItem(nullptr);
     // Files that cannot be deleted are left without a word.
-    if (IsScanMode()) {
-        QFile::remove(ScanScheduleFile(name));
-    } else {
-        QFile::remove(ReportScheduleFile(name));
-        QFile::remove(ReportFilterFile(name));
-    }
+    RemoveScheduleFiles(IsScanMode() ? ScheduleKind::Scan : ScheduleKind::Report, name);
 }
 
 void CCurrentSettingView::OnModifySchedule()

@@ -187,14 +187,15 @@ BOOL CPage5::CreateScanTask(const QString& name)
 BOOL CPage5::OnWizardFinish()
 {
     CTaskSchedulingWiz& s = *Sheet();
-    const QString path = ScanScheduleFolder() + QLatin1Char('/') + s.m_strScheduleName + QStringLiteral(".ini");
+    ScanScheduleFolder(); // made private when it is new
+    const QString path = ScanScheduleFile(s.m_strScheduleName);
     if (!CreateScanTask(s.m_strScheduleName)) {
         s.SetActivePage(0);
         return FALSE;
     }
     s.m_strExchangeUserDN = s.LookupExchangeUserDN(s.m_strExchangeUser, s.m_strExchangePassword, s.m_strExchangeServer);
     QString error;
-    if (!WriteScanScheduleFile(path, s, &error) && !error.isEmpty())
+    if (!WriteScanScheduleFile(ClaimScheduleFile(path), s, &error) && !error.isEmpty())
         ShowProductMessage(QStringLiteral("The schedule file ") + path + QStringLiteral(" could not be written: ") + error,
                            MB_ICONERROR);
     return TRUE;

@@ -29,12 +29,6 @@
 namespace {
 constexpr HRESULT kAccountNotSet = static_cast<HRESULT>(0x80041310);
 constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005);
-
-void RemoveScheduleFiles(const QString& name)
-{
-    QFile::remove(ReportScheduleFile(name));
-    QFile::remove(ReportFilterFile(name));
-}
 } // namespace
 
 CScheduleReportMail::CScheduleReportMail() : CWizardPage(QStringLiteral("Schedule Report"), 316, 186)
@@ -186,7 +180,7 @@ BOOL CScheduleReportMail::CreateReportSchedule(const QString& name)
     ShowProductMessage(QStringLiteral("Schedule creation failed"), MB_ICONINFORMATION);
     if (!ScheduledTaskInfo::IsScheduleNameFree(name))
         ScheduledTaskInfo::StopAndDeleteTask(name);
-    RemoveScheduleFiles(name);
+    RemoveScheduleFiles(ScheduleKind::Report, name);
     return FALSE;
 }
 
@@ -208,6 +202,7 @@ BOOL CScheduleReportMail::WriteScheduleIni()
     const QString name = sheet->m_strScheduleName;
     const QString path = ReportScheduleFile(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
+    ClaimScheduleFile(path);
     errno = 0;
     CIniFile ini(path, 0);
     if (!ini.IsOpen()) {
@@ -219,7 +214,7 @@ BOOL CScheduleReportMail::WriteScheduleIni()
         ShowSystemError(Win32ErrorFromErrno(EINVAL), QStringLiteral("Failed to save schedule information."));
         return FALSE;
     }
-    const QString filterPath = ReportFilterFile(name);
+    const QString filterPath = ClaimScheduleFile(ReportFilterFile(name));
     const std::pair<const char*, QString> keys[] = {
         {"Server Name", sheet->m_context.exchangeServer},
         {"Report Category", category},

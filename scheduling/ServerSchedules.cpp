@@ -34,14 +34,8 @@ int RemoveSchedulesOfServer(const QString& server)
         }))
         return 0;
     for (const auto& [name, kind] : schedules) {
-        if (ScheduledTaskInfo::StopAndDeleteTask(name) != 0)
-            continue;
-        if (kind == ScheduleKind::Scan) {
-            QFile::remove(ScanScheduleFile(name));
-        } else {
-            QFile::remove(ReportScheduleFile(name));
-            QFile::remove(ReportFilterFile(name));
-        }
+        if (ScheduledTaskInfo::StopAndDeleteTask(name) == 0)
+            RemoveScheduleFiles(kind, name);
     }
     return 1;
 }

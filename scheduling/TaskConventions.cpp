@@ -3,7 +3,8 @@
 #include "platform/tasks/ProgramName.h"
 #include "platform/win/ModuleFolder.h"
 
-#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -12,11 +13,21 @@ QString Quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The files of the path's folder whose names equal its file name without regard to case.
+QStringList FilesNamedAlike(const QString& path)
+{
+    const QFileInfo info(path);
+    QStringList files;
+    for (const QString& name : EntriesNamedAlike(info.path(), info.fileName()))
+        files << info.path() + QLatin1Char('/') + name;
+    return files;
+}
+
 } // namespace
 
 QString ReportTaskApplication()
 {
-    return Quoted(QCoreApplication::applicationFilePath());
+    return Quoted(ProgramFilePath());
 }
 
 QString ReportTaskParameters(const QString& scheduleName)
@@ -31,7 +42,7 @@ QString ReportTaskWorkingDirectory()
 
 QString ScanTaskApplication()
 {
-    return GetModuleFolder() + ProgramExecutableName();
+    return ProgramFilePath();
 }
 
 QString ScanTaskParameters(const QString& scheduleName)
@@ -61,4 +72,28 @@ QString ReportScheduleFile(const QString& scheduleName)
 QString ReportFilterFile(const QString& scheduleName)
 {
     return GetModuleFolder() + QStringLiteral("RepScheduleDir/Filter_") + scheduleName + QStringLiteral(".data");
+}
+
+QString ClaimScheduleFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QStringList others;
+    for (const QString& file : FilesNamedAlike(path))
+        if (QFileInfo(file).fileName() != name)
+            others << file;
+    if (!others.isEmpty() && !QFileInfo::exists(path) && QFile::rename(others.first(), path))
+        others.removeFirst();
+    for (const QString& file : others)
+        QFile::remove(file);
+    return path;
+}
+
+void RemoveScheduleFiles(ScheduleKind kind, const QString& scheduleName)
+{
+    const QStringList paths = kind == ScheduleKind::Scan
+                                  ? QStringList{ScanScheduleFile(scheduleName)}
+                                  : QStringList{ReportScheduleFile(scheduleName), ReportFilterFile(scheduleName)};
+    for (const QString& path : paths)
+        for (const QString& file : FilesNamedAlike(path))
+            QFile::remove(file);
 }

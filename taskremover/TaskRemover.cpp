@@ -2,6 +2,7 @@
 
 #include "platform/tasks/ProgramName.h"
 #include "platform/tasks/TaskScheduler.h"
+#include "platform/win/ModuleFolder.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 void RemoveIfProgram(const QString& name)
 {
     std::unique_ptr<ITaskScheduler> scheduler;
-    if (FAILED(CoCreateTaskScheduler(&scheduler)))
+    if (FAILED(CoCreateTaskScheduler(GetModuleFolder(), &scheduler, false)))
         return;
     std::unique_ptr<ITask> task;
     if (scheduler->Activate(name, &task) != S_OK)
@@ -43,13 +44,19 @@ HRESULT RemoveProgramTasks(ITaskScheduler& scheduler)
     return S_OK;
 }
 
-HRESULT RunTaskRemover()
+HRESULT RunTaskRemover(QString* failure)
 {
+    // A program folder without a store has no tasks: nothing is made there.
     std::unique_ptr<ITaskScheduler> scheduler;
-    const HRESULT hr = CoCreateTaskScheduler(&scheduler);
-    if (FAILED(hr))
+    HRESULT hr = CoCreateTaskScheduler(GetModuleFolder(), &scheduler, false);
+    if (FAILED(hr) || FAILED(hr = RemoveProgramTasks(*scheduler))) {
+        *failure = QStringLiteral("the scheduled tasks cannot be read.");
         return hr;
-    return RemoveProgramTasks(*scheduler);
+    }
+    // Also when nothing was left to delete: a line or entry that outlived its tasks goes.
+    if (FAILED(hr = ReleaseUnusedLauncherHooks(GetModuleFolder())))
+        *failure = QStringLiteral("the crontab line or the logon entry of the launcher cannot be removed.");
+    return hr;
 }
 
 int RemoverExitCode(HRESULT hr)

@@ -1,8 +1,12 @@
 #pragma once
 // Kandrel's work: every work item of the program folder's task store whose application is the
-// program (see ProgramName.h) is deleted; the schedule files and everything else stay.
+// program (see ProgramName.h) is deleted; the schedule files and everything else stay. What
+// started the tasks goes with them: the crontab line once the store holds no item, the logon
+// entry once no item starts at logon. A folder without a store is left as it is.
 
 #include "platform/win/SystemErrors.h"
+
+#include <QString>
 
 class ITaskScheduler;
 
@@ -14,8 +18,10 @@ constexpr DWORD kRemoverBatch = 5;
 // whole enumeration; the HRESULT when the store cannot be enumerated.
 HRESULT RemoveProgramTasks(ITaskScheduler& scheduler);
 
-// The program: S_OK, or the failing HRESULT when the store cannot be opened or enumerated.
-HRESULT RunTaskRemover();
+// The program: S_OK, or the failing HRESULT, with what failed in *failure, when the store
+// cannot be opened or enumerated, or the crontab line or logon entry that is no longer needed
+// cannot be removed.
+HRESULT RunTaskRemover(QString* failure);
 
 // The exit status for a result: 0 after a complete run, 2 when the store failed (an exit
 // status cannot carry an HRESULT).

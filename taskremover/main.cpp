@@ -1,6 +1,7 @@
 // Kandrel: removes every scheduled task that starts the program, from the task store of the
-// program folder it lies in (TESSARIN_HOME names another). Takes no arguments and prints
-// nothing, except a line on standard error when the store cannot be read.
+// program folder it lies in (TESSARIN_HOME names another), and what started them once they are
+// gone. Takes no arguments and prints nothing, except a line on standard error when the store
+// cannot be read or the crontab line cannot be removed.
 
 #include "taskremover/TaskRemover.h"
 
@@ -8,8 +9,9 @@
 
 int main()
 {
-    const HRESULT hr = RunTaskRemover();
+    QString failure;
+    const HRESULT hr = RunTaskRemover(&failure);
     if (FAILED(hr))
-        std::fprintf(stderr, "Error 0x%08X: the scheduled tasks cannot be read.\n", static_cast<unsigned>(hr));
+        std::fprintf(stderr, "Error 0x%08X: %s\n", static_cast<unsigned>(hr), failure.toLocal8Bit().constData());
     return RemoverExitCode(hr);
 }

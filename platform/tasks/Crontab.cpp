@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 
 namespace {
 
@@ -25,22 +27,56 @@ QString ShellQuoted(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-// The table as "crontab -l" gives it; a user without a table has an empty one.
-bool ReadTable(const QString& command, QString& table)
+// Reads one word that ShellQuoted wrote, from `at`; false when the text holds none there.
+bool ReadShellQuoted(const QString& text, qsizetype& at, QString& word)
 {
+    word.clear();
+    if (at >= text.size() || text.at(at) != QLatin1Char('\''))
+        return false;
+    for (++at; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c == QLatin1Char('\'')) {
+            if (text.mid(at, 4) != QLatin1String("'\\''")) {
+                ++at;
+                return true;
+            }
+            word += QLatin1Char('\'');
+            at += 3;
+        } else if (c == QLatin1Char('\\') && text.mid(at + 1, 1) == QLatin1String("%")) {
+            word += QLatin1Char('%');
+            ++at;
+        } else {
+            word += c;
+        }
+    }
+    return false;
+}
+
+QString SameFolder(const QString& folder)
+{
+    return QDir::cleanPath(folder);
+}
+
+enum class TableRead { Read, NoCrontab, Failed };
+
+// The table as "crontab -l" gives it; a user without a table has an empty one. NoCrontab when
+// the command cannot be started at all (cron is not installed: there is no line either).
+TableRead ReadTable(const QString& command, QString& table)
+{
+    table.clear();
     QProcess p;
     p.start(command, {QStringLiteral("-l")});
+    if (!p.waitForStarted(kCrontabTimeoutMs))
+        return p.error() == QProcess::FailedToStart ? TableRead::NoCrontab : TableRead::Failed;
     if (!p.waitForFinished(kCrontabTimeoutMs) || p.exitStatus() != QProcess::NormalExit)
-        return false;
+        return TableRead::Failed;
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    if (p.exitCode() != 0) {
-        if (!QString::fromLocal8Bit(p.readAllStandardError()).contains(QLatin1String("no crontab for")))
-            return false;
-        table.clear();
-        return true;
-    }
+    if (p.exitCode() != 0)
+        return QString::fromLocal8Bit(p.readAllStandardError()).contains(QLatin1String("no crontab for"))
+                   ? TableRead::Read
+                   : TableRead::Failed;
     table = out;
-    return true;
+    return TableRead::Read;
 }
 
 bool WriteTable(const QString& command, const QString& table)
@@ -52,6 +88,47 @@ bool WriteTable(const QString& command, const QString& table)
     p.write(table.toLocal8Bit());
     p.closeWriteChannel();
     return p.waitForFinished(kCrontabTimeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Rewrites the table with the program folder's line present (wanted non-empty) or absent:
+// launcher lines of that folder other than the wanted one go, and so do launcher lines whose
+// launcher no longer exists. The table is written only when that changed it.
+HRESULT UpdateTable(const QString& programFolder, const QString& wanted, bool missingCrontabIsFine)
+{
+    const QString command = CrontabCommand();
+    QString table;
+    switch (ReadTable(command, table)) {
+    case TableRead::Failed:
+        return SCHED_E_SERVICE_NOT_RUNNING;
+    case TableRead::NoCrontab:
+        return missingCrontabIsFine ? S_OK : SCHED_E_SERVICE_NOT_RUNNING;
+    case TableRead::Read:
+        break;
+    }
+    QStringList lines = table.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QStringList kept;
+    bool present = false;
+    for (const QString& line : lines) {
+        QString launcher, folder;
+        if (ParseLauncherCronLine(line, &launcher, &folder)) {
+            if (!wanted.isEmpty() && line == wanted) {
+                if (present)
+                    continue;
+                present = true;
+            } else if (SameFolder(folder) == SameFolder(programFolder) || !QFileInfo::exists(launcher)) {
+                continue;
+            }
+        }
+        kept << line;
+    }
+    if (!wanted.isEmpty() && !present)
+        kept << wanted;
+    if (kept == lines)
+        return S_OK;
+    const QString text = kept.isEmpty() ? QString() : kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return WriteTable(command, text) ? S_OK : SCHED_E_SERVICE_NOT_RUNNING;
 }
 
 } // namespace
@@ -69,19 +146,34 @@ QString LauncherCronLine(const QString& launcher, const QString& programFolder)
     return QStringLiteral("* * * * * ") + ShellQuoted(launcher) + QLatin1Char(' ') + ShellQuoted(programFolder);
 }
 
+bool ParseLauncherCronLine(const QString& line, QString* launcher, QString* programFolder)
+{
+    const QString head = QStringLiteral("* * * * * ");
+    if (!line.startsWith(head))
+        return false;
+    qsizetype at = head.size();
+    QString first, second;
+    if (!ReadShellQuoted(line, at, first) || at >= line.size() || line.at(at) != QLatin1Char(' '))
+        return false;
+    ++at;
+    if (!ReadShellQuoted(line, at, second) || at != line.size())
+        return false;
+    if (QFileInfo(first).fileName() != LauncherExecutableName())
+        return false;
+    *launcher = first;
+    *programFolder = second;
+    return true;
+}
+
 HRESULT EnsureLauncherCronLine(const QString& programFolder)
 {
     const QString line = LauncherCronLine(LauncherPath(), programFolder);
     if (line.isEmpty())
         return E_INVALIDARG;
-    const QString command = CrontabCommand();
-    QString table;
-    if (!ReadTable(command, table))
-        return SCHED_E_SERVICE_NOT_RUNNING;
-    if (table.split(QLatin1Char('\n')).contains(line))
-        return S_OK;
-    if (!table.isEmpty() && !table.endsWith(QLatin1Char('\n')))
-        table += QLatin1Char('\n');
-    table += line + QLatin1Char('\n');
-    return WriteTable(command, table) ? S_OK : SCHED_E_SERVICE_NOT_RUNNING;
+    return UpdateTable(programFolder, line, false);
+}
+
+HRESULT RemoveLauncherCronLine(const QString& programFolder)
+{
+    return UpdateTable(programFolder, QString(), true);
 }

@@ -2,6 +2,10 @@
 
 #include "platform/tasks/TaskProcess.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 QString ProgramExecutableName()
 {
     return QStringLiteral(TSN_PROGRAM_EXECUTABLE);
@@ -10,6 +14,14 @@ QString ProgramExecutableName()
 QString LauncherExecutableName()
 {
     return ProgramExecutableName() + QStringLiteral("-launcher");
+}
+
+QString ProgramFilePath()
+{
+    const QString running = QCoreApplication::applicationFilePath();
+    if (QFileInfo(running).fileName() == ProgramExecutableName())
+        return running;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(ProgramExecutableName());
 }
 
 bool IsProgramApplication(const QString& application)

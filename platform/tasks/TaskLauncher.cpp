@@ -1,5 +1,6 @@
 #include "platform/tasks/TaskLauncher.h"
 
+#include "platform/tasks/PowerSupply.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/tasks/WorkItemStore.h"
 
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -55,6 +58,71 @@ void WriteLastTick(const QString& path, const QDateTime& now)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(now.toUTC().toString(Qt::ISODate).toLatin1());
+}
+
+// The power the previous tick saw ("battery" or "mains"), and this tick's for the next.
+bool SwitchedToBatteries(const QString& path, bool onBatteries)
+{
+    QFile f(path);
+    const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    f.close();
+    const QByteArray now = onBatteries ? "battery" : "mains";
+    if (before != now && f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(now);
+    return onBatteries && before == "mains";
+}
+
+void ReportNotStarted(const QString& name, const QString& why)
+{
+    std::fprintf(stderr, "%s: not started (%s)\n", name.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+}
+
+// Starts the item as the launcher does, unless it may not start on batteries and the
+// computer runs on them.
+int StartScheduledItem(const QString& store, const QString& base, const WorkItemData& item, const QDateTime& at,
+                       bool onBatteries)
+{
+    if ((item.dwFlags & TASK_FLAG_DONT_START_IF_ON_BATTERIES) && onBatteries) {
+        ReportNotStarted(base, QStringLiteral("the computer runs on batteries"));
+        return 0;
+    }
+    const HRESULT hr = StartWorkItem(store, base, at);
+    if (FAILED(hr))
+        ReportNotStarted(base, QStringLiteral("error 0x") +
+                                   QString::number(static_cast<unsigned>(hr), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    return hr == S_OK ? 1 : 0;
+}
+
+// Every item of the store that can be read, by name.
+void ForEachItem(const QString& store, const std::function<void(const QString& base, const WorkItemData& item)>& visit)
+{
+    for (const QString& file : ListWorkItems(store)) {
+        const QString base = WorkItemBaseName(file);
+        WorkItemData item;
+        if (ReadWorkItem(WorkItemPath(store, base), item))
+            visit(base, item);
+    }
+}
+
+// Runs the body on the program folder's store while holding its lock; nothing when there is
+// no store or no lock.
+void WithLockedStore(const QString& programFolder, const std::function<void(const QString& store)>& body)
+{
+    const QString store = TaskStoreFolder(programFolder);
+    if (!QFileInfo(store).isDir())
+        return;
+    StoreLock lock(store);
+    if (lock.IsHeld())
+        body(store);
+}
+
+// Ends the running items that are to stop when the computer goes on batteries.
+void StopItemsGoingOnBatteries(const QString& store)
+{
+    ForEachItem(store, [&store](const QString& base, const WorkItemData& item) {
+        if (item.dwFlags & TASK_FLAG_KILL_IF_GOING_ON_BATTERIES)
+            TerminateProcessGroup(ReadWorkItemState(WorkItemStatePath(store, base)).process);
+    });
 }
 
 } // namespace
@@ -108,37 +176,41 @@ HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDa
 
 int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
 {
-    const QString store = TaskStoreFolder(programFolder);
-    if (!QFileInfo(store).isDir())
-        return 0;
-    StoreLock lock(store);
-    if (!lock.IsHeld())
-        return 0;
-    const QString tickPath = store + QStringLiteral(".tick");
-    const QDateTime last = ReadLastTick(tickPath);
-    QDateTime since = now.addSecs(-kFirstTickSecs);
-    if (last.isValid() && last <= now)
-        since = qMax(last, now.addSecs(-kLateTickSecs));
-
-    // A tick stands for its minute, as cron starts it: the runs it starts began at that minute.
-    QDateTime minute = now;
-    minute.setTime(QTime(now.time().hour(), now.time().minute()));
     int started = 0;
-    for (const QString& file : ListWorkItems(store)) {
-        const QString base = WorkItemBaseName(file);
-        WorkItemData item;
-        if (!ReadWorkItem(WorkItemPath(store, base), item))
-            continue;
-        const auto due = NextItemRunTime(item, since);
-        if (!due || *due > now)
-            continue;
-        const HRESULT hr = StartWorkItem(store, base, minute);
-        if (hr == S_OK)
-            ++started;
-        else if (FAILED(hr))
-            std::fprintf(stderr, "%s: not started (error 0x%08X)\n", base.toLocal8Bit().constData(),
-                         static_cast<unsigned>(hr));
-    }
-    WriteLastTick(tickPath, now);
+    WithLockedStore(programFolder, [&](const QString& store) {
+        const QString tickPath = store + QStringLiteral(".tick");
+        const QDateTime last = ReadLastTick(tickPath);
+        QDateTime since = now.addSecs(-kFirstTickSecs);
+        if (last.isValid() && last <= now)
+            since = qMax(last, now.addSecs(-kLateTickSecs));
+
+        const bool onBatteries = IsOnBatteries(PowerSupplyFolder());
+        if (SwitchedToBatteries(store + QStringLiteral(".power"), onBatteries))
+            StopItemsGoingOnBatteries(store);
+
+        // A tick stands for its minute, as cron starts it: the runs it starts began at that minute.
+        QDateTime minute = now;
+        minute.setTime(QTime(now.time().hour(), now.time().minute()));
+        ForEachItem(store, [&](const QString& base, const WorkItemData& item) {
+            const auto due = NextItemRunTime(item, since);
+            if (due && *due <= now)
+                started += StartScheduledItem(store, base, item, minute, onBatteries);
+        });
+        WriteLastTick(tickPath, now);
+    });
+    return started;
+}
+
+int LaunchLogonTasks(const QString& programFolder, const QDateTime& now)
+{
+    int started = 0;
+    WithLockedStore(programFolder, [&](const QString& store) {
+        const bool onBatteries = IsOnBatteries(PowerSupplyFolder());
+        ForEachItem(store, [&](const QString& base, const WorkItemData& item) {
+            const auto atLogon = [&now](const TASK_TRIGGER& t) { return FiresAtLogon(t, now.date()); };
+            if (!(item.dwFlags & TASK_FLAG_DISABLED) && std::any_of(item.triggers.cbegin(), item.triggers.cend(), atLogon))
+                started += StartScheduledItem(store, base, item, now, onBatteries);
+        });
+    });
     return started;
 }

@@ -25,4 +25,15 @@ HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDa
 // previous tick and not after `now`. Starts missed while nothing ticked are not made up, except
 // those of the last ten minutes (a tick that cron started late). Ticks of one store take
 // turns. Returns the number of items started.
+//
+// The battery settings are the launcher's (an explicit Run is the user's own and starts
+// anyway): an item with TASK_FLAG_DONT_START_IF_ON_BATTERIES does not start while the computer
+// runs on batteries (PowerSupply.h), and the running items with
+// TASK_FLAG_KILL_IF_GOING_ON_BATTERIES are ended at the first tick that finds the computer on
+// batteries after one that found it on mains.
 int LaunchDueTasks(const QString& programFolder, const QDateTime& now);
+
+// A logon of the user (the autostart entry of LogonEntry.h): starts every enabled item of the
+// store with a logon trigger that fires today, under the same battery setting. Returns the
+// number of items started.
+int LaunchLogonTasks(const QString& programFolder, const QDateTime& now);

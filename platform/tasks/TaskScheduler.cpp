@@ -1,11 +1,14 @@
 #include "platform/tasks/TaskScheduler.h"
 
 #include "platform/tasks/Crontab.h"
+#include "platform/tasks/LogonEntry.h"
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/win/LogonUser.h"
 #include "platform/win/ModuleFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <string>
@@ -217,7 +220,11 @@ HRESULT ITask::Save()
 {
     if (m_bNew && !FindWorkItem(m_strFolder, m_strName).isEmpty())
         return HResultFromWin32(ERROR_FILE_EXISTS);
-    const HRESULT hr = EnsureLauncherCronLine(StoreProgramFolder(m_strFolder));
+    // What starts the item comes first: an item that nothing would start is not saved.
+    const QString programFolder = StoreProgramFolder(m_strFolder);
+    HRESULT hr = EnsureLauncherCronLine(programFolder);
+    if (SUCCEEDED(hr) && HasLogonTrigger(*m_data))
+        hr = EnsureLogonEntry(programFolder);
     if (FAILED(hr))
         return hr;
     if (m_data->strCreator.isEmpty())
@@ -225,6 +232,8 @@ HRESULT ITask::Save()
     if (!WriteWorkItem(WorkItemPath(m_strFolder, m_strName), *m_data))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     m_bNew = false;
+    if (!HasLogonTrigger(*m_data))
+        ReleaseUnusedLauncherHooks(programFolder);
     return S_OK;
 }
 
@@ -306,15 +315,31 @@ HRESULT ITaskScheduler::Delete(const QString& name)
     if (!QFile::remove(WorkItemPath(m_strFolder, base)))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     QFile::remove(WorkItemStatePath(m_strFolder, base));
+    ReleaseUnusedLauncherHooks(StoreProgramFolder(m_strFolder));
     return S_OK;
 }
 
-HRESULT CoCreateTaskScheduler(const QString& programFolder, std::unique_ptr<ITaskScheduler>* scheduler)
+HRESULT ReleaseUnusedLauncherHooks(const QString& programFolder)
+{
+    const QString store = TaskStoreFolder(programFolder);
+    const QStringList items = ListWorkItems(store);
+    HRESULT hr = items.isEmpty() ? RemoveLauncherCronLine(programFolder) : S_OK;
+    for (const QString& file : items) {
+        WorkItemData item;
+        if (ReadWorkItem(WorkItemPath(store, WorkItemBaseName(file)), item) && HasLogonTrigger(item))
+            return hr;
+    }
+    const HRESULT entry = RemoveLogonEntry(programFolder);
+    return FAILED(hr) ? hr : entry;
+}
+
+HRESULT CoCreateTaskScheduler(const QString& programFolder, std::unique_ptr<ITaskScheduler>* scheduler,
+                              bool createStore)
 {
     if (scheduler == nullptr)
         return E_POINTER;
     const QString store = TaskStoreFolder(programFolder);
-    if (!EnsureFolder(store, true))
+    if ((createStore || QFileInfo::exists(QDir::cleanPath(store))) && !EnsureFolder(store, true))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     *scheduler = std::make_unique<ITaskScheduler>(store);
     return S_OK;

@@ -6,6 +6,9 @@
 // 0700, items 0600); what its runs left behind (last start, the running process) is kept
 // beside it in <name>.state. One fixed line in the user's crontab runs the launcher every
 // minute; it starts each item whose trigger came due since the last minute (TaskLauncher.h).
+// Items with a logon trigger are started by an autostart entry of the desktop session
+// (LogonEntry.h). Saving an item installs what starts it; when the last item that needs the
+// crontab line or the entry goes, so does the line or the entry.
 // Tasks run as the user who owns the store: the run-as account is recorded, its password is
 // never kept.
 //
@@ -103,7 +106,8 @@ public:
 
     // IPersistFile::Save(NULL, ...): writes the item; a new item fails with the HRESULT of
     // ERROR_FILE_EXISTS when one of that name appeared meanwhile. Installs the launcher's
-    // crontab line first; when that fails nothing is written.
+    // crontab line first, and the logon entry for an item with a logon trigger; when that
+    // fails nothing is written.
     HRESULT Save();
 
     // The item as held in memory (for the launcher and the property pages).
@@ -145,7 +149,8 @@ public:
     // A new, unsaved item; the HRESULT of ERROR_FILE_EXISTS when the name is taken,
     // E_INVALIDARG for a name that cannot be a file name.
     HRESULT NewWorkItem(const QString& name, std::unique_ptr<ITask>* task);
-    // Removes the item and what its runs left; a running process is left alone.
+    // Removes the item and what its runs left; a running process is left alone. The crontab
+    // line goes with the store's last item, the logon entry with its last logon item.
     HRESULT Delete(const QString& name);
 
     QString StoreFolder() const { return m_strFolder; }
@@ -157,5 +162,11 @@ private:
 // CoCreateInstance(CLSID_CTaskScheduler): the scheduler of the program folder's store, created
 // on demand. Fails with the system error of the folder when it cannot be made or opened.
 HRESULT CoCreateTaskScheduler(std::unique_ptr<ITaskScheduler>* scheduler);
-// The same for the store of a given program folder (the launcher, tests).
-HRESULT CoCreateTaskScheduler(const QString& programFolder, std::unique_ptr<ITaskScheduler>* scheduler);
+// The same for the store of a given program folder (the launcher, Kandrel, tests). Without
+// createStore a missing store is not made: the scheduler then holds no items.
+HRESULT CoCreateTaskScheduler(const QString& programFolder, std::unique_ptr<ITaskScheduler>* scheduler,
+                              bool createStore = true);
+
+// Removes the program folder's crontab line when its store holds no item, and its logon entry
+// when no item has a logon trigger. S_OK, or the first failure.
+HRESULT ReleaseUnusedLauncherHooks(const QString& programFolder);

@@ -135,6 +135,14 @@ bool IsValidTrigger(const TASK_TRIGGER& t)
     }
 }
 
+bool FiresAtLogon(const TASK_TRIGGER& t, const QDate& day)
+{
+    if (t.TriggerType != TASK_EVENT_TRIGGER_AT_LOGON || !IsValidTrigger(t) || (t.rgFlags & TASK_TRIGGER_FLAG_DISABLED))
+        return false;
+    const QDate end = EndDate(t);
+    return day >= BeginDate(t) && (!end.isValid() || day <= end);
+}
+
 std::optional<QDateTime> NextTriggerTime(const TASK_TRIGGER& t, const QDateTime& after, const QTimeZone& zone)
 {
     if (!IsValidTrigger(t) || !IsTimeTrigger(t) || (t.rgFlags & TASK_TRIGGER_FLAG_DISABLED))

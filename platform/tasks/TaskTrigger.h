@@ -15,7 +15,9 @@
 // - repetition (MinutesInterval within MinutesDuration) adds starts after each start of the day;
 // - a start time that the clock skips when summer time begins fires at the first minute that
 //   exists after it; a start time that occurs twice when it ends fires once, the first time;
-// - event triggers (idle, system start, logon) have no time: they never come due here.
+// - event triggers (idle, system start, logon) have no time: they never come due here; a logon
+//   trigger fires when the launcher is told of a logon (LogonEntry.h) on a day from its begin
+//   date to its end date.
 
 #include "platform/win/WinTypes.h"
 
@@ -107,6 +109,10 @@ inline void SetTriggerStart(TASK_TRIGGER& trigger, const QDateTime& start)
 bool IsValidTrigger(const TASK_TRIGGER& trigger);
 // Whether the trigger fires at times at all (the time kinds), rather than on events.
 bool IsTimeTrigger(const TASK_TRIGGER& trigger);
+
+// Whether the trigger is a logon trigger that fires at a logon on that day: valid, not
+// disabled, and the day within its begin and end dates.
+bool FiresAtLogon(const TASK_TRIGGER& trigger, const QDate& day);
 
 // The first moment strictly after `after` at which the trigger fires, in the given zone's wall
 // clock; none when it never fires again (or fires on events only, or is disabled).

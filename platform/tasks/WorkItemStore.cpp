@@ -1,7 +1,10 @@
 #include "platform/tasks/WorkItemStore.h"
 
+#include "platform/win/ModuleFolder.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,13 +142,13 @@ QString FindWorkItem(const QString& storeFolder, const QString& baseName)
 {
     if (baseName.isEmpty())
         return {};
-    if (QFile::exists(WorkItemPath(storeFolder, baseName)))
+    const QString exact = baseName + WorkItemExtension();
+    if (QFileInfo(storeFolder + exact).isFile())
         return baseName;
-    for (const QString& file : ListWorkItems(storeFolder)) {
-        const QString base = WorkItemBaseName(file);
-        if (base.compare(baseName, Qt::CaseInsensitive) == 0)
-            return base;
-    }
+    // Only "<name>.job" files are items: the extension's own case counts.
+    for (const QString& file : EntriesNamedAlike(storeFolder, exact))
+        if (file.endsWith(WorkItemExtension()) && QFileInfo(storeFolder + file).isFile())
+            return WorkItemBaseName(file);
     return {};
 }
 
@@ -212,6 +215,14 @@ bool IsPrivateToUser(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool HasLogonTrigger(const WorkItemData& item)
+{
+    for (const TASK_TRIGGER& t : item.triggers)
+        if (t.TriggerType == TASK_EVENT_TRIGGER_AT_LOGON)
+            return true;
+    return false;
 }
 
 std::optional<QDateTime> NextItemRunTime(const WorkItemData& item, const QDateTime& after)

@@ -62,6 +62,9 @@ bool WriteWorkItemState(const QString& path, const WorkItemState& state);
 // starts only what such a file names.
 bool IsPrivateToUser(const QString& path);
 
+// Whether one of the item's triggers is a logon trigger.
+bool HasLogonTrigger(const WorkItemData& item);
+
 // The next start of the item after the moment, over all its time triggers; none when the item
 // is disabled or no trigger fires again.
 std::optional<QDateTime> NextItemRunTime(const WorkItemData& item, const QDateTime& after);

@@ -54,11 +54,22 @@ void CCheckComboBox::Toggle(int index)
 
 bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (index.isValid())
-            Toggle(index.row());
-        return true; // the list stays open
+    if (watched == view()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            // Only a press inside the open list toggles: the release of the click that opened
+            // the list lands on whatever item lies under the pointer, and must change nothing.
+            const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index.isValid())
+                Toggle(index.row());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true; // the list stays open, and a quick second click is a press of its own
+        default:
+            break;
+        }
     }
     if (watched == view() && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         Toggle(view()->currentIndex().row());

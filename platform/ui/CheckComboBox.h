@@ -1,6 +1,7 @@
 #pragma once
-// A drop-down list whose items carry check boxes. A click (or the space bar) in the open list
-// toggles the item and leaves the list open; the face shows the ticked items' texts joined by
+// A drop-down list whose items carry check boxes. A press of the mouse button on an item of the
+// open list (or the space bar) toggles the item and leaves the list open; the click that opens
+// the list changes nothing; the face shows the ticked items' texts joined by
 // ", " (a fixed separator, so that stored texts do not depend on the machine's locale).
 
 #include <QComboBox>

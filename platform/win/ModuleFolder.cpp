@@ -61,6 +61,28 @@ void SetModuleFolderOverride(const QString& folder)
         qputenv("TESSARIN_HOME", QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
 }
 
+QStringList EntriesNamedAlike(const QString& folder, const QString& name)
+{
+    QStringList alike;
+    if (name.isEmpty())
+        return alike;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            alike << e;
+    return alike;
+}
+
+QString FindEntryIgnoringCase(const QString& folder, const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo::exists(WithSeparator(folder) + name))
+        return name;
+    return EntriesNamedAlike(folder, name).value(0);
+}
+
 bool EnsureFolder(const QString& folder, bool privateMode)
 {
     if (!QDir().mkpath(folder))

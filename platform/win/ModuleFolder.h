@@ -2,6 +2,7 @@
 // The program folder: the base of every file the program keeps beside itself.
 
 #include <QString>
+#include <QStringList>
 
 // The folder of the running program with a trailing separator. The environment variable
 // TESSARIN_HOME, when set and not empty, names the folder instead (tests use a private one).
@@ -23,6 +24,12 @@ QString GetPrivateTempFolder();
 // that stays inside its folder when it becomes a file name: not empty, no "/" or "\\", not
 // "." or "..", no NUL.
 bool IsPlainFileName(const QString& name);
+
+// Where letter case does not count in names, as on Windows: the entries of the folder whose
+// names equal the name without regard to case, in name order; and the one the name stands for,
+// the name itself when it exists, else the first of those (empty when there is none).
+QStringList EntriesNamedAlike(const QString& folder, const QString& name);
+QString FindEntryIgnoringCase(const QString& folder, const QString& name);
 
 // Creates the folder and its parents; false when it cannot be created.
 bool EnsureFolder(const QString& folder, bool privateMode = false);

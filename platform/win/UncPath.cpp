@@ -22,17 +22,8 @@ QString JoinCaseInsensitive(QString base, const QStringList& parts)
             base = QFileInfo(base).path();
             continue;
         }
-        QString next = base + QLatin1Char('/') + part;
-        if (!QFileInfo::exists(next)) {
-            const QStringList entries = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
-            for (const QString& e : entries) {
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = base + QLatin1Char('/') + e;
-                    break;
-                }
-            }
-        }
-        base = next;
+        const QString found = FindEntryIgnoringCase(base, part);
+        base += QLatin1Char('/') + (found.isEmpty() ? part : found);
     }
     return base;
 }

@@ -13,10 +13,12 @@
 #include "scheduling/ScheduledTaskInfo.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/ReportWizardRun.h"
 #include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,76 +31,6 @@
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
-
-// One run of the wizard: the pages as a person fills them, the messages it shows, and the
-// answers to its questions and dialogs.
-struct WizardRun
-{
-    CFilter filter;
-    QStringList messages;
-    int answer = IDYES;              // to the replace question
-    bool giveAccount = true;         // the credentials dialog: OK with an account, or Cancel
-    QStringList recipientsToAdd;
-    std::function<void(CScheduleReportInfo&)> onInfo;
-    std::function<void(CScheduleReportTime&)> onTime;
-    std::function<void(CScheduleReportMail&)> onMail;
-    int result = 0;
-
-    void Run()
-    {
-        SetMessageSink([this](const MessageRequest& r) {
-            messages << r.text;
-            return (r.style & MB_YESNO) ? answer : IDOK;
-        });
-        ReportScheduleContext context;
-        context.filter = &filter;
-        context.exchangeServer = Q("EX1");
-        CScheduleReportSheet sheet(context);
-        CScheduleReportInfo info;
-        CScheduleReportTime time;
-        CScheduleReportMail mail;
-        sheet.AddPage(&info);
-        sheet.AddPage(&time);
-        sheet.AddPage(&mail);
-        sheet.SetWizardMode();
-        QStringList pending;
-        CDialog::SetModalHook([&](CDialog& d) {
-            if (&d == &sheet) {
-                if (onInfo)
-                    onInfo(info);
-                sheet.PressNext();
-                if (sheet.GetActiveIndex() != 1)
-                    return IDCANCEL;
-                if (onTime)
-                    onTime(time);
-                sheet.PressNext();
-                pending = recipientsToAdd;
-                for (int i = 0; i < recipientsToAdd.size(); ++i)
-                    mail.OnAddRecipient();
-                if (onMail)
-                    onMail(mail);
-                sheet.PressFinish();
-                return sheet.result() == ID_WIZFINISH ? ID_WIZFINISH : IDCANCEL;
-            }
-            if (auto* a = dynamic_cast<CDlgEmailAddress*>(&d)) {
-                a->m_pAddress->setText(pending.takeFirst());
-                a->OnBnClickedOk();
-                return a->result();
-            }
-            if (auto* c = dynamic_cast<CCredentialsDlg*>(&d)) {
-                if (!giveAccount)
-                    return IDCANCEL;
-                c->m_strUserName = Q("CORP\\reports");
-                c->m_strPassword = Q("Pa55word");
-                return IDOK;
-            }
-            return IDCANCEL;
-        });
-        result = sheet.DoModal();
-        CDialog::SetModalHook({});
-        SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
-    }
-};
 
 void ChooseReport(CScheduleReportInfo& info, const char* name, int category, int report)
 {
@@ -384,6 +316,24 @@ TEST(ReportWizard, FinishOutcomes)
         EXPECT_FALSE(QFile::exists(ReportScheduleFile(Q("Other"))));
         EXPECT_FALSE(QFile::exists(ReportFilterFile(Q("Other"))));
     }
+}
+
+TEST(ReportWizard, ANameInAnotherCaseReplacesTheScheduleWithItsFiles)
+{
+    TestHome home;
+    InstallFakeCrontab(home);
+    for (const char* name : {"Sales", "sales"}) {
+        WizardRun run;
+        run.onInfo = [name](CScheduleReportInfo& info) { ChooseReport(info, name, 7, 2); };
+        run.recipientsToAdd = {Q("a@x.com")};
+        run.Run();
+        ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join(Q("\n")).toStdString();
+    }
+    // One schedule: its task, its file and its filter file, all under the name last given.
+    EXPECT_EQ(QDir(home.Path() + Q("Tasks")).entryList({Q("*.job")}).join(Q(" ")).toStdString(), "sales.job");
+    EXPECT_EQ(QDir(home.Path() + Q("RepScheduleDir")).entryList(QDir::Files, QDir::Name).join(Q(" ")).toStdString(),
+              "Filter_sales.data sales.ini");
+    EXPECT_TRUE(IniLines(home, Q("sales")).contains(Q("Report Filter FilePath=") + ReportFilterFile(Q("sales"))));
 }
 
 TEST(ReportWizard, AnAccountWithoutPasswordIsRefusedBeforeAnyBind)

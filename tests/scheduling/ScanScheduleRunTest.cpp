@@ -1,6 +1,7 @@
-// A scan schedule made by the wizard and run by the launcher: the wizard's default-settings
-// path writes SchScan/Nightly.ini and its work item, the launcher ticks at the trigger's minute,
-// and the program scans the fixture server's logs into the embedded database.
+// A scan schedule made by the wizard and run by the launcher, in a program folder chosen with
+// TESSARIN_HOME: the wizard's default-settings path writes SchScan/Nightly.ini and its work
+// item, the launcher ticks at the trigger's minute, and the program scans the fixture server's
+// logs into the embedded database.
 #include "data/MorvikDatabase.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/tasks/TaskLauncher.h"
@@ -11,15 +12,15 @@
 #include "scheduling/ScanScheduleWizard.h"
 #include "support/FakeCrontab.h"
 #include "support/FakeMainFrame.h"
+#include "support/TaskFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QThread>
 #include <gtest/gtest.h>
 
 // Run with and without the server's settings file beside the program: the schedule's own
@@ -33,7 +34,6 @@ TEST_P(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     EmbeddedTestDatabase database;
     TestHome& home = database.Home();
     InstallFakeCrontab(home);
-    ASSERT_TRUE(QFile::link(QStringLiteral(TESSARIN_BIN), home.Path() + "tessarin"));
     if (GetParam()) {
         QStringList lines(21, QString());
         lines[1] = QStringLiteral(TSN_LDIF_FIXTURE);
@@ -110,20 +110,12 @@ TEST_P(ScanScheduleRun, TheWizardsScheduleScansTheServerAtItsMinute)
     SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
     ASSERT_EQ(result, ID_WIZFINISH);
 
+    // The program folder holds no program: the task starts the one that made it.
+    EXPECT_EQ(QFileInfo(TaskApplication("Nightly")).canonicalFilePath(),
+              QFileInfo(QStringLiteral(TESSARIN_BIN)).canonicalFilePath());
     EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-30)), 0);
     ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(3)), 1);
-    std::unique_ptr<ITaskScheduler> scheduler;
-    ASSERT_EQ(CoCreateTaskScheduler(&scheduler), S_OK);
-    std::unique_ptr<ITask> item;
-    ASSERT_EQ(scheduler->Activate("Nightly", &item), S_OK);
-    QElapsedTimer timer;
-    timer.start();
-    HRESULT status = SCHED_S_TASK_RUNNING;
-    while (status == SCHED_S_TASK_RUNNING && timer.elapsed() < 120000) {
-        QThread::msleep(100);
-        item->GetStatus(&status);
-    }
-    ASSERT_NE(status, SCHED_S_TASK_RUNNING) << "the scheduled scan did not end";
+    ASSERT_TRUE(WaitForTaskEnd("Nightly")) << "the scheduled scan did not end";
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.endsWith("Scanning completed successfully.\r\n")) << log.toStdString();
     CMorvikDatabase db;

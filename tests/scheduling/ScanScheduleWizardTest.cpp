@@ -16,6 +16,7 @@
 #include "support/TaskFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -453,6 +454,7 @@ TEST(ScanScheduleDefaults, TheDefaultPathCopiesTheServerAndTheFinishAsksBeforeRe
     w.wizard.m_strExchangeUser = "kept";
     w.wizard.checkLogon = [](const QString&, const QString&) { return DWORD(0); };
     ASSERT_EQ(SaveTestTask("Nightly", "/opt/other/program"), S_OK);
+    w.home.WriteFile("SchScan/NIGHTLY.ini", "a file of the name in another case");
 
     int finishes = 0, triggerVisits = 0;
     QStringList seen;
@@ -485,6 +487,7 @@ TEST(ScanScheduleDefaults, TheDefaultPathCopiesTheServerAndTheFinishAsksBeforeRe
     EXPECT_EQ(w.wizard.m_bCurrentExchangeAccount, TRUE);
 
     const QString path = w.home.Path() + "SchScan/Nightly.ini";
+    EXPECT_EQ(QDir(w.home.Path() + "SchScan").entryList(QDir::Files).join(' ').toStdString(), "Nightly.ini");
     EXPECT_EQ(Key(path, "ScheduleInfo", "DomainUserName"), "e,");
     EXPECT_EQ(Key(path, "ScheduleInfo", "ExchangeUserName"), "");
     EXPECT_EQ(Key(path, "InformationStoreEDBPath", "path0"), "\\\\srv\\d$\\mdb\\priv1.edb/Priv/SG1/1/10/20/30");

@@ -1,29 +1,52 @@
-// A scan schedule run by the launcher, end to end: the task made as the scan wizard makes it,
-// the launcher ticked by the test at the trigger's minute, the program itself started with
-// "^Nightly" in the program folder, and the Schedule tab showing the run afterwards.
+// Schedules run by the launcher, end to end, in a program folder chosen with TESSARIN_HOME that
+// holds no program (as when a user points the program at a folder of its own): the task made as
+// the scan wizard makes it, or through the report wizard; the launcher ticked by the test at the
+// trigger's minute; the program itself started with the schedule's arguments; and what the run
+// left: the scan's log and the Schedule tab, the report's mail.
+#include "data/MailSettings.h"
+#include "platform/tasks/Crontab.h"
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
 #include "scheduling/CurrentSettingView.h"
+#include "scheduling/ScheduleReportWizard.h"
 #include "scheduling/Task.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
 #include "support/FakeMainFrame.h"
+#include "support/ReportWizardRun.h"
+#include "support/SmtpSink.h"
+#include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
-#include <QThread>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The task starts the program that made it, and the crontab line the launcher beside it.
+void ExpectTaskOfTheInstalledProgram(const TestHome& home, const QString& name)
+{
+    EXPECT_EQ(QFileInfo(TaskApplication(name).remove('"')).canonicalFilePath(),
+              QFileInfo(QStringLiteral(TESSARIN_BIN)).canonicalFilePath());
+    EXPECT_EQ(FakeCrontabLines(home), QStringList{LauncherCronLine(LauncherPath(), home.Path())});
+    EXPECT_TRUE(QFileInfo(LauncherPath()).isExecutable()) << LauncherPath().toStdString();
+}
+
+} // namespace
 
 TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
 {
     TestHome home;
     InstallFakeCrontab(home);
-    // The program folder holds the program, as an installation does.
-    ASSERT_TRUE(QFile::link(QStringLiteral(TESSARIN_BIN), home.Path() + "tessarin"));
     QStringList settings(21, QString());
     settings[1] = QStringLiteral(TSN_LDIF_FIXTURE);
     settings[6] = "EXCH1";
@@ -50,24 +73,13 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     task.m_strAccountName = "CORP\\scanner";
     task.m_strAccountPassword = "secret";
     ASSERT_EQ(task.CreateTask("Nightly", TRUE), S_OK);
-    EXPECT_EQ(FakeCrontabLines(home).size(), 1);
+
+    ExpectTaskOfTheInstalledProgram(home, "Nightly");
 
     const QDateTime minute(QDate(2024, 3, 5), QTime(14, 7));
     EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-50)), 0);
     ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(2)), 1);
-
-    std::unique_ptr<ITaskScheduler> scheduler;
-    ASSERT_EQ(CoCreateTaskScheduler(&scheduler), S_OK);
-    std::unique_ptr<ITask> item;
-    ASSERT_EQ(scheduler->Activate("Nightly", &item), S_OK);
-    QElapsedTimer timer;
-    timer.start();
-    HRESULT status = SCHED_S_TASK_RUNNING;
-    while (status == SCHED_S_TASK_RUNNING && timer.elapsed() < 120000) {
-        QThread::msleep(100);
-        item->GetStatus(&status);
-    }
-    ASSERT_NE(status, SCHED_S_TASK_RUNNING) << "the scheduled scan did not end";
+    ASSERT_TRUE(WaitForTaskEnd("Nightly")) << "the scheduled scan did not end";
     // The run was the program's scan of that schedule, in the program folder.
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
@@ -82,4 +94,60 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), ""); // nothing more to run
     EXPECT_EQ(view.ScheduleList()->item(0, 3)->text(), "3/5/2024 02:07 PM");
     EXPECT_EQ(view.ScheduleList()->item(0, 4)->text(), "Never");
+}
+
+TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    InstallFakeCrontab(home);
+    smtptest::TrustSink();
+    const QStringList settings = {"pdc", TSN_REPORTS_LDIF, "true", "", "", "CORP", "EX1", "true", "", "",
+                                  "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
+    home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
+    MailSettings mail;
+    mail.host = smtptest::Host();
+    mail.port = QString::number(smtptest::Port("starttls"));
+    mail.user = smtptest::User();
+    mail.password = smtptest::Password();
+    mail.email = smtptest::UniqueAddress("tessarin");
+    mail.authentication = "1";
+    mail.enableSsl = "0";
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+    const QString recipient = smtptest::UniqueAddress("admin");
+
+    // The wizard as a person fills it: "Users with Mailbox", one time at the minute, mailed as Csv.
+    const QDateTime minute(QDate(2030, 1, 2), QTime(2, 30));
+    WizardRun run;
+    run.onInfo = [](CScheduleReportInfo& info) {
+        info.m_pName->setText("Mailboxes");
+        info.m_pCategory->setCurrentIndex(0);
+        info.OnSelchangeCategory();
+        info.m_pReport->setCurrentIndex(1);
+    };
+    run.onTime = [&minute](CScheduleReportTime& time) {
+        time.m_pOneTime->click();
+        time.m_pStartDate->setDate(minute.date());
+        time.m_pTime->setTime(minute.time());
+    };
+    run.recipientsToAdd = {recipient};
+    run.onMail = [](CScheduleReportMail& page) {
+        page.m_pSubject->setText("Mailboxes of the night");
+        page.m_pFormat->setCurrentText("Csv");
+    };
+    run.Run();
+    ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join('\n').toStdString();
+    ExpectTaskOfTheInstalledProgram(home, "Mailboxes");
+
+    EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-30)), 0);
+    ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(3)), 1);
+    ASSERT_TRUE(WaitForTaskEnd("Mailboxes")) << "the scheduled report did not end";
+    const QString log = QString::fromUtf8(home.ReadFile("ScheduleLogs/Mailboxes.log"));
+    EXPECT_TRUE(log.endsWith("Schedule report sent successfully.\r\n")) << log.toStdString();
+    const auto arrived = smtptest::MessagesTo(recipient);
+    ASSERT_EQ(arrived.size(), 1);
+    const smtptest::Mail m = smtptest::ReadMail(arrived[0].file);
+    EXPECT_EQ(m.subject, "Mailboxes of the night");
+    ASSERT_EQ(m.attachments.size(), 1);
+    EXPECT_EQ(m.attachments[0].first, "Users with Mailbox.csv");
 }

@@ -36,7 +36,7 @@ protected:
         // The program of the fixture's tasks: it only waits, so that it can be seen running.
         const QString program = home.WriteFile("tessarin", "#!/bin/sh\nexec sleep 60\n");
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        AddTask("Nightly", ScanTaskApplication(), ScanTaskParameters("Nightly"));
+        AddTask("Nightly", program, ScanTaskParameters("Nightly"));
         AddTask("Sales", '"' + program + '"', ReportTaskParameters("Sales"));
         WriteIni("SchScan/Nightly.ini", "ScheduleInfo",
                  {{"ExchangeServerName", "EXCH1"}, {"SQLServerName", "SQL01"}, {"SQLDatabaseName", "Tessarin"},
@@ -180,9 +180,12 @@ TEST_F(ScheduleTab, RemoveAsksThenDeletesTheTaskAndItsFiles)
     EXPECT_TRUE(TaskExists("Sales"));
     EXPECT_EQ(view.ScheduleList()->rowCount(), 1);
 
+    // A file of the name in another case, as earlier versions could leave one, goes too.
+    home.WriteFile("RepScheduleDir/SALES.ini", "left behind");
     answer = IDYES;
     view.WindowProc(WM_COMMAND, ID_REMOVE_SCHEDULE, 0);
     EXPECT_FALSE(TaskExists("Sales"));
+    EXPECT_FALSE(QFile::exists(home.Path() + "RepScheduleDir/SALES.ini"));
     EXPECT_EQ(view.ScheduleList()->rowCount(), 0);
     EXPECT_FALSE(QFile::exists(home.Path() + "RepScheduleDir/Sales.ini"));
     EXPECT_FALSE(QFile::exists(home.Path() + "RepScheduleDir/Filter_Sales.data"));

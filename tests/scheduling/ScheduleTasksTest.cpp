@@ -8,6 +8,7 @@
 #include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,13 @@ protected:
     TestHome home;
     const QDateTime start{QDate(2030, 3, 5), QTime(14, 7, 33)};
 };
+
+// The program the build puts beside the tests: a task made here starts it, wherever the program
+// folder (TESSARIN_HOME) lies.
+QString InstalledProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/tessarin";
+}
 
 QString Application(ITask& task)
 {
@@ -252,7 +260,7 @@ TEST_F(ScheduleTasks, ScanTasksOfEveryTriggerKind)
         Open(name)->GetFlags(&flags);
         EXPECT_EQ(flags, 0xC1u) << row.what;
     }
-    EXPECT_EQ(Application(*Open("Scan1")), home.Path() + "tessarin");
+    EXPECT_EQ(Application(*Open("Scan1")), InstalledProgram());
 }
 
 TEST_F(ScheduleTasks, ScanTaskEndDateAccountAndReplacement)
@@ -284,7 +292,7 @@ TEST_F(ScheduleTasks, ScanTaskEndDateAccountAndReplacement)
     EXPECT_EQ(task.CreateTask("Other", TRUE), static_cast<HRESULT>(0x80070050));
     EXPECT_EQ(Application(*Open("Other")), "/usr/bin/other");
     EXPECT_EQ(task.CreateTask("Other", FALSE), S_OK);
-    EXPECT_EQ(Application(*Open("Other")), home.Path() + "tessarin");
+    EXPECT_EQ(Application(*Open("Other")), InstalledProgram());
 }
 
 TEST_F(ScheduleTasks, ScanTasksThatCannotBeCreatedTouchNothing)

@@ -2,6 +2,22 @@
 
 #include "platform/tasks/TaskScheduler.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+std::unique_ptr<ITask> OpenTestTask(const QString& name)
+{
+    std::unique_ptr<ITaskScheduler> scheduler;
+    std::unique_ptr<ITask> task;
+    if (SUCCEEDED(CoCreateTaskScheduler(&scheduler)))
+        scheduler->Activate(name, &task);
+    return task;
+}
+
+} // namespace
+
 TASK_TRIGGER DailyTrigger(const QDate& begin, const QTime& start)
 {
     TASK_TRIGGER t;
@@ -29,4 +45,28 @@ HRESULT SaveTestTask(const QString& name, const QString& application, const QStr
             return hr;
     }
     return task->Save();
+}
+
+bool WaitForTaskEnd(const QString& name, int ms)
+{
+    const std::unique_ptr<ITask> task = OpenTestTask(name);
+    if (!task)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    HRESULT status = SCHED_S_TASK_RUNNING;
+    while (SUCCEEDED(task->GetStatus(&status)) && status == SCHED_S_TASK_RUNNING) {
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QString TaskApplication(const QString& name)
+{
+    QString application;
+    if (const std::unique_ptr<ITask> task = OpenTestTask(name))
+        task->GetApplicationName(&application);
+    return application;
 }

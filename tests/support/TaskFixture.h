@@ -13,3 +13,8 @@ TASK_TRIGGER DailyTrigger(const QDate& begin, const QTime& start);
 // given; the result of the first step that failed, or of Save.
 HRESULT SaveTestTask(const QString& name, const QString& application, const QString& parameters = {},
                      const TASK_TRIGGER* trigger = nullptr);
+
+// Waits until the item's last start has ended; false when it still runs after the time.
+bool WaitForTaskEnd(const QString& name, int ms = 120000);
+// The item's application as saved, empty when there is no such item.
+QString TaskApplication(const QString& name);

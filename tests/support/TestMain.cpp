@@ -40,9 +40,12 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Lock files and instance sockets of the tests stay out of the user's own folder.
+    // Lock files and instance sockets of the tests stay out of the user's own folders.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // So are the autostart entries that logon tasks install.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // The ticket in the default cache of the person who runs the tests does not reach them: a
     // test that needs one names the test realm's ticket cache itself.
     if (qEnvironmentVariableIsEmpty("KRB5CCNAME"))

@@ -1,4 +1,6 @@
-// Kandrel removes exactly the program's tasks and nothing else.
+// Kandrel removes exactly the program's tasks, and what started them once none is left.
+#include "platform/tasks/Crontab.h"
+#include "platform/tasks/LogonEntry.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "support/FakeCrontab.h"
 #include "support/TaskFixture.h"
@@ -6,6 +8,7 @@
 #include "taskremover/TaskRemover.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -64,6 +67,8 @@ TEST_F(Kandrel, RemovesTheProgramsTasksOnlyAndLeavesTheScheduleFiles)
     EXPECT_EQ(RunKandrel(&output), 0);
     EXPECT_TRUE(output.isEmpty()) << output.constData();
     EXPECT_EQ(Names(), (QStringList{"Backup.job", "Folder.job", "Lookalike.job", "Other.job"}));
+    // The launcher still has tasks to start.
+    EXPECT_EQ(FakeCrontabLines(home), QStringList{LauncherCronLine(LauncherPath(), home.Path())});
     EXPECT_EQ(home.ReadFile("SchScan/Scan.ini"), "scan");
     EXPECT_EQ(home.ReadFile("RepScheduleDir/Report.ini"), "report");
     EXPECT_EQ(home.ReadFile("RepScheduleDir/Filter_Report.data"), "filter");
@@ -75,6 +80,33 @@ TEST_F(Kandrel, SevenItemsAreTakenInABatchOfFiveAndOneOfTwo)
         Add(QStringLiteral("Nightly%1").arg(i), "/opt/t/tessarin");
     EXPECT_EQ(RemoveProgramTasks(*scheduler), S_OK);
     EXPECT_TRUE(Names().isEmpty()) << Names().join(' ').toStdString();
+}
+
+TEST_F(Kandrel, TheLastTaskTakesTheCrontabLineAndTheLogonEntryWithIt)
+{
+    home.WriteFile("crontab.txt", "MAILTO=admin\n0 3 * * * /usr/bin/backup\n");
+    Add("Nightly", "/opt/t/tessarin");
+    TASK_TRIGGER logon = DailyTrigger(QDate::currentDate(), QTime(9, 0));
+    logon.TriggerType = TASK_EVENT_TRIGGER_AT_LOGON;
+    ASSERT_EQ(SaveTestTask("AtLogon", "/opt/t/tessarin", "\"^AtLogon\"", &logon), S_OK);
+    ASSERT_TRUE(QFile::exists(LogonEntryPath(home.Path())));
+    ASSERT_EQ(FakeCrontabLines(home).size(), 3);
+
+    EXPECT_EQ(RunKandrel(), 0);
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_EQ(FakeCrontabLines(home), (QStringList{"MAILTO=admin", "0 3 * * * /usr/bin/backup"}));
+    EXPECT_FALSE(QFile::exists(LogonEntryPath(home.Path())));
+}
+
+TEST_F(Kandrel, AFolderWithoutTasksGetsNoStoreAndLosesAStaleLine)
+{
+    QDir(home.Path() + "Tasks").removeRecursively();
+    home.WriteFile("crontab.txt", (LauncherCronLine(LauncherPath(), home.Path()) + "\n").toUtf8());
+    QByteArray output;
+    EXPECT_EQ(RunKandrel(&output), 0);
+    EXPECT_TRUE(output.isEmpty()) << output.constData();
+    EXPECT_FALSE(QFileInfo::exists(home.Path() + "Tasks"));
+    EXPECT_TRUE(FakeCrontabLines(home).isEmpty());
 }
 
 TEST_F(Kandrel, EndsWithZeroOnAnEmptyStoreAndWithTwoWhenThereIsNone)

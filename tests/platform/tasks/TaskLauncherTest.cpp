@@ -1,14 +1,20 @@
 // Starting work items: by the launcher at their trigger's minute (with a clock set by the
-// test), and at once through Run; ending them through Terminate. The programs started are
-// small scripts that report how they were started.
+// test), at a logon, and at once through Run; ending them through Terminate; the battery
+// settings against a power-supply folder of the test's own. The programs started are small
+// scripts that report how they were started.
+#include "platform/tasks/LogonEntry.h"
+#include "platform/tasks/PowerSupply.h"
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
+#include "platform/win/Registry.h"
 #include "support/FakeCrontab.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -195,4 +201,158 @@ TEST_F(TaskLauncher, AMissingProgramIsReported)
     ASSERT_EQ(task->Save(), S_OK);
     EXPECT_EQ(task->Run(), static_cast<HRESULT>(0x80070002));
     EXPECT_EQ(Status("Gone"), SCHED_S_TASK_NOT_SCHEDULED);
+}
+
+namespace {
+
+// A power-supply folder as the kernel shows one: each supply a folder of one-line files.
+void WriteSupply(const TestHome& home, const QString& supply, const QMap<QString, QString>& attributes)
+{
+    for (auto a = attributes.constBegin(); a != attributes.constEnd(); ++a)
+        home.WriteFile("power/" + supply + "/" + a.key(), (a.value() + "\n").toUtf8());
+}
+
+void OnBatteries(const TestHome& home, bool batteries)
+{
+    WriteRegistryString(SettingsRegistryKey(), "PowerSupplyFolder", home.Path() + "power");
+    WriteSupply(home, "AC", {{"type", "Mains"}, {"online", batteries ? "0" : "1"}});
+    WriteSupply(home, "BAT0", {{"type", "Battery"}, {"status", batteries ? "Discharging" : "Charging"}});
+}
+
+} // namespace
+
+TEST(PowerSupply, OnBatteriesOnlyWhenTheComputersBatteryDischargesWithoutMains)
+{
+    const struct {
+        const char* what;
+        QList<QPair<QString, QMap<QString, QString>>> supplies;
+        bool batteries;
+    } rows[] = {
+        {"no supplies (a desktop, a server)", {}, false},
+        {"mains online", {{"AC", {{"type", "Mains"}, {"online", "1"}}}, {"BAT0", {{"type", "Battery"}, {"status", "Charging"}}}}, false},
+        {"mains offline, battery discharging",
+         {{"AC", {{"type", "Mains"}, {"online", "0"}}}, {"BAT0", {{"type", "Battery"}, {"status", "Discharging"}}}}, true},
+        {"a battery that lists no mains", {{"BAT1", {{"type", "Battery"}, {"status", "Discharging"}}}}, true},
+        {"charged battery, no mains listed", {{"BAT1", {{"type", "Battery"}, {"status", "Full"}}}}, false},
+        {"USB-C power online", {{"ucsi", {{"type", "USB"}, {"online", "1"}}}, {"BAT0", {{"type", "Battery"}, {"status", "Discharging"}}}}, false},
+        {"only a mouse's battery discharges",
+         {{"AC", {{"type", "Mains"}, {"online", "0"}}},
+          {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"}}}}, false},
+    };
+    for (const auto& row : rows) {
+        TestHome home;
+        QDir().mkpath(home.Path() + "power");
+        for (const auto& [name, attributes] : row.supplies)
+            WriteSupply(home, name, attributes);
+        EXPECT_EQ(IsOnBatteries(home.Path() + "power"), row.batteries) << row.what;
+    }
+}
+
+TEST_F(TaskLauncher, OnBatteriesTheTasksThatMustNotRunThereDoNotStartAndRunningOnesStop)
+{
+    OnBatteries(home, true);
+    Create("Careful", R"("careful")", OnceAt(kDue));
+    Create("Anyway", R"("anyway")", OnceAt(kDue));
+    {
+        std::unique_ptr<ITask> task;
+        ASSERT_EQ(scheduler->Activate("Careful", &task), S_OK);
+        task->SetFlags(TASK_FLAG_DONT_START_IF_ON_BATTERIES);
+        ASSERT_EQ(task->Save(), S_OK);
+    }
+    EXPECT_EQ(Tick(kDue.addSecs(2)), 1);
+    ASSERT_TRUE(WaitFor([this] { return Reports().size() == 1; }));
+    EXPECT_TRUE(Reports().at(0).startsWith("arg:anyway\n"));
+    std::unique_ptr<ITask> careful;
+    ASSERT_EQ(scheduler->Activate("Careful", &careful), S_OK);
+    SYSTEMTIME last;
+    EXPECT_EQ(careful->GetMostRecentRunTime(&last), SCHED_S_TASK_HAS_NOT_RUN);
+
+    // Running on mains, a task that is to stop on batteries ends at the first tick that finds
+    // the computer on them; the other one runs on.
+    OnBatteries(home, false);
+    for (const char* name : {"Sleeper", "Sales"}) {
+        Create(name, R"("nap")", OnceAt(kDue.addDays(1)));
+        std::unique_ptr<ITask> task;
+        ASSERT_EQ(scheduler->Activate(name, &task), S_OK);
+        task->SetFlags(QByteArray(name) == "Sleeper" ? TASK_FLAG_KILL_IF_GOING_ON_BATTERIES : 0);
+        ASSERT_EQ(task->Save(), S_OK);
+        qputenv("SLEEP", "60");
+        ASSERT_EQ(task->Run(), S_OK);
+        qunsetenv("SLEEP");
+    }
+    EXPECT_EQ(Tick(kDue.addSecs(60)), 0);
+    EXPECT_EQ(Status("Sleeper"), SCHED_S_TASK_RUNNING);
+    OnBatteries(home, true);
+    EXPECT_EQ(Tick(kDue.addSecs(120)), 0);
+    EXPECT_TRUE(WaitFor([this] { return Status("Sleeper") != SCHED_S_TASK_RUNNING; }));
+    EXPECT_EQ(Status("Sales"), SCHED_S_TASK_RUNNING);
+}
+
+TEST_F(TaskLauncher, ALogonStartsTheTasksThatStartAtLogon)
+{
+    OnBatteries(home, false);
+    TASK_TRIGGER logon = OnceAt(kDue);
+    logon.TriggerType = TASK_EVENT_TRIGGER_AT_LOGON;
+    TASK_TRIGGER later = OnceAt(kDue.addDays(30));
+    later.TriggerType = TASK_EVENT_TRIGGER_AT_LOGON;
+    Create("AtLogon", R"("logon")", logon);
+    Create("NotYet", R"("not yet")", later);
+    Create("Timed", R"("timed")", OnceAt(kDue));
+    Create("Off", R"("off")", logon);
+    {
+        std::unique_ptr<ITask> task;
+        ASSERT_EQ(scheduler->Activate("Off", &task), S_OK);
+        task->SetFlags(TASK_FLAG_DISABLED);
+        ASSERT_EQ(task->Save(), S_OK);
+    }
+    // Ticks never start them; a logon from the begin date on does.
+    EXPECT_EQ(Tick(kDue.addSecs(2)), 1);
+    EXPECT_EQ(LaunchLogonTasks(home.Path(), kDue.addDays(1)), 1);
+    ASSERT_TRUE(WaitFor([this] { return Reports().size() == 2; }));
+    QStringList first;
+    for (const QString& r : Reports())
+        first << r.section('\n', 0, 0);
+    first.sort();
+    EXPECT_EQ(first, (QStringList{"arg:logon", "arg:timed"}));
+}
+
+TEST_F(TaskLauncher, TheLogonEntryStartsTheLogonTasksAsTheDesktopRunsIt)
+{
+    // A program folder whose name the shell, cron and the entry's Exec key all treat specially.
+    const QString folder = home.Path() + "It's $HOME \"100%\" `id` \\ x/";
+    std::unique_ptr<ITaskScheduler> store;
+    ASSERT_EQ(CoCreateTaskScheduler(folder, &store), S_OK);
+    const QString entry = LogonEntryPath(folder);
+    const auto save = [&](const QString& name, TASK_TRIGGER_TYPE type) {
+        std::unique_ptr<ITask> task;
+        ASSERT_EQ(store->NewWorkItem(name, &task), S_OK);
+        task->SetApplicationName(report);
+        WORD index = 0;
+        std::unique_ptr<ITaskTrigger> t;
+        task->CreateTrigger(&index, &t);
+        TASK_TRIGGER trigger = OnceAt(QDateTime::currentDateTime().addDays(-1));
+        trigger.TriggerType = type;
+        trigger.Type.Daily.DaysInterval = 1;
+        ASSERT_EQ(t->SetTrigger(&trigger), S_OK);
+        ASSERT_EQ(task->Save(), S_OK);
+    };
+    save("Daily", TASK_TIME_TRIGGER_DAILY);
+    EXPECT_FALSE(QFile::exists(entry)) << "no task starts at logon yet";
+    save("AtLogon", TASK_EVENT_TRIGGER_AT_LOGON);
+    ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_TRUE(entry.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/")) << entry.toStdString();
+
+    QProcess gio;
+    gio.start("gio", {"launch", entry});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    const auto started = [&] { return QDir(folder).entryList({"started-*.txt"}, QDir::Files); };
+    ASSERT_TRUE(WaitFor([&] { return started().size() == 1; }, 30000));
+    QFile out(folder + started().at(0));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLocal8Bit(out.readAll()).endsWith("home:" + QDir::cleanPath(folder) + "\n"));
+
+    // The entry goes with the last task that starts at logon.
+    ASSERT_EQ(store->Delete("AtLogon"), S_OK);
+    EXPECT_FALSE(QFile::exists(entry));
 }

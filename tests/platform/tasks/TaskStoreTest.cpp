@@ -1,5 +1,6 @@
 // The work-item store: items saved, found, listed and removed with Task Scheduler's result
 // codes, the crontab line, and the status and times of an item.
+#include "platform/tasks/Crontab.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/win/Registry.h"
 #include "support/FakeCrontab.h"
@@ -147,6 +148,39 @@ TEST_F(TaskStore, SavingInstallsOneCrontabLineThatNamesNoTask)
     EXPECT_TRUE(lines.at(2).startsWith("* * * * * '")) << lines.at(2).toStdString();
     EXPECT_TRUE(lines.at(2).contains("tessarin-launcher' '")) << lines.at(2).toStdString();
     EXPECT_FALSE(lines.at(2).contains("pwned"));
+}
+
+TEST_F(TaskStore, TheCrontabLineLivesAsLongAsTheStoreHoldsATask)
+{
+    // Left by earlier installations: this folder's line naming a launcher that was moved, and
+    // another folder's line whose launcher is gone.
+    const QString moved = home.WriteFile("old/tessarin-launcher", "");
+    home.WriteFile("crontab.txt", ("MAILTO=admin\n" + LauncherCronLine(moved, home.Path()) + "\n" +
+                                   LauncherCronLine("/gone/tessarin-launcher", "/srv/gone/") + "\n")
+                                      .toUtf8());
+    const QString ours = LauncherCronLine(LauncherPath(), home.Path());
+    ASSERT_EQ(Create("First", "/bin/true", DailyAt(tomorrow)), S_OK);
+    ASSERT_EQ(Create("Second", "/bin/true", DailyAt(tomorrow)), S_OK);
+    EXPECT_EQ(FakeCrontabLines(home), (QStringList{"MAILTO=admin", ours}));
+
+    // A second program folder adds its own line, and keeps it when the first one's goes.
+    const QString second = home.Path() + "second/";
+    std::unique_ptr<ITaskScheduler> other;
+    ASSERT_EQ(CoCreateTaskScheduler(second, &other), S_OK);
+    ASSERT_EQ(SaveTestTask("Third", "/bin/true", QString(), nullptr), S_OK);
+    {
+        std::unique_ptr<ITask> task;
+        ASSERT_EQ(other->NewWorkItem("Elsewhere", &task), S_OK);
+        ASSERT_EQ(task->Save(), S_OK);
+    }
+    const QString theirs = LauncherCronLine(LauncherPath(), second);
+    EXPECT_EQ(FakeCrontabLines(home), (QStringList{"MAILTO=admin", ours, theirs}));
+
+    for (const char* name : {"First", "Second", "Third"}) {
+        EXPECT_TRUE(FakeCrontabLines(home).contains(ours)) << name;
+        ASSERT_EQ(scheduler->Delete(name), S_OK);
+    }
+    EXPECT_EQ(FakeCrontabLines(home), (QStringList{"MAILTO=admin", theirs}));
 }
 
 TEST_F(TaskStore, NoItemIsSavedWhenTheCrontabCannotBeWritten)

@@ -73,4 +73,14 @@ TEST(TaskText, CronLineQuotesItsPathsForTheShellAndForCron)
     EXPECT_EQ(LauncherCronLine("/opt/t/tessarin-launcher", "/srv/It's 100%/"),
               "* * * * * '/opt/t/tessarin-launcher' '/srv/It'\\''s 100\\%/'");
     EXPECT_TRUE(LauncherCronLine("/opt/t/tessarin-launcher", "/srv/a\nb").isEmpty());
+
+    // Read back: the launcher's own lines only, whatever their paths hold.
+    QString launcher, folder;
+    const QString odd = "/srv/It's 100% \\ 'quoted' \\%/";
+    ASSERT_TRUE(ParseLauncherCronLine(LauncherCronLine("/opt/t/tessarin-launcher", odd), &launcher, &folder));
+    EXPECT_EQ(launcher, "/opt/t/tessarin-launcher");
+    EXPECT_EQ(folder, odd);
+    for (const char* other : {"* * * * * '/opt/t/other' '/srv/'", "0 3 * * * '/opt/t/tessarin-launcher' '/srv/'",
+                              "* * * * * '/opt/t/tessarin-launcher' '/srv/' extra", "MAILTO=admin", ""})
+        EXPECT_FALSE(ParseLauncherCronLine(other, &launcher, &folder)) << other;
 }
