@@ -118,8 +118,7 @@ QString CMainFrame::GetLastScanDate()
     QString value;
     if (OpenScanInfoConnection(scanInfo, s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
                                s.GetSqlLogin(), s.GetSqlPassword())) {
-        // The scan an incremental scan would start after: the last one that read its logs.
-        const bool ok = scanInfo.QueryValue(ScanSql::kLastScan, value, {g_strExchangeServer});
+        const bool ok = scanInfo.QueryValue(ScanSql::kNewestScan, value, {g_strExchangeServer});
         if (!ok && !scanInfo.GetLastError().isEmpty())
             return {};
     }

@@ -13,6 +13,11 @@ namespace ScanSql {
 inline const QString kLastScan = QStringLiteral(
     "SELECT TOP 1 SCAN_DATE AS MYDATE FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? AND SCAN_TYPE > 0 "
     "GROUP BY SCAN_DATE ORDER BY SCAN_DATE DESC");
+// The newest scan of a server whatever its outcome: a scan that could not read every log still
+// stored what it read, so the server counts as scanned and its reports have rows to show.
+inline const QString kNewestScan = QStringLiteral(
+    "SELECT TOP 1 SCAN_DATE AS MYDATE FROM TOLVANE_TBL_SCAN_INFO WHERE SERVER_NAME = ? "
+    "GROUP BY SCAN_DATE ORDER BY SCAN_DATE DESC");
 inline const QString kFullScansOfServer = QStringLiteral(
     "SELECT SCAN_ID, SCAN_DATE FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE IN (1, -1) AND DOAMIN_NAME = ? AND "
     "SERVER_NAME = ?");

@@ -667,6 +667,13 @@ TEST_F(FrameTest, TheStatusPaneShowsTheStoreFilesAndTheLastScan)
     EXPECT_EQ(Settings()->HomePage()->TaskPane()->GroupTexts(QStringLiteral("Scan Info")),
               (QStringList{"Last Scan Info: 3/5/2024 02:07 PM", "Next Scan Info: 3/5/2030 02:07 PM"}));
     EXPECT_EQ(frame->GetLastScanText().left(10), QStringLiteral("2024-03-05"));
+
+    // A later scan that could not read every log stored what it read: the server has been
+    // scanned then, although the next incremental scan starts before it.
+    ASSERT_TRUE(frame->m_db.ExecuteSQL(
+        QStringLiteral("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) VALUES (?, -2, ?, ?)"),
+        {QStringLiteral("2024-03-06 01:00:00"), QStringLiteral("alpha.corp"), QStringLiteral("EXA")}));
+    EXPECT_EQ(frame->GetLastScanDate().left(10), QStringLiteral("2024-03-06"));
 }
 
 TEST_F(FrameTest, TheServerListSwitchesOnAClickAndWritesTheDefault)
