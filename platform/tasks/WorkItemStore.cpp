@@ -122,6 +122,11 @@ QString WorkItemStatePath(const QString& storeFolder, const QString& baseName)
     return storeFolder + baseName + QStringLiteral(".state");
 }
 
+QString WorkItemExitPath(const QString& storeFolder, const QString& baseName)
+{
+    return storeFolder + baseName + QStringLiteral(".exit");
+}
+
 QStringList ListWorkItems(const QString& storeFolder)
 {
     QStringList names = QDir(storeFolder).entryList({QStringLiteral("*") + WorkItemExtension()}, QDir::Files);
