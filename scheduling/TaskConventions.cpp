@@ -4,6 +4,7 @@
 #include "platform/win/ModuleFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -61,4 +62,21 @@ QString ReportScheduleFile(const QString& scheduleName)
 QString ReportFilterFile(const QString& scheduleName)
 {
     return GetModuleFolder() + QStringLiteral("RepScheduleDir/Filter_") + scheduleName + QStringLiteral(".data");
+}
+
+QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName)
+{
+    if (kind == ScheduleKind::None)
+        return {};
+    return GetModuleFolder() + (kind == ScheduleKind::Scan ? QStringLiteral("ScheduleScanLogs/") : QStringLiteral("ScheduleLogs/")) +
+           scheduleName + QStringLiteral(".log");
+}
+
+QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName)
+{
+    QFile file(ScheduleLogFile(kind, scheduleName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }

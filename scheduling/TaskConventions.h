@@ -32,3 +32,8 @@ ScheduleKind ScheduleKindOfParameters(const QString& parameters);
 QString ScanScheduleFile(const QString& scheduleName);
 QString ReportScheduleFile(const QString& scheduleName);
 QString ReportFilterFile(const QString& scheduleName);
+// The log a schedule's runs write: ScheduleScanLogs/<name>.log for a scan,
+// ScheduleLogs/<name>.log for a report; empty for ScheduleKind::None.
+QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName);
+// The last line of that log, empty when it has none.
+QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName);

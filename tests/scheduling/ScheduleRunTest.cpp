@@ -6,6 +6,7 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
 #include "scheduling/CurrentSettingView.h"
+#include "platform/ui/RichEditCtrlFS.h"
 #include "scheduling/Task.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
@@ -68,9 +69,13 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
         item->GetStatus(&status);
     }
     ASSERT_NE(status, SCHED_S_TASK_RUNNING) << "the scheduled scan did not end";
-    // The run was the program's scan of that schedule, in the program folder.
+    // The run was the program's scan of that schedule, in the program folder; the database it
+    // names does not exist, so it failed.
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString lastLine = lines.last();
 
     FakeMainFrame frame;
     frame.currentServer = "EXCH1";
@@ -79,7 +84,12 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     view.OnRefreshSchedules();
     ASSERT_EQ(view.ScheduleList()->rowCount(), 1);
     EXPECT_EQ(view.ScheduleList()->item(0, 0)->text(), "Nightly");
-    EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), ""); // nothing more to run
+    // Nothing more to run, and the run failed: the status says so, with the log's last line.
+    EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), "Failed");
+    EXPECT_EQ(view.ScheduleList()->item(0, 1)->toolTip(), lastLine);
     EXPECT_EQ(view.ScheduleList()->item(0, 3)->text(), "3/5/2024 02:07 PM");
     EXPECT_EQ(view.ScheduleList()->item(0, 4)->text(), "Never");
+    view.ScheduleList()->selectRow(0);
+    EXPECT_TRUE(view.DetailsBox()->toPlainText().contains("Last Run Failed:  " + lastLine))
+        << view.DetailsBox()->toPlainText().toStdString();
 }
