@@ -1,11 +1,12 @@
 #include "platform/tasks/WorkItemStore.h"
 
+#include "platform/win/ModuleFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -84,12 +85,7 @@ bool ReadJson(const QString& path, QJsonObject& out)
 
 bool WriteJson(const QString& path, const QJsonObject& o)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(o).toJson());
-    return f.commit();
+    return WritePrivateFile(path, QJsonDocument(o).toJson());
 }
 
 } // namespace
