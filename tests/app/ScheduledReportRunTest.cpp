@@ -8,14 +8,11 @@
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
+#include "support/ProgramRun.h"
 #include "support/SmtpSink.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,7 +25,7 @@ using Keys = QList<QPair<QString, QString>>;
 class ReportScheduleRun
 {
 public:
-    ReportScheduleRun() : m_database(Q("Tessarin"), true)
+    ReportScheduleRun() : m_database(Q("Tessarin"), true), m_program(m_database.Home().Path())
     {
         home().WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX1]\n[Default]\nName=EX1\n")));
         WriteServerSettings(Q("EX1"));
@@ -80,11 +77,7 @@ public:
         ASSERT_TRUE(ini.WriteIni());
     }
 
-    // The program's private temporary folder in this run's temporary folder.
-    QString TempFolder() const
-    {
-        return m_tmp.path() + Q("/tolvane-tessarin-") + QString::number(::getuid()) + QLatin1Char('/');
-    }
+    QString TempFolder() const { return m_program.TempFolder(); }
     void LeaveStaleFile(const QString& fileName)
     {
         QDir().mkpath(TempFolder());
@@ -93,25 +86,8 @@ public:
         f.write("%PDF-1.4 an older run's report\n");
     }
 
-    // Runs the schedule as the launcher starts it; the exit code, -1 when it did not end.
-    int Run(const QString& name)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(Q("TESSARIN_HOME"), home().Path());
-        env.insert(Q("TMPDIR"), m_tmp.path());
-        env.insert(Q("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(Q("QT_QPA_PLATFORM"), Q("offscreen"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home().Path());
-        p.start(QStringLiteral(TESSARIN_BIN), {Q("\\s"), Q("\\") + name});
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
+    // Runs the schedule as the launcher starts its task.
+    int Run(const QString& name) { return m_program.Run(QStringLiteral(TESSARIN_BIN), {Q("\\s"), Q("\\") + name}); }
 
     QStringList Log(const QString& name)
     {
@@ -122,8 +98,7 @@ public:
 
 private:
     EmbeddedTestDatabase m_database;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
+    ProgramRun m_program;
 };
 
 QString Joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
