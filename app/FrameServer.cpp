@@ -113,17 +113,30 @@ void CMainFrame::ReadServerSummary(QString& pdc, QString& directoryServer, QStri
 
 QString CMainFrame::GetLastScanDate()
 {
-    const ServerSettings& s = m_serverSettings;
-    CMorvikDatabase scanInfo;
     QString value;
-    if (OpenScanInfoConnection(scanInfo, s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
-                               s.GetSqlLogin(), s.GetSqlPassword())) {
-        const bool ok = scanInfo.QueryValue(ScanSql::kNewestScan, value, {g_strExchangeServer});
-        if (!ok && !scanInfo.GetLastError().isEmpty())
-            return {};
-    }
+    if (QueryLastScanDate(value, nullptr) < 0)
+        return {};
     m_strLastScan = value;
     return m_strLastScan;
+}
+
+int CMainFrame::QueryLastScanDate(QString& date, QString* error)
+{
+    const ServerSettings& s = m_serverSettings;
+    CMorvikDatabase scanInfo;
+    date.clear();
+    if (!OpenScanInfoConnection(scanInfo, s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
+                                s.GetSqlLogin(), s.GetSqlPassword())) {
+        if (error)
+            *error = scanInfo.GetLastError();
+        return 0;
+    }
+    if (!scanInfo.QueryValue(ScanSql::kNewestScan, date, {g_strExchangeServer}) && !scanInfo.GetLastError().isEmpty()) {
+        if (error)
+            *error = scanInfo.GetLastError();
+        return -1;
+    }
+    return 1;
 }
 
 int CMainFrame::OpenScanInfoConnection(CMorvikDatabase& database, const QString& server, const QString& databaseName,

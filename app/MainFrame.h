@@ -95,6 +95,10 @@ public:
                            QString& sqlServer, QString& authentication, QString& database, QString& trackingFolder,
                            QString& iisFolder, QString& storeFiles, int& lineCount);
     QString GetLastScanDate() override;
+    // The current server's last scan that read its logs, empty when there is none: 1 when the
+    // database was read, 0 when it could not be opened (also for want of a name), -1 when it
+    // could not be read; the database's error in `error`.
+    int QueryLastScanDate(QString& date, QString* error);
     QString GetLastScanText() const { return m_strLastScan; }
     static int OpenScanInfoConnection(CMorvikDatabase& database, const QString& server, const QString& databaseName,
                                       bool sqlAuthentication, const QString& login, const QString& password);

@@ -4,7 +4,7 @@
 
 #include "app/TessarinApp.h"
 
-#include "platform/win/ModuleFolder.h"
+#include "scheduling/TaskConventions.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,9 +39,7 @@ QString CMorvikTessarinApp::ScheduleLogPath() const
     const RunMode mode = DecideRunMode(m_argv);
     if (mode == RunMode::Interactive || !IsSafeScheduleName(ScheduleName()))
         return QString();
-    const QString folder = GetModuleFolder() +
-                           (mode == RunMode::ScheduledReport ? QStringLiteral("ScheduleLogs") : QStringLiteral("ScheduleScanLogs"));
-    return folder + QLatin1Char('/') + ScheduleName() + QStringLiteral(".log");
+    return ScheduleLogFile(mode == RunMode::ScheduledReport ? ScheduleKind::Report : ScheduleKind::Scan, ScheduleName());
 }
 
 void CMorvikTessarinApp::WriteScheduleLog(const QString& message, int append)

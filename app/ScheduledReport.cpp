@@ -3,12 +3,15 @@
 // schedule's period, makes the schedule's server current, connects, has the General Reports
 // view build the report, which the frame saves into the private temporary folder, and mails
 // the file to the schedule's recipients with the settings of Settings/MailSettings.ini.
+// Only a report built by this run is mailed: what an older run left goes first, and a run
+// that built nothing says why in its log and ends with exit code 1.
 
 #include "app/TessarinApp.h"
 
 #include "app/CurrentServer.h"
 #include "app/MainFrame.h"
 #include "app/ReportPeriod.h"
+#include "data/BuiltinReportCatalogue.h"
 #include "data/Filter.h"
 #include "data/MailSettings.h"
 #include "export/ChartCatalogue.h"
@@ -16,6 +19,8 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "scan/ServerSettingsReader.h"
+#include "ui/DlgTopServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +35,22 @@ void RunScheduledReportView(CMainFrame* frame, const QString& schedule, int repo
     if (CView* view = frame->FindView(TAG_GENERAL_REPORTS))
         SendMessage(view, UWM_RUN_SCHEDULED_REPORT, TAG_GENERAL_REPORTS, reportId);
     frame->m_strRunningSchedule.clear();
+}
+
+bool IsRegisteredServer(const QString& server)
+{
+    QStringList servers;
+    QString defaultServer;
+    ReadRegisteredServers(servers, defaultServer);
+    for (const QString& registered : servers)
+        if (registered.compare(server, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool NeedsDatabase(const BuiltinReport& report)
+{
+    return report.source == ReportSource::Database || report.source == ReportSource::MailboxesAndDatabase;
 }
 
 QString WithoutTrailingSpace(QString text)
@@ -48,63 +69,42 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     frame->hide();
     const QString name = ScheduleName();
     WriteScheduleLog(QStringLiteral("Schedular started successfully."), 0);
-
-    const QString path = GetModuleFolder() + QStringLiteral("RepScheduleDir/") + name + QStringLiteral(".ini");
-    const auto missingSchedule = [this] {
-        WriteScheduleLog(QStringLiteral("Cannot find the file with report name in RepSchedularDir."), 1);
+    // A run that builds nothing ends here: the log's last line says why.
+    const auto stop = [this](const QString& why) {
+        WriteScheduleLog(why, 1);
         EndScheduledRun(1);
         return FALSE;
     };
+
+    const QString path = GetModuleFolder() + QStringLiteral("RepScheduleDir/") + name + QStringLiteral(".ini");
+    const QString missingSchedule = QStringLiteral("Cannot find the file with report name in RepSchedularDir.");
     // The name comes from the command line: one that would leave the folder names no schedule.
     if (!IsPlainFileName(name) || !QFileInfo::exists(path))
-        return missingSchedule();
-    QString reportName = name;
-    QString formatWord, recipients, subject;
+        return stop(missingSchedule);
+    QString reportName, formatWord, recipients, subject, duration, filterPath;
     int reportId = 0;
     {
         CIniFile ini(path, 1);
         if (!ini.IsOpen())
-            return missingSchedule();
-        if (const CIniSection* section = ini.GetSection(name)) {
-            WriteScheduleLog(QStringLiteral("Reading filters."), 1);
-            const auto value = [section](const char* key) { return section->GetKeyValue(QLatin1String(key)); };
-            g_strExchangeServer = value("Server Name");
-            reportName = value("Report Name");
-            reportId = value("Report Id").toInt();
-            formatWord = value("Report Format");
-            recipients = value("Email Address");
-            subject = value("Subject");
-            const QString duration = value("Duration");
-            QString why;
-            if (ReadFilterFile(value("Report Filter FilePath"), frame->m_filter, &why) == FilterFileResult::Damaged) {
-                WriteScheduleLog(why, 1);
-                EndScheduledRun(1);
-                return FALSE;
-            }
-            WriteScheduleLog(QStringLiteral("Loaded filters."), 1);
-            // The period replaces the stored dates, except for the mailbox-content reports,
-            // which have none, and where the schedule keeps its own ("Custom Period", or a
-            // report that offers no period and stores an empty one).
-            const bool ownDates = duration == QLatin1String("Custom Period") || duration.isEmpty()
-                                  || reportId == 11 || reportId == 12 || reportId == 13;
-            QString start, end;
-            if (!ownDates) {
-                if (GetPeriodDates(duration, ScheduleToday(), start, end))
-                    frame->m_filter.SetDateRange(false, start, end);
-                else
-                    WriteScheduleLog(QStringLiteral("Unknown duration \"%1\": the filter's own dates are kept.").arg(duration), 1);
-            }
-        }
-    }
-
-    if (ReadServerSettings(frame->m_serverSettings)) {
-        StoreServerConnection(*frame, frame->m_serverSettings);
-        frame->EnsureConnection();
-        WriteScheduleLog(QStringLiteral("Fetching database information and establishing connection."), 1);
+            return stop(missingSchedule);
+        const CIniSection* section = ini.GetSection(name);
+        if (section == nullptr)
+            return stop(QStringLiteral("The schedule file %1 is damaged: it has no section [%2].").arg(path, name));
+        WriteScheduleLog(QStringLiteral("Reading filters."), 1);
+        const auto value = [section](const char* key) { return section->GetKeyValue(QLatin1String(key)); };
+        g_strExchangeServer = value("Server Name");
+        reportName = value("Report Name");
+        reportId = value("Report Id").toInt();
+        formatWord = value("Report Format");
+        recipients = value("Email Address");
+        subject = value("Subject");
+        duration = value("Duration");
+        filterPath = value("Report Filter FilePath");
     }
 
     // The files to mail, as the frame names the saved report: a report name that is no plain
-    // file name gives way to the schedule's.
+    // file name gives way to the schedule's. What an older run left under these names goes
+    // now, so that only what this run builds can be mailed.
     const QString fileName = IsPlainFileName(reportName) ? reportName : name;
     const int format = ScheduledReportFormat(formatWord);
     const QString reportFile = ScheduledReportFile(fileName, format);
@@ -113,9 +113,57 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
         for (const QString& picture : ChartHtmlPictureFiles(reportId))
             attachments << GetPrivateTempFolder() + picture;
     attachments << reportFile;
+    for (const QString& file : attachments)
+        QFile::remove(file);
+
+    const BuiltinReport* report = FindBuiltinReport(reportId);
+    if (report == nullptr)
+        return stop(QStringLiteral("Report id %1 of the schedule names no report: no report was built.").arg(reportId));
+    if (format == 0)
+        return stop(QStringLiteral("The report format \"%1\" of the schedule is not Word, Html, Csv or Pdf: no report was built.")
+                        .arg(formatWord));
+
+    QString why;
+    if (ReadFilterFile(filterPath, frame->m_filter, &why) == FilterFileResult::Damaged)
+        return stop(why);
+    WriteScheduleLog(QStringLiteral("Loaded filters."), 1);
+    // The period replaces the stored dates, except for the mailbox-content reports, which
+    // have none, and where the schedule keeps its own ("Custom Period", or a report that
+    // offers no period and stores an empty one).
+    const bool ownDates = duration == QLatin1String("Custom Period") || duration.isEmpty() || reportId == 11 ||
+                          reportId == 12 || reportId == 13;
+    QString start, end;
+    if (!ownDates) {
+        if (GetPeriodDates(duration, ScheduleToday(), start, end))
+            frame->m_filter.SetDateRange(false, start, end);
+        else
+            WriteScheduleLog(QStringLiteral("Unknown duration \"%1\": the filter's own dates are kept.").arg(duration), 1);
+    }
+
+    if (!IsRegisteredServer(g_strExchangeServer))
+        return stop(QStringLiteral("The server \"%1\" of the schedule is not registered: no report was built.")
+                        .arg(g_strExchangeServer));
+    if (!ReadServerSettings(frame->m_serverSettings))
+        return stop(QStringLiteral("The settings file %1 of server \"%2\" cannot be read: no report was built.")
+                        .arg(ServerSettingsPath(g_strExchangeServer), g_strExchangeServer));
+    StoreServerConnection(*frame, frame->m_serverSettings);
+    const bool connected = frame->EnsureConnection() != FALSE;
+    WriteScheduleLog(QStringLiteral("Fetching database information and establishing connection."), 1);
+    if (NeedsDatabase(*report)) {
+        // A report of the database needs one it can read; the driver's own words come first.
+        const QString database = frame->m_serverSettings.GetDatabaseName();
+        QString lastScan, error;
+        const int read = connected ? frame->QueryLastScanDate(lastScan, &error) : 0;
+        if (read <= 0)
+            return stop(QStringLiteral("The database \"%1\" %2: no report was built.")
+                            .arg(database, read == 0 ? QStringLiteral("cannot be opened")
+                                                     : QStringLiteral("cannot be read (") + error.trimmed() + QLatin1Char(')')));
+    }
 
     WriteScheduleLog(QStringLiteral("Getting ready to generate report on ") + reportName, 1);
     RunScheduledReportView(frame, m_argv.value(2), reportId);
+    if (QFileInfo(reportFile).size() <= 0)
+        return stop(QStringLiteral("The report \"%1\" was not built: nothing was mailed.").arg(reportName));
 
     WriteScheduleLog(QStringLiteral("Fetching mail server settings."), 1);
     MailSettings settings;

@@ -102,6 +102,11 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
                       schedule.strSqlServer, schedule.bSqlLogin, schedule.strSqlLogin, schedule.strSqlPassword,
                       schedule.strDatabase, schedule.strTrackingLogFolder, schedule.strIisLogFolder, schedule.arrEdbFiles,
                       schedule.arrStmFiles, schedule.strExchangeUserDn, schedule.strPdcName, schedule.strDcName);
+    // A store given by its EDB path alone (schedule files of the older form) takes its name,
+    // storage group and kind from the server's settings file.
+    ServerSettings known;
+    if (ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer)))
+        CompleteStoreRecords(frame->m_serverSettings, known);
     WriteScheduleLog(QStringLiteral("Loaded data from file."), 1);
     g_strExchangeServer = schedule.strExchangeServer;
     if (!schedule.strDomainName.isEmpty()) {

@@ -2,11 +2,11 @@
 #include "data/FilterValues.h"
 
 #include "platform/win/CRuntime.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 const QStringList& ConditionOperators(const QString& column)
 {
@@ -363,12 +363,10 @@ FilterFileResult ReadFilterFile(const QString& path, CFilter& filter, QString* e
 
 bool WriteFilterFile(const QString& path, CFilter& filter, int reportId)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     filter.m_nReportId = reportId;
     QByteArray bytes;
     CArchive ar(&bytes);
     filter.Serialize(ar);
-    return file.write(bytes) == bytes.size() && file.commit();
+    // Kept beside the schedule, and as private as it.
+    return WritePrivateFile(path, bytes);
 }

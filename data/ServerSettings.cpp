@@ -55,19 +55,21 @@ void ClearStoreLists(ServerSettings& s)
 
 void AppendStoreEntry(ServerSettings& s, const QString& entry)
 {
-    // Six fields end at the next "/", the seventh is the rest; without a further "/" the
-    // fields up to the sixth are empty and the rest goes to the seventh.
-    QString rest = entry;
+    // A store record has seven fields: six end at the next "/", the seventh is the rest. An
+    // entry with fewer separators is a store file's path alone, as older scan schedules hold
+    // it; the store's other fields are then unknown.
     QString fields[7];
-    int f = 0;
-    for (; f < 6; ++f) {
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            break;
-        fields[f] = rest.left(slash);
-        rest = rest.mid(slash + 1);
+    if (entry.count(QLatin1Char('/')) < 6) {
+        fields[0] = entry;
+    } else {
+        QString rest = entry;
+        for (int f = 0; f < 6; ++f) {
+            const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+            fields[f] = rest.left(slash);
+            rest = rest.mid(slash + 1);
+        }
+        fields[6] = rest;
     }
-    fields[6] = rest;
     s.m_arrEdbFiles.append(fields[0]);
     s.m_arrStoreNames.append(fields[1]);
     s.m_arrStorageGroups.append(fields[2]);
@@ -75,6 +77,41 @@ void AppendStoreEntry(ServerSettings& s, const QString& entry)
     s.m_arrStoreLimit1.append(fields[4]);
     s.m_arrStoreLimit2.append(fields[5]);
     s.m_arrStoreLimit3.append(fields[6]);
+}
+
+QString JoinStoreEntry(const QString& edbPath, const QStringList& otherFields)
+{
+    if (edbPath.contains(QLatin1Char('/')))
+        return edbPath;
+    return (QStringList{edbPath} + otherFields).join(QLatin1Char('/'));
+}
+
+QString StoreEntryOf(const ServerSettings& s, qsizetype i)
+{
+    return JoinStoreEntry(s.m_arrEdbFiles.value(i),
+                          {s.m_arrStoreNames.value(i), s.m_arrStorageGroups.value(i), s.m_arrStoreTypes.value(i),
+                           s.m_arrStoreLimit1.value(i), s.m_arrStoreLimit2.value(i), s.m_arrStoreLimit3.value(i)});
+}
+
+void CompleteStoreRecords(ServerSettings& s, const ServerSettings& known)
+{
+    for (qsizetype i = 0; i < s.m_arrEdbFiles.size(); ++i) {
+        if (!s.m_arrStoreNames.value(i).isEmpty() || !s.m_arrStoreTypes.value(i).isEmpty())
+            continue;
+        // Store paths are Windows paths: letter case does not tell two files apart.
+        qsizetype match = -1;
+        for (qsizetype j = 0; j < known.m_arrEdbFiles.size() && match < 0; ++j)
+            if (known.m_arrEdbFiles.at(j).compare(s.m_arrEdbFiles.at(i), Qt::CaseInsensitive) == 0)
+                match = j;
+        if (match < 0)
+            continue;
+        s.m_arrStoreNames[i] = known.m_arrStoreNames.value(match);
+        s.m_arrStorageGroups[i] = known.m_arrStorageGroups.value(match);
+        s.m_arrStoreTypes[i] = known.m_arrStoreTypes.value(match);
+        s.m_arrStoreLimit1[i] = known.m_arrStoreLimit1.value(match);
+        s.m_arrStoreLimit2[i] = known.m_arrStoreLimit2.value(match);
+        s.m_arrStoreLimit3[i] = known.m_arrStoreLimit3.value(match);
+    }
 }
 
 void ParseServerSettings(ServerSettings& s, const QByteArray& bytes)

@@ -68,8 +68,18 @@ struct ServerSettings
 void ParseServerSettings(ServerSettings& settings, const QByteArray& bytes);
 
 // Splits one store entry (without "EDB_") into its seven "/"-separated components and
-// appends them to the seven per-store lists.
+// appends them to the seven per-store lists. An entry with fewer than six "/" is an EDB path
+// alone: it gives the path, and the other six fields stay empty.
 void AppendStoreEntry(ServerSettings& settings, const QString& entry);
+// One store entry: the EDB path and the six other fields (name, storage group, kind, three
+// limits) joined by "/". A path that holds "/" already stands for the whole entry (it reads
+// back as a path alone, or is a record itself) and passes unchanged.
+QString JoinStoreEntry(const QString& edbPath, const QStringList& otherFields);
+// Store i of the lists as one entry.
+QString StoreEntryOf(const ServerSettings& settings, qsizetype i);
+// Stores known by their path alone (no name, no kind) take the other fields of the store of
+// the same EDB path in `known` (paths compared without regard to case), when it has one.
+void CompleteStoreRecords(ServerSettings& settings, const ServerSettings& known);
 
 // Empties the seven per-store lists and the stream files.
 void ClearStoreLists(ServerSettings& settings);

@@ -622,12 +622,24 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
     };
 
     const qsizetype edbCount = s.m_arrEdbFiles.size();
+    // A store without an EDB path has nothing to measure and is not stored: a nameless row of
+    // no size would stand for the server's stores in the storage reports. Its row stays
+    // until the streaming files are matched by position, then goes.
+    QList<qsizetype> pathless;
     for (qsizetype i = 0; i < edbCount; ++i) {
         if (IsScanStopped())
             break;
         const QString& path = s.m_arrEdbFiles.at(i);
-        announce(path, QStringLiteral("scan edb. "), i, edbCount);
-        const QString size = ReadStoreFileSize(path, account, edbTotal);
+        if (path.trimmed().isEmpty()) {
+            const QString line = QStringLiteral("The information store \"%1\" has no EDB file path: it is not stored.")
+                                     .arg(s.m_arrStoreNames.value(i));
+            AppendLog(line + QStringLiteral("\r\n"), true);
+            ScheduleLog(line);
+            pathless.prepend(i);
+        } else {
+            announce(path, QStringLiteral("scan edb. "), i, edbCount);
+        }
+        const QString size = pathless.contains(i) ? QString() : ReadStoreFileSize(path, account, edbTotal);
         table.names << s.m_arrStoreNames.value(i);
         table.totals << size;
         table.kinds << s.m_arrStoreTypes.value(i);
@@ -676,6 +688,10 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
         return 0;
     }
     ScheduleLog(QStringLiteral("Stm scan completed."));
+    for (const qsizetype row : pathless) // last first
+        for (QStringList* column : {&table.names, &table.totals, &table.kinds, &table.groups, &table.limit1, &table.limit2,
+                                    &table.limit3, &table.edb, &table.stm})
+            column->removeAt(row);
 
     if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
         !db->GetLastError().isEmpty() && !IsScanStopped()) {

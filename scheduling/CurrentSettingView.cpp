@@ -186,9 +186,9 @@ void CCurrentSettingView::SetColumns()
 LRESULT CCurrentSettingView::OnRefreshSchedules()
 {
     m_pList->setRowCount(0);
-    QStringList names, statuses, creators, lastRuns, nextRuns, kinds;
+    QStringList names, statuses, creators, lastRuns, nextRuns, kinds, results;
     const QString server = ViewHost() != nullptr ? ViewHost()->CurrentServer() : QString();
-    if (!ListSchedules(server, names, statuses, creators, lastRuns, nextRuns, kinds))
+    if (!ListSchedules(server, names, statuses, creators, lastRuns, nextRuns, kinds, &results))
         return 1;
     const QString wanted = IsScanMode() ? ScanScheduleKind() : ReportScheduleKind();
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -199,6 +199,8 @@ LRESULT CCurrentSettingView::OnRefreshSchedules()
         const QString cells[] = {names.at(i), statuses.at(i), creators.at(i), lastRuns.at(i), nextRuns.at(i)};
         for (int c = 0; c < 5; ++c)
             m_pList->setItem(row, c, new QTableWidgetItem(cells[c]));
+        // Why the last run failed: on the status, and in the details of the schedule.
+        m_pList->item(row, kStatusColumn)->setToolTip(results.at(i));
     }
     return 1;
 }
@@ -232,6 +234,10 @@ void CCurrentSettingView::ShowDetails(const QString& name)
         ShowScanScheduleDetails(name);
     else
         ShowReportScheduleDetails(name);
+    const QList<QTableWidgetItem*> selected = m_pList->selectedItems();
+    const QTableWidgetItem* status = selected.isEmpty() ? nullptr : m_pList->item(selected.first()->row(), kStatusColumn);
+    if (status != nullptr && !status->toolTip().isEmpty())
+        AppendDetail(QStringLiteral("Last Run Failed:  "), status->toolTip());
 }
 
 void CCurrentSettingView::AppendDetail(const QString& label, const QString& value)

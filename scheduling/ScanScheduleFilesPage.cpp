@@ -1,6 +1,7 @@
 // The fourth page: the folders of the message-tracking and IIS logs, and the files of the
 // information stores found in the directory.
 
+#include "data/ServerSettings.h"
 #include "platform/directory/DistinguishedName.h"
 #include "scheduling/ScanSchedulePageKit.h"
 #include "scheduling/ScanScheduleWizard.h"
@@ -72,7 +73,7 @@ BOOL CPageFileLocations::OnInitDialog()
     QStringList edb, stm, names;
     {
         WaitCursor wait;
-        ReadStoreFiles(edb, stm, names);
+        ReadStoreFiles(edb, stm, names, &m_storeFields);
     }
     // The newer versions keep no STM files.
     if (Sheet()->exchangeGeneration && Sheet()->exchangeGeneration() != 0)
@@ -87,12 +88,15 @@ BOOL CPageFileLocations::OnInitDialog()
         QStringList row{names[i], edb.value(i)};
         if (!stm.isEmpty())
             row << stm.value(i);
-        m_listStores->addTopLevelItem(new QTreeWidgetItem(row));
+        auto* item = new QTreeWidgetItem(row);
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+        m_listStores->addTopLevelItem(item);
     }
     return TRUE;
 }
 
-void CPageFileLocations::ReadStoreFiles(QStringList& edbPaths, QStringList& stmPaths, QStringList& names)
+void CPageFileLocations::ReadStoreFiles(QStringList& edbPaths, QStringList& stmPaths, QStringList& names,
+                                        QList<QStringList>* recordFields)
 {
     CTaskSchedulingWiz* s = Sheet();
     InformationStoreLists lists;
@@ -102,6 +106,16 @@ void CPageFileLocations::ReadStoreFiles(QStringList& edbPaths, QStringList& stmP
                               s->m_strExchangePassword, lists);
     edbPaths = lists.edbPaths;
     stmPaths = lists.stmPaths;
+    if (recordFields) {
+        // What the store record holds besides the path and the name: storage group, kind
+        // ("1" mailbox store, "0" public store) and the three limits.
+        recordFields->clear();
+        for (qsizetype i = 0; i < lists.edbPaths.size(); ++i) {
+            const bool publicStore = lists.kinds.value(i).compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0;
+            *recordFields << QStringList{lists.storageGroups.value(i), publicStore ? QStringLiteral("0") : QStringLiteral("1"),
+                                         lists.limit1.value(i), lists.limit2.value(i), lists.limit3.value(i)};
+        }
+    }
     // The list shows a name as the directory means it, without its DN escapes.
     names.clear();
     for (const QString& n : lists.names)
@@ -157,7 +171,9 @@ BOOL CPageFileLocations::SaveLocations()
     const bool hasStm = m_listStores->columnCount() > 2;
     for (int i = 0; i < m_listStores->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = m_listStores->topLevelItem(i);
-        s.m_arrEdbPaths << row->text(1);
+        // The whole store record, as the scheduled scan stores the store by it.
+        const QStringList fields = m_storeFields.value(row->data(0, Qt::UserRole).toInt(), QStringList(5, QString()));
+        s.m_arrEdbPaths << JoinStoreEntry(row->text(1), QStringList{row->text(0)} + fields);
         if (hasStm && !row->text(2).isEmpty())
             s.m_arrStmPaths << row->text(2);
     }

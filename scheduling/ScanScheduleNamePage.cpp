@@ -165,21 +165,8 @@ bool CPage1::CopyDefaultSettings()
     s.m_strTrackingLogFolder = d.m_strTrackingLogFolder;
     s.m_strIisLogFolder = d.m_strIisLogFolder;
     s.m_arrEdbPaths.clear();
-    for (qsizetype i = 0; i < d.m_arrEdbFiles.size(); ++i) {
-        const QString& path = d.m_arrEdbFiles[i];
-        if (path.contains(QLatin1Char('/'))) {
-            s.m_arrEdbPaths << path;
-            continue;
-        }
-        const QStringList fields{path,
-                                 d.m_arrStoreNames.value(i),
-                                 d.m_arrStorageGroups.value(i),
-                                 d.m_arrStoreTypes.value(i),
-                                 d.m_arrStoreLimit1.value(i),
-                                 d.m_arrStoreLimit2.value(i),
-                                 d.m_arrStoreLimit3.value(i)};
-        s.m_arrEdbPaths << fields.join(QLatin1Char('/'));
-    }
+    for (qsizetype i = 0; i < d.m_arrEdbFiles.size(); ++i)
+        s.m_arrEdbPaths << StoreEntryOf(d, i);
     s.m_arrStmPaths = d.m_arrStmFiles;
     return true;
 }

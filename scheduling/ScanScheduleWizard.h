@@ -125,7 +125,9 @@ public:
     BOOL OnInitDialog() override;
     LRESULT OnWizardNext() override;
     BOOL SaveLocations();
-    void ReadStoreFiles(QStringList& edbPaths, QStringList& stmPaths, QStringList& names);
+    // With recordFields, also each store's storage group, kind and three limits.
+    void ReadStoreFiles(QStringList& edbPaths, QStringList& stmPaths, QStringList& names,
+                        QList<QStringList>* recordFields = nullptr);
     void OnModify();
     void OnBrowse(QLineEdit* edit, const QString& title);
 
@@ -136,6 +138,8 @@ public:
     QWidget* m_btnBrowseTracking;
     QWidget* m_btnBrowseIis;
     QTreeWidget* m_listStores;
+    // Per store found (a row's Qt::UserRole), the record fields the list does not show.
+    QList<QStringList> m_storeFields;
 };
 
 // A number box with its up-down buttons: the text may be empty or anything typed; the

@@ -56,6 +56,11 @@ bool TaskStatusText(HRESULT status, QString& text)
     }
 }
 
+QString FailedRunStatusText()
+{
+    return QStringLiteral("Failed");
+}
+
 QString ScanScheduleKind()
 {
     return QStringLiteral("Schedule Task");
@@ -100,7 +105,7 @@ bool ForEachScheduleOfServer(const QString& server, const ScheduleVisitor& visit
 }
 
 int ListSchedules(const QString& currentServer, QStringList& names, QStringList& statuses, QStringList& creators,
-                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds)
+                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds, QStringList* results)
 {
     const bool read = ForEachScheduleOfServer(currentServer, [&](ITask& task, const QString& name, ScheduleKind kind) {
         HRESULT status = 0;
@@ -114,6 +119,13 @@ int ListSchedules(const QString& currentServer, QStringList& names, QStringList&
         const HRESULT nextHr = task.GetNextRunTime(&next);
         if (nextHr != S_OK)
             statusText.clear();
+        // A run that failed stays visible until the next one ends, with what its log said last.
+        QString result;
+        DWORD exitCode = 0;
+        if (status != SCHED_S_TASK_RUNNING && task.GetExitCode(&exitCode) == S_OK && exitCode != 0) {
+            statusText = FailedRunStatusText();
+            result = LastScheduleLogLine(kind, name);
+        }
 
         names.append(name);
         statuses.append(statusText);
@@ -121,6 +133,8 @@ int ListSchedules(const QString& currentServer, QStringList& names, QStringList&
         lastRuns.append(RunText(lastHr, last));
         nextRuns.append(RunText(nextHr, next));
         kinds.append(kind == ScheduleKind::Scan ? ScanScheduleKind() : ReportScheduleKind());
+        if (results)
+            results->append(result);
     });
     return read ? 1 : 0;
 }

@@ -19,16 +19,21 @@ QString ReportScheduleKind(); // "Schedule Report"
 // the text unchanged, for any other status.
 bool TaskStatusText(HRESULT status, QString& text);
 
+// The status text of a task whose last run ended with an exit code other than 0.
+QString FailedRunStatusText(); // "Failed"
+
 // Appends one entry per listed task to each list: the schedule's name (the work item's name
 // cut at its last "."), the status text ("Ready", "Running", "Not Scheduled" or empty, and
-// empty whenever there is no next run), the creator, the last and the next run
-// ("3/5/2024 02:07 PM" or "Never") and the kind. A task is listed when it runs the program
-// with a schedule argument and its schedule file (SchScan/ for scans, RepScheduleDir/ for
-// reports) exists and names the server ("ExchangeServerName" of "ScheduleInfo", or
-// "Server Name" of the section named after the schedule; compared without regard to case).
-// 1 when the task store was read; 0, with the lists untouched, when it cannot be.
+// empty whenever there is no next run; "Failed" when the task does not run and its last run
+// failed), the creator, the last and the next run ("3/5/2024 02:07 PM" or "Never") and the
+// kind; with `results`, the last line of the schedule's log for a failed last run, else an
+// empty text. A task is listed when it runs the program with a schedule argument and its
+// schedule file (SchScan/ for scans, RepScheduleDir/ for reports) exists and names the server
+// ("ExchangeServerName" of "ScheduleInfo", or "Server Name" of the section named after the
+// schedule; compared without regard to case). 1 when the task store was read; 0, with the
+// lists untouched, when it cannot be.
 int ListSchedules(const QString& currentServer, QStringList& names, QStringList& statuses, QStringList& creators,
-                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds);
+                  QStringList& lastRuns, QStringList& nextRuns, QStringList& kinds, QStringList* results = nullptr);
 
 // Calls the visitor with each task of the store that runs the program with a schedule argument
 // and whose schedule file exists and names the server (the rule of the list above), with the

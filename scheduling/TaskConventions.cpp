@@ -3,6 +3,7 @@
 #include "platform/tasks/ProgramName.h"
 #include "platform/win/ModuleFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -96,4 +97,21 @@ void RemoveScheduleFiles(ScheduleKind kind, const QString& scheduleName)
     for (const QString& path : paths)
         for (const QString& file : FilesNamedAlike(path))
             QFile::remove(file);
+}
+
+QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName)
+{
+    if (kind == ScheduleKind::None)
+        return {};
+    return GetModuleFolder() + (kind == ScheduleKind::Scan ? QStringLiteral("ScheduleScanLogs/") : QStringLiteral("ScheduleLogs/")) +
+           scheduleName + QStringLiteral(".log");
+}
+
+QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName)
+{
+    QFile file(ScheduleLogFile(kind, scheduleName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }

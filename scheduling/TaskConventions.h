@@ -42,3 +42,8 @@ QString ClaimScheduleFile(const QString& path);
 // Removes the schedule's files of the kind (the scan file; the report file and its filter
 // file), in every letter case of the name.
 void RemoveScheduleFiles(ScheduleKind kind, const QString& scheduleName);
+// The log a schedule's runs write: ScheduleScanLogs/<name>.log for a scan,
+// ScheduleLogs/<name>.log for a report; empty for ScheduleKind::None.
+QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName);
+// The last line of that log, empty when it has none.
+QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName);

@@ -133,17 +133,11 @@ QByteArray SerializeServerSettings(const CScanPropertySheet& s, const QString& l
           << (s.m_bSqlLogin ? ScrambleForStorage(s.m_strSqlPassword) : QString());
     lines << s.m_strDatabase << QString::number(s.m_nConnectionTimeout) << QString::number(s.m_nQueryTimeout)
           << s.m_strTrackingLogFolder << s.m_strIisLogFolder << s.m_strLegacyExchangeDN;
-    for (qsizetype i = 0; i < s.m_arrEdbFiles.size(); ++i) {
-        const QString& entry = s.m_arrEdbFiles[i];
-        if (entry.contains(QLatin1Char('/'))) {
-            lines << QStringLiteral("EDB_") + entry;
-            continue;
-        }
-        lines << QStringLiteral("EDB_") + QStringList{entry, s.m_arrStoreNames.value(i), s.m_arrStorageGroups.value(i),
-                                                      s.m_arrStoreKinds.value(i), s.m_arrStoreLimit1.value(i),
-                                                      s.m_arrStoreLimit2.value(i), s.m_arrStoreLimit3.value(i)}
-                                              .join(QLatin1Char('/'));
-    }
+    for (qsizetype i = 0; i < s.m_arrEdbFiles.size(); ++i)
+        lines << QStringLiteral("EDB_") + JoinStoreEntry(s.m_arrEdbFiles[i],
+                                                         {s.m_arrStoreNames.value(i), s.m_arrStorageGroups.value(i),
+                                                          s.m_arrStoreKinds.value(i), s.m_arrStoreLimit1.value(i),
+                                                          s.m_arrStoreLimit2.value(i), s.m_arrStoreLimit3.value(i)});
     for (const QString& stm : s.m_arrStmFiles)
         lines << QStringLiteral("STM_") + stm;
     QString text;

@@ -165,7 +165,8 @@ HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDa
     env.insert(QStringLiteral("TESSARIN_HOME"), QDir::cleanPath(StoreProgramFolder(storeFolder)));
 
     ProcessIdentity started;
-    const HRESULT hr = StartDetachedProcess(application, SplitCommandLine(item.strParameters), folder, env, &started);
+    const HRESULT hr = StartDetachedProcess(application, SplitCommandLine(item.strParameters), folder, env, &started,
+                                            WorkItemExitPath(storeFolder, base));
     if (FAILED(hr))
         return hr;
     state.lastRun = now;

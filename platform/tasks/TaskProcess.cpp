@@ -42,6 +42,8 @@ struct ExecPlan
 {
     QByteArray program;
     QByteArray folder;
+    QByteArray exitRecord;     // where the watcher writes "<pid> <code>\n"; empty: no watcher
+    QByteArray exitRecordTemp; // written first, then renamed over it
     std::vector<QByteArray> argStore;
     std::vector<QByteArray> envStore;
     std::vector<char*> argv;
@@ -77,7 +79,8 @@ bool ReadAll(int fd, void* data, size_t size)
     return true;
 }
 
-[[noreturn]] void ExecChild(const ExecPlan& plan, int statusFd)
+// A new session, the default signal handling, and standard input and output on /dev/null.
+void Detach()
 {
     ::setsid();
     sigset_t none;
@@ -93,6 +96,11 @@ bool ReadAll(int fd, void* data, size_t size)
         if (null > 2)
             ::close(null);
     }
+}
+
+[[noreturn]] void ExecChild(const ExecPlan& plan, int statusFd)
+{
+    Detach();
 #ifdef CLOSE_RANGE_CLOEXEC
     // Nothing of the starting process (lock files, sockets) reaches the task.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -106,6 +114,67 @@ bool ReadAll(int fd, void* data, size_t size)
     }
     WriteAll(statusFd, &err, sizeof err);
     ::_exit(127);
+}
+
+// Decimal digits of a non-negative number, without the C library (this runs after a fork).
+size_t FormatDecimal(long long value, char* out)
+{
+    char digits[24];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < sizeof digits);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    return n;
+}
+
+// The watcher: the task's parent for as long as it runs, so that its exit code is known.
+// It writes "<pid> <code>\n" (a signal counts as 128 plus its number, as shells count it)
+// and ends. Only system calls run here: the starting process may have had threads.
+[[noreturn]] void WatchTask(const ExecPlan& plan, int pidFd, int execFd)
+{
+    Detach();
+    // Nothing of the starting process stays open while the task runs (lock files among it):
+    // the two pipes move to 3 and 4, everything above closes.
+    const int pidTarget = 3;
+    const int execTarget = 4;
+    const int pidCopy = ::fcntl(pidFd, F_DUPFD, 10);
+    const int execCopy = ::fcntl(execFd, F_DUPFD, 10);
+    ::dup2(pidCopy, pidTarget);
+    ::dup2(execCopy, execTarget);
+    ::close_range(5, ~0U, 0);
+
+    const pid_t task = ::fork();
+    if (task == 0) {
+        ::close(pidTarget);
+        ExecChild(plan, execTarget);
+    }
+    const qint64 pid = task;
+    WriteAll(pidTarget, &pid, sizeof pid);
+    ::close(pidTarget);
+    ::close(execTarget);
+    if (task < 0)
+        ::_exit(1);
+    int status = 0;
+    while (::waitpid(task, &status, 0) < 0) {
+        if (errno != EINTR)
+            ::_exit(1);
+    }
+    const long long code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+    char line[64];
+    size_t n = FormatDecimal(task, line);
+    line[n++] = ' ';
+    n += FormatDecimal(code, line + n);
+    line[n++] = '\n';
+    const int fd = ::open(plan.exitRecordTemp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        WriteAll(fd, line, n);
+        ::close(fd);
+        ::rename(plan.exitRecordTemp.constData(), plan.exitRecord.constData());
+    }
+    ::_exit(0);
 }
 
 } // namespace
@@ -173,7 +242,8 @@ QString StripEnclosingQuotes(const QString& text)
 }
 
 HRESULT StartDetachedProcess(const QString& program, const QStringList& arguments, const QString& folder,
-                             const QProcessEnvironment& environment, ProcessIdentity* started)
+                             const QProcessEnvironment& environment, ProcessIdentity* started,
+                             const QString& exitRecord)
 {
     QString path = program;
     if (!path.contains(QLatin1Char('/')))
@@ -184,6 +254,10 @@ HRESULT StartDetachedProcess(const QString& program, const QStringList& argument
     ExecPlan plan;
     plan.program = QFile::encodeName(path);
     plan.folder = QFile::encodeName(folder);
+    if (!exitRecord.isEmpty()) {
+        plan.exitRecord = QFile::encodeName(exitRecord);
+        plan.exitRecordTemp = plan.exitRecord + ".tmp";
+    }
     plan.argStore.push_back(plan.program);
     for (const QString& a : arguments)
         plan.argStore.push_back(a.toLocal8Bit());
@@ -207,8 +281,8 @@ HRESULT StartDetachedProcess(const QString& program, const QStringList& argument
         return HResultFromWin32(Win32ErrorFromErrno(err));
     }
 
-    // The intermediate child only forks the task and ends, so the task belongs to no process
-    // of ours and nobody has to wait for it.
+    // The intermediate child only forks the task (or its watcher) and ends, so neither belongs
+    // to a process of ours and nobody here has to wait for them.
     const pid_t child = ::fork();
     if (child < 0) {
         const int err = errno;
@@ -217,6 +291,11 @@ HRESULT StartDetachedProcess(const QString& program, const QStringList& argument
         return HResultFromWin32(Win32ErrorFromErrno(err));
     }
     if (child == 0) {
+        if (!plan.exitRecord.isEmpty()) {
+            if (::fork() == 0)
+                WatchTask(plan, pidPipe[1], execPipe[1]);
+            ::_exit(0);
+        }
         const pid_t task = ::fork();
         if (task == 0)
             ExecChild(plan, execPipe[1]);
@@ -274,4 +353,19 @@ bool TerminateProcessGroup(const ProcessIdentity& process, int graceMs)
     if (IsProcessRunning(process))
         ::kill(-static_cast<pid_t>(process.pid), SIGKILL);
     return true;
+}
+
+std::optional<int> ReadExitRecord(const QString& path, qint64 pid)
+{
+    QFile f(path);
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    bool pidOk = false;
+    bool codeOk = false;
+    const qint64 recorded = fields.value(0).toLongLong(&pidOk);
+    const int code = fields.value(1).toInt(&codeOk);
+    if (fields.size() != 2 || !pidOk || !codeOk || recorded != pid)
+        return std::nullopt;
+    return code;
 }

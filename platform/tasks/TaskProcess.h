@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct ProcessIdentity
 {
@@ -27,9 +28,16 @@ QString StripEnclosingQuotes(const QString& text);
 // Starts the program with the arguments in the folder, in a new session whose process group it
 // leads, with standard input and output on /dev/null; the caller does not wait for it. S_OK
 // with its identity, or the HRESULT of the system error that stopped it (a missing program,
-// folder or right to execute).
+// folder or right to execute). With an exit record path, a watcher process waits for the
+// program and then writes "<pid> <exit code>\n" there (mode 0600; a program ended by a signal
+// counts 128 plus the signal's number).
 HRESULT StartDetachedProcess(const QString& program, const QStringList& arguments, const QString& folder,
-                             const QProcessEnvironment& environment, ProcessIdentity* started);
+                             const QProcessEnvironment& environment, ProcessIdentity* started,
+                             const QString& exitRecord = QString());
+
+// The exit code that an exit record holds for that pid; none when the file is missing or
+// holds another run's pid.
+std::optional<int> ReadExitRecord(const QString& path, qint64 pid);
 
 // Whether that process still runs (a process that has ended but was not yet reaped does not).
 bool IsProcessRunning(const ProcessIdentity& process);

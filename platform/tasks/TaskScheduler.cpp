@@ -187,6 +187,21 @@ HRESULT ITask::GetMostRecentRunTime(SYSTEMTIME* time) const
     return S_OK;
 }
 
+HRESULT ITask::GetExitCode(DWORD* exitCode) const
+{
+    if (exitCode == nullptr)
+        return E_POINTER;
+    *exitCode = 0;
+    const WorkItemState state = ReadWorkItemState(WorkItemStatePath(m_strFolder, m_strName));
+    if (!state.lastRun.isValid() || IsProcessRunning(state.process))
+        return SCHED_S_TASK_HAS_NOT_RUN;
+    const std::optional<int> code = ReadExitRecord(WorkItemExitPath(m_strFolder, m_strName), state.process.pid);
+    if (!code)
+        return SCHED_S_TASK_HAS_NOT_RUN;
+    *exitCode = static_cast<DWORD>(*code);
+    return S_OK;
+}
+
 HRESULT ITask::GetNextRunTime(SYSTEMTIME* time) const
 {
     if (time == nullptr)
@@ -315,6 +330,7 @@ HRESULT ITaskScheduler::Delete(const QString& name)
     if (!QFile::remove(WorkItemPath(m_strFolder, base)))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     QFile::remove(WorkItemStatePath(m_strFolder, base));
+    QFile::remove(WorkItemExitPath(m_strFolder, base));
     ReleaseUnusedLauncherHooks(StoreProgramFolder(m_strFolder));
     return S_OK;
 }

@@ -3,12 +3,13 @@
 // IEnumWorkItems and the work item's IPersistFile::Save) on files of our own.
 //
 // A work item is one file, <name>.job, in the store folder <program folder>/Tasks/ (mode
-// 0700, items 0600); what its runs left behind (last start, the running process) is kept
-// beside it in <name>.state. One fixed line in the user's crontab runs the launcher every
-// minute; it starts each item whose trigger came due since the last minute (TaskLauncher.h).
-// Items with a logon trigger are started by an autostart entry of the desktop session
-// (LogonEntry.h). Saving an item installs what starts it; when the last item that needs the
-// crontab line or the entry goes, so does the line or the entry.
+// 0700, items 0600); what its runs left behind (last start, the running process, the exit
+// code of the last start that ended) is kept beside it in <name>.state and <name>.exit. One
+// fixed line in the user's crontab runs the launcher every minute; it starts each item whose
+// trigger came due since the last minute (TaskLauncher.h). Items with a logon trigger are
+// started by an autostart entry of the desktop session (LogonEntry.h). Saving an item installs
+// what starts it; when the last item that needs the crontab line or the entry goes, so does the
+// line or the entry.
 // Tasks run as the user who owns the store: the run-as account is recorded, its password is
 // never kept.
 //
@@ -94,6 +95,9 @@ public:
     HRESULT GetStatus(HRESULT* status) const;
     // S_OK with the local time of the last start, or SCHED_S_TASK_HAS_NOT_RUN.
     HRESULT GetMostRecentRunTime(SYSTEMTIME* time) const;
+    // S_OK with the exit code of the last start when it has ended and its end was recorded;
+    // SCHED_S_TASK_HAS_NOT_RUN otherwise (never started, still running, or ended unseen).
+    HRESULT GetExitCode(DWORD* exitCode) const;
     // S_OK with the local time of the next start, or SCHED_S_TASK_DISABLED, SCHED_S_EVENT_TRIGGER
     // (only triggers on events), SCHED_S_TASK_NO_VALID_TRIGGERS, SCHED_S_TASK_NO_MORE_RUNS.
     HRESULT GetNextRunTime(SYSTEMTIME* time) const;

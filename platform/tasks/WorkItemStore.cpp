@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -87,12 +86,7 @@ bool ReadJson(const QString& path, QJsonObject& out)
 
 bool WriteJson(const QString& path, const QJsonObject& o)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(o).toJson());
-    return f.commit();
+    return WritePrivateFile(path, QJsonDocument(o).toJson());
 }
 
 } // namespace
@@ -123,6 +117,11 @@ QString WorkItemPath(const QString& storeFolder, const QString& baseName)
 QString WorkItemStatePath(const QString& storeFolder, const QString& baseName)
 {
     return storeFolder + baseName + QStringLiteral(".state");
+}
+
+QString WorkItemExitPath(const QString& storeFolder, const QString& baseName)
+{
+    return storeFolder + baseName + QStringLiteral(".exit");
 }
 
 QStringList ListWorkItems(const QString& storeFolder)

@@ -1,7 +1,8 @@
 #pragma once
 // The files of the work-item store: <name>.job holds the item as its creator saved it,
 // <name>.state what its runs left (last start, the running process). Both are JSON written
-// whole through a temporary file and renamed, mode 0600, in a folder of mode 0700.
+// whole through a temporary file and renamed, mode 0600, in a folder of mode 0700. The exit
+// code of the last start that ended is in <name>.exit, written by that start's watcher.
 
 #include "platform/tasks/TaskProcess.h"
 #include "platform/tasks/TaskTrigger.h"
@@ -51,6 +52,8 @@ QStringList ListWorkItems(const QString& storeFolder);
 
 QString WorkItemPath(const QString& storeFolder, const QString& baseName);
 QString WorkItemStatePath(const QString& storeFolder, const QString& baseName);
+// Where the watcher of a start records its exit code (<name>.exit, see StartDetachedProcess).
+QString WorkItemExitPath(const QString& storeFolder, const QString& baseName);
 
 // Reading and writing; false when the file cannot be read, parsed or written.
 bool ReadWorkItem(const QString& path, WorkItemData& item);

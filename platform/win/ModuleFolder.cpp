@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,6 +89,15 @@ bool EnsureFolder(const QString& folder, bool privateMode)
     if (!QDir().mkpath(folder))
         return false;
     return !privateMode || MakePrivate(folder);
+}
+
+bool WritePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString GetUserRuntimeFolder()

@@ -33,3 +33,7 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name);
 
 // Creates the folder and its parents; false when it cannot be created.
 bool EnsureFolder(const QString& folder, bool privateMode = false);
+
+// Writes the whole file for its owner alone (mode 0600) through a temporary file and a rename,
+// so that a failure leaves the old file as it was; false when it could not be written.
+bool WritePrivateFile(const QString& path, const QByteArray& bytes);

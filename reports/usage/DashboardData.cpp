@@ -9,9 +9,7 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "platform/win/ModuleFolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -183,16 +181,14 @@ bool WriteDashboardCache(const DashboardData& data, const QString& server)
 {
     if (!IsPlainFileName(server))
         return false;
-    QDir().mkpath(SettingsFolder());
+    // The Settings folder and what it holds are the owner's alone.
+    if (!EnsureFolder(SettingsFolder(), true))
+        return false;
     QByteArray bytes;
     CArchive ar(&bytes);
     DashboardData copy = data;
     SerializeDashboardData(copy, ar);
-    QSaveFile file(DashboardCacheFile(server));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return WritePrivateFile(DashboardCacheFile(server), bytes);
 }
 
 int BuildDashboardCache(const DashboardSource& source)

@@ -39,6 +39,7 @@ void WriteServerSettings(TestHome& home, const QString& directory = QStringLiter
     const QStringList lines = {"pdc", directory, "true", "", "", "CORP", "EX1", "true", "",
                                "", "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
     home.WriteFile(Q("EX1.bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    home.WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX1]\n[Default]\nName=EX1\n")));
 }
 
 QStringList LogLines(TestHome& home, const QString& name)

@@ -100,8 +100,9 @@ public:
         logs->AddKey("MessageTrackingFileLocation")->SetValue("D:\\logs\\tracking");
         logs->AddKey("IISFileLocation")->SetValue(webFolder);
         logs->AddKey("ExchangeUserDN")->SetValue("");
-        ini.AddSection("InformationStoreEDBPath")->AddKey("path0")->SetValue(
-            "\\\\EXCH1\\D$\\mdbdata\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-");
+        CIniSection* stores = ini.AddSection("InformationStoreEDBPath");
+        for (qsizetype i = 0; i < storeEntries.size(); ++i)
+            stores->AddKey(QStringLiteral("path%1").arg(i))->SetValue(storeEntries[i]);
         ini.AddSection("InformationStoreSTMPath")->AddKey("path0")->SetValue("\\\\EXCH1\\D$\\mdbdata\\priv1.stm");
         ASSERT_TRUE(ini.WriteIni());
     }
@@ -134,6 +135,7 @@ public:
     QString domainName;
     QString webFolder = QStringLiteral("\\\\EXCH1\\D$\\logs\\w3svc1");
     QString scanType = QStringLiteral("FULL"); // else incremental from the last scan
+    QStringList storeEntries{"\\\\EXCH1\\D$\\mdbdata\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-"};
 };
 
 class EmbeddedScheduledScan : public ::testing::Test, public ProgramFolder
@@ -172,6 +174,31 @@ TEST_F(EmbeddedScheduledScan, FillsTheTablesAndASecondScanOfTheDayAddsNoDuplicat
     EXPECT_EQ(Count("TOLVANE_TBL_IIS_LOG_FILE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "1");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO"), addresses);
+}
+
+TEST_F(EmbeddedScheduledScan, StoresNamedByPathAloneAreScannedAndStoresWithoutAPathAreNotStored)
+{
+    // The older form of the schedule: a store's EDB path alone, and a store whose path the
+    // directory did not give. The settings file knows the first store's record.
+    QStringList lines(21, QString());
+    lines[1] = kLdif;
+    lines[2] = "true";
+    lines[6] = "EXCH1";
+    lines[11] = "(embedded)";
+    lines[15] = "Tessarin";
+    lines << "EDB_\\\\exch1\\D$\\MDBDATA\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-";
+    home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+    storeEntries = QStringList{"\\\\EXCH1\\D$\\mdbdata\\priv1.edb", ""};
+    QFile::remove(home.Path() + "SchScan/nightly.ini");
+    WriteSchedule("nightly", "Tessarin");
+
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    EXPECT_EQ(Count("TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "1");
+    QStringList row;
+    for (const char* column : {"INFO_STORE_NAME", "INFO_STORE_GROUP", "INFO_STORE_TYPE", "INFO_STORE_SIZE"})
+        row << Value(QStringLiteral("SELECT %1 FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO").arg(column));
+    EXPECT_EQ(row.join('|'), "Mailbox Store (EXCH1)|First Storage Group|1|5120");
+    EXPECT_TRUE(Log("nightly").contains("has no EDB file path: it is not stored.")) << Log("nightly").toStdString();
 }
 
 namespace {

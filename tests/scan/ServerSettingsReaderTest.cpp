@@ -99,11 +99,21 @@ TEST_F(ReaderTest, ShortFilesAndOddStoreLines)
     EXPECT_EQ(s.m_nSqlAuthMode, 2);
     EXPECT_TRUE(s.m_arrEdbFiles.isEmpty());
 
+    // A store is a record of seven fields or, as older scan schedules hold it, an EDB path
+    // alone; an entry with fewer than six "/" is taken for a path.
     ServerSettings t;
-    AppendStoreEntry(t, QStringLiteral("path/name"));
-    EXPECT_EQ(t.m_arrEdbFiles, QStringList{"path"});
-    EXPECT_EQ(t.m_arrStoreNames, QStringList{""});
-    EXPECT_EQ(t.m_arrStoreLimit3, QStringList{"name"});
+    for (const char* entry : {"D:\\mdbdata\\priv1.edb", "path/name"})
+        AppendStoreEntry(t, QString::fromUtf8(entry));
+    EXPECT_EQ(t.m_arrEdbFiles, (QStringList{"D:\\mdbdata\\priv1.edb", "path/name"}));
+    EXPECT_EQ(t.m_arrStoreNames, (QStringList{"", ""}));
+    EXPECT_EQ(t.m_arrStoreTypes, (QStringList{"", ""}));
+    EXPECT_EQ(t.m_arrStoreLimit3, (QStringList{"", ""}));
+    // Such a store takes the rest of its record from the settings file's store of that path.
+    ServerSettings known;
+    AppendStoreEntry(known, QStringLiteral("d:\\MDBDATA\\priv1.edb/Mailbox Store/First SG/1/100/200/300"));
+    CompleteStoreRecords(t, known);
+    EXPECT_EQ(StoreEntryOf(t, 0), QStringLiteral("D:\\mdbdata\\priv1.edb/Mailbox Store/First SG/1/100/200/300"));
+    EXPECT_EQ(StoreEntryOf(t, 1), QStringLiteral("path/name")); // reads back as the same path
 }
 
 TEST_F(ReaderTest, AMissingFileLeavesTheRecordAsItWas)

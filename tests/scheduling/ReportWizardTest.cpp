@@ -4,6 +4,8 @@
 #include "scheduling/ScheduleReportWizard.h"
 
 #include "data/Filter.h"
+#include "data/MailSettings.h"
+#include "platform/tasks/TaskProcess.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/CheckComboBox.h"
 #include "platform/ui/MessageBox.h"
@@ -13,7 +15,9 @@
 #include "scheduling/ScheduledTaskInfo.h"
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
+#include "support/ProgramRun.h"
 #include "support/ReportWizardRun.h"
+#include "support/SmtpSink.h"
 #include "support/TaskFixture.h"
 #include "support/TestHome.h"
 
@@ -27,6 +31,8 @@
 #include <QSpinBox>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +227,10 @@ TEST(ReportWizard, FinishWritesTheScheduleTheFilterAndTheTask)
                                           Q("Month Day Count="), Q("Month Weekday Name="), Q("Months="),
                                           Q("Duration=Last Week")}));
     EXPECT_TRUE(QFile::exists(ReportFilterFile(Q("Sales"))));
+    // The filter is as private as the schedule beside it.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ReportFilterFile(Q("Sales"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     CFilter back;
     EXPECT_EQ(ReadFilterFile(ReportFilterFile(Q("Sales")), back), FilterFileResult::Loaded);
 
@@ -235,6 +245,55 @@ TEST(ReportWizard, FinishWritesTheScheduleTheFilterAndTheTask)
     trigger->GetTrigger(&t);
     EXPECT_EQ(t.Type.Weekly.rgfDaysOfTheWeek, 34);
     EXPECT_FALSE(home.ReadFile(Q("Tasks/Sales.job")).contains("Pa55word"));
+}
+
+TEST(ReportWizard, TheWizardsScheduleRunsAsItsTaskSaysAndMailsTheReport)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    InstallFakeCrontab(home);
+    // Server EX1 as the set-up wizard registers it, with the organisation's directory.
+    home.WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX1]\n[Default]\nName=EX1\n")));
+    const QStringList settings = {Q("pdc"), Q(TSN_REPORTS_LDIF), Q("true"), Q(""), Q(""), Q("CORP"), Q("EX1"), Q("true"),
+                                  Q(""), Q(""), Q("1"), Q("(embedded)"), Q("false"), Q(""), Q(""), Q("Tessarin"), Q("30"),
+                                  Q("30"), Q(""), Q(""), Q("")};
+    home.WriteFile(Q("EX1.bin"), EncodeUtf16Le(settings.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    smtptest::TrustSink();
+    MailSettings mail;
+    mail.host = smtptest::Host();
+    mail.port = QString::number(smtptest::Port(Q("starttls")));
+    mail.user = smtptest::User();
+    mail.password = smtptest::Password();
+    mail.email = smtptest::UniqueAddress(Q("tessarin"));
+    mail.authentication = Q("1");
+    mail.enableSsl = Q("0");
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+    const QString to = smtptest::UniqueAddress(Q("boss"));
+
+    WizardRun run;
+    run.recipientsToAdd = {to};
+    run.onInfo = [](CScheduleReportInfo& info) { ChooseReport(info, "Mailboxes", 0, 1); };
+    run.onMail = [](CScheduleReportMail& m) {
+        m.m_pFormat->setCurrentIndex(m.m_pFormat->findText(Q("Csv")));
+        m.m_pSubject->setText(Q("Mailboxes"));
+    };
+    run.Run();
+    ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join(Q(" | ")).toStdString();
+
+    // Started with the task's own arguments, as the launcher starts it.
+    std::unique_ptr<ITask> task = OpenTask(Q("Mailboxes"));
+    ASSERT_TRUE(task);
+    QString parameters;
+    task->GetParameters(&parameters);
+    ProgramRun program(home.Path());
+    EXPECT_EQ(program.Run(Q(TESSARIN_BIN), SplitCommandLine(parameters)), 0)
+        << home.ReadFile(Q("ScheduleLogs/Mailboxes.log")).toStdString();
+    const auto arrived = smtptest::MessagesTo(to);
+    ASSERT_EQ(arrived.size(), 1);
+    const smtptest::Mail m = smtptest::ReadMail(arrived[0].file);
+    EXPECT_EQ(m.subject, Q("Mailboxes"));
+    ASSERT_EQ(m.attachments.size(), 1);
+    EXPECT_EQ(m.attachments[0].first, Q("Users with Mailbox.csv"));
 }
 
 TEST(ReportWizard, FinishOutcomes)

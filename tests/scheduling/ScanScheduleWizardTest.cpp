@@ -182,7 +182,12 @@ TEST_P(ScanScheduleWizard, EveryPageToFinishWritesTheScheduleFileAndTheWorkItem)
     EXPECT_EQ(Key(path, "ScheduleInfo", "ExchangeServerName"), "EXCH1");
     EXPECT_EQ(Key(path, "LogPath", "MessageTrackingFileLocation"), "\\\\EXCH1\\C$\\Logs");
     EXPECT_EQ(Key(path, "LogPath", "ExchangeUserDN"), "/o=Tolvane/ou=First Administrative Group/cn=Recipients/cn=administrator");
-    EXPECT_EQ(Key(path, "InformationStoreEDBPath", "path1"), "D:\\Exchange\\Second Storage Group\\Sales, Store.edb");
+    // Whole store records, as the scheduled scan stores each store by them.
+    EXPECT_EQ(Key(path, "InformationStoreEDBPath", "path1"),
+              "D:\\Exchange\\Second Storage Group\\Sales, Store.edb/Sales, Store/Second Storage Group/1/-/-/-");
+    EXPECT_EQ(Key(path, "InformationStoreEDBPath", "path2"),
+              "C:\\Program Files\\Microsoft\\Exchange Server\\Mailbox\\First Storage Group\\Public Folder Database.edb"
+              "/Public Folder Database/First Storage Group/0/-/-/10240");
     EXPECT_EQ(Key(path, "InformationStoreSTMPath", "path0"), "D:\\Exchange\\Second Storage Group\\Sales, Store.stm");
 
     std::unique_ptr<ITask> task = OpenTask("Nightly");

@@ -7,6 +7,7 @@
 #include "platform/tasks/Crontab.h"
 #include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
+#include "platform/ui/RichEditCtrlFS.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
 #include "scheduling/CurrentSettingView.h"
@@ -80,9 +81,13 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-50)), 0);
     ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(2)), 1);
     ASSERT_TRUE(WaitForTaskEnd("Nightly")) << "the scheduled scan did not end";
-    // The run was the program's scan of that schedule, in the program folder.
+    // The run was the program's scan of that schedule, in the program folder; the database it
+    // names does not exist, so it failed.
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString lastLine = lines.last();
 
     FakeMainFrame frame;
     frame.currentServer = "EXCH1";
@@ -91,9 +96,14 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     view.OnRefreshSchedules();
     ASSERT_EQ(view.ScheduleList()->rowCount(), 1);
     EXPECT_EQ(view.ScheduleList()->item(0, 0)->text(), "Nightly");
-    EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), ""); // nothing more to run
+    // Nothing more to run, and the run failed: the status says so, with the log's last line.
+    EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), "Failed");
+    EXPECT_EQ(view.ScheduleList()->item(0, 1)->toolTip(), lastLine);
     EXPECT_EQ(view.ScheduleList()->item(0, 3)->text(), "3/5/2024 02:07 PM");
     EXPECT_EQ(view.ScheduleList()->item(0, 4)->text(), "Never");
+    view.ScheduleList()->selectRow(0);
+    EXPECT_TRUE(view.DetailsBox()->toPlainText().contains("Last Run Failed:  " + lastLine))
+        << view.DetailsBox()->toPlainText().toStdString();
 }
 
 TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)

@@ -212,11 +212,8 @@ void CBuiltInSimpleTabGridView::RunGridReport()
 void CBuiltInSimpleTabGridView::ReportFailure(const GridReportEntry& entry, const CErrorInfo& error)
 {
     if (Scheduled()) {
-        const int r = m_pGrid->GetRowCount();
-        if (r == 0 && m_pGrid->GetColumnCount() == 0)
-            ClearGrid(2, 4);
-        m_pGrid->SetRowCount(r + 2);
-        m_pGrid->MergeCells(r + 1, 0, r + 1, 1);
+        // A report that failed is not saved, so a scheduled run mails nothing for it; the log
+        // says why.
         QString text = error.GetMessageText();
         if (text.isEmpty()) {
             const DWORD code = GetLastError();
@@ -227,9 +224,8 @@ void CBuiltInSimpleTabGridView::ReportFailure(const GridReportEntry& entry, cons
         }
         if (text.isEmpty())
             text = QStringLiteral("Communication link failure...");
-        m_pGrid->SetItemTextFont(r + 1, 0, text, 13, 500, FALSE);
-        m_pGrid->Refresh();
         Log(text + QStringLiteral("No data found or failed to fetch data."));
+        ShowGridState(SW_HIDE, QString::fromLatin1(entry.failureTitle));
         return;
     }
     if (!error.GetMessageText().isEmpty())

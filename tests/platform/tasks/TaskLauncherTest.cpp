@@ -44,14 +44,16 @@ protected:
     {
         InstallFakeCrontab(home);
         ASSERT_EQ(CoCreateTaskScheduler(&scheduler), S_OK);
-        // Writes its arguments, folder and two variables, one line each, then waits a little.
+        // Writes its arguments, folder and two variables, one line each, then waits a little and
+        // ends with the exit code asked for.
         report = home.WriteFile("bin/report",
                                 "#!/bin/sh\n"
                                 "out=\"$TESSARIN_HOME/started-$$\"\n"
                                 "{ for a in \"$@\"; do echo \"arg:$a\"; done; echo \"cwd:$(pwd)\";"
                                 " echo \"qpa:$QT_QPA_PLATFORM\"; echo \"home:$TESSARIN_HOME\"; } > \"$out.tmp\"\n"
                                 "mv \"$out.tmp\" \"$out.txt\"\n"
-                                "exec sleep \"${SLEEP:-0}\"\n");
+                                "sleep \"${SLEEP:-0}\"\n"
+                                "exit \"${EXIT:-0}\"\n");
         QFile::setPermissions(report, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir().mkpath(home.Path() + "work");
     }
@@ -178,6 +180,39 @@ TEST_F(TaskLauncher, RunStartsOnceAndTerminateEndsOnlyThatProcess)
     EXPECT_EQ(Status("Sleeper"), SCHED_S_TASK_READY);
     EXPECT_EQ(task->Terminate(), SCHED_E_TASK_NOT_RUNNING);
     EXPECT_EQ(Reports().size(), 1);
+}
+
+TEST_F(TaskLauncher, TheExitCodeOfTheLastRunIsKept)
+{
+    Create("Sleeper", R"("nap")", OnceAt(kDue));
+    std::unique_ptr<ITask> task;
+    ASSERT_EQ(scheduler->Activate("Sleeper", &task), S_OK);
+    DWORD code = 99;
+    EXPECT_EQ(task->GetExitCode(&code), SCHED_S_TASK_HAS_NOT_RUN);
+    const auto ended = [&] { return task->GetExitCode(&code) == S_OK; };
+
+    qputenv("EXIT", "3");
+    ASSERT_EQ(task->Run(), S_OK);
+    qunsetenv("EXIT");
+    ASSERT_TRUE(WaitFor(ended));
+    EXPECT_EQ(code, 3u);
+    ASSERT_EQ(task->Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return ended() && code == 0; }));
+
+    // Started by the launcher and still running: no code yet, and the next tick is not held
+    // up by the running task.
+    qputenv("SLEEP", "60");
+    ASSERT_EQ(Tick(kDue.addSecs(1)), 1);
+    qunsetenv("SLEEP");
+    EXPECT_EQ(Status("Sleeper"), SCHED_S_TASK_RUNNING);
+    EXPECT_EQ(task->GetExitCode(&code), SCHED_S_TASK_HAS_NOT_RUN);
+    EXPECT_EQ(Tick(kDue.addSecs(61)), 0);
+    // A run that was ended counts as failed, as a shell counts it.
+    ASSERT_EQ(task->Terminate(), S_OK);
+    ASSERT_TRUE(WaitFor(ended));
+    EXPECT_EQ(code, 128u + SIGTERM);
+    EXPECT_EQ(scheduler->Delete("Sleeper"), S_OK);
+    EXPECT_FALSE(QFile::exists(home.Path() + "Tasks/Sleeper.exit"));
 }
 
 TEST_F(TaskLauncher, ARecordedPidOfAnotherProcessIsNotTheTask)

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Hex(const char* hex)
@@ -98,6 +100,24 @@ TEST_F(DashboardCacheFileTest, ReadsBackWhatItWroteAndRefusesDamage)
 
     // A server name that would leave the folder writes nothing.
     EXPECT_FALSE(WriteDashboardCache(data, Q("../EX1")));
+}
+
+TEST_F(DashboardCacheFileTest, TheCacheAndItsFolderAreTheOwnersAlone)
+{
+    // A folder and a file that an earlier version left readable by all.
+    m_home.WriteFile(Q("Settings/SCAN_EX1.info"), QByteArray());
+    ::chmod(QFile::encodeName(m_home.Path() + Q("Settings")).constData(), 0755);
+    ::chmod(QFile::encodeName(DashboardCacheFile(Q("EX1"))).constData(), 0644);
+    DashboardData data;
+    data[DASH_SENDERS] = QStringList{Q("ann@tolvane.test")};
+    ASSERT_TRUE(WriteDashboardCache(data, Q("EX1")));
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(m_home.Path() + Q("Settings")), 0700u);
+    EXPECT_EQ(mode(DashboardCacheFile(Q("EX1"))), 0600u);
 }
 
 class DashboardBuild : public StoreScanFixture

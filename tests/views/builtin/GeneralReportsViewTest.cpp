@@ -304,18 +304,15 @@ TEST_F(GeneralReports, AScheduledRunBuildsTheGridAndHandsItToTheFrame)
     EXPECT_EQ(m_frame.flags.m_bBuiltinReportSelected, 0);
 }
 
-TEST_F(GeneralReports, AScheduledFailureIsWrittenIntoTheGridAndTheLog)
+TEST_F(GeneralReports, AScheduledFailureIsLoggedAndNothingIsSaved)
 {
     m_frame.flags.m_bScheduledRun = 1;
     m_frame.settings.m_strDirectoryServer = Q("missing.ldif");
     SendMessage(m_view.get(), UWM_RUN_SCHEDULED_REPORT, 56, 4);
     EXPECT_EQ(m_frame.log,
               (QStringList{Q("Ready to fetch data."), Q("Server is not accessible.No data found or failed to fetch data.")}));
-    EXPECT_EQ(Grid()->GetColumnCount(), 4);
-    EXPECT_EQ(Grid()->GetRowCount(), 2);
-    EXPECT_EQ(Grid()->GetItemText(1, 0), Q("Server is not accessible."));
-    EXPECT_EQ(Grid()->GetColumnWidth(0), 0);
-    EXPECT_EQ(m_frame.window.saves, 1); // the file still shows the outcome
+    EXPECT_FALSE(GridView()->IsGridShown());
+    EXPECT_EQ(m_frame.window.saves, 0); // a failed report is no report to mail
     EXPECT_TRUE(m_messages.isEmpty());
 
     // Missing settings stop a scheduled run before anything: no line, no save.
@@ -323,7 +320,7 @@ TEST_F(GeneralReports, AScheduledFailureIsWrittenIntoTheGridAndTheLog)
     m_frame.settings.m_bLoaded = false;
     SendMessage(m_view.get(), UWM_RUN_SCHEDULED_REPORT, 56, 4);
     EXPECT_TRUE(m_frame.log.isEmpty());
-    EXPECT_EQ(m_frame.window.saves, 1);
+    EXPECT_EQ(m_frame.window.saves, 0);
     EXPECT_FALSE(m_frame.calls.contains(Q("check settings")));
 }
 

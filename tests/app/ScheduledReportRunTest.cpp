@@ -1,0 +1,200 @@
+// Report schedules run as the launcher runs them: the program itself, started with "\s" and
+// "\<name>" in its own program folder (TESSARIN_HOME) and temporary folder, against the test
+// SMTP sink. A run mails only the report it built now; a run that built nothing mails nothing,
+// says why in its log and ends with exit code 1.
+
+#include "data/MailSettings.h"
+#include "platform/sqlserver/Database.h"
+#include "platform/sqlserver/EmbeddedTestDatabase.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Utf16Text.h"
+#include "support/ProgramRun.h"
+#include "support/SmtpSink.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+using Keys = QList<QPair<QString, QString>>;
+
+// One program folder with the organisation's directory, server EX1 registered with the
+// embedded database "Tessarin", and mail settings that reach the sink.
+class ReportScheduleRun
+{
+public:
+    ReportScheduleRun() : m_database(Q("Tessarin"), true), m_program(m_database.Home().Path())
+    {
+        home().WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX1]\n[Default]\nName=EX1\n")));
+        WriteServerSettings(Q("EX1"));
+        smtptest::TrustSink();
+        MailSettings mail;
+        mail.host = smtptest::Host();
+        mail.port = QString::number(smtptest::Port(Q("starttls")));
+        mail.user = smtptest::User();
+        mail.password = smtptest::Password();
+        mail.email = smtptest::UniqueAddress(Q("tessarin"));
+        mail.authentication = Q("1");
+        mail.enableSsl = Q("0");
+        WriteMailSettingsFile(MailSettingsPath(), mail);
+        recipient = smtptest::UniqueAddress(Q("admin"));
+    }
+
+    TestHome& home() { return m_database.Home(); }
+
+    // The settings file as the set-up wizard writes it.
+    void WriteServerSettings(const QString& server, const QString& database = Q("Tessarin"))
+    {
+        const QStringList lines = {"pdc", QStringLiteral(TSN_REPORTS_LDIF), "true", "", "", "CORP", server, "true", "", "",
+                                   "1", "(embedded)", "false", "", "", database, "30", "30", "", "", ""};
+        home().WriteFile(server + Q(".bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    }
+
+    // A schedule of the report wizard's keys; `changes` replace or add keys.
+    void WriteSchedule(const QString& name, const Keys& changes = {}, const QString& section = QString())
+    {
+        Keys keys = {{"Server Name", "EX1"},        {"Report Category", "Directory Reports"},
+                     {"Report Name", "Mailboxes"},  {"Report Id", "4"},
+                     {"Report Format", "Pdf"},      {"Email Address", recipient},
+                     {"Subject", "Weekly mailboxes"}, {"Duration", ""}};
+        for (const auto& [key, value] : changes) {
+            bool replaced = false;
+            for (auto& k : keys)
+                if (k.first == key) {
+                    k.second = value;
+                    replaced = true;
+                }
+            if (!replaced)
+                keys.append({key, value});
+        }
+        QDir().mkpath(home().Path() + Q("RepScheduleDir"));
+        CIniFile ini(home().Path() + Q("RepScheduleDir/") + name + Q(".ini"), 0);
+        CIniFile::CIniSection* s = ini.AddSection(section.isEmpty() ? name : section);
+        for (const auto& [key, value] : keys)
+            s->AddKey(key)->SetValue(value);
+        ASSERT_TRUE(ini.WriteIni());
+    }
+
+    QString TempFolder() const { return m_program.TempFolder(); }
+    void LeaveStaleFile(const QString& fileName)
+    {
+        QDir().mkpath(TempFolder());
+        QFile f(TempFolder() + fileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 an older run's report\n");
+    }
+
+    // Runs the schedule as the launcher starts its task.
+    int Run(const QString& name) { return m_program.Run(QStringLiteral(TESSARIN_BIN), {Q("\\s"), Q("\\") + name}); }
+
+    QStringList Log(const QString& name)
+    {
+        return QString::fromUtf8(home().ReadFile(Q("ScheduleLogs/") + name + Q(".log"))).split(Q("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    QString recipient;
+
+private:
+    EmbeddedTestDatabase m_database;
+    ProgramRun m_program;
+};
+
+QString Joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
+
+} // namespace
+
+TEST(ScheduledReportRun, AReportThatWasNotBuiltIsNotMailed)
+{
+    TSN_NEED_SMTP_SINK();
+    const struct
+    {
+        const char* title;
+        Keys changes;
+        const char* server;   // the server whose settings file is removed, or null
+        const char* database; // "missing", "empty", "damaged" or null
+        const char* why;      // a text the log holds
+    } cases[] = {
+        {"no settings file", {}, "EX1", nullptr, "EX1.bin"},
+        {"report id 999", {{"Report Id", "999"}}, nullptr, nullptr, "999"},
+        {"format Exe", {{"Report Format", "Exe"}}, nullptr, nullptr, "\"Exe\""},
+        {"unregistered server", {{"Server Name", "EX9"}}, nullptr, nullptr, "EX9"},
+        {"missing database", {{"Report Id", "19"}, {"Report Name", "Traffic"}}, nullptr, "missing", "\"Nowhere\" cannot be opened"},
+        {"empty database", {{"Report Id", "19"}, {"Report Name", "Traffic"}}, nullptr, "empty", "\"Empty\" cannot be read"},
+        {"damaged database", {{"Report Id", "19"}, {"Report Name", "Traffic"}}, nullptr, "damaged", "\"Damaged\" cannot be read"},
+        {"never-scanned server", {{"Report Id", "19"}, {"Report Name", "Traffic"}}, nullptr, nullptr, "Daily Traffic(No Data Found)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReportScheduleRun run;
+        run.WriteSchedule(Q("Weekly"), c.changes);
+        if (c.server)
+            QFile::remove(run.home().Path() + Q(c.server) + Q(".bin"));
+        if (c.database) {
+            const QString name = Q(c.database) == Q("missing") ? Q("Nowhere")
+                                 : Q(c.database) == Q("empty") ? Q("Empty")
+                                                               : Q("Damaged");
+            run.WriteServerSettings(Q("EX1"), name);
+            if (name == Q("Empty")) {
+                CDatabase master;
+                master.OpenEx(Q("Driver={SQL Server};Server=(embedded);"));
+                master.ExecuteSQL(Q("CREATE DATABASE [Empty]"));
+            }
+            if (name == Q("Damaged"))
+                run.home().WriteFile(Q("Databases/Damaged.db"), QByteArray(8192, 'x'));
+        }
+        // The file this run would mail, left by an older run.
+        const QString stale = Q(c.title) == Q("format Exe") ? Q("Mailboxes")
+                              : c.database || Q(c.title) == Q("never-scanned server") ? Q("Traffic.pdf")
+                                                                                       : Q("Mailboxes.pdf");
+        run.LeaveStaleFile(stale);
+
+        EXPECT_EQ(run.Run(Q("Weekly")), 1);
+        const QStringList log = run.Log(Q("Weekly"));
+        EXPECT_FALSE(log.contains(Q("Schedule report sent successfully."))) << Joined(log).toStdString();
+        EXPECT_FALSE(log.contains(Q("Sending mail in process."))) << Joined(log).toStdString();
+        EXPECT_TRUE(Joined(log).contains(Q(c.why))) << Joined(log).toStdString();
+        EXPECT_TRUE(!log.isEmpty() && (log.last().endsWith(Q("no report was built.")) ||
+                                       log.last().endsWith(Q("nothing was mailed."))))
+            << Joined(log).toStdString();
+        EXPECT_TRUE(smtptest::MessagesTo(run.recipient).isEmpty());
+        EXPECT_FALSE(QFile::exists(run.TempFolder() + stale)) << "the older run's file is still there";
+    }
+}
+
+TEST(ScheduledReportRun, AScheduleFileWithoutItsSectionIsNamedDamaged)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.WriteSchedule(Q("Weekly"), {}, Q("Monthly"));
+    EXPECT_EQ(run.Run(Q("Weekly")), 1);
+    const QStringList log = run.Log(Q("Weekly"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), Q("The schedule file ") + run.home().Path() + Q("RepScheduleDir/Weekly.ini is damaged: it has no "
+                                                                            "section [Weekly]."));
+    EXPECT_TRUE(smtptest::MessagesTo(run.recipient).isEmpty());
+}
+
+TEST(ScheduledReportRun, ABuiltReportIsMailedAloneInPlaceOfAnOlderOne)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.WriteSchedule(Q("Weekly"), {{"Report Format", "Csv"}});
+    run.LeaveStaleFile(Q("Mailboxes.csv"));
+    EXPECT_EQ(run.Run(Q("Weekly")), 0);
+    const QStringList log = run.Log(Q("Weekly"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), Q("Schedule report sent successfully.")) << Joined(log).toStdString();
+    const auto arrived = smtptest::MessagesTo(run.recipient);
+    ASSERT_EQ(arrived.size(), 1);
+    const smtptest::Mail mail = smtptest::ReadMail(arrived[0].file);
+    ASSERT_EQ(mail.attachments.size(), 1);
+    EXPECT_EQ(mail.attachments[0].first, Q("Mailboxes.csv"));
+    // The CSV writer writes UTF-16.
+    const QByteArray& csv = mail.attachments[0].second;
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(csv.constData()), csv.size() / 2);
+    EXPECT_TRUE(text.contains(Q("Users with Mailbox"))) << text.toStdString();
+    EXPECT_FALSE(csv.contains("older run"));
+    EXPECT_FALSE(QFile::exists(run.TempFolder() + Q("Mailboxes.csv")));
+}
