@@ -46,6 +46,11 @@ void CMorvikTessarinApp::WriteScheduleLog(const QString& message, int append)
 {
     if (!IsScheduledRun() || m_pMainWnd == nullptr)
         return;
+    WriteScheduleLogLine(message, append);
+}
+
+void CMorvikTessarinApp::WriteScheduleLogLine(const QString& message, int append)
+{
     const QString path = ScheduleLogPath();
     if (path.isEmpty())
         return;

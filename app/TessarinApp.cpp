@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 // The two fixed tags of the program; the same in every process of the system.
@@ -125,7 +126,10 @@ void CMorvikTessarinApp::RouteMessagesToScheduleLog()
     // (and standard error) and a question counts as answered "no".
     SetMessageSink([this](const MessageRequest& r) {
         std::fprintf(stderr, "%s\n", r.text.toLocal8Bit().constData());
-        WriteScheduleLog(r.text, 1);
+        if (m_pMainWnd != nullptr)
+            WriteScheduleLog(r.text, 1);
+        else if (IsScheduledRun()) // a start that ends before the frame exists (too little disk space) begins the log
+            WriteScheduleLogLine(r.text, std::exchange(m_bEarlyLogLine, true) ? 1 : 0);
         return UnattendedAnswer(r.style);
     });
 }
@@ -172,6 +176,7 @@ BOOL CMorvikTessarinApp::CreateMainFrame()
 BOOL CMorvikTessarinApp::InitInstance()
 {
     const bool scheduled = IsScheduledRun();
+    m_bEarlyLogLine = false;
     if (scheduled)
         RouteMessagesToScheduleLog();
     if (scheduled && !IsSafeScheduleName(ScheduleName())) {

@@ -126,6 +126,9 @@ private:
     BOOL RunSingleInstanceRule();
     BOOL CreateMainFrame();
     void RouteMessagesToScheduleLog();
+    // WriteScheduleLog without its rule that the frame must exist: the line of a start that
+    // fails before it does.
+    void WriteScheduleLogLine(const QString& message, int append);
 
     QStringList m_argv;
     QList<CView*> m_views;
@@ -133,6 +136,8 @@ private:
     std::unique_ptr<CNamedMutex> m_instanceMutex;
     int m_nExitCode = 0;
     bool m_bEnded = false;
+    // A line was written before the frame existed (the run's log has begun).
+    bool m_bEarlyLogLine = false;
 };
 
 extern CMorvikTessarinApp theApp;

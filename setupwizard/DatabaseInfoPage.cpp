@@ -317,8 +317,8 @@ BOOL CDatabaseInfoPage::OnWizardFinish()
 {
     if (!ValidateInput() || !CreateDatabaseOnConfirm(Sheet()->SqlChoice()))
         return FALSE;
-    Sheet()->SaveServerSettings(false);
-    return TRUE;
+    // Settings that could not be written are no finished configuration: the wizard stays.
+    return Sheet()->SaveServerSettings(false) ? TRUE : FALSE;
 }
 
 LRESULT CDatabaseInfoPage::OnChangeConnectionProperty(WPARAM, LPARAM)

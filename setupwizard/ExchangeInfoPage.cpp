@@ -4,6 +4,7 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/ModuleFolder.h"
 #include "setupwizard/ExchangeDirectory.h"
 #include "setupwizard/Reachability.h"
 #include "setupwizard/ScanPropertySheet.h"
@@ -211,6 +212,11 @@ bool CDomainExchangeInfoPage::ValidateInput()
     // A server named Default would be the registered-server list's own section.
     if (name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0) {
         ShowProductMessage(QStringLiteral("Default is not a valid exchange server name."), MB_ICONINFORMATION);
+        return false;
+    }
+    // The name becomes the name of the server's settings file beside the program.
+    if (!IsPlainFileName(name)) {
+        ShowProductMessage(name + QStringLiteral(" is not a valid exchange server name."), MB_ICONINFORMATION);
         return false;
     }
     s.SetExchangeServer(name);

@@ -149,7 +149,7 @@ QByteArray SerializeServerSettings(const CScanPropertySheet& s, const QString& l
 bool LoadServerSettings(CScanPropertySheet& s, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) // no file for a name that is no plain name
         return false;
     ServerSettings read;
     ParseServerSettings(read, file.readAll());

@@ -146,7 +146,10 @@ HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDa
     if (base.isEmpty())
         return HResultFromWin32(ERROR_FILE_NOT_FOUND);
     const QString path = WorkItemPath(storeFolder, base);
-    if (!IsPrivateToUser(QDir::cleanPath(storeFolder)) || !IsPrivateToUser(path))
+    // The program folder counts as much as the store: whoever may write there may put another
+    // Tasks/ in place, or the program that the tasks run.
+    const QString programFolder = QFileInfo(StoreProgramFolder(storeFolder)).canonicalFilePath();
+    if (programFolder.isEmpty() || !IsPrivateToUser(programFolder) || !IsPrivateToUser(QDir::cleanPath(storeFolder)) || !IsPrivateToUser(path))
         return E_ACCESSDENIED;
     WorkItemData item;
     if (!ReadWorkItem(path, item))

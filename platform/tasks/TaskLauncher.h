@@ -3,8 +3,8 @@
 // It starts a work item's application without a shell, with the parameters split as a Windows
 // program splits its command line, in the item's working folder (else the application's own),
 // with Qt's offscreen platform (nobody watches a scheduled run) and TESSARIN_HOME set to the
-// program folder of the store. It refuses an item whose file or store folder is not the
-// user's own or can be written by others, since the item names a program to run.
+// program folder of the store. It refuses an item whose file, store folder or program folder
+// is not the user's own or can be written by others, since the item names a program to run.
 
 #include "platform/win/SystemErrors.h"
 

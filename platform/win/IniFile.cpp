@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -23,6 +25,33 @@ bool IsWide(QChar c)
 ushort FoldAscii(ushort u)
 {
     return (u >= 'A' && u <= 'Z') ? static_cast<ushort>(u + 32) : u;
+}
+
+// Why a settings file could not be opened for writing, when the cause is that the file or its
+// folder cannot be written (a read-only folder or file system, another owner): the text names
+// it. Empty for other causes.
+QString NotWritableText(const QString& path, bool existed, const QString& reason)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        return QStringLiteral("The folder %1 cannot be written: %2.").arg(folder.absoluteFilePath(), reason);
+    if (existed && !file.isWritable())
+        return QStringLiteral("The file %1 cannot be written: %2.").arg(file.absoluteFilePath(), reason);
+    return {};
+}
+
+// Whether the text is said for the first time in this run: every later save into a folder that
+// cannot be written fails for the same reason, and a box per setting would say nothing new.
+bool FirstTimeSaid(const QString& text)
+{
+    static QMutex lock;
+    static QSet<QString> said;
+    QMutexLocker locked(&lock);
+    if (said.contains(text))
+        return false;
+    said.insert(text);
+    return true;
 }
 
 } // namespace
@@ -123,11 +152,11 @@ bool CIniFile::OpenIni(const QString& path)
     m_bOpen = false;
     QFile file(m_strPath);
     bool opened = false;
+    const bool existed = file.exists();
     if (m_bReadOnly) {
         opened = file.open(QIODevice::ReadOnly);
     } else {
         // A file that holds settings is created private; an existing one keeps its mode.
-        const bool existed = file.exists();
         opened = file.open(QIODevice::ReadWrite);
         if (opened && !existed)
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -135,7 +164,11 @@ bool CIniFile::OpenIni(const QString& path)
     if (!opened) {
         m_strError = file.errorString();
         m_sections.clear();
-        ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
+        const QString notWritable = m_bReadOnly ? QString() : NotWritableText(m_strPath, existed, m_strError);
+        if (notWritable.isEmpty())
+            ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
+        else if (FirstTimeSaid(notWritable))
+            ShowProductMessage(notWritable, MB_ICONERROR);
         return false;
     }
     m_bOpen = true;

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
+#include "support/FolderFaults.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -144,4 +145,46 @@ TEST(Startup, OnlyAnInstanceOfTheSameFolderOnTheSameDisplayTakesTheStartOver)
         p->kill();
         p->waitForFinished(5000);
     }
+}
+
+TEST(Startup, AScheduledStartOnANearlyFullDiskSaysSoInItsLog)
+{
+    ProgramRun run;
+    NearlyFullFolder full(run.home.path(), 16);
+    if (!full.IsMade())
+        GTEST_SKIP() << "no small file system can be mounted here (that needs the right to mount)";
+    struct Case
+    {
+        QStringList args;
+        const char* log;
+    };
+    const Case cases[] = {{{"^nightly"}, "ScheduleScanLogs/nightly.log"}, {{"\\s", "\\Weekly"}, "ScheduleLogs/Weekly.log"}};
+    for (const Case& c : cases) {
+        QProcess p;
+        run.Start(p, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.log;
+        EXPECT_EQ(p.exitCode(), 1) << c.log;
+        QFile log(run.home.filePath(QLatin1String(c.log)));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.log;
+        EXPECT_EQ(log.readAll(), "There is not enough free disk space. Delete one or more files to free disk space and then "
+                                 "try again.\r\n");
+    }
+}
+
+TEST(Startup, AProgramFolderThatCannotBeWrittenIsNamed)
+{
+    ProgramRun run;
+    ReadOnlyFolder readOnly(run.home.path());
+    if (!readOnly.IsMade())
+        GTEST_SKIP() << "no folder could be made read-only here";
+    QProcess p;
+    run.Start(p, {QStringLiteral("^nightly")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    // Nothing can be logged in that folder: what the run says goes to its error output, once.
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(said.count(QStringLiteral("The folder ") + QDir::cleanPath(run.home.path()) + QStringLiteral(" cannot be written: ")),
+              1)
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Missing configuration setting file"))) << said.toStdString();
 }

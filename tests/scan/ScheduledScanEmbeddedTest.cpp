@@ -554,17 +554,25 @@ TEST_F(EmbeddedScheduledScan, WithoutATicketTheCurrentAccountReadsNoMailboxSizes
 TEST_F(EmbeddedScheduledScan, AMailboxSizeThatTheMailServerLeavesUnreadEndsTheScanFailed)
 {
     // The mail server fails at Carol's folder list, after the administrator's and Alice's sizes.
-    struct Case { const char* name; std::function<void(FakeMailServer::Peer&)> fail; const char* why; };
+    struct Case { const char* name; std::function<void(FakeMailServer::Peer&, const QByteArray& tag)> fail; const char* why; };
     const Case cases[] = {
-        {"a goodbye", [](FakeMailServer::Peer& p) { p.Send("* BYE [UNAVAILABLE] going away\r\n"); }, "[UNAVAILABLE] going away"},
-        {"silence", [](FakeMailServer::Peer& p) { p.KeepSilent(); }, "The mail server did not answer in time."},
+        {"a goodbye", [](FakeMailServer::Peer& p, const QByteArray&) { p.Send("* BYE [UNAVAILABLE] going away\r\n"); },
+         "[UNAVAILABLE] going away"},
+        {"silence", [](FakeMailServer::Peer& p, const QByteArray&) { p.KeepSilent(); }, "The mail server did not answer in time."},
+        // The literal announces more than the folder name it holds; the rest never comes.
+        {"a lying literal",
+         [](FakeMailServer::Peer& p, const QByteArray& tag) {
+             p.Send("* LIST () \"/\" {50}\r\nINBOX\r\n" + tag + " OK done\r\n");
+             p.KeepSilent();
+         },
+         "The mail server did not answer in time."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeMailServer server(FakeMailServer::Start::Tls, FakeImapDialogue([&c](FakeMailServer::Peer& p, const FakeImapCommand& command) {
             if (command.command != "LIST" || !command.user.startsWith("cclark@") || command.line.endsWith("\"\" \"\""))
                 return false;
-            c.fail(p);
+            c.fail(p, command.tag);
             return true;
         }));
         UseMailServer("127.0.0.1", server.Port(), FakeMailServer::CaFile());

@@ -12,6 +12,7 @@
 #include "setupwizard/FileLocationsPage.h"
 #include "setupwizard/ScanPropertySheet.h"
 #include "setupwizard/StoreFileLocationDlg.h"
+#include "setupwizard/Volmira.h"
 #include "setupwizard/WizardControls.h"
 
 #include <QApplication>
@@ -124,6 +125,10 @@ TEST(WizardPages, InputMessages)
          "if server is shoutdown then open the server then try again",
          0},
         {" default ", "Default is not a valid exchange server name.", MB_ICONINFORMATION},
+        // The name becomes a file name beside the program.
+        {"../outside", "../outside is not a valid exchange server name.", MB_ICONINFORMATION},
+        {"EX\\01", "EX\\01 is not a valid exchange server name.", MB_ICONINFORMATION},
+        {"..", ".. is not a valid exchange server name.", MB_ICONINFORMATION},
     };
     for (const ExchangeCase& c : exchangeCases) {
         messages.texts.clear();
@@ -371,6 +376,25 @@ TEST(WizardPages, AServerNameThatIsAPathWritesNoFile)
     }
     EXPECT_FALSE(QFile::exists(QDir::cleanPath(home.Path() + Q("../outside.bin"))));
     EXPECT_FALSE(QFile::exists(Q("/tmp/outside.bin")));
+
+    // The database wizard of such a server (a damaged add.bin names it) does not finish as if
+    // its settings were written.
+    messages.texts.clear();
+    int finishes = 0;
+    ModalSteps steps([&](CDialog& d) {
+        auto* sheet = dynamic_cast<CScanPropertySheet*>(&d);
+        if (sheet == nullptr || finishes++ > 0)
+            return IDCANCEL;
+        static_cast<CDatabaseInfoPage*>(sheet->GetActivePage())->m_cboDatabase->setEditText(Q("Outside"));
+        sheet->PressFinish();
+        return sheet->isVisible() ? IDCANCEL : d.result();
+    });
+    CVolmira wizard;
+    wizard.SetExchangeSrvr(L"../outside");
+    wizard.ShowSQLServerConfig();
+    EXPECT_FALSE(wizard.ConfigureSQLServer());
+    EXPECT_TRUE(messages.texts.join(Q("|")).contains(Q("is not a plain name"))) << messages.texts.join(Q("|")).toStdString();
+    EXPECT_FALSE(QFile::exists(QDir::cleanPath(home.Path() + Q("../outside.bin"))));
 }
 
 TEST(WizardPages, TheStoreDialogFindsFilesOnASharePastTheMountsAsTheExchangeAccount)

@@ -3,8 +3,10 @@
 // script's procedures, the scan's row procedures, a form the engine is lenient with) is seen
 // without a server. The statements are collected from the query, report, scan and set-up tests,
 // run again here with the statement trace on, and from the schema script; each is translated by
-// the embedded engine's translator and parsed by a T-SQL grammar from npm. A statement that
-// neither parses fails the test; those that the grammar does not take are named in the log.
+// the embedded engine's translator and parsed by a T-SQL grammar from npm (procedure and
+// function definitions statement by statement, parse-tsql.js says how: the translator takes
+// only their names). A statement that neither parses fails the test; those that only the
+// translator takes are named in the log.
 
 #include "../platform/sqlserver/EmbeddedTestDatabase.h"
 
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -68,10 +71,13 @@ const char* const kBrokenOnPurpose[] = {
     "CREATE TABLE BROKEN (", // the set-up test's damaged schema script
 };
 
-// A short name of a statement for the log: a routine's name, or the start of its text.
+// A short name of a statement for the log: the start of its text, its leading comments left out.
 QString Label(const QString& sql)
 {
-    QString one = sql.simplified();
+    QStringList lines = sql.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && (lines.front().trimmed().startsWith(QLatin1String("--")) || lines.front().trimmed().isEmpty()))
+        lines.removeFirst();
+    QString one = lines.join(QLatin1Char(' ')).simplified();
     return one.size() > 110 ? one.left(107) + QStringLiteral("...") : one;
 }
 
@@ -135,21 +141,21 @@ TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
     const QJsonArray grammar = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     ASSERT_EQ(grammar.size(), statements.size()) << p.readAllStandardError().toStdString();
 
-    QStringList neither, grammarOnlyMisses, routines;
+    QStringList neither, grammarOnlyMisses;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool grammarParsed = grammar[i].isNull();
         const bool translated = translatorErrors[i].isEmpty() && !routine[i];
-        if (routine[i] && !grammarParsed)
-            routines << Label(statements[i]);
-        else if (!translated && !grammarParsed)
-            neither << Label(statements[i]) + QStringLiteral("\n    translator: ") + translatorErrors[i] +
+        if (!translated && !grammarParsed)
+            neither << Label(statements[i]) + QStringLiteral("\n    translator: ") +
+                           (routine[i] ? QStringLiteral("(a definition: its name only)") : translatorErrors[i]) +
                            QStringLiteral("\n    grammar: ") + grammar[i].toString();
         else if (!grammarParsed)
-            grammarOnlyMisses << Label(statements[i]);
+            grammarOnlyMisses << Label(statements[i]) + QStringLiteral("\n      ") + grammar[i].toString().left(150);
     }
-    std::cout << statements.size() << " statements; the grammar does not take " << grammarOnlyMisses.size()
-              << " that the translator parses, nor " << routines.size() << " procedure and function batches:\n";
-    for (const QString& s : routines + grammarOnlyMisses)
+    std::cout << statements.size() << " statements, " << std::count(routine.begin(), routine.end(), true)
+              << " of them procedure and function definitions; the grammar does not take " << grammarOnlyMisses.size()
+              << " that the translator parses:\n";
+    for (const QString& s : std::as_const(grammarOnlyMisses))
         std::cout << "  " << s.toStdString() << "\n";
     EXPECT_TRUE(neither.isEmpty()) << "statements that do not parse:\n" << neither.join(QLatin1Char('\n')).toStdString();
 }

@@ -161,6 +161,30 @@ TEST_F(TaskLauncher, ItemsOthersCouldWriteAreNotStarted)
     EXPECT_TRUE(Reports().isEmpty());
 }
 
+TEST_F(TaskLauncher, NothingStartsFromAProgramFolderOthersCouldWrite)
+{
+    Create("Sales", R"("x")", OnceAt(kDue));
+    const QString folder = QDir::cleanPath(home.Path());
+    const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(folder, own | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    EXPECT_EQ(Tick(kDue.addSecs(1)), 0);
+    std::unique_ptr<ITask> task;
+    ASSERT_EQ(scheduler->Activate("Sales", &task), S_OK);
+    EXPECT_EQ(task->Run(), E_ACCESSDENIED);
+    QFile::setPermissions(folder, own | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    EXPECT_EQ(task->Run(), E_ACCESSDENIED);
+    // A folder of another user, where this one may give it away (as root).
+    QFile::setPermissions(folder, own);
+    if (::chown(QFile::encodeName(folder).constData(), 65534, static_cast<gid_t>(-1)) == 0) {
+        EXPECT_EQ(task->Run(), E_ACCESSDENIED);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    }
+    EXPECT_TRUE(Reports().isEmpty());
+    // The user's own folder, closed to others, starts the task.
+    EXPECT_EQ(task->Run(), S_OK);
+    EXPECT_TRUE(WaitFor([this] { return Reports().size() == 1; }));
+}
+
 TEST_F(TaskLauncher, RunStartsOnceAndTerminateEndsOnlyThatProcess)
 {
     Create("Sleeper", R"("nap")", OnceAt(QDateTime::currentDateTime().addDays(1)));

@@ -1,7 +1,10 @@
 #include "platform/win/IniFile.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/win/Utf16Text.h"
+#include "support/FolderFaults.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -119,4 +122,36 @@ TEST(IniFile, RenamesRefuseNamesInUse)
     // Only A-Z fold: other letters compare exactly.
     ini.AddSection(QStringLiteral("Ärger"));
     EXPECT_EQ(ini.GetSection(QStringLiteral("ärger")), nullptr);
+}
+
+TEST(IniFile, AFolderThatCannotBeWrittenIsNamedOnce)
+{
+    TestHome home;
+    QStringList shown;
+    SetMessageSink([&shown](const MessageRequest& r) {
+        shown << r.text;
+        return UnattendedAnswer(r.style);
+    });
+    const QString folder = QDir::cleanPath(home.Path() + QStringLiteral("Settings"));
+    QDir().mkpath(folder);
+    home.WriteFile(QStringLiteral("Settings/kept.ini"), EncodeUtf16Le(QStringLiteral("[a]\nk=v\n")));
+    {
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.IsMade())
+            GTEST_SKIP() << "no folder could be made read-only here";
+        for (const char* file : {"MailSettings.ini", "Other.ini"}) {
+            CIniFile ini(folder + QStringLiteral("/") + QLatin1String(file), 0);
+            EXPECT_FALSE(ini.IsOpen());
+        }
+        // Read, what is there still reads.
+        CIniFile kept(folder + QStringLiteral("/kept.ini"), 1);
+        EXPECT_EQ(kept.GetSection(QStringLiteral("a"))->GetKeyValue(QStringLiteral("k")), QStringLiteral("v"));
+    }
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be written: ")))
+        << shown.first().toStdString();
+    // A file whose folder is missing is still the installation's fault.
+    CIniFile lost(home.Path() + QStringLiteral("Gone/x.ini"), 0);
+    EXPECT_EQ(shown.value(1), QStringLiteral("Missing configuration setting file please re-install the software."));
+    SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
 }
