@@ -115,6 +115,7 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     const QStringList settings = {"pdc", TSN_REPORTS_LDIF, "true", "", "", "CORP", "EX1", "true", "", "",
                                   "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
     home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
+    home.WriteFile("add.bin", EncodeUtf16Le(QStringLiteral("[EX1]\n[Default]\nName=EX1\n")));
     MailSettings mail;
     mail.host = smtptest::Host();
     mail.port = QString::number(smtptest::Port("starttls"));
