@@ -176,7 +176,11 @@ void KeepValueLabelsApart(QChart* chart, QAbstractBarSeries* series, const QBarC
             if (set->labelFont() != font)
                 set->setLabelFont(font);
         // Upright, a label stands inside the top of its column instead of over its neighbours.
-        const qreal angle = upright ? -90 : 0;
+        // Turned back level (the chart grown wide enough), a label keeps the chart's turn of
+        // its last angle unless the angle is a whole turn: the chart rotates labels only for
+        // an angle other than 0.
+        const qreal level = series->labelsAngle() == 0 ? 0 : 360;
+        const qreal angle = upright ? -90 : level;
         if (series->labelsAngle() != angle) {
             series->setLabelsAngle(angle);
             // The chart turns labels back level only when they are shown anew.
