@@ -277,6 +277,59 @@ TEST_F(TrafficChartViews, DeliveryStatusPrintsAndSaves)
     EXPECT_EQ(PdfPages(out + Q(".pdf")), 2) << RunTool(Q("pdfinfo"), {out + Q(".pdf")}).toStdString();
 }
 
+// Every traffic chart report printed: the cover, then each chart on its own page under its
+// title, its axis names and labels whole, and not one word too small to read.
+TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
+{
+    struct Case
+    {
+        int id;
+        bool pie; // the pie view, else the graph view
+        const char* server;
+        bool march;
+        bool slanted; // dates at 45 degrees, which pdftotext cuts into overlapping pieces
+        QStringList pages; // per chart page, words it must show
+    };
+    const Case cases[] = {
+        {6, false, "EXCH1", true, false,
+         {Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Count|More than 6 Second"),
+          Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Percentage")}},
+        {8, false, "EXCH1", false, false, {Q("Message Delivery Status|Delivered|Non-Delivered|Count"), Q("Percentage")}},
+        {24, true, "EXCH1", true, true, {Q("Mailbox Traffic Growth|Dates|Number of messages|Sent|Received"),
+                                   Q("Size in MB")}},
+        {27, false, "EXCH2", false, true, {Q("OWA Usage Growth|Dates|Number of users")}},
+        {28, false, "EXCH1", true, false, {Q("Daily OWA User Usage|Days|Number of users")}},
+        {29, false, "EXCH1", false, false, {Q("Hourly OWA User Usage|Hours|Number of users")}},
+        {33, true, "EXCH1", false, false, {Q("Number of messages (sent)|Exchange|Internet"), Q("Number of messages (received)"),
+                                    Q("Size in MB (sent)"), Q("Size in MB (received)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_frame.currentServer = Q(c.server);
+        m_frame.filter = CFilter();
+        m_frame.filter.m_bAllDates = true;
+        if (c.march)
+            Period("3-1-2011", "3-31-2011");
+        CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
+        Load(view, c.id);
+        const QString pdf = PrintToPdf(view, QStringLiteral("printed-%1.pdf").arg(c.id).toLatin1().constData());
+        ASSERT_EQ(PdfPages(pdf), 1 + c.pages.size());
+        for (int page = 1; page <= PdfPages(pdf); ++page) {
+            EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << "page " << page;
+            if (!c.slanted)
+                EXPECT_EQ(OverlappingWords(pdf, page), QStringList()) << "page " << page;
+            if (page == 1)
+                continue;
+            const QString text = PageText(pdf, page);
+            for (const QString& words : c.pages[page - 2].split(u'|'))
+                EXPECT_TRUE(text.contains(words)) << "page " << page << ": " << words.toStdString() << "\n"
+                                                  << text.toStdString();
+        }
+        KeepPdfPages(pdf, QStringLiteral("printed-%1").arg(c.id));
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
+}
+
 // Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
 // 5120 MB); with all dates the titles take the builder's 30 days.
 TEST_F(TrafficChartViews, TrafficGrowthLines)
