@@ -330,6 +330,42 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
 }
 
+// Report 6 saved as PDF from a maximised window: both wide pictures keep their shape (as many
+// dots an inch across as down) and lie on the page, one above the other.
+TEST_F(TrafficChartViews, PicturesOfAMaximisedWindowKeepTheirShapeOnThePage)
+{
+    m_graph.resize(1920, 1000);
+    Period("3-1-2011", "3-31-2011");
+    Load(m_graph, 6);
+    ASSERT_TRUE(m_graph.HasChartData());
+    const QString out = s_database->Home().Path() + Q("wide");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
+    // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
+    const QStringList lines = RunTool(Q("pdfimages"), {Q("-list"), out + Q(".pdf")}).split(u'\n', Qt::SkipEmptyParts);
+    double printedHeight = 0;
+    int pictures = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        ASSERT_GE(f.size(), 14) << line.toStdString();
+        EXPECT_EQ(f[0], Q("2")) << line.toStdString();
+        const double width = f[3].toDouble(), height = f[4].toDouble(), xppi = f[12].toDouble(), yppi = f[13].toDouble();
+        EXPECT_GT(width / height, 2.5) << line.toStdString(); // the window's own shape
+        EXPECT_NEAR(xppi, yppi, 1.0) << line.toStdString();
+        EXPECT_LE(width / xppi * 72, 612) << line.toStdString();
+        printedHeight += height / yppi * 72;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 2);
+    EXPECT_LT(printedHeight, 792 - 50 - 36); // below the title, above the bottom margin
+    KeepPdfPages(out + Q(".pdf"), Q("saved-6-maximised"));
+}
+
 // Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
 // 5120 MB); with all dates the titles take the builder's 30 days.
 TEST_F(TrafficChartViews, TrafficGrowthLines)
