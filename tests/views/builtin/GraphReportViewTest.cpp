@@ -314,6 +314,40 @@ TEST_F(GraphView, EmptySizeReportsExportTheirOwnHeadings)
     QFile::remove(GetPrivateTempFolder() + Q("Empty.html"));
 }
 
+// A save that fails names the reason in Windows' words: a folder that is a file, and a folder
+// the user may not write into (when the test runs as a user the permissions bind).
+TEST_F(GraphView, AFailedSaveNamesItsReasonInWindowsTerms)
+{
+    Load(34);
+    ASSERT_TRUE(m_view.HasChartData());
+    m_db.Home().WriteFile(Q("afile"), "x");
+    const QString locked = m_db.Home().Path() + Q("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockedBinds = !QFile(locked + Q("/probe")).open(QIODevice::WriteOnly);
+    const struct
+    {
+        QString file;
+        const char* message;
+    } cases[] = {{m_db.Home().Path() + Q("afile/store"), "Error:3-The system cannot find the path specified."},
+                 {locked + Q("/store"), "Error:5-Access is denied."}};
+    for (const auto& c : cases) {
+        if (c.file.startsWith(locked) && !lockedBinds)
+            continue; // run with the rights to write anywhere
+        for (const int type : {1, 2, 3}) {
+            SetChartSaveDialogHook([&](QString& file, int& t) {
+                file = c.file;
+                t = type;
+                return true;
+            });
+            m_messages.clear();
+            EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+            EXPECT_EQ(m_messages, QStringList{Q(c.message) + Q("\r\nReport was not be saved.")}) << type;
+        }
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
 {
     m_frame.filter.m_bAllDates = false;
