@@ -11,6 +11,8 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/ModuleFolder.h"
+#include "platform/win/Utf16Text.h"
 #include "support/FakeMainFrame.h"
 #include "views/builtin/GraphReportView.h"
 #include "views/builtin/PieReportView.h"
@@ -364,6 +366,35 @@ TEST_F(TrafficChartViews, PicturesOfAMaximisedWindowKeepTheirShapeOnThePage)
     EXPECT_EQ(pictures, 2);
     EXPECT_LT(printedHeight, 792 - 50 - 36); // below the title, above the bottom margin
     KeepPdfPages(out + Q(".pdf"), Q("saved-6-maximised"));
+}
+
+// Report 33 saved by a schedule as HTML for a day without received mail: the page refers to
+// all four pies, the two empty ones too, and every picture it refers to is there to be mailed.
+TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
+{
+    Period("3-7-2011", "3-7-2011");
+    m_frame.flags.m_bScheduledRun = 1;
+    m_frame.runningSchedule = Q("Pies");
+    s_database->Home().WriteFile(Q("RepScheduleDir/Pies.ini"),
+                                 EncodeUtf16Le(Q("[Pies]\nReport Format=Html\nReport Name=Pies\n")));
+    Load(m_pie, 33);
+    ASSERT_TRUE(m_pie.HasData()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_EQ(Describe(m_pie.Pie(1)->ChartControl()), Q("Number of messages (received) is zero"));
+    EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
+    const QString folder = GetPrivateTempFolder();
+    QFile page(folder + Q("Pies.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QStringList referred;
+    static const QRegularExpression source(Q("src=\"([^\"]*)\""));
+    for (auto it = source.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();)
+        referred << it.next().captured(1);
+    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
+    for (const QString& picture : referred) {
+        EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
+        QFile::remove(folder + picture);
+    }
+    page.close();
+    page.remove();
 }
 
 // Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
