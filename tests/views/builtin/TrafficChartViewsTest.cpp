@@ -397,6 +397,29 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     page.remove();
 }
 
+// A chart picture that cannot be written (its name leads into a folder that is not there)
+// fails the PDF save: no file, and the reason instead of "Report saved successfully.".
+TEST_F(TrafficChartViews, ASaveWithoutItsPicturesFails)
+{
+    Load(m_graph, 8);
+    ASSERT_TRUE(m_graph.HasChartData());
+    const QString blocked = GetPrivateTempFolder() + Q("3.jpg");
+    QFile::remove(blocked);
+    ASSERT_TRUE(QFile::link(s_database->Home().Path() + Q("no-such-folder/3.jpg"), blocked));
+    const QString out = s_database->Home().Path() + Q("nopicture");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = out;
+        type = 3;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    QFile::remove(blocked);
+    EXPECT_FALSE(QFile::exists(out + Q(".pdf")));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(Q("Error:"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].endsWith(Q("\r\nReport was not be saved."))) << m_messages[0].toStdString();
+}
+
 // Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
 // 5120 MB); with all dates the titles take the builder's 30 days.
 TEST_F(TrafficChartViews, TrafficGrowthLines)
