@@ -5,6 +5,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPainter>
@@ -197,7 +199,18 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
         m_pChart->setTitle(wrapped);
     m_pChart->resize(layout);
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), layout));
+    // Texts drawn in no colour (axis labels that only keep room for labels of our own) are
+    // left out, so that a printed page holds each text once for a reader to find or copy.
+    QList<QGraphicsTextItem*> unseen;
+    for (QGraphicsItem* item : m_pChart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            text != nullptr && text->isVisible() && text->defaultTextColor().alpha() == 0) {
+            text->setVisible(false);
+            unseen << text;
+        }
     m_pChart->scene()->render(&p, target, QRectF(QPointF(0, 0), layout));
+    for (QGraphicsTextItem* text : unseen)
+        text->setVisible(true);
     if (wrapped != title)
         m_pChart->setTitle(title);
     m_pChart->resize(old.size());

@@ -103,6 +103,22 @@ inline QStringList UnreadableWords(const QString& path, int page)
     return small;
 }
 
+// The texts of a page drawn in no colour: a reader finds and copies them, but nobody sees them.
+inline QStringList HiddenTexts(const QString& path, int page)
+{
+    const QString xml = RunTool(QStringLiteral("pdftohtml"),
+                                {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-f"), QString::number(page),
+                                 QStringLiteral("-l"), QString::number(page), QStringLiteral("-stdout"), path});
+    QStringList unseen;
+    static const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\"[^>]*opacity=\"0(\\.0*)?\""));
+    for (auto spec = fontspec.globalMatch(xml); spec.hasNext();) {
+        const QRegularExpression text(QStringLiteral("<text [^>]*font=\"%1\"[^>]*>(.*)</text>").arg(spec.next().captured(1)));
+        for (auto it = text.globalMatch(xml); it.hasNext();)
+            unseen << it.next().captured(1);
+    }
+    return unseen;
+}
+
 // The file and its pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a
 // person to look at.
 inline void KeepPdfPages(const QString& path, const QString& name)

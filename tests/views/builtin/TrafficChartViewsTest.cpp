@@ -318,6 +318,7 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
         ASSERT_EQ(PdfPages(pdf), 1 + c.pages.size());
         for (int page = 1; page <= PdfPages(pdf); ++page) {
             EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << "page " << page;
+            EXPECT_EQ(HiddenTexts(pdf, page), QStringList()) << "page " << page;
             if (!c.slanted)
                 EXPECT_EQ(OverlappingWords(pdf, page), QStringList()) << "page " << page;
             if (page == 1)
