@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QString Q(const char* s)
@@ -94,7 +96,8 @@ protected:
         ASSERT_EQ(SendMessage(&m_view, UWM_LOAD_REPORT, id), 1);
         QApplication::processEvents();
     }
-    QString PrintToPdf(const char* name)
+    QString PrintToPdf(const char* name) { return PrintToPdf(m_view, name); }
+    QString PrintToPdf(CView& view, const char* name)
     {
         const QString path = m_db.Home().Path() + Q(name);
         SetPrintDialogHook([path](QPrinter& printer, bool) {
@@ -102,8 +105,31 @@ protected:
             printer.setOutputFileName(path);
             return true;
         });
-        EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 1);
+        EXPECT_EQ(SendMessage(&view, UWM_PRINT_REPORT), 1);
         return path;
+    }
+    // The Save command with the dialog answered: the file and its format (1 Word, 2 HTML, 3 PDF).
+    LRESULT SaveAs(const QString& file, int type)
+    {
+        SetChartSaveDialogHook([file, type](QString& f, int& t) {
+            f = file;
+            t = type;
+            return true;
+        });
+        return SendMessage(&m_view, UWM_SAVE_REPORT_AS);
+    }
+    // The pie view with report 37 loaded for the chosen users.
+    std::unique_ptr<CBuiltInPieGraphTabView> LoadFluctuation()
+    {
+        m_frame.filter.m_bAllUsers = false;
+        m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
+        auto pie = std::make_unique<CBuiltInPieGraphTabView>();
+        pie->SetViewHost(&m_frame);
+        pie->resize(1000, 700);
+        pie->show();
+        EXPECT_EQ(SendMessage(pie.get(), UWM_LOAD_REPORT, 37), 1);
+        QApplication::processEvents();
+        return pie;
     }
 
     EmbeddedTestDatabase m_db;
@@ -212,21 +238,8 @@ TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
     }
 
     // Report 37 in the pie view: the fluctuation of the chosen mailboxes.
-    m_frame.filter.m_bAllUsers = false;
-    m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
-    CBuiltInPieGraphTabView pie;
-    pie.SetViewHost(&m_frame);
-    pie.resize(1000, 700);
-    pie.show();
-    ASSERT_EQ(SendMessage(&pie, UWM_LOAD_REPORT, 37), 1);
-    QApplication::processEvents();
-    const QString pdf = m_db.Home().Path() + Q("printed-37.pdf");
-    SetPrintDialogHook([pdf](QPrinter& printer, bool) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
-    ASSERT_EQ(SendMessage(&pie, UWM_PRINT_REPORT), 1);
+    const auto pie = LoadFluctuation();
+    const QString pdf = PrintToPdf(*pie, "printed-37.pdf");
     ASSERT_EQ(PdfPages(pdf), 3);
     for (int page = 1; page <= 3; ++page)
         EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << page;
@@ -335,13 +348,8 @@ TEST_F(GraphView, AFailedSaveNamesItsReasonInWindowsTerms)
         if (c.file.startsWith(locked) && !lockedBinds)
             continue; // run with the rights to write anywhere
         for (const int type : {1, 2, 3}) {
-            SetChartSaveDialogHook([&](QString& file, int& t) {
-                file = c.file;
-                t = type;
-                return true;
-            });
             m_messages.clear();
-            EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+            EXPECT_EQ(SaveAs(c.file, type), 1);
             EXPECT_EQ(m_messages, QStringList{Q(c.message) + Q("\r\nReport was not be saved.")}) << type;
         }
     }
@@ -356,23 +364,13 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     Load(35);
     ASSERT_TRUE(m_view.HasChartData());
     const QString out = m_db.Home().Path() + Q("growth");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(out, 3), 1);
     EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
     EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
     EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
 
     // HTML: the page in its own folder beside "Image", which keeps the picture.
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = m_db.Home().Path() + Q("page.html");
-        type = 2;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_db.Home().Path() + Q("page.html"), 2), 1);
     EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/page.html")));
     EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/Image/15.bmp")));
 
@@ -402,14 +400,8 @@ TEST_F(GraphView, MailboxFluctuationWithItsUsersBlock)
     m_frame.filter.m_bAllDates = false;
     m_frame.filter.m_strStartDate = Q("5-1-2010");
     m_frame.filter.m_strEndDate = Q("5-3-2010");
-    m_frame.filter.m_bAllUsers = false;
-    m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
-    CBuiltInPieGraphTabView pie;
-    pie.SetViewHost(&m_frame);
-    pie.resize(1000, 700);
-    pie.show();
-    ASSERT_EQ(SendMessage(&pie, UWM_LOAD_REPORT, 37), 1);
-    QApplication::processEvents();
+    const auto loaded = LoadFluctuation();
+    CBuiltInPieGraphTabView& pie = *loaded;
     ASSERT_TRUE(pie.HasChartData()) << m_messages.join(Q("|")).toStdString();
     const auto axes = pie.UpperLineChart()->ChartControl()->Chart()->axes(Qt::Horizontal);
     ASSERT_EQ(axes.size(), 1);

@@ -103,6 +103,15 @@ protected:
         TrafficReportFixture::TearDown();
     }
     void Period(const char* start, const char* end) { m_frame.filter.SetDateRange(false, Q(start), Q(end)); }
+    // A fresh filter for the server: all dates, or the March of the fixture's traffic.
+    void ReportOn(const char* server, bool march)
+    {
+        m_frame.currentServer = Q(server);
+        m_frame.filter = CFilter();
+        m_frame.filter.m_bAllDates = true;
+        if (march)
+            Period("3-1-2011", "3-31-2011");
+    }
     void Load(CView& view, int id)
     {
         view.show();
@@ -119,6 +128,16 @@ protected:
         });
         EXPECT_EQ(SendMessage(&view, UWM_PRINT_REPORT), 1);
         return path;
+    }
+    // The Save command with the dialog answered: the file and its format (1 Word, 2 HTML, 3 PDF).
+    LRESULT SaveAs(CView& view, const QString& file, int type)
+    {
+        SetChartSaveDialogHook([file, type](QString& f, int& t) {
+            f = file;
+            t = type;
+            return true;
+        });
+        return SendMessage(&view, UWM_SAVE_REPORT_AS);
     }
     void Screenshot(QWidget& view, const char* name)
     {
@@ -163,11 +182,7 @@ TEST_F(TrafficChartViews, GraphReports)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        m_frame.currentServer = Q(c.server);
-        m_frame.filter = CFilter();
-        m_frame.filter.m_bAllDates = true;
-        if (c.march)
-            Period("3-1-2011", "3-31-2011");
+        ReportOn(c.server, c.march);
         Load(m_graph, c.id);
         ASSERT_TRUE(m_graph.HasData()) << m_messages.join(Q("|")).toStdString();
         EXPECT_TRUE(m_graph.HasChartData());
@@ -269,12 +284,7 @@ TEST_F(TrafficChartViews, DeliveryStatusPrintsAndSaves)
     KeepPdfPages(pdf, Q("status-printed"));
 
     const QString out = s_database->Home().Path() + Q("status");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
     EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
     EXPECT_EQ(PdfPages(out + Q(".pdf")), 2) << RunTool(Q("pdfinfo"), {out + Q(".pdf")}).toStdString();
 }
@@ -307,11 +317,7 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        m_frame.currentServer = Q(c.server);
-        m_frame.filter = CFilter();
-        m_frame.filter.m_bAllDates = true;
-        if (c.march)
-            Period("3-1-2011", "3-31-2011");
+        ReportOn(c.server, c.march);
         CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
         Load(view, c.id);
         const QString pdf = PrintToPdf(view, QStringLiteral("printed-%1.pdf").arg(c.id).toLatin1().constData());
@@ -342,12 +348,7 @@ TEST_F(TrafficChartViews, PicturesOfAMaximisedWindowKeepTheirShapeOnThePage)
     Load(m_graph, 6);
     ASSERT_TRUE(m_graph.HasChartData());
     const QString out = s_database->Home().Path() + Q("wide");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
     EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
     // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
     const QStringList lines = RunTool(Q("pdfimages"), {Q("-list"), out + Q(".pdf")}).split(u'\n', Qt::SkipEmptyParts);
@@ -408,12 +409,7 @@ TEST_F(TrafficChartViews, ASaveWithoutItsPicturesFails)
     QFile::remove(blocked);
     ASSERT_TRUE(QFile::link(s_database->Home().Path() + Q("no-such-folder/3.jpg"), blocked));
     const QString out = s_database->Home().Path() + Q("nopicture");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
     QFile::remove(blocked);
     EXPECT_FALSE(QFile::exists(out + Q(".pdf")));
     ASSERT_EQ(m_messages.size(), 1);
@@ -482,12 +478,7 @@ TEST_F(TrafficChartViews, TrafficComparisonPies)
     const QString pdf = PrintToPdf(m_pie, "comparison-printed.pdf");
     EXPECT_EQ(PdfPages(pdf), 5);
     const QString out = s_database->Home().Path() + Q("comparison");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_pie, out, 3), 1);
     EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
     const QString saved = RunTool(Q("pdftotext"), {out + Q(".pdf"), Q("-")});
     EXPECT_TRUE(saved.contains(Q("5121"))) << saved.toStdString();
