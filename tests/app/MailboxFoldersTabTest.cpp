@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPrinter>
+#include <QProcess>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -279,9 +280,18 @@ TEST_F(MailboxFoldersTab, PrintsTheMessagesWithAnInformationPageOfTheFolder)
     view->PrintWithSummary(&printer);
     EXPECT_EQ(view->GetPrintDate(), first); // later pages repeat the first one's time
     EXPECT_GT(QFileInfo(home->Path() + QStringLiteral("folder.pdf")).size(), 0);
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbox-output/folder.pdf"));
-    QFile::copy(home->Path() + QStringLiteral("folder.pdf"),
-                QCoreApplication::applicationDirPath() + QStringLiteral("/mailbox-output/folder.pdf"));
+    // Read back: every column whole, the time with its seconds.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), home->Path() + QStringLiteral("folder.pdf"),
+                                             QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* whole : {"Size(in Bytes)", "Priority", "31 Mar 2013 23:30:00", "Urgent: server"})
+        EXPECT_TRUE(printed.contains(Q(whole))) << whole << "\n" << printed.toStdString();
+    const QString kept = QCoreApplication::applicationDirPath() + QStringLiteral("/mailbox-output/");
+    QDir().mkpath(kept);
+    QFile::remove(kept + QStringLiteral("folder.pdf"));
+    QFile::copy(home->Path() + QStringLiteral("folder.pdf"), kept + QStringLiteral("folder.pdf"));
 
     EXPECT_EQ(CFolderFinalView::SummaryFolderText(TAG_MAILBOX_FOLDERS, Q("Alice Archer"), Q("Inbox\\"), Q("x")),
               Q("'Alice Archer\\Inbox\\'"));

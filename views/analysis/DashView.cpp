@@ -2,7 +2,6 @@
 
 #include "data/FrameServices.h"
 #include "export/ExportDispatch.h"
-#include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/LogonUser.h"
@@ -282,10 +281,7 @@ LRESULT CExchDashView::OnSaveReport()
                                           ChartExportContext(MainFrameOf(this), target.pictureFolder));
     const int failure = errno;
     QApplication::restoreOverrideCursor();
-    if (written)
-        ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
-    else
-        ShowFileError(failure, QStringLiteral("Report was not be saved."));
+    ShowChartSaveOutcome(written, target, failure);
     RemoveChartPictures(target, Numbers());
     return 1;
 }

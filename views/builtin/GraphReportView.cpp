@@ -6,7 +6,6 @@
 #include "data/FrameServices.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "export/ExportDispatch.h"
-#include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
@@ -782,10 +781,8 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
     if (scheduled) {
         if (id == 36 && written == 0)
             Log(QStringLiteral("Writing data into file failed."));
-    } else if (written) {
-        ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
     } else {
-        ShowFileError(errno, QStringLiteral("Report was not be saved."));
+        ShowChartSaveOutcome(written, target, errno);
     }
     RemoveChartPictures(target, numbers);
     return 1;

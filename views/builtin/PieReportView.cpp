@@ -5,7 +5,6 @@
 #include "data/Filter.h"
 #include "data/FrameServices.h"
 #include "export/ExportDispatch.h"
-#include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
@@ -444,12 +443,8 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
     const int written = ExportChartReport(&options, target.document, target.format, m_nReportId,
                                           m_nReportId == 33 ? &totals : nullptr, nullptr,
                                           ChartExportContext(MainFrameOf(this), target.pictureFolder));
-    if (!scheduled) {
-        if (written)
-            ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
-        else
-            ShowFileError(errno, QStringLiteral("Report was not be saved."));
-    }
+    if (!scheduled)
+        ShowChartSaveOutcome(written, target, errno);
     RemoveChartPictures(target, numbers);
     return 1;
 }

@@ -95,6 +95,56 @@ void EndLabelsAtTheirPoints(QChart* chart, QBarCategoryAxis* axis, int angle)
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
 }
 
+// Breaks of our own in a level label, told from the label's own breaks ("<br>") so that the
+// label can be laid out again for another width.
+const QString kWrapBreak = QStringLiteral("<br/>");
+
+// A level label broken at blanks into lines that fit the width; a word wider than that stays
+// whole. The label's own line breaks stay.
+QString WrappedLabel(const QString& label, const QFontMetricsF& metrics, double width)
+{
+    QStringList lines;
+    for (const QString& line : QString(label).replace(kWrapBreak, QStringLiteral(" ")).split(QStringLiteral("<br>"))) {
+        if (metrics.horizontalAdvance(line) <= width) {
+            lines << line;
+            continue;
+        }
+        QStringList parts;
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '))) {
+            if (current.isEmpty() || metrics.horizontalAdvance(current + QLatin1Char(' ') + word) <= width)
+                current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+            else {
+                parts << current;
+                current = word;
+            }
+        }
+        parts << current;
+        lines << parts.join(kWrapBreak);
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+// Level labels wider than their category run onto further lines, whenever the plot area
+// moves: laid side by side, they would run into each other, and the chart leaves out a label
+// that reaches past the axis' ends.
+void WrapLevelLabels(QChart* chart, QBarCategoryAxis* axis)
+{
+    const auto wrap = [axis](const QRectF& plot) {
+        if (plot.width() < 40 || axis->count() == 0)
+            return;
+        const double width = plot.width() / axis->count() - 4;
+        const QFontMetricsF metrics(axis->labelsFont());
+        const QStringList shown = axis->categories();
+        QStringList wrapped;
+        for (const QString& label : shown)
+            wrapped << WrappedLabel(label, metrics, width);
+        if (wrapped != shown)
+            axis->setCategories(wrapped); // lays the chart out again, and calls back
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, wrap);
+}
+
 QBarCategoryAxis* CategoryAxis(QChart* chart, const QStringList& labels, const AxisLook& look)
 {
     auto* axis = new QBarCategoryAxis();
@@ -103,6 +153,8 @@ QBarCategoryAxis* CategoryAxis(QChart* chart, const QStringList& labels, const A
     chart->addAxis(axis, Qt::AlignBottom);
     if (look.angle == 45)
         EndLabelsAtTheirPoints(chart, axis, look.angle);
+    if (look.angle == 0)
+        WrapLevelLabels(chart, axis);
     return axis;
 }
 
@@ -176,7 +228,11 @@ void KeepValueLabelsApart(QChart* chart, QAbstractBarSeries* series, const QBarC
             if (set->labelFont() != font)
                 set->setLabelFont(font);
         // Upright, a label stands inside the top of its column instead of over its neighbours.
-        const qreal angle = upright ? -90 : 0;
+        // Turned back level (the chart grown wide enough), a label keeps the chart's turn of
+        // its last angle unless the angle is a whole turn: the chart rotates labels only for
+        // an angle other than 0.
+        const qreal level = series->labelsAngle() == 0 ? 0 : 360;
+        const qreal angle = upright ? -90 : level;
         if (series->labelsAngle() != angle) {
             series->setLabelsAngle(angle);
             // The chart turns labels back level only when they are shown anew.

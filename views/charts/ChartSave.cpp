@@ -2,6 +2,7 @@
 
 #include "data/FrameServices.h"
 #include "data/ReportHeader.h"
+#include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -62,7 +65,9 @@ bool ChooseChartSaveTarget(QWidget* owner, bool askForHtml, ChartSaveTarget& tar
     // The page goes into a folder of its own, beside its "Image" folder.
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? file.left(dot) : file;
-    QDir().mkpath(stem + QStringLiteral("/Image"));
+    errno = 0;
+    if (!QDir().mkpath(stem + QStringLiteral("/Image")))
+        target.folderError = errno != 0 ? errno : EACCES;
     target.document = stem + QLatin1Char('/') + QFileInfo(file).fileName();
     target.pictureFolder = stem + QStringLiteral("/Image/");
     return true;
@@ -93,6 +98,14 @@ ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder
         ctx.scheduledReportRun = frame->IsScheduledRun();
     }
     return ctx;
+}
+
+void ShowChartSaveOutcome(int written, const ChartSaveTarget& target, int err)
+{
+    if (written)
+        ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
+    else
+        ShowFileError(target.folderError != 0 ? target.folderError : err, QStringLiteral("Report was not be saved."));
 }
 
 void RemoveChartPictures(const ChartSaveTarget& target, const QStringList& numbers)

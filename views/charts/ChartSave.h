@@ -25,6 +25,7 @@ struct ChartSaveTarget
     QString pictureFolder;
     int format = 0; // 1 Word, 2 HTML, 3 PDF
     bool jpeg = false;
+    int folderError = 0; // the system's error number when the HTML page's folders could not be made
 
     QString PicturePath(const QString& number) const
     {
@@ -45,6 +46,11 @@ ChartSaveTarget ScheduledChartSaveTarget(const QString& formatWord, const QStrin
 
 // The export's services from the frame (null: a view on its own).
 ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder);
+
+// The outcome of an interactive save, shown to the user: "Report saved successfully.", or the
+// reason in Windows' words and "Report was not be saved.". The reason is why the page's folders
+// could not be made, else the system's error number of the export (err, read straight after it).
+void ShowChartSaveOutcome(int written, const ChartSaveTarget& target, int err);
 
 // Removes the pictures of a Word or PDF save.
 void RemoveChartPictures(const ChartSaveTarget& target, const QStringList& numbers);

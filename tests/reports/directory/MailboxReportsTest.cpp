@@ -3,11 +3,17 @@
 
 #include "reports/support/ReportTestSupport.h"
 
+#include "../../export/ExportTestSupport.h"
+
 #include "data/CancelFlag.h"
+#include "export/ExportWriters.h"
+#include "platform/win/Utf16Text.h"
 #include "mapi/MapiTestSupport.h"
 #include "reports/directory/MailboxReports.h"
 #include "reports/usage/PublicFolderReports.h"
 #include "support/TestHome.h"
+
+#include <QTextDocument>
 
 using namespace mapitest;
 
@@ -172,6 +178,32 @@ TEST_F(MailboxReports, AttachmentsPerMailboxWithTheirTotals)
     EXPECT_TRUE(all.contains(QStringLiteral("0=Total Size per Mailbox{17/700,H2,m0-3,c}")));
     EXPECT_TRUE(dump.at(dump.size() - 2).contains(QStringLiteral("0=Alice Archer | 1=3.44 KB | 2=3.44 KB | 3=0.00 Bytes")))
         << dump.at(dump.size() - 2).toStdString();
+
+    // Saved in each format and read back as its reader reads it, the report keeps the caption
+    // of its totals and the totals below it.
+    ExportContext ctx;
+    ctx.header.m_strTitle = QStringLiteral("Attachments Per Mailbox");
+    const QString html = m_home->Path() + QStringLiteral("r.html"), doc = m_home->Path() + QStringLiteral("r.doc"),
+                  csv = m_home->Path() + QStringLiteral("r.csv"), pdf = m_home->Path() + QStringLiteral("r.pdf");
+    ASSERT_EQ(WriteBuiltinGridHtml({}, html, *m_grid, 16, ctx), 1);
+    ASSERT_TRUE(WriteBuiltinGridRtf({}, doc, *m_grid, 16, ctx));
+    ASSERT_EQ(WriteBuiltinGridCsv({}, csv, *m_grid, 16, ctx), 1);
+    ASSERT_EQ(WriteBuiltinGridPdf({}, pdf, *m_grid, 16, ctx), 1);
+    QTextDocument page;
+    page.setHtml(QString::fromUtf8(ReadAll(html)));
+    const struct
+    {
+        const char* format;
+        QString text;
+    } saved[] = {{"HTML", page.toPlainText()},
+                 {"Word", ReadRtf(ReadAll(doc)).text},
+                 {"CSV", DecodeUtf16Le(ReadAll(csv).mid(2))},
+                 {"PDF", RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})}};
+    for (const auto& s : saved) {
+        const qsizetype caption = s.text.indexOf(QStringLiteral("Total Size per Mailbox"));
+        EXPECT_GE(caption, 0) << s.format << "\n" << s.text.toStdString();
+        EXPECT_GT(s.text.indexOf(QStringLiteral("Alice Archer"), caption), caption) << s.format;
+    }
 }
 
 TEST(MailboxReportRules, AttachmentRowsCountInsideOrOutside)

@@ -193,6 +193,26 @@ TEST(ChartLook, ValueLabelsDoNotOverlapAtTheDefaultSize)
     }
 }
 
+// Value labels stood upright while the chart was small (a view laid out before its window
+// has its size) lie level again once it is wide enough.
+TEST(ChartLook, ValueLabelsLieLevelAgainWhenTheChartGrows)
+{
+    const QList<double> values{123456, 98765, 12345};
+    QChart* chart = NewChart(Q("t"), 0, false);
+    AddColumns(chart, Q("Column"), {Q("a"), Q("b"), Q("c")}, values, AxisLook{}, AxisLook{});
+    ShownChart shown(chart, QSize(200, 200));
+    shown.control.resize(1000, 330);
+    QApplication::processEvents();
+    shown.Keep(Q("chart-labels-grown"));
+    int level = 0;
+    for (const auto& [text, box] : SceneTexts(shown.Chart()))
+        if (values.contains(text.toDouble())) {
+            EXPECT_GT(box.width(), box.height()) << text.toStdString();
+            ++level;
+        }
+    EXPECT_EQ(level, values.size());
+}
+
 TEST(PlainGrid, HeaderClickSortsByTheRuleOfTheColumn)
 {
     CMorvikNonExpPlainGrid grid;

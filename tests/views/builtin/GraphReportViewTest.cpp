@@ -28,11 +28,15 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -92,7 +96,8 @@ protected:
         ASSERT_EQ(SendMessage(&m_view, UWM_LOAD_REPORT, id), 1);
         QApplication::processEvents();
     }
-    QString PrintToPdf(const char* name)
+    QString PrintToPdf(const char* name) { return PrintToPdf(m_view, name); }
+    QString PrintToPdf(CView& view, const char* name)
     {
         const QString path = m_db.Home().Path() + Q(name);
         SetPrintDialogHook([path](QPrinter& printer, bool) {
@@ -100,8 +105,31 @@ protected:
             printer.setOutputFileName(path);
             return true;
         });
-        EXPECT_EQ(SendMessage(&m_view, UWM_PRINT_REPORT), 1);
+        EXPECT_EQ(SendMessage(&view, UWM_PRINT_REPORT), 1);
         return path;
+    }
+    // The Save command with the dialog answered: the file and its format (1 Word, 2 HTML, 3 PDF).
+    LRESULT SaveAs(const QString& file, int type)
+    {
+        SetChartSaveDialogHook([file, type](QString& f, int& t) {
+            f = file;
+            t = type;
+            return true;
+        });
+        return SendMessage(&m_view, UWM_SAVE_REPORT_AS);
+    }
+    // The pie view with report 37 loaded for the chosen users.
+    std::unique_ptr<CBuiltInPieGraphTabView> LoadFluctuation()
+    {
+        m_frame.filter.m_bAllUsers = false;
+        m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
+        auto pie = std::make_unique<CBuiltInPieGraphTabView>();
+        pie->SetViewHost(&m_frame);
+        pie->resize(1000, 700);
+        pie->show();
+        EXPECT_EQ(SendMessage(pie.get(), UWM_LOAD_REPORT, 37), 1);
+        QApplication::processEvents();
+        return pie;
     }
 
     EmbeddedTestDatabase m_db;
@@ -172,6 +200,53 @@ TEST_F(GraphView, MailboxGrowthWithChosenUsersPrintsTheirList)
     const QString text = RunTool(Q("pdftotext"), {pdf, Q("-")});
     EXPECT_TRUE(text.contains(Q("Showing mailbox size growth graph for selected users")));
     EXPECT_TRUE(text.contains(Q("Mailbox Size Growth from 5-1-2010 to 5-3-2010")));
+}
+
+// Every size chart report printed: the cover, then the chart under its title with its axis
+// names and store or mailbox names, and not one word too small to read.
+TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
+{
+    for (int scan : {1, 2})
+        m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO VALUES (1, ?, "
+                                "'Public Folder Store (EX1)', 'First Storage Group', ?, 0, ?, ?)"),
+                              {scan, 300 * scan * MB, 280 * scan * MB, 20 * MB});
+    m_frame.filter.SetDateRange(false, Q("5-1-2010"), Q("5-3-2010"));
+    const struct
+    {
+        int id;
+        const char* words; // on the chart's page
+    } cases[] = {
+        {34, "Information Store Size (5/3/2010 08:00 AM)|Information Store Name|Size in MB|Edb Size|Stm Size|Mailb"},
+        {35, "Information Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|Mailbox Store...|5/1/2010"},
+        {36, "Mailbox Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|User 12|5/3/2010"},
+        {41, "Public Store Size (5/3/2010 08:00 AM)|Public Store Name|Size in MB|Public Fold"},
+        {42, "Mailbox Size (5/3/2010 08:00 AM)|Mailbox Name|Size in MB|User 1"},
+        {43, "Public Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|Public Folder|5/1/2010"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Load(c.id);
+        ASSERT_TRUE(m_view.HasChartData()) << m_messages.join(Q("|")).toStdString();
+        const QString pdf = PrintToPdf(QStringLiteral("printed-%1.pdf").arg(c.id).toLatin1().constData());
+        ASSERT_EQ(PdfPages(pdf), 2);
+        EXPECT_EQ(UnreadableWords(pdf, 1), QStringList());
+        EXPECT_EQ(UnreadableWords(pdf, 2), QStringList());
+        const QString text = PageText(pdf, 2);
+        for (const QString& words : Q(c.words).split(u'|'))
+            EXPECT_TRUE(text.contains(words)) << words.toStdString() << "\n" << text.toStdString();
+        KeepPdfPages(pdf, QStringLiteral("printed-%1").arg(c.id));
+    }
+
+    // Report 37 in the pie view: the fluctuation of the chosen mailboxes.
+    const auto pie = LoadFluctuation();
+    const QString pdf = PrintToPdf(*pie, "printed-37.pdf");
+    ASSERT_EQ(PdfPages(pdf), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << page;
+    for (const char* words : {"Mailbox Fluctuation", "Date", "Size in MB", "User 3"})
+        EXPECT_TRUE(PageText(pdf, 2).contains(Q(words))) << words << "\n" << PageText(pdf, 2).toStdString();
+    KeepPdfPages(pdf, Q("printed-37"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
 }
 
 // The store names stand on end under the columns. A chart this short gives the axis less room
@@ -252,6 +327,35 @@ TEST_F(GraphView, EmptySizeReportsExportTheirOwnHeadings)
     QFile::remove(GetPrivateTempFolder() + Q("Empty.html"));
 }
 
+// A save that fails names the reason in Windows' words: a folder that is a file, and a folder
+// the user may not write into (when the test runs as a user the permissions bind).
+TEST_F(GraphView, AFailedSaveNamesItsReasonInWindowsTerms)
+{
+    Load(34);
+    ASSERT_TRUE(m_view.HasChartData());
+    m_db.Home().WriteFile(Q("afile"), "x");
+    const QString locked = m_db.Home().Path() + Q("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockedBinds = !QFile(locked + Q("/probe")).open(QIODevice::WriteOnly);
+    const struct
+    {
+        QString file;
+        const char* message;
+    } cases[] = {{m_db.Home().Path() + Q("afile/store"), "Error:3-The system cannot find the path specified."},
+                 {locked + Q("/store"), "Error:5-Access is denied."}};
+    for (const auto& c : cases) {
+        if (c.file.startsWith(locked) && !lockedBinds)
+            continue; // run with the rights to write anywhere
+        for (const int type : {1, 2, 3}) {
+            m_messages.clear();
+            EXPECT_EQ(SaveAs(c.file, type), 1);
+            EXPECT_EQ(m_messages, QStringList{Q(c.message) + Q("\r\nReport was not be saved.")}) << type;
+        }
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
 {
     m_frame.filter.m_bAllDates = false;
@@ -260,23 +364,13 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     Load(35);
     ASSERT_TRUE(m_view.HasChartData());
     const QString out = m_db.Home().Path() + Q("growth");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(out, 3), 1);
     EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
     EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
     EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
 
     // HTML: the page in its own folder beside "Image", which keeps the picture.
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = m_db.Home().Path() + Q("page.html");
-        type = 2;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_db.Home().Path() + Q("page.html"), 2), 1);
     EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/page.html")));
     EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/Image/15.bmp")));
 
@@ -306,14 +400,8 @@ TEST_F(GraphView, MailboxFluctuationWithItsUsersBlock)
     m_frame.filter.m_bAllDates = false;
     m_frame.filter.m_strStartDate = Q("5-1-2010");
     m_frame.filter.m_strEndDate = Q("5-3-2010");
-    m_frame.filter.m_bAllUsers = false;
-    m_frame.filter.m_arrUserNames = QStringList{Q("User 3"), Q("User 1")};
-    CBuiltInPieGraphTabView pie;
-    pie.SetViewHost(&m_frame);
-    pie.resize(1000, 700);
-    pie.show();
-    ASSERT_EQ(SendMessage(&pie, UWM_LOAD_REPORT, 37), 1);
-    QApplication::processEvents();
+    const auto loaded = LoadFluctuation();
+    CBuiltInPieGraphTabView& pie = *loaded;
     ASSERT_TRUE(pie.HasChartData()) << m_messages.join(Q("|")).toStdString();
     const auto axes = pie.UpperLineChart()->ChartControl()->Chart()->axes(Qt::Horizontal);
     ASSERT_EQ(axes.size(), 1);
@@ -338,6 +426,58 @@ TEST_F(GraphView, MailboxFluctuationWithItsUsersBlock)
 }
 
 namespace {
+
+// The mailbox charts (folder sizes, items by age and by size) printed as the graph view prints
+// a chart page: every text at a size a reader can read, the titles and axis names whole.
+TEST(BarPane, MailboxChartsPrintLegibly)
+{
+    QTemporaryDir dir;
+    const QStringList folders{Q("inbox"), Q("sent Items"), Q("Deleted Items"), Q("Drafts"), Q("Calendar"),
+                              Q("Contacts"), Q("Junk E-mail"), Q("Quarterly reports and board minutes")};
+    const QStringList sizes{QString::number(30 * MB), QString::number(3 * MB), QString::number(MB), "0",
+                            QString::number(2 * MB), "4096", "0", QString::number(12 * MB)};
+    const QStringList items{Q("120"), Q("45"), Q("3"), Q("0"), Q("17"), Q("9"), Q("0"), Q("250")};
+    const struct
+    {
+        int id;
+        QStringList labels, upper, lower;
+        const char* words;
+    } cases[] = {
+        {11, folders, sizes, items, "Folder Size Graph|Folders|Size in MB|Count|Inbox|Sent Items|Deleted Items|Quarterly reports and board minutes"},
+        {12, {Q("1 Minute"), Q("2 Minute"), Q("3 Minute"), Q("More than 3 Minute")}, {Q("4"), Q("0"), Q("1"), Q("9")},
+         {Q("4096"), Q("0"), Q("1025"), Q("3145728")}, "Items split by Age|Age of Items|Count|Size in MB|More than"},
+        {13, {Q("1 KB"), Q("5 KB"), Q("More than 5 KB")}, {Q("2"), Q("7"), Q("1")},
+         {Q("20.000000"), Q("70.000000"), Q("10.000000")}, "Items split by Size|Size of Items|Count|Percentage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString title = c.id == 11 ? Q("Folder Size Graph") : c.id == 12 ? Q("Items split by Age") : Q("Items split by Size");
+        CBarView upper, lower;
+        for (CBarView* pane : {&upper, &lower}) {
+            pane->resize(1000, 330);
+            pane->show();
+        }
+        upper.DrawReportChart(&c.labels, &c.upper, 100, c.id, title);
+        lower.DrawReportChart(&c.labels, &c.lower, 200, c.id, title);
+        QApplication::processEvents();
+        const QString pdf = dir.filePath(QStringLiteral("printed-%1.pdf").arg(c.id));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        PrintPages(printer, 2, [&](QPainter& p, int page, const QRect& r) {
+            PrintChartPage(p, r, (page == 1 ? upper : lower).ChartControl());
+        });
+        ASSERT_EQ(PdfPages(pdf), 2);
+        const QString text = PageText(pdf, 1) + Q(" ") + PageText(pdf, 2);
+        for (int page = 1; page <= 2; ++page) {
+            EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << page;
+            EXPECT_EQ(OverlappingWords(pdf, page), QStringList()) << page;
+        }
+        for (const QString& words : Q(c.words).split(u'|'))
+            EXPECT_TRUE(text.contains(words)) << words.toStdString() << "\n" << text.toStdString();
+        KeepPdfPages(pdf, QStringLiteral("printed-%1").arg(c.id));
+    }
+}
 
 // The folder-size chart is drawn again from the pane's own copy of its data when a task link
 // asks for it, after its caller released its lists and another chart replaced it.

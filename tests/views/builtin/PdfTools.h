@@ -1,8 +1,11 @@
 #pragma once
 // What a printed or saved PDF holds, through the poppler tools: its page count and its text.
 
+#include <QFile>
 #include <QList>
+#include <QMap>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -23,11 +26,22 @@ inline int PdfPages(const QString& path)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The text of one page as a reader searches it: in reading order, ligatures as their letters,
+// a line break as a blank.
+inline QString PageText(const QString& path, int page)
+{
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                QString::number(page), path, QStringLiteral("-")})
+        .normalized(QString::NormalizationForm_KC)
+        .simplified();
+}
+
 // The words of a page as a reader lays them out: each word's text and its height in points.
 struct PdfWord
 {
     QString text;
     double height;
+    QRectF box;
 };
 inline QList<PdfWord> PdfWords(const QString& path, int page)
 {
@@ -39,26 +53,81 @@ inline QList<PdfWord> PdfWords(const QString& path, int page)
     QList<PdfWord> words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(5), m.captured(4).toDouble() - m.captured(2).toDouble()});
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.append({m.captured(5), to.y() - from.y(), QRectF(from, to)});
     }
     return words;
 }
 
-// The words of a page smaller than a reader can read (under 6 points), as "text:height".
+// The pairs of words of a page that run into each other ("one/other"): their boxes overlap by
+// more than a sliver. Meant for pages of level text: pdftotext cuts slanted text into pieces
+// whose boxes overlap.
+inline QStringList OverlappingWords(const QString& path, int page)
+{
+    const QList<PdfWord> words = PdfWords(path, page);
+    QStringList pairs;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype k = i + 1; k < words.size(); ++k) {
+            const QRectF common = words[i].box.intersected(words[k].box);
+            if (common.width() > 0.5 && common.height() > 0.5)
+                pairs << words[i].text + QStringLiteral("/") + words[k].text;
+        }
+    return pairs;
+}
+
+// The texts of a page smaller than a reader can read (under 6 points), as "text:size". The
+// size is the one the reader draws the text at (pdftohtml's font size): it holds for slanted
+// and upright axis labels too, whose boxes pdftotext measures along the page, not the line.
 inline QStringList UnreadableWords(const QString& path, int page)
 {
+    const QString xml = RunTool(QStringLiteral("pdftohtml"),
+                                {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-zoom"), QStringLiteral("1"),
+                                 QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                 QStringLiteral("-stdout"), path});
+    QMap<QString, double> sizes;
+    static const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\" size=\"(-?[\\d.]+)\""));
+    for (auto it = fontspec.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes.insert(m.captured(1), m.captured(2).toDouble());
+    }
+    static const QRegularExpression text(QStringLiteral("<text [^>]*font=\"(\\d+)\"[^>]*>(.*)</text>"));
     QStringList small;
-    for (const PdfWord& w : PdfWords(path, page))
-        if (w.height < 6.0)
-            small << w.text + QStringLiteral(":") + QString::number(w.height, 'f', 1);
+    for (auto it = text.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (sizes.value(m.captured(1)) < 6.0)
+            small << m.captured(2) + QStringLiteral(":") + QString::number(sizes.value(m.captured(1)));
+    }
+    if (sizes.isEmpty() && !PdfWords(path, page).isEmpty())
+        small << QStringLiteral("(no sizes read)");
     return small;
 }
 
-// The pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a person to look at.
+// The texts of a page drawn in no colour: a reader finds and copies them, but nobody sees them.
+inline QStringList HiddenTexts(const QString& path, int page)
+{
+    const QString xml = RunTool(QStringLiteral("pdftohtml"),
+                                {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-f"), QString::number(page),
+                                 QStringLiteral("-l"), QString::number(page), QStringLiteral("-stdout"), path});
+    QStringList unseen;
+    static const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\"[^>]*opacity=\"0(\\.0*)?\""));
+    for (auto spec = fontspec.globalMatch(xml); spec.hasNext();) {
+        const QRegularExpression text(QStringLiteral("<text [^>]*font=\"%1\"[^>]*>(.*)</text>").arg(spec.next().captured(1)));
+        for (auto it = text.globalMatch(xml); it.hasNext();)
+            unseen << it.next().captured(1);
+    }
+    return unseen;
+}
+
+// The file and its pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a
+// person to look at.
 inline void KeepPdfPages(const QString& path, const QString& name)
 {
     const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
-                                            dir + QStringLiteral("/") + name});
+    if (dir.isEmpty())
+        return;
+    QFile::remove(dir + QStringLiteral("/") + name + QStringLiteral(".pdf"));
+    QFile::copy(path, dir + QStringLiteral("/") + name + QStringLiteral(".pdf"));
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
+                                        dir + QStringLiteral("/") + name});
 }

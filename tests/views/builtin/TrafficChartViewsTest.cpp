@@ -11,6 +11,8 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/ModuleFolder.h"
+#include "platform/win/Utf16Text.h"
 #include "support/FakeMainFrame.h"
 #include "views/builtin/GraphReportView.h"
 #include "views/builtin/PieReportView.h"
@@ -101,6 +103,15 @@ protected:
         TrafficReportFixture::TearDown();
     }
     void Period(const char* start, const char* end) { m_frame.filter.SetDateRange(false, Q(start), Q(end)); }
+    // A fresh filter for the server: all dates, or the March of the fixture's traffic.
+    void ReportOn(const char* server, bool march)
+    {
+        m_frame.currentServer = Q(server);
+        m_frame.filter = CFilter();
+        m_frame.filter.m_bAllDates = true;
+        if (march)
+            Period("3-1-2011", "3-31-2011");
+    }
     void Load(CView& view, int id)
     {
         view.show();
@@ -117,6 +128,16 @@ protected:
         });
         EXPECT_EQ(SendMessage(&view, UWM_PRINT_REPORT), 1);
         return path;
+    }
+    // The Save command with the dialog answered: the file and its format (1 Word, 2 HTML, 3 PDF).
+    LRESULT SaveAs(CView& view, const QString& file, int type)
+    {
+        SetChartSaveDialogHook([file, type](QString& f, int& t) {
+            f = file;
+            t = type;
+            return true;
+        });
+        return SendMessage(&view, UWM_SAVE_REPORT_AS);
     }
     void Screenshot(QWidget& view, const char* name)
     {
@@ -161,11 +182,7 @@ TEST_F(TrafficChartViews, GraphReports)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        m_frame.currentServer = Q(c.server);
-        m_frame.filter = CFilter();
-        m_frame.filter.m_bAllDates = true;
-        if (c.march)
-            Period("3-1-2011", "3-31-2011");
+        ReportOn(c.server, c.march);
         Load(m_graph, c.id);
         ASSERT_TRUE(m_graph.HasData()) << m_messages.join(Q("|")).toStdString();
         EXPECT_TRUE(m_graph.HasChartData());
@@ -267,14 +284,137 @@ TEST_F(TrafficChartViews, DeliveryStatusPrintsAndSaves)
     KeepPdfPages(pdf, Q("status-printed"));
 
     const QString out = s_database->Home().Path() + Q("status");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_graph, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
     EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
     EXPECT_EQ(PdfPages(out + Q(".pdf")), 2) << RunTool(Q("pdfinfo"), {out + Q(".pdf")}).toStdString();
+}
+
+// Every traffic chart report printed: the cover, then each chart on its own page under its
+// title, its axis names and labels whole, and not one word too small to read.
+TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
+{
+    struct Case
+    {
+        int id;
+        bool pie; // the pie view, else the graph view
+        const char* server;
+        bool march;
+        bool slanted; // dates at 45 degrees, which pdftotext cuts into overlapping pieces
+        QStringList pages; // per chart page, words it must show
+    };
+    const Case cases[] = {
+        {6, false, "EXCH1", true, false,
+         {Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Count|More than 6 Second"),
+          Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Percentage")}},
+        {8, false, "EXCH1", false, false, {Q("Message Delivery Status|Delivered|Non-Delivered|Count"), Q("Percentage")}},
+        {24, true, "EXCH1", true, true, {Q("Mailbox Traffic Growth|Dates|Number of messages|Sent|Received"),
+                                   Q("Size in MB")}},
+        {27, false, "EXCH2", false, true, {Q("OWA Usage Growth|Dates|Number of users")}},
+        {28, false, "EXCH1", true, false, {Q("Daily OWA User Usage|Days|Number of users")}},
+        {29, false, "EXCH1", false, false, {Q("Hourly OWA User Usage|Hours|Number of users")}},
+        {33, true, "EXCH1", false, false, {Q("Number of messages (sent)|Exchange|Internet"), Q("Number of messages (received)"),
+                                    Q("Size in MB (sent)"), Q("Size in MB (received)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ReportOn(c.server, c.march);
+        CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
+        Load(view, c.id);
+        const QString pdf = PrintToPdf(view, QStringLiteral("printed-%1.pdf").arg(c.id).toLatin1().constData());
+        ASSERT_EQ(PdfPages(pdf), 1 + c.pages.size());
+        for (int page = 1; page <= PdfPages(pdf); ++page) {
+            EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << "page " << page;
+            EXPECT_EQ(HiddenTexts(pdf, page), QStringList()) << "page " << page;
+            if (!c.slanted)
+                EXPECT_EQ(OverlappingWords(pdf, page), QStringList()) << "page " << page;
+            if (page == 1)
+                continue;
+            const QString text = PageText(pdf, page);
+            for (const QString& words : c.pages[page - 2].split(u'|'))
+                EXPECT_TRUE(text.contains(words)) << "page " << page << ": " << words.toStdString() << "\n"
+                                                  << text.toStdString();
+        }
+        KeepPdfPages(pdf, QStringLiteral("printed-%1").arg(c.id));
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
+}
+
+// Report 6 saved as PDF from a maximised window: both wide pictures keep their shape (as many
+// dots an inch across as down) and lie on the page, one above the other.
+TEST_F(TrafficChartViews, PicturesOfAMaximisedWindowKeepTheirShapeOnThePage)
+{
+    m_graph.resize(1920, 1000);
+    Period("3-1-2011", "3-31-2011");
+    Load(m_graph, 6);
+    ASSERT_TRUE(m_graph.HasChartData());
+    const QString out = s_database->Home().Path() + Q("wide");
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
+    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
+    // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
+    const QStringList lines = RunTool(Q("pdfimages"), {Q("-list"), out + Q(".pdf")}).split(u'\n', Qt::SkipEmptyParts);
+    double printedHeight = 0;
+    int pictures = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        ASSERT_GE(f.size(), 14) << line.toStdString();
+        EXPECT_EQ(f[0], Q("2")) << line.toStdString();
+        const double width = f[3].toDouble(), height = f[4].toDouble(), xppi = f[12].toDouble(), yppi = f[13].toDouble();
+        EXPECT_GT(width / height, 2.5) << line.toStdString(); // the window's own shape
+        EXPECT_NEAR(xppi, yppi, 1.0) << line.toStdString();
+        EXPECT_LE(width / xppi * 72, 612) << line.toStdString();
+        printedHeight += height / yppi * 72;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 2);
+    EXPECT_LT(printedHeight, 792 - 50 - 36); // below the title, above the bottom margin
+    KeepPdfPages(out + Q(".pdf"), Q("saved-6-maximised"));
+}
+
+// Report 33 saved by a schedule as HTML for a day without received mail: the page refers to
+// all four pies, the two empty ones too, and every picture it refers to is there to be mailed.
+TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
+{
+    Period("3-7-2011", "3-7-2011");
+    m_frame.flags.m_bScheduledRun = 1;
+    m_frame.runningSchedule = Q("Pies");
+    s_database->Home().WriteFile(Q("RepScheduleDir/Pies.ini"),
+                                 EncodeUtf16Le(Q("[Pies]\nReport Format=Html\nReport Name=Pies\n")));
+    Load(m_pie, 33);
+    ASSERT_TRUE(m_pie.HasData()) << m_messages.join(Q("|")).toStdString();
+    EXPECT_EQ(Describe(m_pie.Pie(1)->ChartControl()), Q("Number of messages (received) is zero"));
+    EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
+    const QString folder = GetPrivateTempFolder();
+    QFile page(folder + Q("Pies.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QStringList referred;
+    static const QRegularExpression source(Q("src=\"([^\"]*)\""));
+    for (auto it = source.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();)
+        referred << it.next().captured(1);
+    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
+    for (const QString& picture : referred) {
+        EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
+        QFile::remove(folder + picture);
+    }
+    page.close();
+    page.remove();
+}
+
+// A chart picture that cannot be written (its name leads into a folder that is not there)
+// fails the PDF save: no file, and the reason instead of "Report saved successfully.".
+TEST_F(TrafficChartViews, ASaveWithoutItsPicturesFails)
+{
+    Load(m_graph, 8);
+    ASSERT_TRUE(m_graph.HasChartData());
+    const QString blocked = GetPrivateTempFolder() + Q("3.jpg");
+    QFile::remove(blocked);
+    ASSERT_TRUE(QFile::link(s_database->Home().Path() + Q("no-such-folder/3.jpg"), blocked));
+    const QString out = s_database->Home().Path() + Q("nopicture");
+    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
+    QFile::remove(blocked);
+    EXPECT_FALSE(QFile::exists(out + Q(".pdf")));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(Q("Error:"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].endsWith(Q("\r\nReport was not be saved."))) << m_messages[0].toStdString();
 }
 
 // Report 24: messages and megabytes per day of a week in two line charts (the 5 GB day as
@@ -338,12 +478,7 @@ TEST_F(TrafficChartViews, TrafficComparisonPies)
     const QString pdf = PrintToPdf(m_pie, "comparison-printed.pdf");
     EXPECT_EQ(PdfPages(pdf), 5);
     const QString out = s_database->Home().Path() + Q("comparison");
-    SetChartSaveDialogHook([&](QString& file, int& type) {
-        file = out;
-        type = 3;
-        return true;
-    });
-    EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
+    EXPECT_EQ(SaveAs(m_pie, out, 3), 1);
     EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
     const QString saved = RunTool(Q("pdftotext"), {out + Q(".pdf"), Q("-")});
     EXPECT_TRUE(saved.contains(Q("5121"))) << saved.toStdString();
