@@ -16,6 +16,7 @@
 #include "support/FakeDirectory.h"
 #include "support/FakeMailServer.h"
 #include "support/ServerSkip.h"
+#include "support/SmbShareLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -597,6 +598,7 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
     if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
         TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
     // The server's D$ holds the logs and the store files; nothing of it is mounted here.
+    SmbShareLock shareLock;
     const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
     QDir(shared).removeRecursively();
     ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));

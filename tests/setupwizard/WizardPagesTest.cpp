@@ -7,6 +7,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
 #include "support/ServerSkip.h"
+#include "support/SmbShareLock.h"
 #include "setupwizard/DatabaseInfoPage.h"
 #include "setupwizard/ExchangeInfoPage.h"
 #include "setupwizard/FileLocationsPage.h"
@@ -402,6 +403,7 @@ TEST(WizardPages, TheStoreDialogFindsFilesOnASharePastTheMountsAsTheExchangeAcco
     if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
         TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
     TestHome home;
+    SmbShareLock shareLock;
     Messages messages;
     WriteRegistryInt(SettingsRegistryKey(), Q("SmbPort"), qEnvironmentVariable("TSN_SMB_PORT").toInt());
     WriteRegistryString(HostAliasesRegistryKey(), Q("EXCH1"), Q("127.0.0.1"));

@@ -8,6 +8,7 @@
 #include "platform/win/ServerPaths.h"
 #include "platform/win/SmbShare.h"
 #include "support/ServerSkip.h"
+#include "support/SmbShareLock.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -55,6 +56,7 @@ protected:
     }
 
     TestHome home;
+    SmbShareLock shareLock;
 };
 
 } // namespace
