@@ -143,6 +143,7 @@ LRESULT CMainFrame::SaveReportAs(IReportGrid* grid, int viewTag)
     if (grid == nullptr)
         return 1;
     const ExportOptions options;
+    errno = 0; // the reason shown is the export's own, not one an earlier call left
     ShowSaveResult(ExportAnalysisGrid(&options, file, type, GridTable(*grid), static_cast<unsigned>(viewTag),
                                       ExportContextNow()));
     return 1;
@@ -160,6 +161,7 @@ LRESULT CMainFrame::SaveScheduledReport(CGridCtrl* grid, int reportId)
         if (grid == nullptr)
             return 1;
         const ExportOptions options;
+        errno = 0;
         ShowSaveResult(ExportBuiltinGrid(&options, file, type, *grid, reportId, ExportContextNow()));
         return 1;
     }

@@ -12,7 +12,11 @@ void ShowSystemError(DWORD code, const QString& context)
 
 void ShowFileError(int err, const QString& context)
 {
-    ShowSystemError(Win32ErrorFromErrno(err), context);
+    // A failure that left no error number (a writer's own refusal) has no reason to name.
+    if (err == 0)
+        ShowProductMessage(context, MB_ICONERROR);
+    else
+        ShowSystemError(Win32ErrorFromErrno(err), context);
 }
 
 void ShowAdsError(HRESULT code, const QString& context)

@@ -775,6 +775,7 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
         Log(QStringLiteral("Starting to write data into file."));
     }
     const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
+    errno = 0; // the reason shown is the export's own, not one an earlier call left
     const int written =
         ExportChartReport(&options, target.document, target.format, id, nullptr, IsSizeReport(id) ? m_pGrid : nullptr,
                           ChartExportContext(MainFrameOf(this), target.pictureFolder));

@@ -440,6 +440,7 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
         totals.rows << row;
     }
     const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
+    errno = 0; // the reason shown is the export's own, not one an earlier call left
     const int written = ExportChartReport(&options, target.document, target.format, m_nReportId,
                                           m_nReportId == 33 ? &totals : nullptr, nullptr,
                                           ChartExportContext(MainFrameOf(this), target.pictureFolder));

@@ -114,7 +114,8 @@ TEST(MessageBox, FileErrorsShowTheMatchingWindowsCode)
                  {ENOENT, "Error:2-The system cannot find the file specified.\r\n"},
                  {ENOTDIR, "Error:3-The system cannot find the path specified.\r\n"},
                  {ENOSPC, "Error:112-There is not enough space on the disk.\r\n"},
-                 {EDQUOT, "Error:112-There is not enough space on the disk.\r\n"}};
+                 {EDQUOT, "Error:112-There is not enough space on the disk.\r\n"},
+                 {0, ""}}; // a refusal that set no number names no reason
     for (const auto& c : cases)
         ShowFileError(c.err, QStringLiteral("Report could not be saved."));
     ASSERT_EQ(shown.size(), std::size(cases));
