@@ -116,6 +116,8 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     smtptest::TrustSink();
     const QStringList settings = {"pdc", TSN_REPORTS_LDIF, "true", "", "", "CORP", "EX1", "true", "", "",
                                   "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
+    // EX1 registered as the set-up wizard registers it.
+    home.WriteFile("add.bin", EncodeUtf16Le("[EX1]\n[Default]\nName=EX1\n"));
     home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
     MailSettings mail;
     mail.host = smtptest::Host();
