@@ -56,7 +56,10 @@ struct RefusedRows
     void Report(QStringList& failures, qsizetype of, const QString& what) const
     {
         if (count > 0)
-            failures.append(QStringLiteral("The sizes of %1 of %2 %3 could not be stored: %4").arg(count).arg(of).arg(what, firstReason));
+            failures.append(QStringLiteral("The sizes of %1 of %2 %3 could not be stored: %4")
+                                .arg(count)
+                                .arg(of)
+                                .arg(what, firstReason));
     }
 };
 
