@@ -10,6 +10,7 @@
 #include "platform/win/ModuleFolder.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"
+#include "scheduling/TaskConventions.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -142,7 +143,7 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
             WriteScheduleLog(QStringLiteral("Scanning completed successfully."), 1);
             exitCode = 0;
         } else {
-            WriteScheduleLog(QStringLiteral("Error occurred while scanning"), 1);
+            WriteScheduleLog(ScanFailedLogLine(), 1);
         }
     } catch (const std::exception&) {
         WriteScheduleLog(QStringLiteral("Probably network error occurred while scanning"), 1);

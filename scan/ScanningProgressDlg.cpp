@@ -42,6 +42,27 @@ struct StoreSizeTable
     QStringList names, totals, kinds, groups, limit1, limit2, limit3, edb, stm;
 };
 
+// Size rows the database refused: one failure of the scan for all of them, with the first reason
+// (a table that is gone refuses every row alike).
+struct RefusedRows
+{
+    qsizetype count = 0;
+    QString firstReason;
+    void Add(const QString& reason)
+    {
+        if (count++ == 0)
+            firstReason = reason.trimmed();
+    }
+    void Report(QStringList& failures, qsizetype of, const QString& what) const
+    {
+        if (count > 0)
+            failures.append(QStringLiteral("The sizes of %1 of %2 %3 could not be stored: %4")
+                                .arg(count)
+                                .arg(of)
+                                .arg(what, firstReason));
+    }
+};
+
 } // namespace
 
 unsigned ScanThreadProc(CScanningProgressDlg* dlg)
@@ -242,6 +263,12 @@ void CScanningProgressDlg::ScheduleLog(const QString& text)
         services.writeScheduleLog(text);
 }
 
+void CScanningProgressDlg::LogDatabaseError(const QString& error)
+{
+    AppendLog(error);
+    ScheduleLog(error);
+}
+
 QString CScanningProgressDlg::ScanConnectString(const QString& server, const QString& database, bool sqlLogin,
                                                 const QString& login, const QString& password)
 {
@@ -312,10 +339,8 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (!db || !ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(), s.m_bSqlAuthentication,
                                     s.GetSqlLogin(), s.GetSqlPassword())) {
         const QString error = db ? db->GetLastError() : QStringLiteral("The database layer is not available.");
-        if (!error.isEmpty()) {
-            AppendLog(error);
-            ScheduleLog(error);
-        }
+        if (!error.isEmpty())
+            LogDatabaseError(error);
         return 0;
     }
 
@@ -324,8 +349,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (!db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan)) {
         lastScan.clear();
         if (!db->GetLastError().isEmpty()) {
-            AppendLog(db->GetLastError());
-            ScheduleLog(db->GetLastError());
+            LogDatabaseError(db->GetLastError());
             return 0;
         }
     }
@@ -385,8 +409,7 @@ int CScanningProgressDlg::RunScanSteps(int scanType, const ServerSettings& s)
     if (!s.m_strTrackingLogFolder.isEmpty()) {
         const int exchangeId = db->GetExchangeId(CurrentScanServer());
         if (exchangeId == -1 && !db->GetLastError().isEmpty()) {
-            AppendLog(db->GetLastError());
-            ScheduleLog(db->GetLastError());
+            LogDatabaseError(db->GetLastError());
             return 0;
         }
         result = ScanMessageTrackingLogs(db.get(), s.m_strTrackingLogFolder, s.GetExchangeServerName(), scanTime, lastScan,
@@ -488,12 +511,17 @@ bool CScanningProgressDlg::InsertInfoStoreSizes(IScanDatabase* db, int scanId, c
 {
     if (IsScanStopped())
         return false;
+    // A store whose row is refused costs that row alone; the scan goes on but does not count
+    // as successful.
+    RefusedRows refused;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
-                       {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
-                        static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
-                        static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()});
+        if (!db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
+                            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
+                             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
+                             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()}))
+            refused.Add(db->GetLastError());
     }
+    refused.Report(m_arrFailures, names.size(), QStringLiteral("information stores"));
     return true;
 }
 
@@ -530,7 +558,7 @@ bool CScanningProgressDlg::ScanGroupAddresses(IScanDatabase* db, const ServerSet
         SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
         if (!InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1}) && !db->GetLastError().isEmpty() &&
             !IsScanStopped()) {
-            AppendLog(db->GetLastError());
+            LogDatabaseError(db->GetLastError());
             return false;
         }
     }
@@ -558,7 +586,7 @@ int CScanningProgressDlg::ScanMessageTrackingLogs(IScanDatabase* db, const QStri
     if (ok)
         return 1;
     if (!db->GetLastError().isEmpty())
-        AppendLog(db->GetLastError());
+        LogDatabaseError(db->GetLastError());
     return 0;
 }
 
@@ -578,7 +606,7 @@ int CScanningProgressDlg::ScanIisLogs(IScanDatabase* db, const QString& folder, 
     const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText);
     m_arrFailures.append(scanner.m_arrFailures);
     if (!ok && scanner.DatabaseFailed() && !db->GetLastError().isEmpty()) {
-        AppendLog(db->GetLastError());
+        LogDatabaseError(db->GetLastError());
         return 0;
     }
     return 1;
@@ -695,12 +723,12 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
 
     if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
         !db->GetLastError().isEmpty() && !IsScanStopped()) {
-        AppendLog(db->GetLastError());
+        LogDatabaseError(db->GetLastError());
         return 0;
     }
     if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
         !db->GetLastError().isEmpty() && !IsScanStopped()) {
-        AppendLog(db->GetLastError());
+        LogDatabaseError(db->GetLastError());
         return 0;
     }
     return 1;
@@ -726,6 +754,7 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         session = services.mailboxSession(CurrentScanServer(), settings);
         if (session == nullptr) {
             AppendLog(QStringLiteral("Session Creation failed.\r\n"), true);
+            ScheduleLog(QStringLiteral("Session Creation failed."));
             g_bStopCredentialPrompt = 1;
             return 0;
         }
@@ -754,7 +783,7 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
             SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
             if (!InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0}) && !db->GetLastError().isEmpty() &&
                 !IsScanStopped()) {
-                AppendLog(db->GetLastError());
+                LogDatabaseError(db->GetLastError());
                 return 0;
             }
         }
@@ -767,6 +796,7 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
     }
     ScheduleLog(QStringLiteral("Retrieving size of mailboxes."));
     const qsizetype count = names.size();
+    RefusedRows refused;
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
             break;
@@ -792,9 +822,12 @@ int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings&
         }
         if (!InsertScanRow(db, kMailboxSizeKey,
                            {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)}) &&
-            !db->GetLastError().isEmpty())
+            !db->GetLastError().isEmpty()) {
             AppendLog(db->GetLastError());
+            refused.Add(db->GetLastError());
+        }
     }
     SetProgress(100);
+    refused.Report(m_arrFailures, count, QStringLiteral("mailboxes"));
     return 1;
 }

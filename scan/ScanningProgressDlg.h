@@ -98,6 +98,8 @@ private:
     void AskToStop();
     void OnScanEnded(int result);
     void ScheduleLog(const QString& text);
+    // A database failure that ends the scan: the log box and the schedule log give its reason.
+    void LogDatabaseError(const QString& error);
     // Reads one store file's size into the total; the size text is empty when it cannot be read.
     // An unmounted share is opened as the account.
     QString ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total);

@@ -119,12 +119,12 @@ int ListSchedules(const QString& currentServer, QStringList& names, QStringList&
         const HRESULT nextHr = task.GetNextRunTime(&next);
         if (nextHr != S_OK)
             statusText.clear();
-        // A run that failed stays visible until the next one ends, with what its log said last.
+        // A run that failed stays visible until the next one ends, with the reason its log gives.
         QString result;
         DWORD exitCode = 0;
         if (status != SCHED_S_TASK_RUNNING && task.GetExitCode(&exitCode) == S_OK && exitCode != 0) {
             statusText = FailedRunStatusText();
-            result = LastScheduleLogLine(kind, name);
+            result = FailedRunReason(kind, name);
         }
 
         names.append(name);

@@ -107,11 +107,18 @@ QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName)
            scheduleName + QStringLiteral(".log");
 }
 
-QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName)
+QString ScanFailedLogLine()
+{
+    return QStringLiteral("Error occurred while scanning");
+}
+
+QString FailedRunReason(ScheduleKind kind, const QString& scheduleName)
 {
     QFile file(ScheduleLogFile(kind, scheduleName));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (kind == ScheduleKind::Scan && lines.size() > 1 && lines.last().trimmed() == ScanFailedLogLine())
+        lines.removeLast();
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }

@@ -45,5 +45,9 @@ void RemoveScheduleFiles(ScheduleKind kind, const QString& scheduleName);
 // The log a schedule's runs write: ScheduleScanLogs/<name>.log for a scan,
 // ScheduleLogs/<name>.log for a report; empty for ScheduleKind::None.
 QString ScheduleLogFile(ScheduleKind kind, const QString& scheduleName);
-// The last line of that log, empty when it has none.
-QString LastScheduleLogLine(ScheduleKind kind, const QString& scheduleName);
+// The line a scheduled scan that failed ends its log with.
+QString ScanFailedLogLine();
+// Why the schedule's last run failed, as its log says: the log's last line, or, when a scan
+// ended with ScanFailedLogLine, the line before it, which names what failed. Empty when the log
+// has no line.
+QString FailedRunReason(ScheduleKind kind, const QString& scheduleName);

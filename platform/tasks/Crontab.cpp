@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace {
@@ -57,6 +58,17 @@ QString SameFolder(const QString& folder)
     return QDir::cleanPath(folder);
 }
 
+// Starts the crontab command with its messages in English: whether a user has no table is told
+// only by its words, and a translated cron would say it in the user's language.
+void StartCrontab(QProcess& p, const QString& command, const QString& argument)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    p.setProcessEnvironment(environment);
+    p.start(command, {argument});
+}
+
 enum class TableRead { Read, NoCrontab, Failed };
 
 // The table as "crontab -l" gives it; a user without a table has an empty one. NoCrontab when
@@ -65,7 +77,7 @@ TableRead ReadTable(const QString& command, QString& table)
 {
     table.clear();
     QProcess p;
-    p.start(command, {QStringLiteral("-l")});
+    StartCrontab(p, command, QStringLiteral("-l"));
     if (!p.waitForStarted(kCrontabTimeoutMs))
         return p.error() == QProcess::FailedToStart ? TableRead::NoCrontab : TableRead::Failed;
     if (!p.waitForFinished(kCrontabTimeoutMs) || p.exitStatus() != QProcess::NormalExit)
@@ -82,7 +94,7 @@ TableRead ReadTable(const QString& command, QString& table)
 bool WriteTable(const QString& command, const QString& table)
 {
     QProcess p;
-    p.start(command, {QStringLiteral("-")});
+    StartCrontab(p, command, QStringLiteral("-"));
     if (!p.waitForStarted(kCrontabTimeoutMs))
         return false;
     p.write(table.toLocal8Bit());

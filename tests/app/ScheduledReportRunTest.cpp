@@ -43,6 +43,12 @@ public:
     }
 
     TestHome& home() { return m_database.Home(); }
+    void Execute(const QString& sql)
+    {
+        CDatabase db;
+        db.OpenEx(m_database.ConnectionString());
+        db.ExecuteSQL(sql);
+    }
 
     // The settings file as the set-up wizard writes it.
     void WriteServerSettings(const QString& server, const QString& database = Q("Tessarin"))
@@ -197,4 +203,45 @@ TEST(ScheduledReportRun, ABuiltReportIsMailedAloneInPlaceOfAnOlderOne)
     EXPECT_TRUE(text.contains(Q("Users with Mailbox"))) << text.toStdString();
     EXPECT_FALSE(csv.contains("older run"));
     EXPECT_FALSE(QFile::exists(run.TempFolder() + Q("Mailboxes.csv")));
+}
+
+// A chart report whose data could not be read is no report: the run says why, mails nothing
+// and ends with 1. One that read its data and found none still goes out, marked so.
+TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
+{
+    TSN_NEED_SMTP_SINK();
+    const struct
+    {
+        const char* title;
+        const char* id;
+        const char* name;
+        bool damaged; // the table of tracked messages is gone
+    } cases[] = {
+        {"graph view", "6", "Delivery", true},
+        {"graph view, delivery status", "8", "Status", true},
+        {"pie view", "24", "Growth", true},
+        {"graph view, no messages", "6", "Delivery", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReportScheduleRun run;
+        run.WriteSchedule(Q("Weekly"), {{"Report Id", Q(c.id)}, {"Report Name", Q(c.name)}});
+        if (c.damaged)
+            run.Execute(Q("DROP TABLE TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+        const int exitCode = run.Run(Q("Weekly"));
+        const QStringList log = run.Log(Q("Weekly"));
+        const auto arrived = smtptest::MessagesTo(run.recipient);
+        if (!c.damaged) {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(log.value(log.size() - 1), Q("Schedule report sent successfully.")) << Joined(log).toStdString();
+            EXPECT_EQ(arrived.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_TRUE(Joined(log).contains(Q("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"))) << Joined(log).toStdString();
+        EXPECT_EQ(log.value(log.size() - 1), Q("The report \"%1\" was not built: nothing was mailed.").arg(Q(c.name)))
+            << Joined(log).toStdString();
+        EXPECT_TRUE(arrived.isEmpty());
+        EXPECT_FALSE(QFile::exists(run.TempFolder() + Q(c.name) + Q(".pdf")));
+    }
 }

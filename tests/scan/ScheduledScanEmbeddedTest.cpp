@@ -626,3 +626,40 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
         << Log("refused").toStdString();
     QDir(shared).removeRecursively();
 }
+
+namespace {
+
+// A database without one of the tables the scan writes: the scan fails and its log gives the
+// database's reason last, just before the closing line.
+void ExpectAScanWithoutTheTableToSayWhy(ProgramFolder& f, const QString& schedule, const char* table)
+{
+    f.Execute(QStringLiteral("DROP TABLE ") + table);
+    EXPECT_EQ(f.Run(schedule), 1);
+    const QStringList log = f.Log(schedule).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.last(), "Error occurred while scanning");
+    EXPECT_TRUE(log.at(log.size() - 2).contains(QStringLiteral("Invalid object name '%1'").arg(table)))
+        << log.join('\n').toStdString();
+}
+
+} // namespace
+
+TEST(EmbeddedScheduledScanFaults, AStoreSizeTheDatabaseCannotTakeFailsTheScanWithItsReason)
+{
+    for (const char* table : {"TOLVANE_TBL_INFO_STORE_SIZE_INFO", "TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"}) {
+        SCOPED_TRACE(table);
+        ProgramFolder f;
+        f.Prepare();
+        ExpectAScanWithoutTheTableToSayWhy(f, "nightly", table);
+        f.Finish();
+    }
+}
+
+TEST_F(EmbeddedScheduledScan, AMailboxSizeTheDatabaseCannotTakeFailsTheScanWithItsReason)
+{
+    TSN_NEED_MAIL_SERVER();
+    UseTestMailServer();
+    WriteSchedule("mailboxes", "Tessarin", qEnvironmentVariable("TSN_IMAP_ADMIN_USER"),
+                  qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"));
+    ExpectAScanWithoutTheTableToSayWhy(*this, "mailboxes", "TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO");
+}

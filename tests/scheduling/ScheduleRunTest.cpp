@@ -82,12 +82,14 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(2)), 1);
     ASSERT_TRUE(WaitForTaskEnd("Nightly")) << "the scheduled scan did not end";
     // The run was the program's scan of that schedule, in the program folder; the database it
-    // names does not exist, so it failed.
+    // names does not exist, so it failed, and said why before its closing line.
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleScanLogs/Nightly.log"));
     EXPECT_TRUE(log.startsWith("Schedular started successfully.")) << log.toStdString();
     const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_FALSE(lines.isEmpty());
-    const QString lastLine = lines.last();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last(), "Error occurred while scanning");
+    const QString why = lines.at(lines.size() - 2);
+    EXPECT_TRUE(why.contains("Cannot open database \"Nowhere\"")) << log.toStdString();
 
     FakeMainFrame frame;
     frame.currentServer = "EXCH1";
@@ -96,13 +98,13 @@ TEST(ScheduleRun, TheLauncherStartsTheScanAtItsMinuteAndTheTabShowsTheRun)
     view.OnRefreshSchedules();
     ASSERT_EQ(view.ScheduleList()->rowCount(), 1);
     EXPECT_EQ(view.ScheduleList()->item(0, 0)->text(), "Nightly");
-    // Nothing more to run, and the run failed: the status says so, with the log's last line.
+    // Nothing more to run, and the run failed: the status says so, with the reason.
     EXPECT_EQ(view.ScheduleList()->item(0, 1)->text(), "Failed");
-    EXPECT_EQ(view.ScheduleList()->item(0, 1)->toolTip(), lastLine);
+    EXPECT_EQ(view.ScheduleList()->item(0, 1)->toolTip(), why);
     EXPECT_EQ(view.ScheduleList()->item(0, 3)->text(), "3/5/2024 02:07 PM");
     EXPECT_EQ(view.ScheduleList()->item(0, 4)->text(), "Never");
     view.ScheduleList()->selectRow(0);
-    EXPECT_TRUE(view.DetailsBox()->toPlainText().contains("Last Run Failed:  " + lastLine))
+    EXPECT_TRUE(view.DetailsBox()->toPlainText().contains("Last Run Failed:  " + why))
         << view.DetailsBox()->toPlainText().toStdString();
 }
 
@@ -114,6 +116,8 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     smtptest::TrustSink();
     const QStringList settings = {"pdc", TSN_REPORTS_LDIF, "true", "", "", "CORP", "EX1", "true", "", "",
                                   "1", "(embedded)", "false", "", "", "Tessarin", "30", "30", "", "", ""};
+    // EX1 registered as the set-up wizard registers it.
+    home.WriteFile("add.bin", EncodeUtf16Le("[EX1]\n[Default]\nName=EX1\n"));
     home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
     home.WriteFile("add.bin", EncodeUtf16Le(QStringLiteral("[EX1]\n[Default]\nName=EX1\n")));
     MailSettings mail;

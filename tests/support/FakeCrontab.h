@@ -1,7 +1,8 @@
 #pragma once
 // A crontab for tests: the setting "TaskCrontabCommand" of the test's program folder names a
 // small program that keeps the table in the file crontab.txt beside it, so saving a work item
-// never touches the user's real crontab.
+// never touches the user's real crontab. Like a translated cron it says that a user has no table
+// in the user's language, English only in the C locale.
 
 #include "support/TestHome.h"
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-TestHome::TestHome()
+TestHome::TestHome() : m_previous(qgetenv("TESSARIN_HOME"))
 {
     SetModuleFolderOverride(m_dir.path());
     // A test's program folder starts with one setting: the wizards ask the local network for
@@ -18,7 +18,7 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
-    SetModuleFolderOverride(QString());
+    SetModuleFolderOverride(QString::fromLocal8Bit(m_previous));
 }
 
 QString TestHome::Path() const

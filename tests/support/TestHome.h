@@ -1,5 +1,6 @@
 #pragma once
-// A private, empty program folder for one test; the folder goes when the object goes.
+// A private, empty program folder for one test; the folder goes when the object goes, and the
+// folder that was the program folder before it (an enclosing test's, or none) is back.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -16,4 +17,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_previous; // TESSARIN_HOME as it was, empty when it was not set
 };

@@ -46,6 +46,11 @@ int main(int argc, char** argv)
     // So are the autostart entries that logon tasks install.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // A test without a program folder of its own writes its settings into a private one, not
+    // beside the test programs where every other test program would read them.
+    QTemporaryDir programFolder;
+    if (qEnvironmentVariableIsEmpty("TESSARIN_HOME"))
+        qputenv("TESSARIN_HOME", programFolder.path().toLocal8Bit());
     // The ticket in the default cache of the person who runs the tests does not reach them: a
     // test that needs one names the test realm's ticket cache itself.
     if (qEnvironmentVariableIsEmpty("KRB5CCNAME"))

@@ -394,6 +394,7 @@ bool CBuiltInGraphTabGridView::ReportFailed(const CErrorInfo& error, const QStri
         Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
                                              : error.GetMessageText());
         m_bExportHasData = 0;
+        m_bDataFailed = !error.GetMessageText().isEmpty();
     } else {
         if (showMessage && !error.GetMessageText().isEmpty())
             ShowProductMessage(error.GetMessageText(), MB_ICONERROR);
@@ -406,6 +407,7 @@ bool CBuiltInGraphTabGridView::ReportFailed(const CErrorInfo& error, const QStri
 
 bool CBuiltInGraphTabGridView::RunGraphReport()
 {
+    m_bDataFailed = false;
     SetChartState(true, QString());
     m_bTwoChartLayout = 1;
     m_pUpperChart->ClearChart();
@@ -569,10 +571,8 @@ bool CBuiltInGraphTabGridView::RunDeliveryStatus()
     CFrameReportHost host(*MainFrameOf(this));
     CErrorInfo error;
     int delivered = 0, nonDelivered = 0;
-    if (!BuildDeliveryStatusSeries(error, Request(host), delivered, nonDelivered)) {
-        // A scheduled run logs the plain no-data line for this report, whatever the failure.
-        return ReportFailed(Scheduled() ? CErrorInfo() : error, title, true);
-    }
+    if (!BuildDeliveryStatusSeries(error, Request(host), delivered, nonDelivered))
+        return ReportFailed(error, title, true);
     const QStringList labels{QStringLiteral("Delivered"), QStringLiteral("Non-Delivered")};
     const QStringList counts{QString::number(delivered), QString::number(nonDelivered)};
     QStringList percentages{QStringLiteral("0"), QStringLiteral("0")};
@@ -744,6 +744,8 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
         numbers << QString::number(n);
     ChartSaveTarget target;
     const bool scheduled = Scheduled();
+    if (scheduled && m_bDataFailed)
+        return 0;
     if (scheduled) {
         Log(QStringLiteral("Starting to save file with reading schedular information."));
         IMainFrame* frame = MainFrameOf(this);

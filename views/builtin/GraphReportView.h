@@ -101,5 +101,8 @@ private:
     QString m_strNoDataTitle;
     QString m_strPrintDate;
     int m_bExportHasData = 1;
+    // A scheduled run whose data query failed (not one that found nothing): it saves nothing,
+    // so nothing is mailed for it.
+    bool m_bDataFailed = false;
     std::unique_ptr<CWaitDlg> m_pWaitDlg;
 };

@@ -131,6 +131,7 @@ LRESULT CBuiltInPieGraphTabView::OnLoadReport(int reportId)
 
 bool CBuiltInPieGraphTabView::RunPieReport()
 {
+    m_bDataFailed = false;
     ShowNoDataTitle(QString());
     m_bHasData = true;
     m_pUpperLineChart->DestroyChart();
@@ -170,6 +171,7 @@ void CBuiltInPieGraphTabView::ReportFailure(const CErrorInfo& error, const QStri
         Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
                                              : error.GetMessageText());
         m_bExportHasData = 0;
+        m_bDataFailed = !error.GetMessageText().isEmpty();
         return;
     }
     if (!error.GetMessageText().isEmpty())
@@ -188,7 +190,7 @@ bool CBuiltInPieGraphTabView::RunTrafficGrowth()
     const std::unique_ptr<ChartSeriesSet> set = BuildMailboxTrafficGrowthSeries(error, Request(host), start, end);
     if (!set) {
         ReportFailure(error, QStringLiteral("Mailbox Traffic Growth"));
-        // A scheduled run goes on to its (empty) charts and saves what it has.
+        // A scheduled run that found nothing goes on to its empty charts and saves them.
         return Scheduled();
     }
     const QString title = QStringLiteral("Mailbox Traffic Growth from ") +
@@ -408,6 +410,8 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
         numbers << QString::number(n);
     ChartSaveTarget target;
     const bool scheduled = Scheduled();
+    if (scheduled && m_bDataFailed)
+        return 0;
     if (scheduled) {
         Log(QStringLiteral("Starting to save file with reading schedular information."));
         IMainFrame* frame = MainFrameOf(this);

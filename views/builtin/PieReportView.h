@@ -78,6 +78,9 @@ private:
     bool m_bPrintable = true;
     bool m_bHasData = true;
     int m_bExportHasData = 1;
+    // A scheduled run whose data query failed (not one that found nothing): it saves nothing,
+    // so nothing is mailed for it.
+    bool m_bDataFailed = false;
     bool m_bCleared = true;
     bool m_bComparisonShown = false;
     QString m_strNoDataTitle;

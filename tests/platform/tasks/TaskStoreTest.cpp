@@ -183,6 +183,27 @@ TEST_F(TaskStore, TheCrontabLineLivesAsLongAsTheStoreHoldsATask)
     EXPECT_EQ(FakeCrontabLines(home), (QStringList{"MAILTO=admin", theirs}));
 }
 
+// A user without a table is told so in the user's language; the first task still gets its line.
+TEST_F(TaskStore, TheFirstTaskOfAUserWithoutATableSavesInAnyLanguage)
+{
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    QList<QPair<QByteArray, bool>> saved;
+    for (const char* name : names)
+        saved.append({qgetenv(name), qEnvironmentVariableIsSet(name)});
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "de_DE.UTF-8");
+    qputenv("LANGUAGE", "de");
+    const HRESULT result = Create("Nightly", "/bin/true", DailyAt(tomorrow));
+    for (int i = 0; i < saved.size(); ++i)
+        if (saved[i].second)
+            qputenv(names[i], saved[i].first);
+        else
+            qunsetenv(names[i]);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(FakeCrontabLines(home), QStringList{LauncherCronLine(LauncherPath(), home.Path())});
+}
+
 TEST_F(TaskStore, NoItemIsSavedWhenTheCrontabCannotBeWritten)
 {
     WriteRegistryString(SettingsRegistryKey(), "TaskCrontabCommand", home.Path() + "no-such-crontab");

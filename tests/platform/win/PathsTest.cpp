@@ -6,6 +6,7 @@
 #include "platform/win/RegistryFile.h"
 #include "platform/win/UncPath.h"
 #include "platform/win/Utf16Text.h"
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -19,6 +20,22 @@ TEST(ModuleFolder, FollowsTessarinHomeWithATrailingSeparator)
     TestHome home;
     EXPECT_EQ(GetModuleFolder(), home.Path());
     EXPECT_TRUE(GetModuleFolder().endsWith(QLatin1Char('/')));
+}
+
+// A folder made inside another (a test database inside a test's folder) gives the outer one
+// back when it goes, so later writes do not land beside the test program.
+TEST(ModuleFolder, AnInnerTestFolderGivesTheOuterOneBack)
+{
+    const QString before = GetModuleFolder();
+    {
+        TestHome outer;
+        {
+            TestHome inner;
+            EXPECT_EQ(GetModuleFolder(), inner.Path());
+        }
+        EXPECT_EQ(GetModuleFolder(), outer.Path());
+    }
+    EXPECT_EQ(GetModuleFolder(), before);
 }
 
 TEST(Registry, ValuesRoundTripAndDefaultsApplyWhenMissing)
