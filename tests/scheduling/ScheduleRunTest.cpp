@@ -119,7 +119,6 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     // EX1 registered as the set-up wizard registers it.
     home.WriteFile("add.bin", EncodeUtf16Le("[EX1]\n[Default]\nName=EX1\n"));
     home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
-    home.WriteFile("add.bin", EncodeUtf16Le(QStringLiteral("[EX1]\n[Default]\nName=EX1\n")));
     MailSettings mail;
     mail.host = smtptest::Host();
     mail.port = QString::number(smtptest::Port("starttls"));
