@@ -2,14 +2,13 @@
 
 #include "data/MailSettings.h"
 #include "platform/mail/SendEmail.h"
+#include "platform/win/CertificateFile.h"
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/win/ModuleFolder.h"
 #include "scheduling/DlgEmailAddress.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -185,8 +184,7 @@ void CDlgEmailSetting::OnBnClickedBrowseCaFile()
 
 bool CDlgEmailSetting::ReadCaFile(QString& caFile)
 {
-    const QString typed = m_pCaFile->text().trimmed();
-    caFile = typed.isEmpty() ? QString() : QDir(GetModuleFolder()).absoluteFilePath(typed);
+    caFile = CaCertificateFilePath(m_pCaFile->text());
     if (caFile.isEmpty() || !m_pSsl->isChecked())
         return true;
     const QString problem = CaCertificateFileProblem(caFile);

@@ -3,9 +3,12 @@
 #include "platform/directory/DirectoryBackend.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/CertificateFile.h"
+#include "platform/win/Registry.h"
 #include "setupwizard/DomainDirectory.h"
 #include "setupwizard/ScanPropertySheet.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <cstring>
@@ -26,6 +29,34 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
     PlaceControl(l, x, y, cx, cy);
     return l;
 }
+
+const QString kDirectoryCaSetting = QStringLiteral("DirectoryCaCertFile");
+
+// The directory's CA file that the page's checks are to use, made the program's setting while
+// they run: checks that fail give the old setting back, so that leaving the page is what
+// keeps a new file.
+class DirectoryCaTrial
+{
+public:
+    explicit DirectoryCaTrial(const QString& file)
+        : m_old(GetRegistryString(SettingsRegistryKey(), kDirectoryCaSetting)), m_changed(file != m_old)
+    {
+        if (m_changed)
+            WriteRegistryString(SettingsRegistryKey(), kDirectoryCaSetting, file);
+    }
+    DirectoryCaTrial(const DirectoryCaTrial&) = delete;
+    DirectoryCaTrial& operator=(const DirectoryCaTrial&) = delete;
+    ~DirectoryCaTrial()
+    {
+        if (m_changed)
+            WriteRegistryString(SettingsRegistryKey(), kDirectoryCaSetting, m_old);
+    }
+    void Keep() { m_changed = false; }
+
+private:
+    const QString m_old;
+    bool m_changed;
+};
 
 } // namespace
 
@@ -118,11 +149,19 @@ CDomainInfo::CDomainInfo() : CWizardPage(QStringLiteral("Domain Credentials"), 3
     m_editPassword = new QLineEdit(this);
     m_editPassword->setEchoMode(QLineEdit::Password);
     PlaceControl(m_editPassword, 113, 119, 162, 14);
+    // The directory's certificate is checked on every TLS connection; a directory with a
+    // certificate of its own CA is reached through this file.
+    Label(this, "CA certificate file :", 34, 168, 75, 8);
+    m_editCaFile = new QLineEdit(this);
+    PlaceControl(m_editCaFile, 113, 165, 141, 14);
+    m_btnCaBrowse = new QPushButton(QStringLiteral("Browse"), this);
+    PlaceControl(m_btnCaBrowse, 258, 165, 34, 14);
     Label(this, "Note: Please try user name with syntax <Domain name>\\<User name> in case of log on faliure.", 34, 184,
           261, 16);
     connect(m_radioCurrent, &QRadioButton::clicked, this, [this] { OnCurrentAccount(); });
     connect(m_radioSpecific, &QRadioButton::clicked, this, [this] { OnSpecificAccount(); });
     connect(m_btnFind, &QPushButton::clicked, this, [this] { OnFindDomain(); });
+    connect(m_btnCaBrowse, &QPushButton::clicked, this, [this] { OnBrowseCaFile(); });
 }
 
 CScanPropertySheet* CDomainInfo::Sheet() const
@@ -142,6 +181,7 @@ void CDomainInfo::EnableAccount(bool specific)
 BOOL CDomainInfo::OnInitDialog()
 {
     const CScanPropertySheet& s = *Sheet();
+    m_editCaFile->setText(GetRegistryString(SettingsRegistryKey(), kDirectoryCaSetting));
     if (!s.m_bSettingsLoaded || s.m_bDomainCurrentAccount) {
         m_radioCurrent->setChecked(true);
         if (s.m_bSettingsLoaded)
@@ -208,7 +248,32 @@ bool CDomainInfo::ChooseController(const QString& pdc, const QString& user, cons
     return true;
 }
 
+void CDomainInfo::OnBrowseCaFile()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("CA Certificate File"), m_editCaFile->text(),
+                                                        QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
+    if (!chosen.isEmpty())
+        m_editCaFile->setText(chosen);
+}
+
 LRESULT CDomainInfo::OnWizardNext()
+{
+    const QString caFile = CaCertificateFilePath(m_editCaFile->text());
+    if (!caFile.isEmpty()) {
+        if (const QString problem = CaCertificateFileProblem(caFile); !problem.isEmpty()) {
+            ShowProductMessage(problem, MB_ICONINFORMATION);
+            m_editCaFile->setFocus();
+            return -1;
+        }
+    }
+    DirectoryCaTrial trial(caFile);
+    const LRESULT result = CheckAccount();
+    if (result == 0)
+        trial.Keep();
+    return result;
+}
+
+LRESULT CDomainInfo::CheckAccount()
 {
     CScanPropertySheet& s = *Sheet();
     if (m_radioSpecific->isChecked()) {

@@ -66,6 +66,7 @@ public:
     void OnCurrentAccount();
     void OnSpecificAccount();
     void OnFindDomain();
+    void OnBrowseCaFile();
 
     CScanPropertySheet* Sheet() const;
 
@@ -75,8 +76,12 @@ public:
     QLineEdit* m_editPassword;
     QLineEdit* m_editDomain;
     QPushButton* m_btnFind;
+    QLineEdit* m_editCaFile;   // the directory's CA certificate file, a setting of the program
+    QPushButton* m_btnCaBrowse;
 
 private:
+    // The checks of the account and the choice of controller; 0 when the page may be left.
+    LRESULT CheckAccount();
     // The controller to use: the only one, the PDC, or the user's choice; false on Cancel.
     bool ChooseController(const QString& pdc, const QString& user, const QString& password, QString& chosen);
     void EnableAccount(bool specific);

@@ -3,6 +3,7 @@
 #include "platform/directory/AttributeSyntax.h"
 #include "platform/directory/DistinguishedName.h"
 #include "platform/directory/LdapFilter.h"
+#include "platform/win/CertificateFile.h"
 #include "platform/win/Registry.h"
 
 #include <QDeadlineTimer>
@@ -319,7 +320,7 @@ HRESULT CLdapBackend::Initialize()
     ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &answerTimeout);
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
-    const QString ca = GetRegistryString(SettingsRegistryKey(), QStringLiteral("DirectoryCaCertFile"));
+    const QString ca = CaCertificateFilePath(GetRegistryString(SettingsRegistryKey(), QStringLiteral("DirectoryCaCertFile")));
     if (!ca.isEmpty()) {
         const QByteArray caPath = ca.toLocal8Bit();
         ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, caPath.constData());

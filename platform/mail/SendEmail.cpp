@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
-#include <QSslCertificate>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,16 +39,6 @@ void Wipe(QString& secret)
 }
 
 } // namespace
-
-QString CaCertificateFileProblem(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The CA certificate file \"%1\" cannot be read.").arg(path);
-    if (QSslCertificate::fromDevice(&file, QSsl::Pem).isEmpty())
-        return QStringLiteral("The file \"%1\" holds no certificate in PEM form.").arg(path);
-    return QString();
-}
 
 QStringList SplitRecipients(const QString& recipients)
 {

@@ -62,9 +62,5 @@ public:
     int SendMail(const QString& basePath);
 };
 
-// Empty when `path` is a readable file with at least one certificate in PEM form, else the
-// one-line reason why it cannot serve as the SMTP server's CA certificate file.
-QString CaCertificateFileProblem(const QString& path);
-
 // The recipients text split at "," with blanks trimmed and empty entries dropped.
 QStringList SplitRecipients(const QString& recipients);

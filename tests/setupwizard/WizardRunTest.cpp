@@ -3,6 +3,7 @@
 
 #include "WizardTestSupport.h"
 
+#include "platform/directory/LdapDirectory.h"
 #include "platform/sqlserver/Database.h"
 #include "platform/win/Utf16Text.h"
 #include "setupwizard/DatabaseInfoPage.h"
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 using namespace dirtest;
 using namespace volmira;
@@ -47,6 +51,8 @@ struct FullRun
 {
     QString controller = Q("DC1");
     bool specificDomainAccount = false;
+    QString domainUser = kAdmin;
+    std::optional<QString> caFile; // typed on the domain page
     QStringList pagesSeen;
     QStringList trackingDefault;
     int storeRows = -1;
@@ -67,10 +73,12 @@ struct FullRun
             CWizardPage* page = sheet->GetActivePage();
             pagesSeen << page->Caption();
             if (auto* domain = dynamic_cast<CDomainInfo*>(page)) {
+                if (caFile)
+                    domain->m_editCaFile->setText(*caFile);
                 if (specificDomainAccount) {
                     QTest::mouseClick(domain->m_radioSpecific, Qt::LeftButton);
                     QTest::keyClicks(domain->m_editDomain, Q("TOLVANE"));
-                    QTest::keyClicks(domain->m_editUserName, kAdmin);
+                    QTest::keyClicks(domain->m_editUserName, domainUser);
                     QTest::keyClicks(domain->m_editPassword, kAdminPassword);
                 }
                 sheet->PressNext();
@@ -159,6 +167,52 @@ TEST_P(WizardRun, SpecificDomainAccountFindsThePrimaryController)
     EXPECT_EQ(lines.mid(0, 4), (QStringList{Q("DC1"), Q("DC2"), Q("false"), kAdmin}));
     EXPECT_NE(lines[4], kAdminPassword);
     EXPECT_EQ(lines[5], Q("TOLVANE"));
+}
+
+// The directory's certificate is of the test CA: without its file no TLS session can be had,
+// and an account given by its DN, whose password only a simple bind can prove, is not checked
+// in clear (the test server is treated as any other host).
+TEST_P(WizardRun, TheDomainPageTakesTheDirectorysCaFileAndKeepsItOnlyWhenTheChecksPass)
+{
+    if (GetParam() != Backend::Ldap)
+        GTEST_SKIP() << "an LDIF export has no certificate";
+    const QString setting = Q("DirectoryCaCertFile");
+    const QString ca = qEnvironmentVariable("TSN_LDAP_CACERT");
+    const QString notPem = m_home->Path() + Q("not-a-certificate.pem");
+    m_home->WriteFile(Q("not-a-certificate.pem"), QByteArray("no certificate here\n"));
+    struct Case
+    {
+        QString typed;
+        QString firstMessage; // empty: the wizard finishes
+    };
+    const Case cases[] = {
+        {QString(), Q("Domain does not exist or is not accessible.")},
+        {notPem, Q("The file \"%1\" holds no certificate in PEM form.").arg(notPem)},
+        {ca, QString()},
+    };
+    SetClearBindOnLoopbackOverride(0);
+    const std::shared_ptr<void> restore(nullptr, [](void*) { SetClearBindOnLoopbackOverride(-1); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        WriteRegistryString(SettingsRegistryKey(), setting, QString());
+        Messages messages;
+        FullRun run;
+        run.specificDomainAccount = true;
+        run.caFile = c.typed;
+        run.domainUser = kAdminDn;
+        ModalSteps steps(std::ref(run));
+        CVolmira wizard;
+        wizard.SetFromAdd();
+        const bool finished = wizard.Scan();
+        EXPECT_EQ(finished, c.firstMessage.isEmpty()) << messages.texts.join(Q(" | ")).toStdString();
+        if (c.firstMessage.isEmpty()) {
+            EXPECT_EQ(GetRegistryString(SettingsRegistryKey(), setting), ca);
+        } else {
+            ASSERT_FALSE(messages.texts.isEmpty());
+            EXPECT_TRUE(messages.texts.first().startsWith(c.firstMessage)) << messages.texts.first().toStdString();
+            EXPECT_EQ(GetRegistryString(SettingsRegistryKey(), setting), QString());
+        }
+    }
 }
 
 TEST_P(WizardRun, SqlOnlyWizardRewritesTheSqlLinesOnly)
