@@ -32,6 +32,8 @@ struct ChartSaveTarget
     {
         return pictureFolder + number + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
     }
+    // A document of pages (Word or PDF), whose pictures are drawn for its page.
+    bool PageDocument() const { return format == kExportWord || format == kExportChartPdf; }
 };
 
 // The size a chart picture of a Word or PDF save is drawn at, whatever the window's size: the
