@@ -48,10 +48,37 @@ extern "C" void HandlePdfLibraryError(HPDF_STATUS errorNo, HPDF_STATUS detailNo,
 }
 
 const QString kNoData = QStringLiteral("(No Data Found)");
+constexpr HPDF_REAL kPageHeight = 792; // a letter page, portrait
 constexpr HPDF_REAL kPictureWidth = 550;
 constexpr HPDF_REAL kPictureLeft = 15;
+constexpr HPDF_REAL kPictureTop = kPageHeight - 50; // below the chart page's title
 constexpr HPDF_REAL kBottomMargin = 36;
 constexpr HPDF_REAL kPictureGap = 25;
+
+// The pictures of one chart page, one below the other from the top down to `bottom`.
+struct PictureColumn
+{
+    QStringList numbers;
+    HPDF_REAL bottom;
+
+    // The height each picture may take: an equal share of the column.
+    HPDF_REAL Share() const
+    {
+        const auto n = static_cast<HPDF_REAL>(numbers.size());
+        return n > 0 ? (kPictureTop - bottom - kPictureGap * (n - 1)) / n : 0;
+    }
+};
+
+// A chart report's pages of pictures. The traffic comparison puts two on each of two pages,
+// with the table of its totals (a heading and `tableRows` rows) below the second page's.
+QList<PictureColumn> PictureColumns(const ChartReportEntry& chart, qsizetype tableRows)
+{
+    const QStringList pictures = chart.Pictures();
+    if (chart.data != ChartDataKind::List)
+        return {{pictures, kBottomMargin}};
+    const HPDF_REAL table = 55 + 20 * static_cast<HPDF_REAL>(tableRows);
+    return {{pictures.mid(0, 2), kBottomMargin}, {pictures.mid(2), kBottomMargin + table}};
+}
 
 class ChartPdfDocument
 {
@@ -103,11 +130,7 @@ public:
     // False when a picture the report needs is missing.
     bool DrawChartPages(const ChartReportEntry& chart, const ExportOptions& options, const ChartDataList* list)
     {
-        QStringList pictures = chart.Pictures();
-        const bool comparison = chart.data == ChartDataKind::List;
-        const QStringList secondPage = comparison ? pictures.mid(2) : QStringList();
-        if (comparison)
-            pictures = pictures.mid(0, 2);
+        const QList<PictureColumn> columns = PictureColumns(chart, list ? list->rows.size() : 0);
         // Without data the charts were not drawn; their places stay empty.
         const bool noData = options.markEmpty && !options.hasData;
 
@@ -116,15 +139,13 @@ public:
         if (noData)
             title += kNoData;
         ShowCentred(m_height - 40, 12, title);
-        bool complete = DrawPictureColumn(pictures, m_height - 50, kBottomMargin, nullptr);
-        if (!comparison)
+        bool complete = DrawPictureColumn(columns.first(), nullptr);
+        if (columns.size() == 1)
             return complete || noData;
 
         NewPage();
-        // The table of the totals goes below the pictures: room for its heading and rows.
-        const HPDF_REAL table = 55 + 20 * static_cast<HPDF_REAL>(list ? list->rows.size() : 0);
-        HPDF_REAL bottom = m_height - 50;
-        complete = DrawPictureColumn(secondPage, m_height - 50, kBottomMargin + table, &bottom) && complete;
+        HPDF_REAL bottom = kPictureTop;
+        complete = DrawPictureColumn(columns[1], &bottom) && complete;
         DrawComparisonTable(bottom - 35, list);
         return complete || noData;
     }
@@ -302,17 +323,14 @@ private:
             Show(50, next, 12, h.m_strFilterDetail);
     }
 
-    // Places the pictures one below the other from `top`, each as large as its share of the
-    // room down to `bottom` allows; false when one could not be placed. `end` gets the
-    // bottom of the last.
-    bool DrawPictureColumn(const QStringList& numbers, HPDF_REAL top, HPDF_REAL bottom, HPDF_REAL* end)
+    // Places the column's pictures one below the other, each as large as its share allows;
+    // false when one could not be placed. `end` gets the bottom of the last.
+    bool DrawPictureColumn(const PictureColumn& column, HPDF_REAL* end)
     {
-        if (numbers.isEmpty())
-            return true;
-        const auto n = static_cast<HPDF_REAL>(numbers.size());
-        const HPDF_REAL share = (top - bottom - kPictureGap * (n - 1)) / n;
+        const HPDF_REAL share = column.Share();
+        HPDF_REAL top = kPictureTop;
         bool all = true;
-        for (const QString& number : numbers) {
+        for (const QString& number : column.numbers) {
             HPDF_REAL below = top;
             all = DrawJpegImagePdf(PicturePath(number), top, share, &below) && all;
             if (end)
@@ -419,6 +437,19 @@ QStringList SplitTextForPdf(const QString& text)
     lines << (comma >= 0 ? last.left(comma) : QString());
     lines << QStringLiteral("...");
     return lines;
+}
+
+QSizeF ChartPdfPictureRoom(int chartId, int index, qsizetype tableRows)
+{
+    const ChartReportEntry* chart = FindChartReport(chartId);
+    if (chart == nullptr || index < 0)
+        return {};
+    for (const PictureColumn& column : PictureColumns(*chart, tableRows)) {
+        if (index < column.numbers.size())
+            return {kPictureWidth, column.Share()};
+        index -= static_cast<int>(column.numbers.size());
+    }
+    return {};
 }
 
 int WriteChartReportPdf(const ExportOptions& options, const QString& path, int chartId, const ChartDataList* list,

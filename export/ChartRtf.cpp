@@ -117,6 +117,14 @@ bool WriteDashboardBody(CRTFWriter& w, const QString& folder)
 
 } // namespace
 
+QSize ChartRtfPictureSize()
+{
+    // The document asks for 39 per cent across and 50 per cent down of each picture's goal:
+    // 835 pixels across come out as the page's 6-inch text width, and two pictures of 400
+    // down share a page with the title and the spacers.
+    return {835, 400};
+}
+
 void WriteDashboardRtfHeader(CRTFWriter& w, const ExportContext& ctx)
 {
     const auto line = [&w](const char* label, const QByteArray& value, int emptyRunsBefore) {

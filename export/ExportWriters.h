@@ -5,6 +5,9 @@
 
 #include "export/ExportTypes.h"
 
+#include <QSize>
+#include <QSizeF>
+
 class CGridCtrl;
 class CRTFWriter;
 class CCreateHtmlPage;
@@ -45,6 +48,10 @@ bool WriteBuiltinGridRtf(const ExportOptions& options, const QString& path, cons
                          const ExportContext& ctx);
 bool WriteChartReportRtf(const ExportOptions& options, const QString& path, int chartId, const ChartDataList* list,
                          const IReportTable* dataGrid, const ExportContext& ctx);
+// The pixel size of a chart report's pictures in its Word document, which shows them at 39
+// per cent across and 50 per cent down of their screen size: as wide as the page's text and
+// low enough for two charts to share a page.
+QSize ChartRtfPictureSize();
 // The fonts of every Word document and the colour tables of the analysis grids, chart reports
 // and dashboard (A) and of the built-in grid reports (B: A and a blue).
 extern const QString kRtfFontList;
@@ -71,6 +78,11 @@ int WriteChartReportPdf(const ExportOptions& options, const QString& path, int c
 bool WriteSizeChartPdf(const ExportOptions& options, const QString& path, int chartId, const IReportTable* dataGrid,
                        const ExportContext& ctx);
 bool IsSizeChartReport(int chartId);
+// The room, in points, that picture `index` (in document order) of a chart report gets on its
+// PDF page: the picture column's width and the picture's share of its page. tableRows: the
+// rows of the totals list that share a page with the traffic comparison's pies. Empty for an
+// id or index the document has no picture for.
+QSizeF ChartPdfPictureRoom(int chartId, int index, qsizetype tableRows = 0);
 // A users text as the chart PDF's first page shows it: lines of 105, then 106 characters, at
 // most 50 lines, the last "..." when the text needs more.
 QStringList SplitTextForPdf(const QString& text);

@@ -192,11 +192,13 @@ void CStaticDashGraph::ShowStoreTypeSizes(const QStringList& kinds, const QStrin
     update();
 }
 
-int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg) const
+int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page) const
 {
     if (m_pChart == nullptr)
         return 0;
-    m_pChart->WritePicture(path, jpeg, jpeg ? QSize(550, 250) : m_pChart->size());
+    // The documents' pages are laid out for tiles of this size, two a page, whatever the
+    // window's size; the HTML page shows the tile as it is.
+    m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size());
     return 1;
 }
 

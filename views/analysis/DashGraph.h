@@ -40,9 +40,9 @@ public:
     void ShowStoreTypeSizes(const QStringList& kinds, const QStringList& sizes, const QString& mailboxLabel,
                             const QString& publicLabel);
 
-    // The picture of the dashboard export: JPEG at 550 x 250, BMP at the tile's chart size.
-    // 0 without a chart.
-    int SaveTileImage(const QString& path, bool jpeg) const;
+    // The picture of the dashboard export: 550 x 250 for a document of pages (page: the PDF's
+    // JPEG, Word's BMP), else (the HTML page's BMP) the tile's chart size. 0 without a chart.
+    int SaveTileImage(const QString& path, bool jpeg, bool page) const;
 
     // What the Refresh button does (set by the dashboard view).
     std::function<void(CStaticDashGraph&)> onRefresh;

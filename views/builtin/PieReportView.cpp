@@ -431,17 +431,18 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
     }
     if (numbers.isEmpty())
         return 1;
-    const CChartPane* panes[4] = {m_pies[0], m_pies[1], m_pies[2], m_pies[3]};
-    for (int i = 0; i < numbers.size(); ++i) {
-        const CChartPane* pane = m_nReportId == 33 ? panes[i] : (i == 0 ? m_pUpperLineChart : m_pLowerLineChart);
-        pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled);
-    }
     ChartDataList totals;
     for (int r = 0; r < m_pTotals->rowCount(); ++r) {
         QStringList row;
         for (int c = 0; c < m_pTotals->columnCount(); ++c)
             row << (m_pTotals->item(r, c) ? m_pTotals->item(r, c)->text() : QString());
         totals.rows << row;
+    }
+    const CChartPane* panes[4] = {m_pies[0], m_pies[1], m_pies[2], m_pies[3]};
+    for (int i = 0; i < numbers.size(); ++i) {
+        const CChartPane* pane = m_nReportId == 33 ? panes[i] : (i == 0 ? m_pUpperLineChart : m_pLowerLineChart);
+        pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled,
+                             PagePictureSize(target, m_nReportId, i, totals.rows.size()));
     }
     const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
     errno = 0; // the reason shown is the export's own, not one an earlier call left

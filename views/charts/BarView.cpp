@@ -288,7 +288,7 @@ void CBarView::DrawSizeGrowth(const QStringList& labels, const QStringList& valu
     update();
 }
 
-QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled) const
+QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled, QSize page) const
 {
     if (jpeg) {
         switch (reportId) {
@@ -304,15 +304,16 @@ QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled) const
             break;
         default: break;
         }
-        return scheduled ? QSize(835, 300) : size();
     }
-    return scheduled ? QSize(835, 400) : size();
+    if (scheduled)
+        return jpeg ? QSize(835, 300) : QSize(835, 400);
+    return page.isEmpty() ? size() : page;
 }
 
-int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled) const
+int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page) const
 {
     if (m_pChart == nullptr || !m_bHasChart)
         return 0;
-    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled));
+    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page));
     return 1;
 }

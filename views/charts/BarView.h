@@ -36,9 +36,11 @@ public:
                          const QStringList* extra2 = nullptr);
 
     // The picture for an export; 0 without a chart. scheduled: the sizes of an unattended run.
-    int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled) const;
+    // page: the size fit for the page of a Word or PDF document (PagePictureSize), taken in
+    // place of the pane's own; empty for an HTML page.
+    int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
     // The picture size SaveChartImage uses.
-    QSize PictureSize(bool jpeg, int reportId, bool scheduled) const;
+    QSize PictureSize(bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
 
     // Width in pixels of a label in the pane's font (the label cutting measures with it).
     int TextWidth(const QString& text) const;

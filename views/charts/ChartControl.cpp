@@ -171,9 +171,14 @@ void CChartControl::PrintInto(QPainter& p, const QRectF& target) const
     // sizes they have on the screen, and drawn scaled to the device: on a printer of 1200 dots
     // an inch it keeps the proportions of its texts instead of shrinking them to specks.
     const QPaintDevice* device = p.device();
+    Draw(p, target, device != nullptr ? device->logicalDpiY() / ScreenDotsPerInch() : 1.0);
+}
+
+double ScreenDotsPerInch()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenDpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    Draw(p, target, device != nullptr && screenDpi > 0 ? device->logicalDpiY() / screenDpi : 1.0);
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 0;
+    return dpi > 0 ? dpi : 96.0;
 }
 
 void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const

@@ -62,5 +62,8 @@ private:
     PyramidData m_pyramid;
 };
 
+// The screen's dots per inch, at which the charts lay out their texts.
+double ScreenDotsPerInch();
+
 // Series colours of the charts that give one (the growth lines).
 QColor GrowthSeriesColour(int index);

@@ -1,7 +1,10 @@
 #include "views/charts/ChartSave.h"
 
+#include "views/charts/ChartControl.h"
+
 #include "data/FrameServices.h"
 #include "data/ReportHeader.h"
+#include "export/ExportWriters.h"
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/IniFile.h"
@@ -85,6 +88,17 @@ ChartSaveTarget ScheduledChartSaveTarget(const QString& formatWord, const QStrin
     target.document = target.pictureFolder + reportName +
                       (target.format != 0 ? QString::fromLatin1(kExtensions[target.format - 1]) : QString());
     return target;
+}
+
+QSize PagePictureSize(const ChartSaveTarget& target, int chartId, int index, qsizetype tableRows)
+{
+    if (target.format == kExportWord)
+        return ChartRtfPictureSize();
+    if (target.format != kExportChartPdf)
+        return {};
+    // Points to the screen's pixels: the PDF shows the picture at the screen's size.
+    const QSizeF room = ChartPdfPictureRoom(chartId, index, tableRows) * (ScreenDotsPerInch() / 72.0);
+    return {static_cast<int>(room.width()), static_cast<int>(room.height())};
 }
 
 ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder)

@@ -6,6 +6,7 @@
 
 #include "export/ExportTypes.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,7 +32,16 @@ struct ChartSaveTarget
     {
         return pictureFolder + number + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
     }
+    // A document of pages (Word or PDF), whose pictures are drawn for its page.
+    bool PageDocument() const { return format == kExportWord || format == kExportChartPdf; }
 };
+
+// The size a chart picture of a Word or PDF save is drawn at, whatever the window's size: the
+// room the document's page gives picture `index` (in document order) of the report, in the
+// screen's pixels, so that the chart lays itself out for the page with its texts at their
+// screen sizes. tableRows: the rows of the totals list below the traffic comparison's pies.
+// Empty for an HTML page, which a browser shows at its own size.
+QSize PagePictureSize(const ChartSaveTarget& target, int chartId, int index, qsizetype tableRows = 0);
 
 // The interactive half: the dialog, the extension (appended unless the name already holds
 // it), the replace question ("<path> already exists. \nDo you want to replace it?") when an

@@ -18,9 +18,10 @@ public:
     CChartControl* ChartControl() const { return m_pChart; }
     int ChartId() const { return m_nChartId; }
     void SetChartId(int id) { m_nChartId = id; }
-    // The picture for an export (800 x 300 in a scheduled run, else the pane's size); 0
-    // without a chart control.
-    int SaveChartImage(const QString& path, bool jpeg, bool scheduled) const;
+    // The picture for an export (800 x 300 in a scheduled run, else page, the size fit for the
+    // page of a Word or PDF document, or for an HTML page the pane's size); 0 without a chart
+    // control.
+    int SaveChartImage(const QString& path, bool jpeg, bool scheduled, QSize page = {}) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -206,6 +206,35 @@ TEST_F(DashViewTest, SavesAsPdfAndPrintsSevenPages)
     KeepPdfPages(printed, Q("dash-printed"));
 }
 
+// Saved as PDF and as Word, from a maximised window and from a small one: the six tiles are
+// drawn at the size the documents' pages are laid out for, whatever the window.
+TEST_F(DashViewTest, PageDocumentsTakeTheTilesAtTheirPageSize)
+{
+    ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
+    SendMessage(&m_view, UWM_REFRESH_VIEW);
+    QDir().mkpath(m_home.Path() + Q("out"));
+    for (const QSize window : {QSize(1920, 1000), QSize(1000, 600)}) {
+        SCOPED_TRACE(window.width());
+        m_view.resize(window);
+        QApplication::processEvents();
+        const QString out = m_home.Path() + QStringLiteral("out/dash-%1").arg(window.width());
+        for (const int type : {3, 1}) {
+            SetChartSaveDialogHook([&](QString& file, int& t) {
+                file = out;
+                t = type;
+                return true;
+            });
+            EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT), 1);
+        }
+        QList<QSize> pdf;
+        for (const PdfPicture& picture : PdfPictures(out + Q(".pdf")))
+            pdf << picture.pixels;
+        EXPECT_EQ(pdf, QList<QSize>(6, QSize(550, 250)));
+        EXPECT_EQ(RtfPictureSizes(out + Q(".doc")), QList<QSize>(6, QSize(550, 250)));
+    }
+    EXPECT_EQ(m_messages, QStringList(4, Q("Report saved successfully.")));
+}
+
 TEST_F(DashViewTest, AFailedSaveExplainsItselfInWindowsTerms)
 {
     ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));

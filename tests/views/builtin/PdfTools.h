@@ -1,14 +1,19 @@
 #pragma once
-// What a printed or saved PDF holds, through the poppler tools: its page count and its text.
+// What a printed or saved PDF holds, through the poppler tools: its page count, its text and
+// its pictures; and the pictures a saved Word document asks for.
 
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QRectF>
+#include <QSize>
+#include <QSizeF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <ostream>
 
 inline QString RunTool(const QString& program, const QStringList& args)
 {
@@ -117,6 +122,52 @@ inline QStringList HiddenTexts(const QString& path, int page)
             unseen << it.next().captured(1);
     }
     return unseen;
+}
+
+// Sizes in test messages as "835x400".
+inline void PrintTo(const QSize& size, std::ostream* os)
+{
+    *os << size.width() << "x" << size.height();
+}
+
+// A picture of a PDF as pdfimages lists it: its page, its size in pixels and the dots per
+// inch at which the page shows it.
+struct PdfPicture
+{
+    int page;
+    QSize pixels;
+    double xppi, yppi;
+    // Its size on the page in points.
+    QSizeF Shown() const { return {pixels.width() / xppi * 72, pixels.height() / yppi * 72}; }
+};
+inline QList<PdfPicture> PdfPictures(const QString& path)
+{
+    // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
+    QList<PdfPicture> pictures;
+    const QStringList lines = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() >= 14)
+            pictures.append({f[0].toInt(), QSize(f[3].toInt(), f[4].toInt()), f[12].toDouble(), f[13].toDouble()});
+    }
+    return pictures;
+}
+
+// The pixel sizes of the pictures a Word (RTF) document holds, from the goal each asks for
+// (hundredths of a millimetre at 96 pixels an inch).
+inline QList<QSize> RtfPictureSizes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression goal(QStringLiteral("\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)"));
+    QList<QSize> sizes;
+    for (auto it = goal.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes.append(QSize(qRound(m.captured(1).toInt() * 96 / 2540.0), qRound(m.captured(2).toInt() * 96 / 2540.0)));
+    }
+    return sizes;
 }
 
 // The file and its pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a

@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QXYSeries>
 #include <gtest/gtest.h>
@@ -339,35 +340,51 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
 }
 
-// Report 6 saved as PDF from a maximised window: both wide pictures keep their shape (as many
-// dots an inch across as down) and lie on the page, one above the other.
-TEST_F(TrafficChartViews, PicturesOfAMaximisedWindowKeepTheirShapeOnThePage)
+// Chart reports saved as PDF and Word from a maximised window and from a small one: every
+// picture is drawn for the document's page, the same whatever the window. The PDF shows it at
+// the screen's dots per inch (the chart laid out at the page's width with its texts at their
+// sizes on the screen, in its own shape), across the picture column and within its page; the
+// Word document asks for pictures as wide as its text.
+TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 {
-    m_graph.resize(1920, 1000);
-    Period("3-1-2011", "3-31-2011");
-    Load(m_graph, 6);
-    ASSERT_TRUE(m_graph.HasChartData());
-    const QString out = s_database->Home().Path() + Q("wide");
-    EXPECT_EQ(SaveAs(m_graph, out, 3), 1);
-    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
-    // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
-    const QStringList lines = RunTool(Q("pdfimages"), {Q("-list"), out + Q(".pdf")}).split(u'\n', Qt::SkipEmptyParts);
-    double printedHeight = 0;
-    int pictures = 0;
-    for (const QString& line : lines.mid(2)) {
-        const QStringList f = line.simplified().split(u' ');
-        ASSERT_GE(f.size(), 14) << line.toStdString();
-        EXPECT_EQ(f[0], Q("2")) << line.toStdString();
-        const double width = f[3].toDouble(), height = f[4].toDouble(), xppi = f[12].toDouble(), yppi = f[13].toDouble();
-        EXPECT_GT(width / height, 2.5) << line.toStdString(); // the window's own shape
-        EXPECT_NEAR(xppi, yppi, 1.0) << line.toStdString();
-        EXPECT_LE(width / xppi * 72, 612) << line.toStdString();
-        printedHeight += height / yppi * 72;
-        ++pictures;
+    const struct
+    {
+        int id;
+        bool pie;
+        int pictures;
+    } cases[] = {{6, false, 2}, {28, false, 1}, {33, true, 4}};
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
+        QList<QSize> pdfSizes[2];
+        for (int w = 0; w < 2; ++w) {
+            view.resize(w == 0 ? QSize(1920, 1000) : QSize(700, 500));
+            ReportOn("EXCH1", true);
+            Load(view, c.id);
+            ASSERT_TRUE(c.pie ? m_pie.HasChartData() : m_graph.HasChartData());
+            const QString out = s_database->Home().Path() + QStringLiteral("page-%1-%2").arg(c.id).arg(w);
+            m_messages.clear();
+            EXPECT_EQ(SaveAs(view, out, 3), 1);
+            EXPECT_EQ(SaveAs(view, out, 1), 1);
+            EXPECT_EQ(m_messages, QStringList(2, Q("Report saved successfully.")));
+            QMap<int, double> heightOfPage;
+            for (const PdfPicture& picture : PdfPictures(out + Q(".pdf"))) {
+                EXPECT_NEAR(picture.xppi, dpi, 1.0) << picture.page;
+                EXPECT_NEAR(picture.yppi, dpi, 1.0) << picture.page;
+                EXPECT_NEAR(picture.Shown().width(), 550, 1.0) << picture.page;
+                heightOfPage[picture.page] += picture.Shown().height();
+                pdfSizes[w] << picture.pixels;
+            }
+            for (double height : heightOfPage)
+                EXPECT_LT(height, 792 - 50 - 36); // below the title, above the bottom margin
+            EXPECT_EQ(pdfSizes[w].size(), c.pictures);
+            EXPECT_EQ(RtfPictureSizes(out + Q(".doc")), QList<QSize>(c.pictures, QSize(835, 400)));
+            if (w == 0)
+                KeepPdfPages(out + Q(".pdf"), QStringLiteral("saved-%1-maximised").arg(c.id));
+        }
+        EXPECT_EQ(pdfSizes[0], pdfSizes[1]);
     }
-    EXPECT_EQ(pictures, 2);
-    EXPECT_LT(printedHeight, 792 - 50 - 36); // below the title, above the bottom margin
-    KeepPdfPages(out + Q(".pdf"), Q("saved-6-maximised"));
 }
 
 // Report 33 saved by a schedule as HTML for a day without received mail: the page refers to
