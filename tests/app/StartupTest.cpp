@@ -255,7 +255,7 @@ TEST(Startup, ClosingTheWindowEndsTheProgramWhileTheDirectoryDoesNotAnswer)
     QProcess second;
     run.Start(second, {}, env);
     EXPECT_TRUE(first.waitForFinished(5000)) << "the program stayed on without its window";
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.exitCode(), 0);
     // (The windows of the first are hidden by now, and X may give their ids to the second.)
     EXPECT_NE(x.WaitForNewWindow(ProductName(), {}, 30000), 0u) << "the second start opened no window";

@@ -7,6 +7,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+namespace {
+// A window listed by XQueryTree may be gone by the time it is asked about; the call then
+// fails and the window is passed over. Xlib's own handler would end the test process.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 PrivateXServer::PrivateXServer()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -23,6 +32,8 @@ PrivateXServer::PrivateXServer()
         return;
     m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     m_display = XOpenDisplay(m_name.toLatin1().constData());
+    if (m_display != nullptr)
+        XSetErrorHandler(IgnoreXError);
 }
 
 PrivateXServer::~PrivateXServer()
