@@ -343,6 +343,12 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     StoreWindowPlacement();
+    if (!theApp.IsScheduledRun()) {
+        // A start from now on opens a window of its own: this instance lets its mutex go
+        // first, then stops answering, so that no start hands over to a window that is going.
+        theApp.OnMainWindowClosed();
+        m_instanceServer.reset();
+    }
     e->accept();
 }
 

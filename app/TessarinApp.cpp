@@ -11,6 +11,7 @@
 #include "platform/win/InstanceProbe.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/NamedMutex.h"
+#include "platform/win/ProcessEnd.h"
 #include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
@@ -25,6 +26,8 @@ namespace {
 // The two fixed tags of the program; the same in every process of the system.
 const char* const kAreYouMeTag = "{6F3A2C1E-8B4D-4E7A-9C52-1D0B7E9A3F64}";
 const char* const kIsScheduleTag = "{A1D4E7F2-5C3B-4A98-B6E1-07C9D2F84E35}";
+// How long an interactive run may go on ending once its window has closed.
+constexpr int kEndAfterWindowClosedMs = 2000;
 } // namespace
 
 QString AreYouMeMessageName()
@@ -258,6 +261,11 @@ void CMorvikTessarinApp::EndScheduledRun(int exitCode)
         QCoreApplication::exit(exitCode);
 }
 
+void CMorvikTessarinApp::OnMainWindowClosed()
+{
+    m_instanceMutex.reset();
+}
+
 int CMorvikTessarinApp::ExitInstance()
 {
     CloseExchangeSessions(); // the mailbox sessions log off
@@ -275,10 +283,15 @@ int CMorvikTessarinApp::Run()
 {
     if (InitInstance() && !m_bEnded) {
         const int code = QApplication::exec();
-        if (!IsScheduledRun())
+        if (!IsScheduledRun()) {
             m_nExitCode = 0;
-        else
+            // The window has gone, and with it the only way to see or end the process. What is
+            // left (threads that wait for a directory or mail server, sessions that log off)
+            // gets a moment, not the time a server that does not answer takes.
+            EndProcessAfter(kEndAfterWindowClosedMs, m_nExitCode);
+        } else {
             m_nExitCode = code;
+        }
     }
     return ExitInstance();
 }

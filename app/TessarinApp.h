@@ -114,6 +114,9 @@ public:
 
     // Ends a scheduled run: the exit code is 0 when it did its job, 1 otherwise.
     void EndScheduledRun(int exitCode);
+    // The person closed the main window of an interactive run: a new start no longer counts
+    // this process as the running instance.
+    void OnMainWindowClosed();
     int ExitCode() const { return m_nExitCode; }
 
     CMainFrame* m_pMainWnd = nullptr;

@@ -1,6 +1,12 @@
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
+#include "platform/sqlserver/EmbeddedTestDatabase.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Utf16Text.h"
+#include "support/FakeDirectory.h"
 #include "support/FolderFaults.h"
+#include "support/PrivateXServer.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -8,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(Startup, ModeFollowsTheFirstArgument)
@@ -53,10 +60,11 @@ struct ProgramRun
 {
     QTemporaryDir home;
     QTemporaryDir runtime;
+    QString folder = home.path(); // the program folder
     QProcessEnvironment Env() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESSARIN_HOME"), home.path());
+        env.insert(QStringLiteral("TESSARIN_HOME"), folder);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
@@ -187,4 +195,72 @@ TEST(Startup, AProgramFolderThatCannotBeWrittenIsNamed)
               1)
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("Missing configuration setting file"))) << said.toStdString();
+}
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QThread::msleep(20);
+    return done();
+}
+
+// The window of a program shown on the private X server, closed as a person closes it: the
+// caption's close button, then "Yes" to the question. The window is hidden on return.
+void CloseAsAPersonDoes(const PrivateXServer& x, Window frame)
+{
+    x.RequestClose(frame);
+    const Window question = x.WaitForNewWindow(ProductName(), {frame}, 10000);
+    ASSERT_NE(question, 0u) << "no question before closing";
+    x.PressKey(question, 'y');
+    ASSERT_TRUE(WaitFor([&] { return !x.ShownWindows(ProductName()).contains(frame); }, 10000))
+        << "the window did not close";
+}
+
+} // namespace
+
+TEST(Startup, ClosingTheWindowEndsTheProgramWhileTheDirectoryDoesNotAnswer)
+{
+    PrivateXServer x;
+    if (x.display() == nullptr)
+        GTEST_SKIP() << "Xvfb (package xvfb) is not installed";
+    // The current server's domain controller accepts and never answers; its time-outs lie far
+    // beyond the test.
+    FakeDirectory directory;
+    EmbeddedTestDatabase db;
+    for (const char* name : {"DirectoryConnectTimeout", "DirectoryTimeout"})
+        WriteRegistryInt(SettingsRegistryKey(), QLatin1String(name), 300);
+    db.Home().WriteFile(QStringLiteral("add.bin"), EncodeUtf16Le(QStringLiteral("[EXA]\n[Default]\nName=EXA\n")));
+    const QStringList settings = {directory.Address(), "", "true", "", "", "CORP", "EXA", "false", "admin", "secret", "1",
+                                  "(embedded)", "false", "", "", db.Name(), "30", "30", "", "", ""};
+    db.Home().WriteFile(QStringLiteral("EXA.bin"), EncodeUtf16Le(settings.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    ProgramRun run;
+    run.folder = db.Home().Path();
+    QProcessEnvironment env = run.Env();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), x.Name());
+
+    QProcess first;
+    run.Start(first, {}, env);
+    const Window frame = x.WaitForNewWindow(ProductName(), {}, 30000);
+    ASSERT_NE(frame, 0u) << "the window never opened: " << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return directory.OpenConnections() == 1; }, 10000)) << "the program never asked its directory";
+
+    ASSERT_NO_FATAL_FAILURE(CloseAsAPersonDoes(x, frame));
+    // A start in the moment the window has gone opens a window of its own: it does not hand
+    // over to the instance that is ending.
+    QProcess second;
+    run.Start(second, {}, env);
+    EXPECT_TRUE(first.waitForFinished(5000)) << "the program stayed on without its window";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(first.exitCode(), 0);
+    // (The windows of the first are hidden by now, and X may give their ids to the second.)
+    EXPECT_NE(x.WaitForNewWindow(ProductName(), {}, 30000), 0u) << "the second start opened no window";
+    for (QProcess* p : {&second, &first}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
 }
