@@ -9,6 +9,10 @@
 
 TestHome::TestHome() : m_previous(qgetenv("TESSARIN_HOME"))
 {
+    // Without its own folder a test would write into the folder of the test programs (or "/")
+    // and replace what the others read, the programs too: it cannot go on.
+    if (!m_dir.isValid())
+        qFatal("A private program folder cannot be made: %s", qPrintable(m_dir.errorString()));
     SetModuleFolderOverride(m_dir.path());
     // A test's program folder starts with one setting: the wizards ask the local network for
     // SQL Servers, and tests ask only this computer, where no browser answers unless a test

@@ -42,13 +42,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Lock files and instance sockets of the tests stay out of the user's own folders.
     QTemporaryDir runtime;
+    QTemporaryDir config;
+    QTemporaryDir programFolder;
+    for (const QTemporaryDir* dir : {&runtime, &config, &programFolder})
+        if (!dir->isValid())
+            qFatal("A private folder for the tests cannot be made: %s", qPrintable(dir->errorString()));
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     // So are the autostart entries that logon tasks install.
-    QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // A test without a program folder of its own writes its settings into a private one, not
     // beside the test programs where every other test program would read them.
-    QTemporaryDir programFolder;
     if (qEnvironmentVariableIsEmpty("TESSARIN_HOME"))
         qputenv("TESSARIN_HOME", programFolder.path().toLocal8Bit());
     // The ticket in the default cache of the person who runs the tests does not reach them: a
