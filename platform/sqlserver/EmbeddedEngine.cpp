@@ -87,10 +87,9 @@ void CreateDatabaseFile(const QString& name)
         throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
     ::close(fd);
     sqlite3* db = OpenFile(path, false);
-    // So is the size of its pages, fixed before anything is written: a scan appends hundreds
-    // of megabytes of rows and index entries, and pages of 16 KiB take a quarter of the reads
-    // and writes that SQLite's usual 4 KiB would.
-    sqlite3_exec(db, "PRAGMA page_size=16384", nullptr, nullptr, nullptr);
+    // So is the size of its pages, fixed before anything is written.
+    sqlite3_exec(db, QByteArray("PRAGMA page_size=" + QByteArray::number(kEmbeddedPageSize)).constData(), nullptr, nullptr,
+                 nullptr);
     // WAL is a property of the file: set it once here.
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
@@ -282,7 +281,8 @@ private:
             // larger one is no faster with more.
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
-            sqlite3_exec(db->Handle(), "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+            sqlite3_exec(db->Handle(), QByteArray("PRAGMA cache_size=-" + QByteArray::number(kEmbeddedScanCacheKiB)).constData(),
+                         nullptr, nullptr, nullptr);
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();
         }

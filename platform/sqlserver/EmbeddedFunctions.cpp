@@ -616,7 +616,7 @@ bool SqlServerLike(const QString& value, const QString& pattern, QChar escape)
 void ApplyEmbeddedFileSettings(sqlite3* db)
 {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, (QByteArray("PRAGMA synchronous=") + kEmbeddedSynchronous).constData(), nullptr, nullptr, nullptr);
     // The tracking tables carry several indexes; with SQLite's small default page cache a
     // scan of a large log spends its time re-reading index pages from the file.
     sqlite3_exec(db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);

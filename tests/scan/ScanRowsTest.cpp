@@ -114,10 +114,10 @@ struct LogSet
     QList<QPair<QString, QByteArray>> web;
 };
 
-QByteArray GeneratedFile(void (*write)(const QString&, long), long lines)
+QByteArray GeneratedFile(void (*write)(const QString&, long, long), long lines)
 {
     TestHome scratch;
-    write(scratch.Path() + "log", lines);
+    write(scratch.Path() + "log", lines, 0);
     return scratch.ReadFile("log");
 }
 
