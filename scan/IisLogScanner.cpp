@@ -255,16 +255,15 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         v.userName = lowered(col.user, b.user);
         v.serverName = BytesView(server);
         if (!InsertRecord(db, v)) {
-            if (!IsScanStopped()) {
-                m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
-                                         .arg(path, db != nullptr ? db->GetLastError() : QString()));
-                m_bDatabaseFailed = true;
-                result = false;
-            }
+            if (!IsScanStopped())
+                result = DatabaseFailure(path, db);
             break;
         }
     }
     m_pBatch = nullptr;
+    // Rows that their commit lost are rows not stored.
+    if (!batch.Finish() && !m_bDatabaseFailed)
+        result = DatabaseFailure(path, db);
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
         ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
@@ -274,6 +273,14 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         return false;
     }
     return result;
+}
+
+bool CIisLogScanner::DatabaseFailure(const QString& path, IScanDatabase* db)
+{
+    m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
+                             .arg(path, db != nullptr ? db->GetLastError() : QString()));
+    m_bDatabaseFailed = true;
+    return false;
 }
 
 void CIisLogScanner::Fail(const QString& text)

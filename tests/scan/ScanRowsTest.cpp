@@ -46,7 +46,7 @@ public:
     }
     QString GetLastError() const override { return m_db->GetLastError(); }
     void BeginBatch() override { m_db->BeginBatch(); }
-    void EndBatch() override { m_db->EndBatch(); }
+    bool EndBatch() override { return m_db->EndBatch(); }
 
 private:
     std::unique_ptr<IScanDatabase> m_db;

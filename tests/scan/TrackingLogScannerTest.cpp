@@ -292,6 +292,16 @@ TEST_F(TrackingTest, FailuresAreReportedAndTheFolderGoesOn)
     EXPECT_GE(db.batchesBegun, 2);
 }
 
+TEST_F(TrackingTest, RowsThatTheirCommitLosesFailTheFile)
+{
+    Log("20090501.log", kClassicHeader + ClassicLine({}));
+    db.commitFails = true;
+    ScanFull();
+    ASSERT_EQ(scanner.m_arrFailures.size(), 1);
+    EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("20090501.log could not be stored: [fake] commit failed"))
+        << scanner.m_arrFailures.at(0).toStdString();
+}
+
 TEST_F(TrackingTest, TheGenerationProbeFailingGivesUpTheFolder)
 {
     generationError = 53;
