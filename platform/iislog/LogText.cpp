@@ -14,10 +14,7 @@ namespace {
 
 bool IsAscii(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    return true;
+    return IsAsciiText(std::string_view(data, size_t(size)));
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -60,11 +57,6 @@ bool IsValidUtf8(const unsigned char* s, qsizetype n)
 }
 
 } // namespace
-
-bool IsAsciiText(std::string_view bytes)
-{
-    return IsAscii(bytes.data(), qsizetype(bytes.size()));
-}
 
 std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch)
 {

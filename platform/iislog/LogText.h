@@ -26,7 +26,6 @@ inline QString DecodeLogLine(std::string_view bytes)
 // The same text as UTF-8: the bytes themselves when they are ASCII or UTF-8, else their
 // Windows-1252 reading written into scratch.
 std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch);
-bool IsAsciiText(std::string_view bytes);
 
 // Reads a log file line by line, in time linear in its size. Line ends (LF, CR LF, and a lone
 // CR) are removed; the last line counts even without its line end. NUL bytes (the padding a

@@ -555,6 +555,7 @@ void EmbeddedDatabase::FlushInsertBatch()
         return;
     }
     try {
+        WriteGatheredRows();
         pathIdTable.BeforeCommit(*this);
         m_batchOpen = false;
         m_batchCalls = 0;
@@ -572,6 +573,22 @@ void EmbeddedDatabase::AbandonInsertBatch()
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     ClearIdCaches();
+}
+
+EmbeddedRowBlock& EmbeddedDatabase::GatheredRows(const char* target, int columns)
+{
+    for (auto& [name, rows] : m_gathered) {
+        if (name == target)
+            return *rows;
+    }
+    m_gathered.emplace_back(target, std::make_unique<EmbeddedRowBlock>(target, columns, true));
+    return *m_gathered.back().second;
+}
+
+void EmbeddedDatabase::WriteGatheredRows()
+{
+    for (auto& gathered : m_gathered)
+        gathered.second->Write(*this);
 }
 
 void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
@@ -779,6 +796,9 @@ std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QStri
 
 void EmbeddedDatabase::ClearIdCaches()
 {
+    // Rows gathered for the batch name ids that went with it.
+    for (auto& gathered : m_gathered)
+        gathered.second->Clear();
     pathIdTable.Forget();
     // The table may be empty again; the next look-up asks.
     ForgetNewPathFilter();

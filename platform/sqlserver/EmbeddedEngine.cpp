@@ -253,7 +253,7 @@ public:
             db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
             m_messageTableSeen = true;
         }
-        EmbeddedProcedures::InsertMessageLog(db, values);
+        EmbeddedProcedures::InsertMessageLog(db, values, EmbeddedProcedures::RowWrite::Gathered);
         db.EndInsertCall();
     }
     void InsertWebAccess(const WebAccessValues& values) override
@@ -265,7 +265,7 @@ public:
             db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH");
             m_webTableSeen = true;
         }
-        EmbeddedProcedures::InsertWebAccess(db, values);
+        EmbeddedProcedures::InsertWebAccess(db, values, EmbeddedProcedures::RowWrite::Gathered);
         db.EndInsertCall();
     }
     void CommitRows() override { Db()->FlushInsertBatch(); }
