@@ -10,9 +10,10 @@
 //    the first scan of as many lines into an empty one.
 // Ratios above 1 mean the scan is slower than its reference.
 //
-//   bench_scan [scale] [--only w3c|tracking]
+//   bench_scan [scale] [--only w3c|tracking] [--speed]
 //       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
-//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each.
+//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --speed leaves out
+//       the memory sizes and the nightly scan.
 //   bench_scan --scan w3c|tracking <program folder>   (the scanner alone; used by the above)
 //   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
 //   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
@@ -350,14 +351,17 @@ int main(int argc, char** argv)
     }
     double scale = 1;
     QString only;
+    bool speedOnly = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i];
+        else if (args[i] == QLatin1String("--speed"))
+            speedOnly = true;
         else
             scale = args[i].toDouble();
     }
     if (scale <= 0) {
-        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking]\n");
+        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--speed]\n");
         return 2;
     }
     QTemporaryDir tmp;
@@ -378,6 +382,8 @@ int main(int argc, char** argv)
             continue;
         for (const long n : {bench.Lines(300000), bench.Lines(1000000)})
             bench.Speed(*kind, n);
+        if (speedOnly)
+            continue;
         bench.Memory(*kind);
         bench.Nightly(*kind);
     }
