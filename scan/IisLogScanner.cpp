@@ -74,11 +74,15 @@ qint64 ByteCount(const std::optional<std::string_view>& v)
 // the record has none. W3C logs write UTC.
 std::string_view AccessTime(const CIisLogReader& r, std::string& out)
 {
+    const bool utc = r.GetLayout() != CIisLogReader::Layout::Native;
+    std::string_view dateText, timeText;
+    if (r.DateAndTimeTexts(dateText, timeText) && LocalDateTimeText(dateText, timeText, utc, out))
+        return out;
     QDate date;
     QTime time;
     if (!r.DateAndTime(date, time))
         return {};
-    LocalDateTimeText(date, time, r.GetLayout() != CIisLogReader::Layout::Native, out);
+    LocalDateTimeText(date, time, utc, out);
     return out;
 }
 

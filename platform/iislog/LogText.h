@@ -114,3 +114,8 @@ QTime ParseLogTime(const QString& text);
 // The same read from a log's bytes (a byte above ASCII is no digit nor separator of either).
 QDate ParseLogDate(QLatin1StringView text);
 QTime ParseLogTime(QLatin1StringView text);
+// The forms the servers write, read without the general reading above: "yyyy-mm-dd" (a valid
+// day, its year above 31) as days since 1970-01-01, and "hh:mm:ss" (a valid time) as the
+// second of the day; false for any other text, which the general reading decides.
+bool ReadFixedLogDay(std::string_view text, qint64& days);
+bool ReadFixedLogTime(std::string_view text, int& second);
