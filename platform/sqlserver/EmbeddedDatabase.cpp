@@ -591,15 +591,15 @@ void EmbeddedDatabase::WriteGatheredRows()
         gathered.second->Write(*this);
 }
 
-void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
+bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
 {
     bool isNull = true;
     QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {QString::fromLatin1(table)}, &isNull);
     if (isNull)
-        return;
+        return true;
     QueryText(QByteArray("SELECT 1 FROM \"") + table + "\" LIMIT 1", {}, &isNull);
     if (!isNull)
-        return; // rows already: their indexes stay
+        return false; // rows already: their indexes stay
     Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
     // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
     // the unique ones refuse rows.
@@ -622,6 +622,7 @@ void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
     }
     if (!indexes.isEmpty())
         SchemaChanged();
+    return true;
 }
 
 void EmbeddedDatabase::RetireIndex(const char* name)

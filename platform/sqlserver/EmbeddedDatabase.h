@@ -77,8 +77,9 @@ public:
     // after its rows: one sort per index instead of an index insert per row. Dropped indexes
     // are kept in tsn_deferred_indexes, in the transaction that drops them, so that a scan
     // that never ends leaves them for the next scan to build.
-    // Within the insert batch: drops them when the table has no rows.
-    void DeferIndexesOfEmptyTable(const char* table);
+    // Within the insert batch: drops them when the table has no rows; false when it has rows
+    // (its indexes stay).
+    bool DeferIndexesOfEmptyTable(const char* table);
     // Builds every index kept for later (committing the insert batch first).
     void BuildDeferredIndexes();
     // Drops an index for good, also from those kept for later.

@@ -250,7 +250,7 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_messageTableSeen) {
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
             m_messageTableSeen = true;
         }
         EmbeddedProcedures::InsertMessageLog(db, values, EmbeddedProcedures::RowWrite::Gathered);
@@ -261,8 +261,8 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_webTableSeen) {
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH");
+            const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
+            WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH") && deferred);
             m_webTableSeen = true;
         }
         EmbeddedProcedures::InsertWebAccess(db, values, EmbeddedProcedures::RowWrite::Gathered);
@@ -281,12 +281,19 @@ private:
             // larger one is no faster with more.
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
-            sqlite3_exec(db->Handle(), QByteArray("PRAGMA cache_size=-" + QByteArray::number(kEmbeddedScanCacheKiB)).constData(),
-                         nullptr, nullptr, nullptr);
+            SetCacheKiB(db->Handle(), kEmbeddedScanCacheKiB);
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();
         }
         return *db;
+    }
+    // Rows into a table that holds rows already go into its indexes one by one, at places all
+    // over them (each address's entries, say): those places stay in a page cache of the
+    // connection's usual size, not in the small one of a scan into empty tables.
+    static void WarmUnlessDeferred(EmbeddedDatabase& db, bool deferred)
+    {
+        if (!deferred)
+            SetCacheKiB(db.Handle(), kEmbeddedFileCacheKiB);
     }
     bool m_scanning = false;
     bool m_messageTableSeen = false;

@@ -618,13 +618,18 @@ bool SqlServerLike(const QString& value, const QString& pattern, QChar escape)
     return LikeMatch(v, pattern, escape);
 }
 
+void SetCacheKiB(sqlite3* db, int kib)
+{
+    sqlite3_exec(db, QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData(), nullptr, nullptr, nullptr);
+}
+
 void ApplyEmbeddedFileSettings(sqlite3* db)
 {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, (QByteArray("PRAGMA synchronous=") + kEmbeddedSynchronous).constData(), nullptr, nullptr, nullptr);
     // The tracking tables carry several indexes; with SQLite's small default page cache a
     // scan of a large log spends its time re-reading index pages from the file.
-    sqlite3_exec(db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
+    SetCacheKiB(db, kEmbeddedFileCacheKiB);
     sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 
