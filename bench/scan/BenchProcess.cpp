@@ -69,6 +69,9 @@ ProcessRun RunProcess(const ProcessSpec& spec)
                                                      ? spec.program
                                                      : QStandardPaths::findExecutable(spec.program));
 
+    // Each run starts with the system's written data on disk, none of an earlier run's left to
+    // write back while this one is measured.
+    sync();
     const double start = Now();
     const pid_t pid = fork();
     if (pid == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program as a process of its own and measures it as its user waits for it: the
-// seconds from start to end, its processor time and its peak resident memory.
+// seconds from start to end, its processor time and its peak resident memory. Data that
+// earlier processes wrote is on disk before it starts.
 
 #include <QByteArray>
 #include <QString>

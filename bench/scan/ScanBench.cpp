@@ -10,10 +10,10 @@
 //    the first scan of as many lines into an empty one.
 // Ratios above 1 mean the scan is slower than its reference.
 //
-//   bench_scan [scale] [--only w3c|tracking] [--speed]
+//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]...
 //       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
-//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --speed leaves out
-//       the memory sizes and the nightly scan.
+//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --part measures
+//       only the parts named (all three by default).
 //   bench_scan --scan w3c|tracking <program folder>   (the scanner alone; used by the above)
 //   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
 //   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
@@ -303,12 +303,15 @@ public:
         const ProcessRun again = Scheduled(*folder, QStringLiteral("nightly"), day);
         const long long twice = folder->Value(count).toLongLong();
         const double first = m_first300k[IsWeb(kind)];
-        Print(QStringLiteral("  %1 lines first into an empty database: %2 (%3 lines/s)")
+        const double perLine = night.seconds / nightly;
+        Print(QStringLiteral("  the first scan, %1 lines into the empty database: %2 (%3 lines/s)")
                   .arg(Number(base), Seconds(load))
                   .arg(Number(long(base / std::max(load.seconds, 1e-9)))));
-        Print(QStringLiteral("  the next night's %1 new lines into its %2 rows: %3; a line takes %4 times as long as in "
-                             "the first scan of %1 lines (%5 s)")
+        Print(QStringLiteral("  the next night's %1 new lines into its %2 rows: %3 (%4 lines/s); a line takes %5 times "
+                             "as long as in the first scan, %6 times as long as in a first scan of %1 lines (%7 s)")
                   .arg(Number(nightly), Number(before), Seconds(night))
+                  .arg(Number(long(nightly / std::max(night.seconds, 1e-9))))
+                  .arg(Ratio(perLine, load.seconds / base), 0, 'f', 2)
                   .arg(Ratio(night.seconds, first), 0, 'f', 2)
                   .arg(first, 0, 'f', 2));
         Print(QStringLiteral("  the same night scanned again: %1; rows before %2, after %3 (%4), and after the second "
@@ -351,17 +354,19 @@ int main(int argc, char** argv)
     }
     double scale = 1;
     QString only;
-    bool speedOnly = false;
+    QStringList parts;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i];
-        else if (args[i] == QLatin1String("--speed"))
-            speedOnly = true;
+        else if (args[i] == QLatin1String("--part") && i + 1 < args.size())
+            parts << args[++i];
         else
             scale = args[i].toDouble();
     }
+    if (parts.isEmpty())
+        parts = QStringList{QStringLiteral("speed"), QStringLiteral("memory"), QStringLiteral("nightly")};
     if (scale <= 0) {
-        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--speed]\n");
+        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]...\n");
         return 2;
     }
     QTemporaryDir tmp;
@@ -380,12 +385,14 @@ int main(int argc, char** argv)
     for (const Kind* kind : {&kWeb, &kTracking}) {
         if (!only.isEmpty() && only != QLatin1String(kind->name))
             continue;
-        for (const long n : {bench.Lines(300000), bench.Lines(1000000)})
-            bench.Speed(*kind, n);
-        if (speedOnly)
-            continue;
-        bench.Memory(*kind);
-        bench.Nightly(*kind);
+        if (parts.contains(QLatin1String("speed"))) {
+            for (const long n : {bench.Lines(300000), bench.Lines(1000000)})
+                bench.Speed(*kind, n);
+        }
+        if (parts.contains(QLatin1String("memory")))
+            bench.Memory(*kind);
+        if (parts.contains(QLatin1String("nightly")))
+            bench.Nightly(*kind);
     }
     return 0;
 }
