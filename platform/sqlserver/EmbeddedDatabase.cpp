@@ -602,13 +602,16 @@ bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
         return false; // rows already: their indexes stay
     Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
     // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
-    // the unique ones refuse rows.
+    // the unique ones refuse rows. An index whose entries follow the server's id by a time of
+    // the row stays: a log is read in time order, so those entries are appended to it.
     QList<QPair<QString, QString>> indexes;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db,
                            "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
                            "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0 "
-                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\'",
+                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\' AND coalesce((SELECT upper(t.type) FROM "
+                           "pragma_index_info(m.name) i JOIN pragma_table_info(?1) t ON t.name = i.name WHERE i.seqno = 1), '') "
+                           "<> 'DATETIME'",
                            -1, &stmt, nullptr) != SQLITE_OK)
         ThrowLastError(sqlite3_errcode(m_db));
     sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
