@@ -42,14 +42,17 @@ QString ReferenceSchema(const QString& scanDb, const QString& table, const QStri
 
 } // namespace
 
-ProcessRun ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir)
+ImportReference::ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir) : m_dir(dir)
 {
-    QString schema;
-    QString import = QStringLiteral("PRAGMA cache_size=-%1;\nPRAGMA synchronous=%2;\nPRAGMA temp_store=MEMORY;\n.mode csv\n")
-                         .arg(kEmbeddedScanCacheKiB)
-                         .arg(QLatin1String(kEmbeddedSynchronous));
+    // The file's page size and journal are the scan's; the cache and durability are set in the
+    // import's session as the scan sets them in its own.
+    const QString pageSize = Text(Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n"), dir)).trimmed();
+    m_schema = QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize);
+    m_import = QStringLiteral("PRAGMA cache_size=-%1;\nPRAGMA synchronous=%2;\nPRAGMA temp_store=MEMORY;\n.mode csv\n")
+                   .arg(kEmbeddedScanCacheKiB)
+                   .arg(QLatin1String(kEmbeddedSynchronous));
     for (const QString& table : tables) {
-        schema += ReferenceSchema(scanDb, table, dir);
+        m_schema += ReferenceSchema(scanDb, table, dir);
         const QString columns = Text(Sqlite(scanDb,
                                             QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') "
                                                            "WHERE hidden = 0;\n")
@@ -59,21 +62,30 @@ ProcessRun ImportReference(const QString& scanDb, const QStringList& tables, con
         const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
         QFile::remove(csv);
         Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table), dir);
-        import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+        m_import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+        m_files << csv;
     }
-    const QString refDb = dir + QStringLiteral("/reference.db");
+}
+
+ImportReference::~ImportReference()
+{
+    for (const QString& file : std::as_const(m_files))
+        QFile::remove(file);
+    RemoveDatabase();
+}
+
+void ImportReference::RemoveDatabase() const
+{
     for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(refDb + QLatin1String(suffix));
-    // The file's page size and journal are the scan's; the cache and durability are set in the
-    // import's session as the scan sets them in its own.
-    const QString pageSize = Text(Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n"), dir)).trimmed();
-    Sqlite(refDb, QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize) + schema, dir);
-    const ProcessRun run = Sqlite(refDb, import, dir);
-    for (const QString& table : tables)
-        QFile::remove(dir + QLatin1Char('/') + table + QStringLiteral(".csv"));
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(refDb + QLatin1String(suffix));
-    return run;
+        QFile::remove(m_dir + QStringLiteral("/reference.db") + QLatin1String(suffix));
+}
+
+ProcessRun ImportReference::Run() const
+{
+    RemoveDatabase();
+    const QString refDb = m_dir + QStringLiteral("/reference.db");
+    Sqlite(refDb, m_schema, m_dir);
+    return Sqlite(refDb, m_import, m_dir);
 }
 
 QList<AnalyserRun> RunWebAnalysers(const QString& log, const QString& dir, QStringList& missing)

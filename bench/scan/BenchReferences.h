@@ -12,8 +12,25 @@
 #include <QString>
 #include <QStringList>
 
-// The import of the tables' rows of scanDb into a new database in dir.
-ProcessRun ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir);
+// The import of the tables' rows of scanDb into a new database in dir: the rows are exported
+// once, and each Run() imports them into a fresh database.
+class ImportReference
+{
+public:
+    ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir);
+    ~ImportReference();
+    ImportReference(const ImportReference&) = delete;
+    ImportReference& operator=(const ImportReference&) = delete;
+    ProcessRun Run() const;
+
+private:
+    void RemoveDatabase() const;
+
+    QString m_dir;
+    QString m_schema; // the reference database's file settings and tables
+    QString m_import; // the shell's import, with the scan's session settings
+    QStringList m_files;
+};
 
 struct AnalyserRun
 {

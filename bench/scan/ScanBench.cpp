@@ -10,10 +10,11 @@
 //    the first scan of as many lines into an empty one.
 // Ratios above 1 mean the scan is slower than its reference.
 //
-//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]...
+//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]
 //       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
 //       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --part measures
-//       only the parts named (all three by default).
+//       only the parts named (all three by default). Each speed is measured n times (2 by
+//       default), the scan and its references taking turns; the fastest run of each counts.
 //   bench_scan --scan w3c|tracking <program folder>   (the scanner alone; used by the above)
 //   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
 //   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
@@ -43,6 +44,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -181,7 +183,7 @@ ScannerRun RunScanner(const Kind& kind, const BenchProgramFolder& folder)
 class Bench
 {
 public:
-    Bench(double scale, const QString& dir) : m_scale(scale), m_dir(dir) {}
+    Bench(double scale, int repeat, const QString& dir) : m_scale(scale), m_repeat(repeat), m_dir(dir) {}
 
     long Lines(long atScaleOne) const { return std::max(1L, long(atScaleOne * m_scale)); }
 
@@ -217,33 +219,71 @@ public:
         folder.reset();
     }
 
-    // One size of a log: the scheduled scan, the references, the scanner alone, side by side.
+    // A folder whose log is the file log (a hard link to it: every run reads the same file, and
+    // the scan takes it for a regular file as it is).
+    std::unique_ptr<BenchProgramFolder> FolderOf(const Kind& kind, const QString& log)
+    {
+        auto folder = Folder(kind, 0);
+        const QString target = LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0);
+        if (::link(QFile::encodeName(log).constData(), QFile::encodeName(target).constData()) != 0) {
+            std::fprintf(stderr, "the log could not be linked\n");
+            std::exit(1);
+        }
+        return folder;
+    }
+
+    // One size of a log: the scheduled scan, the references and the scanner alone, one after
+    // the other, as many times as asked; the fastest run of each counts.
     void Speed(const Kind& kind, long lines)
     {
-        auto folder = Folder(kind, lines);
-        const QString log = LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0);
-        const ProcessRun scan = Scheduled(*folder, QStringLiteral("bench"));
-        const long long rows = folder->Value(QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind)).toLongLong();
+        const QString log = m_dir + QStringLiteral("/%1-%2.log").arg(QLatin1String(kind.name)).arg(lines);
+        kind.write(log, lines, 0);
+        const auto keepFaster = [](ProcessRun& best, const ProcessRun& run) {
+            if (best.seconds <= 0 || run.seconds < best.seconds)
+                best = run;
+        };
+        ProcessRun scan, import;
+        QList<AnalyserRun> analysers;
+        QStringList missing;
+        ScannerRun scanner;
+        long long rows = 0;
+        for (int r = 0; r < m_repeat; ++r) {
+            auto folder = FolderOf(kind, log);
+            keepFaster(scan, Scheduled(*folder, QStringLiteral("bench")));
+            rows = folder->Value(QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind)).toLongLong();
+            if (IsWeb(kind)) {
+                missing.clear();
+                const QList<AnalyserRun> runs = RunWebAnalysers(log, m_dir, missing);
+                for (qsizetype a = 0; a < runs.size(); ++a) {
+                    if (a >= analysers.size())
+                        analysers.append(runs[a]);
+                    else
+                        keepFaster(analysers[a].run, runs[a].run);
+                }
+            }
+            keepFaster(import, ImportReference(folder->DatabaseFile(), kind.tables, m_dir).Run());
+            Remove(folder);
+            auto alone = FolderOf(kind, log);
+            const ScannerRun run = RunScanner(kind, *alone);
+            if (scanner.seconds <= 0 || run.seconds < scanner.seconds)
+                scanner = run;
+            Remove(alone);
+        }
+        QFile::remove(log);
         if (lines == Lines(300000))
             m_first300k[IsWeb(kind)] = scan.seconds;
-        QStringList missing;
-        const QList<AnalyserRun> analysers = IsWeb(kind) ? RunWebAnalysers(log, m_dir, missing) : QList<AnalyserRun>();
-        const ProcessRun import = ImportReference(folder->DatabaseFile(), kind.tables, m_dir);
 
-        // The scanner alone reads the same log in a folder of its own.
-        auto alone = Folder(kind, 0);
-        QFile::rename(log, LogFolder(kind, *alone) + QLatin1Char('/') + LogName(kind, 0));
-        const ScannerRun scanner = RunScanner(kind, *alone);
-
-        Print(QStringLiteral("%1, %2 lines (%3 rows stored):").arg(QLatin1String(kind.caption), Number(lines), Number(rows)));
+        Print(QStringLiteral("%1, %2 lines (%3 rows stored), the fastest of %4 runs:")
+                  .arg(QLatin1String(kind.caption), Number(lines), Number(rows))
+                  .arg(m_repeat));
         Print(QStringLiteral("  scheduled scan, whole process    %1").arg(Seconds(scan)));
-        for (const AnalyserRun& a : analysers) {
+        for (const AnalyserRun& a : std::as_const(analysers)) {
             Print(QStringLiteral("  %1 %2   ratio of the scan %3")
                       .arg(a.name + QStringLiteral(", whole process"), -32)
                       .arg(Seconds(a.run))
                       .arg(Ratio(scan.seconds, a.run.seconds), 0, 'f', 2));
         }
-        for (const QString& name : missing)
+        for (const QString& name : std::as_const(missing))
             Print(QStringLiteral("  %1 is not installed: left out (scripts/install-deps.sh installs it)").arg(name));
         Print(QStringLiteral("  sqlite3 .import of those rows    %1   ratio of the scan %2")
                   .arg(Seconds(import))
@@ -259,8 +299,6 @@ public:
                   .arg(scanner.process.peakKb / 1024.0, 0, 'f', 1)
                   .arg(against));
         m_peakKb[IsWeb(kind)].append({lines, scan.peakKb});
-        Remove(folder);
-        Remove(alone);
     }
 
     // The scheduled scan's peak memory at sizes not measured above.
@@ -324,6 +362,7 @@ public:
 
 private:
     double m_scale;
+    int m_repeat;
     QString m_dir;
     int m_folders = 0;
     double m_first300k[2] = {0, 0};
@@ -355,22 +394,25 @@ int main(int argc, char** argv)
     double scale = 1;
     QString only;
     QStringList parts;
+    int repeat = 2;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i];
         else if (args[i] == QLatin1String("--part") && i + 1 < args.size())
             parts << args[++i];
+        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
         else
             scale = args[i].toDouble();
     }
     if (parts.isEmpty())
         parts = QStringList{QStringLiteral("speed"), QStringLiteral("memory"), QStringLiteral("nightly")};
     if (scale <= 0) {
-        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]...\n");
+        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]\n");
         return 2;
     }
     QTemporaryDir tmp;
-    Bench bench(scale, tmp.path());
+    Bench bench(scale, repeat, tmp.path());
     double load[3] = {};
     getloadavg(load, 3);
     Print(QStringLiteral("Scan benchmark at scale %1 on %2 processors (load %3 at the start); the scheduled scan is "
