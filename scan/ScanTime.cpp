@@ -100,13 +100,21 @@ bool CachedZoneOffset(qint64 secs, int& offset)
     constexpr qint64 kSlot = 900;
     thread_local QHash<qint64, int> offsets;
     thread_local std::string cachedZone;
+    // A log's lines come in time order: most fall in the quarter of the line before.
+    thread_local qint64 lastSlot = std::numeric_limits<qint64>::min();
+    thread_local int lastOffset = 0;
+    thread_local const char* lastZoneVar = nullptr;
     const char* zoneVar = std::getenv("TZ");
+    const qint64 slot = FloorDiv(secs, kSlot);
+    if (slot == lastSlot && zoneVar == lastZoneVar) {
+        offset = lastOffset;
+        return true;
+    }
     const char* zone = zoneVar != nullptr ? zoneVar : "";
     if (cachedZone != zone || offsets.size() > 100000) {
         offsets.clear();
         cachedZone = zone;
     }
-    const qint64 slot = FloorDiv(secs, kSlot);
     auto it = offsets.constFind(slot);
     if (it == offsets.constEnd()) {
         const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
@@ -116,6 +124,9 @@ bool CachedZoneOffset(qint64 secs, int& offset)
         it = offsets.insert(slot, atStart);
     }
     offset = *it;
+    lastSlot = slot;
+    lastOffset = offset;
+    lastZoneVar = zoneVar;
     return true;
 }
 
