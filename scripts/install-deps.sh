@@ -31,8 +31,8 @@ PACKAGES=(
   # the test mail server's Kerberos realm and its GSSAPI logins
   krb5-kdc krb5-admin-server krb5-user dovecot-gssapi
   xvfb xauth poppler-utils qpdf
-  # benchmarks: the web-log analyser the scan benchmark is measured against
-  goaccess
+  # benchmarks: the web-log analysers the scan benchmark is measured against (small: a few MB)
+  goaccess lnav webalizer
 )
 
 missing=()
