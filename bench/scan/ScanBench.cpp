@@ -193,7 +193,7 @@ public:
         auto folder = std::make_unique<BenchProgramFolder>(m_dir + QStringLiteral("/%1-%2").arg(++m_folders).arg(kind.name));
         if (!folder->IsReady()) {
             std::fprintf(stderr, "the program folder could not be made\n");
-            std::exit(1);
+            Fail();
         }
         if (lines > 0)
             kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, first), lines, first);
@@ -208,9 +208,17 @@ public:
         if (!run.started || run.exitCode != 0) {
             std::fprintf(stderr, "the scheduled scan failed (%d):\n%s\n%s\n", run.exitCode,
                          qPrintable(folder.ScheduleLog(schedule)), run.errors.constData());
-            std::exit(1);
+            Fail();
         }
         return run;
+    }
+
+    // Ends the bench; its scratch folder, which holds logs and databases of gigabytes, goes
+    // with it (exit skips the destructor that would remove it).
+    [[noreturn]] void Fail() const
+    {
+        QDir(m_dir).removeRecursively();
+        std::exit(1);
     }
 
     void Remove(std::unique_ptr<BenchProgramFolder>& folder)
@@ -227,7 +235,7 @@ public:
         const QString target = LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0);
         if (::link(QFile::encodeName(log).constData(), QFile::encodeName(target).constData()) != 0) {
             std::fprintf(stderr, "the log could not be linked\n");
-            std::exit(1);
+            Fail();
         }
         return folder;
     }
