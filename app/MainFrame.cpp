@@ -134,13 +134,17 @@ int CMainFrame::Create()
     if (!SetMenuImages())
         return -1;
 
-    m_pMainView = new CMorvikTessarinView();
-    m_pMainView->setParent(this);
-    m_pMainView->SetViewHost(this);
-    if (m_pMainView->OnCreate() != 0)
-        return -1;
-    setCentralWidget(m_pMainView);
-    FitMinimumSize();
+    // A scheduled scan shows nothing and opens no tab: its hidden frame holds the server's
+    // settings and the connection, and building the tabs would only lengthen its start.
+    if (!theApp.IsScheduledScanRun()) {
+        m_pMainView = new CMorvikTessarinView();
+        m_pMainView->setParent(this);
+        m_pMainView->SetViewHost(this);
+        if (m_pMainView->OnCreate() != 0)
+            return -1;
+        setCentralWidget(m_pMainView);
+        FitMinimumSize();
+    }
 
     m_instanceServer = std::make_unique<CInstanceWindowServer>(this, [this]() { BringToFront(); });
     resize(QSize(1000, 720).expandedTo(minimumSize()));

@@ -85,6 +85,11 @@ bool CMorvikTessarinApp::IsScheduledRun() const
     return DecideRunMode(m_argv) != RunMode::Interactive;
 }
 
+bool CMorvikTessarinApp::IsScheduledScanRun() const
+{
+    return DecideRunMode(m_argv) == RunMode::ScheduledScan;
+}
+
 BOOL CMorvikTessarinApp::HasEnoughDiskSpace()
 {
     const auto freeBytes = GetDiskFreeBytes(GetModuleFolder());

@@ -82,6 +82,7 @@ public:
     int Run();
 
     bool IsScheduledRun() const;
+    bool IsScheduledScanRun() const;
     BOOL HasEnoughDiskSpace();
     // The compatibility-layer value has no meaning on Linux: it succeeds and writes nothing.
     BOOL SetCompatibilityLayer() { return TRUE; }

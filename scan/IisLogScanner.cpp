@@ -74,11 +74,15 @@ qint64 ByteCount(const std::optional<std::string_view>& v)
 // the record has none. W3C logs write UTC.
 std::string_view AccessTime(const CIisLogReader& r, std::string& out)
 {
+    const bool utc = r.GetLayout() != CIisLogReader::Layout::Native;
+    std::string_view dateText, timeText;
+    if (r.DateAndTimeTexts(dateText, timeText) && LocalDateTimeText(dateText, timeText, utc, out))
+        return out;
     QDate date;
     QTime time;
     if (!r.DateAndTime(date, time))
         return {};
-    LocalDateTimeText(date, time, r.GetLayout() != CIisLogReader::Layout::Native, out);
+    LocalDateTimeText(date, time, utc, out);
     return out;
 }
 
@@ -255,16 +259,15 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         v.userName = lowered(col.user, b.user);
         v.serverName = BytesView(server);
         if (!InsertRecord(db, v)) {
-            if (!IsScanStopped()) {
-                m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
-                                         .arg(path, db != nullptr ? db->GetLastError() : QString()));
-                m_bDatabaseFailed = true;
-                result = false;
-            }
+            if (!IsScanStopped())
+                result = DatabaseFailure(path, db);
             break;
         }
     }
     m_pBatch = nullptr;
+    // Rows that their commit lost are rows not stored.
+    if (!batch.Finish() && !m_bDatabaseFailed)
+        result = DatabaseFailure(path, db);
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
         ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
@@ -274,6 +277,14 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         return false;
     }
     return result;
+}
+
+bool CIisLogScanner::DatabaseFailure(const QString& path, IScanDatabase* db)
+{
+    m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
+                             .arg(path, db != nullptr ? db->GetLastError() : QString()));
+    m_bDatabaseFailed = true;
+    return false;
 }
 
 void CIisLogScanner::Fail(const QString& text)

@@ -47,6 +47,8 @@ public:
 private:
     // A failure that the scan reports (log box, schedule log) and ends failed with.
     void Fail(const QString& text);
+    // Rows of the file that the database refused (the rest of the folder is left unread); false.
+    bool DatabaseFailure(const QString& path, IScanDatabase* db);
 
     CStatusFeed m_status;
     bool m_bDatabaseFailed = false;

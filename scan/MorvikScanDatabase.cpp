@@ -66,10 +66,10 @@ public:
         return writer == nullptr ? IScanDatabase::InsertWebAccess(v) : Written([&] { writer->InsertWebAccess(v); });
     }
     // The embedded engine commits its rows in batches of its own; a file's end commits them.
-    void EndBatch() override
+    bool EndBatch() override
     {
-        if (IScanRowWriter* writer = Writer())
-            Written([writer] { writer->CommitRows(); });
+        IScanRowWriter* writer = Writer();
+        return writer == nullptr || Written([writer] { writer->CommitRows(); });
     }
 
 private:

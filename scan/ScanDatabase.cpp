@@ -54,8 +54,7 @@ CScanBatch::CScanBatch(IScanDatabase* db, int rowsPerBatch) : m_pDb(db), m_nRows
 
 CScanBatch::~CScanBatch()
 {
-    if (m_pDb != nullptr)
-        m_pDb->EndBatch();
+    Finish();
 }
 
 void CScanBatch::RowWritten()
@@ -63,6 +62,15 @@ void CScanBatch::RowWritten()
     if (m_pDb == nullptr || ++m_nRows < m_nRowsPerBatch)
         return;
     m_nRows = 0;
-    m_pDb->EndBatch();
+    if (!m_pDb->EndBatch())
+        m_bFailed = true;
     m_pDb->BeginBatch();
+}
+
+bool CScanBatch::Finish()
+{
+    if (m_pDb != nullptr && !m_bFinished && !m_pDb->EndBatch())
+        m_bFailed = true;
+    m_bFinished = true;
+    return !m_bFailed;
 }

@@ -41,9 +41,9 @@ public:
     virtual bool InsertWebAccess(const WebAccessValues& v);
 
     // Rows written between the two calls may be committed together. Every row written before
-    // EndBatch() returns is committed.
+    // EndBatch() returns is committed; false (GetLastError() says why) when they could not be.
     virtual void BeginBatch() {}
-    virtual void EndBatch() {}
+    virtual bool EndBatch() { return true; }
 };
 
 // Makes the scan's database object; tests replace the maker.
@@ -62,9 +62,14 @@ public:
     CScanBatch& operator=(const CScanBatch&) = delete;
     // After each row written.
     void RowWritten();
+    // Ends the last batch; false when a batch's rows could not be committed (the database's
+    // last error says why).
+    bool Finish();
 
 private:
     IScanDatabase* m_pDb;
     int m_nRowsPerBatch;
     int m_nRows = 0;
+    bool m_bFailed = false;
+    bool m_bFinished = false;
 };

@@ -100,13 +100,21 @@ bool CachedZoneOffset(qint64 secs, int& offset)
     constexpr qint64 kSlot = 900;
     thread_local QHash<qint64, int> offsets;
     thread_local std::string cachedZone;
+    // A log's lines come in time order: most fall in the quarter of the line before.
+    thread_local qint64 lastSlot = std::numeric_limits<qint64>::min();
+    thread_local int lastOffset = 0;
+    thread_local const char* lastZoneVar = nullptr;
     const char* zoneVar = std::getenv("TZ");
+    const qint64 slot = FloorDiv(secs, kSlot);
+    if (slot == lastSlot && zoneVar == lastZoneVar) {
+        offset = lastOffset;
+        return true;
+    }
     const char* zone = zoneVar != nullptr ? zoneVar : "";
     if (cachedZone != zone || offsets.size() > 100000) {
         offsets.clear();
         cachedZone = zone;
     }
-    const qint64 slot = FloorDiv(secs, kSlot);
     auto it = offsets.constFind(slot);
     if (it == offsets.constEnd()) {
         const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
@@ -116,6 +124,9 @@ bool CachedZoneOffset(qint64 secs, int& offset)
         it = offsets.insert(slot, atStart);
     }
     offset = *it;
+    lastSlot = slot;
+    lastOffset = offset;
+    lastZoneVar = zoneVar;
     return true;
 }
 
@@ -137,6 +148,34 @@ void LocalWallTime(const QDate& date, const QTime& time, QDate& localDate, int& 
     localSeconds = int(local - days * kDaySeconds);
 }
 
+// The local day (since 1970) and second of it of a UTC day and second; false near a change
+// of the zone's offset, which the general path reads.
+bool FixedLocal(qint64 days, int second, qint64& localDays, int& localSecond)
+{
+    const qint64 secs = days * kDaySeconds + second;
+    int offset = 0;
+    if (!CachedZoneOffset(secs, offset))
+        return false;
+    localDays = FloorDiv(secs + offset, kDaySeconds);
+    localSecond = int(secs + offset - localDays * kDaySeconds);
+    return true;
+}
+
+// A day (since 1970) as its year, month and day, the last one remembered: a log's lines are
+// mostly of one day.
+void DayParts(qint64 days, int& y, int& m, int& d)
+{
+    thread_local qint64 lastDays = std::numeric_limits<qint64>::min();
+    thread_local int lastY = 0, lastM = 0, lastD = 0;
+    if (days != lastDays) {
+        QDate::fromJulianDay(days + kUnixEpochJulianDay).getDate(&lastY, &lastM, &lastD);
+        lastDays = days;
+    }
+    y = lastY;
+    m = lastM;
+    d = lastD;
+}
+
 // "h:m:s" of a second of the day, without leading zeros.
 template <class Out>
 void AppendSecondOfDay(Out& out, int seconds)
@@ -148,6 +187,17 @@ void AppendSecondOfDay(Out& out, int seconds)
     AppendNumber(out, seconds % 60);
 }
 
+// A day as "yyyy-MM-dd" (a log's years are positive), or as "y-m-d" without leading zeros.
+template <class Out>
+void AppendDay(Out& out, int y, int m, int d, bool padded)
+{
+    AppendPadded(out, y, padded ? 4 : 1);
+    Put(out, '-');
+    AppendPadded(out, m, padded ? 2 : 1);
+    Put(out, '-');
+    AppendPadded(out, d, padded ? 2 : 1);
+}
+
 // The local day "yyyy-MM-dd" and time "h:m:s" of a UTC instant, appended.
 template <class Out>
 void AppendLocalDayAndTime(const QDateTime& utc, Out& localDate, Out& localTime)
@@ -155,11 +205,7 @@ void AppendLocalDayAndTime(const QDateTime& utc, Out& localDate, Out& localTime)
     QDate day;
     int seconds = 0;
     LocalWallTime(utc.date(), utc.time(), day, seconds);
-    AppendPadded(localDate, day.year(), 4); // a log's years are positive
-    Put(localDate, '-');
-    AppendPadded(localDate, day.month(), 2);
-    Put(localDate, '-');
-    AppendPadded(localDate, day.day(), 2);
+    AppendDay(localDate, day.year(), day.month(), day.day(), true);
     AppendSecondOfDay(localTime, seconds);
 }
 
@@ -167,13 +213,27 @@ void AppendLocalDayAndTime(const QDateTime& utc, Out& localDate, Out& localTime)
 template <class Out>
 void AppendPlainDateTime(Out& out, const QDate& day, int seconds)
 {
-    AppendNumber(out, day.year());
-    Put(out, '-');
-    AppendNumber(out, day.month());
-    Put(out, '-');
-    AppendNumber(out, day.day());
+    AppendDay(out, day.year(), day.month(), day.day(), false);
     Put(out, ' ');
     AppendSecondOfDay(out, seconds);
+}
+
+// A day "yyyy-mm-dd" and time "hh:mm:ss" (UTC when utc) as local "y-m-d h:m:s" without
+// leading zeros, written into out (replacing it); false when they are in another form.
+bool FixedLocalDateTime(std::string_view date, std::string_view time, bool utc, std::string& out)
+{
+    qint64 days = 0;
+    int second = 0;
+    if (!ReadFixedLogDay(date, days) || !ReadFixedLogTime(time, second) ||
+        (utc && !FixedLocal(days, second, days, second)))
+        return false;
+    int y = 0, m = 0, d = 0;
+    DayParts(days, y, m, d);
+    out.clear();
+    AppendDay(out, y, m, d, false);
+    Put(out, ' ');
+    AppendSecondOfDay(out, second);
+    return true;
 }
 
 // The local "y-m-d h:m:s" of a UTC instant, without leading zeros, appended.
@@ -192,6 +252,11 @@ QLatin1StringView Latin1(std::string_view text)
 }
 
 } // namespace
+
+bool LocalDateTimeText(std::string_view date, std::string_view time, bool utc, std::string& out)
+{
+    return FixedLocalDateTime(date, time, utc, out);
+}
 
 void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out)
 {
@@ -219,6 +284,17 @@ bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& lo
 
 bool ConvertUtcDateAndTime(std::string_view date, std::string_view time, std::string& localDate, std::string& localTime)
 {
+    qint64 days = 0, localDays = 0;
+    int second = 0, localSecond = 0;
+    if (ReadFixedLogDay(date, days) && ReadFixedLogTime(time, second) && FixedLocal(days, second, localDays, localSecond)) {
+        int y = 0, m = 0, d = 0;
+        DayParts(localDays, y, m, d);
+        localDate.clear();
+        localTime.clear();
+        AppendDay(localDate, y, m, d, true);
+        AppendSecondOfDay(localTime, localSecond);
+        return true;
+    }
     if (!IsAsciiText(date) || !IsAsciiText(time)) {
         QString d, t;
         if (!ConvertUtcDateAndTime(FromUtf8(date), FromUtf8(time), d, t))
@@ -258,6 +334,11 @@ QString UtcToLocalDateTimeText(const QString& text)
 bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
 {
     out.clear();
+    qint64 days = 0, localDays = 0;
+    int second = 0, localSecond = 0;
+    if (text.size() == 19 && (text[10] == ' ' || text[10] == 'T') &&
+        FixedLocalDateTime(text.substr(0, 10), text.substr(11), true, out))
+        return true;
     if (!IsAsciiText(text)) {
         out = UtcToLocalDateTimeText(FromUtf8(text)).toStdString();
         return !out.empty();

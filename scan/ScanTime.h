@@ -30,6 +30,9 @@ bool UtcToLocalDateTimeText(std::string_view text, std::string& out);
 // zone rules for each costs file-system calls, so the offset found for a quarter of an hour is
 // reused within it when it holds at both of its ends.
 void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out);
+// The same for the texts of a record in the form the servers write ("yyyy-mm-dd",
+// "hh:mm:ss"), read without the general parser; false for texts of any other form.
+bool LocalDateTimeText(std::string_view date, std::string_view time, bool utc, std::string& out);
 
 // A date-time text of the scan ("y-m-d[ h:m:s]", with leading zeros or without) with its
 // date as the eight digits "yyyymmdd", which a database server reads alike under every login

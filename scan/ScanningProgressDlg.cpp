@@ -169,9 +169,10 @@ BOOL CScanningProgressDlg::OnInitDialog()
     if (m_bInteractive == 1) {
         update();
     } else {
-        // Present but not visible.
+        // Present but not visible, so never painted either.
         m_rcClient = rect();
         setAttribute(Qt::WA_DontShowOnScreen, true);
+        setUpdatesEnabled(false);
         move(0, 0);
     }
     return TRUE;

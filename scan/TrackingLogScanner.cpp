@@ -319,6 +319,11 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
                 break;
         }
         m_pBatch = nullptr;
+        // Rows that their commit lost are rows not stored.
+        if (!batch.Finish()) {
+            result = false;
+            insertFailed = true;
+        }
     }
     if (refused.count > 0)
         ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")

@@ -33,8 +33,8 @@ PACKAGES=(
   xvfb xauth poppler-utils qpdf
   # starts the logon tasks' autostart entry as a desktop session does (gio launch)
   libglib2.0-bin
-  # benchmarks: the web-log analyser the scan benchmark is measured against
-  goaccess
+  # benchmarks: the web-log analysers the scan benchmark is measured against (small: a few MB)
+  goaccess lnav webalizer
 )
 
 missing=()

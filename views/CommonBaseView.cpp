@@ -38,7 +38,7 @@ BOOL CCommonBaseView::AddView(ViewFactory viewClass, const QString& caption, int
     CView* view = viewClass();
     if (view == nullptr)
         return FALSE;
-    view->setParent(m_wndTabs);
+    view->setParent(m_wndTabs->PageParent());
     view->SetViewHost(ViewHost());
     if (auto* host = dynamic_cast<CCommonBaseView*>(view)) {
         if (!host->m_bCreated && host->OnCreate() != 0) {

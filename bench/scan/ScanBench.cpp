@@ -1,20 +1,32 @@
-// Scan throughput and memory, for a generated message-tracking log and a generated W3C log:
-//  - each log scanned into the embedded database, every scan in a process of its own (so that
-//    its peak resident memory is its own), at a tenth of the lines and at all of them;
-//  - against the sqlite3 shell importing the rows the large scan stored into a fresh database
-//    with the same tables, keys and indexes;
-//  - against GoAccess parsing the same W3C log into its JSON report.
+// Scan speed and memory as the user meets them, each figure beside its reference, measured in
+// the same run one after the other:
+//  - the scheduled scan as its task starts it, a whole process (start-up, directory, logs, store
+//    sizes, index build, checkpoint), of a generated web-mail (W3C) log against web-log
+//    analysers on the same file, and of a generated message-tracking log against the sqlite3
+//    shell importing the rows it stored into the same tables with the scan's settings;
+//  - the scanner alone (the call that reads the log folder) against the same references;
+//  - the peak memory of the scheduled scan at several log sizes;
+//  - the next night's scan of new lines into a database that holds many rows already, against
+//    the first scan of as many lines into an empty one.
 // Ratios above 1 mean the scan is slower than its reference.
 //
-//   bench_scan [lines]        (default 1000000)
-//   bench_scan --scan tracking|w3c <log folder> <program folder>   (one scan; used by the above)
-//   bench_scan --log tracking|w3c <file> <lines>   (writes a generated log, to profile one scan)
+//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]
+//       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
+//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --part measures
+//       only the parts named (all three by default). Each speed is measured n times (2 by
+//       default), the scan and its references taking turns; the fastest run of each counts.
+//   bench_scan --scan w3c|tracking <program folder>   (the scanner alone; used by the above)
+//   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
+//   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
+//       the full scan schedule "bench", to profile: TESSARIN_HOME=<folder> tessarin ^bench)
 
 #include "../../tests/scan/GeneratedLogs.h"
 
+#include "BenchProgramFolder.h"
+#include "BenchReferences.h"
+
 #include "data/ConnectionStrings.h"
-#include "data/MorvikDatabase.h"
-#include "data/SchemaScript.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/win/ModuleFolder.h"
 #include "scan/IisLogScanner.h"
 #include "scan/ScanDatabase.h"
@@ -23,20 +35,87 @@
 #include "scan/TrackingLogScanner.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-const QString kDatabase = QStringLiteral("Bench");
+struct Kind
+{
+    const char* name;    // as the child modes take it
+    const char* caption; // as the report says it
+    void (*write)(const QString&, long, long);
+    QStringList tables; // the tables the scan fills, for the import reference
+};
+
+const Kind kWeb{"w3c", "web-mail (W3C) log", WriteGeneratedW3cLog,
+                {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST", "TOLVANE_TBL_PATH",
+                 "TOLVANE_TBL_IIS_LOG_FILE_INFO"}};
+const Kind kTracking{"tracking", "message-tracking log", WriteGeneratedTrackingLog,
+                     {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}};
+
+bool IsWeb(const Kind& kind)
+{
+    return &kind == &kWeb;
+}
+
+QString RowsTable(const Kind& kind)
+{
+    // Counted without the indexes, some of which use the engine's collations, which the shell lacks.
+    return IsWeb(kind) ? QStringLiteral("TOLVANE_TBL_IIS_LOG_FILE_INFO NOT INDEXED")
+                       : QStringLiteral("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO NOT INDEXED");
+}
+
+// The file name the server gives the log of the day that line first falls on.
+QString LogName(const Kind& kind, long first)
+{
+    const QDate day = QDate(2009, 5, 1).addDays(first / 86400);
+    return IsWeb(kind) ? QStringLiteral("u_ex") + day.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log")
+                       : QStringLiteral("MSGTRK") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-1.LOG");
+}
+
+QString LogFolder(const Kind& kind, const BenchProgramFolder& folder)
+{
+    return IsWeb(kind) ? folder.WebFolder() : folder.TrackingFolder();
+}
+
+QString Number(long long n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+void Print(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString Seconds(const ProcessRun& run)
+{
+    return QStringLiteral("%1 s (processor %2 s, peak %3 MB)")
+        .arg(run.seconds, 0, 'f', 2)
+        .arg(run.cpuSeconds, 0, 'f', 2)
+        .arg(run.peakKb / 1024.0, 0, 'f', 1);
+}
+
+// ---- the child: the scanner alone -------------------------------------------------------------
 
 long PeakRssKb()
 {
@@ -45,173 +124,257 @@ long PeakRssKb()
     return u.ru_maxrss;
 }
 
-QString EngineConnection()
-{
-    return BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, kDatabase);
-}
-
-// The program's embedded database, created with its schema script.
-bool CreateEngineDatabase()
-{
-    CMorvikDatabase server;
-    if (server.Open(BuildServerConnectionString(QStringLiteral("(embedded)"), true, {}, {})) != 1 ||
-        !server.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(kDatabase))) {
-        std::fprintf(stderr, "create: %s\n", server.GetLastError().toUtf8().constData());
-        return false;
-    }
-    CMorvikDatabase db;
-    if (db.Open(EngineConnection()) != 1)
-        return false;
-    QFile script(QStringLiteral(TSN_SCHEMA_SCRIPT));
-    if (!script.open(QIODevice::ReadOnly))
-        return false;
-    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(script.readAll())))
-        db.ExecuteSQL(batch);
-    return true;
-}
-
-// The child: one scan of a folder into a new database of the program folder.
-int ScanOnce(const QString& kind, const QString& logFolder, const QString& programFolder)
+int ScanOnce(const QString& kind, const QString& programFolder)
 {
     SetModuleFolderOverride(programFolder);
-    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().currentServer = [] { return QStringLiteral("EXCH1"); };
     GetScanServices().getExchangeGeneration = [](int&) { return 1; };
-    if (!CreateEngineDatabase())
-        return 1;
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
-    if (db->Open(EngineConnection()) != 1)
+    if (db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, QStringLiteral("Bench"))) != 1)
         return 1;
     QElapsedTimer t;
     t.start();
     long long rows = 0;
+    const QString logs = programFolder + QStringLiteral("/Shares/EXCH1/D$/logs/");
     if (kind == QLatin1String("tracking")) {
         CMessageTrackingLogScanner scanner;
-        scanner.m_strLogFolder = logFolder;
-        scanner.m_strServerName = QStringLiteral("SRV1");
+        scanner.m_strLogFolder = logs + QStringLiteral("tracking");
+        scanner.m_strServerName = QStringLiteral("EXCH1");
         scanner.ScanFolder(db.get(), 1, 1, QString(), 1);
         rows = scanner.m_nRowsStored;
     } else {
         CIisLogScanner scanner;
-        scanner.m_strLogFolder = logFolder;
+        scanner.m_strLogFolder = logs + QStringLiteral("w3svc1");
         scanner.ScanFolder(db.get(), 1, 1, QString());
         rows = scanner.m_nRowsStored;
     }
-    db.reset(); // closing commits the last rows
+    db.reset(); // closing commits the last rows and builds the indexes
     std::printf("%.3f %lld %ld\n", t.elapsed() / 1000.0, rows, PeakRssKb());
     return 0;
 }
 
-struct ScanResult
+struct ScannerRun
 {
-    double seconds = 0;
+    double seconds = 0; // the scanner's call
     long long rows = 0;
-    long peakKb = 0;
+    ProcessRun process;
 };
 
-ScanResult RunScan(const QString& kind, const QString& logFolder, const QString& programFolder)
+ScannerRun RunScanner(const Kind& kind, const BenchProgramFolder& folder)
 {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan"), kind, logFolder, programFolder});
-    p.waitForFinished(-1);
-    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ScannerRun r;
+    r.process = RunProcess({QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--scan"), QLatin1String(kind.name), folder.Path()},
+                            {},
+                            {},
+                            true});
+    const QStringList f = QString::fromUtf8(r.process.output).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (f.size() < 3) {
-        std::fprintf(stderr, "scan %s failed: %s\n", qPrintable(kind), p.readAllStandardError().constData());
-        return {};
+        std::fprintf(stderr, "the scanner failed: %s\n", r.process.errors.constData());
+        return r;
     }
-    return {f[0].toDouble(), f[1].toLongLong(), f[2].toLong()};
+    r.seconds = f[0].toDouble();
+    r.rows = f[1].toLongLong();
+    return r;
 }
 
-QString Sqlite(const QString& db, const QString& input, double* seconds = nullptr)
-{
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (seconds != nullptr)
-        *seconds = t.elapsed() / 1000.0;
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty())
-        std::fprintf(stderr, "sqlite3: %s\n", err.constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+// ---- the parent ---------------------------------------------------------------------------------
 
-// The reference: the rows of the tables a scan stored, exported as CSV and imported by the
-// sqlite3 shell into a fresh database with the same tables, keys and indexes (the engine's
-// collations replaced by SQLite's own: the shell has no others). The seconds of the import.
-double ImportSeconds(const QString& scanDb, const QStringList& tables, const QString& dir)
+class Bench
 {
-    QString schema;
-    QString import = QStringLiteral("PRAGMA temp_store = MEMORY;\n.mode csv\n");
-    for (const QString& table : tables) {
-        const QStringList ddl =
-            Sqlite(scanDb, QStringLiteral("SELECT sql || ';' FROM sqlite_master WHERE tbl_name = '%1' AND sql IS NOT NULL "
-                                          "ORDER BY type DESC;\n")
-                               .arg(table))
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString statement : ddl) {
-            // The engine's compact path index needs the engine's hash: the reference goes without.
-            if (statement.contains(QLatin1String("tsn_fold_hash")))
-                continue;
-            statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
-            statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
-            // The path's generated key, with the shell's own functions.
-            statement.replace(
-                QRegularExpression(QStringLiteral("GENERATED ALWAYS AS \\(\\(tsn_convert\\((substr\\([^)]*\\)).*?\\)\\)( STORED| VIRTUAL)?")),
-                QStringLiteral("GENERATED ALWAYS AS (\\1)\\2"));
-            schema += statement + QLatin1Char('\n');
+public:
+    Bench(double scale, int repeat, const QString& dir) : m_scale(scale), m_repeat(repeat), m_dir(dir) {}
+
+    long Lines(long atScaleOne) const { return std::max(1L, long(atScaleOne * m_scale)); }
+
+    // A program folder of its own with a generated log of lines from line first in place.
+    std::unique_ptr<BenchProgramFolder> Folder(const Kind& kind, long lines, long first = 0)
+    {
+        auto folder = std::make_unique<BenchProgramFolder>(m_dir + QStringLiteral("/%1-%2").arg(++m_folders).arg(kind.name));
+        if (!folder->IsReady()) {
+            std::fprintf(stderr, "the program folder could not be made\n");
+            Fail();
         }
-        const QString columns =
-            Sqlite(scanDb, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') WHERE hidden = 0;\n").arg(table))
-                .trimmed();
-        const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
-        QFile::remove(csv);
-        Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table));
-        // The shell's .import miscounts the columns of a table with a generated column: those
-        // rows go through a staging table in memory.
-        if (ddl.join(QString()).contains(QLatin1String("GENERATED ALWAYS")))
-            import += QStringLiteral("CREATE TEMP TABLE staging (%3);\n.import %1 temp.staging\n"
-                                     "INSERT INTO %2 (%3) SELECT * FROM temp.staging;\nDROP TABLE temp.staging;\n")
-                          .arg(csv, table, columns);
-        else
-            import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+        if (lines > 0)
+            kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, first), lines, first);
+        return folder;
     }
-    const QString refDb = dir + QStringLiteral("/reference.db");
-    QFile::remove(refDb);
-    // The reference's pages are the size of the scan's.
-    const QString pageSize = Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n")).trimmed();
-    Sqlite(refDb, QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize) + schema);
-    double seconds = 0;
-    Sqlite(refDb, import, &seconds);
-    return seconds;
-}
 
-double GoAccessSeconds(const QString& log, const QString& dir)
-{
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    // The generated log's columns, in GoAccess's notation.
-    p.start(QStringLiteral("goaccess"),
-            {log, QStringLiteral("--log-format=%d %t %^ %^ %m %U %q %e %h %^ %b %^"), QStringLiteral("--date-format=%Y-%m-%d"),
-             QStringLiteral("--time-format=%H:%M:%S"), QStringLiteral("--no-global-config"), QStringLiteral("-o"),
-             dir + QStringLiteral("/report.json")});
-    if (!p.waitForStarted()) {
-        std::fprintf(stderr, "goaccess is not installed (scripts/install-deps.sh installs it)\n");
-        return 0;
+    // The scheduled scan of a folder; exits the bench when it failed.
+    ProcessRun Scheduled(const BenchProgramFolder& folder, const QString& schedule, const QString& fromDay = {})
+    {
+        folder.WriteSchedule(schedule, fromDay);
+        const ProcessRun run = folder.RunSchedule(schedule);
+        if (!run.started || run.exitCode != 0) {
+            std::fprintf(stderr, "the scheduled scan failed (%d):\n%s\n%s\n", run.exitCode,
+                         qPrintable(folder.ScheduleLog(schedule)), run.errors.constData());
+            Fail();
+        }
+        return run;
     }
-    p.waitForFinished(-1);
-    return t.elapsed() / 1000.0;
-}
 
-struct Kind
-{
-    const char* name;
-    const char* file;
-    void (*write)(const QString&, long);
-    QStringList tables;
+    // Ends the bench; its scratch folder, which holds logs and databases of gigabytes, goes
+    // with it (exit skips the destructor that would remove it).
+    [[noreturn]] void Fail() const
+    {
+        QDir(m_dir).removeRecursively();
+        std::exit(1);
+    }
+
+    void Remove(std::unique_ptr<BenchProgramFolder>& folder)
+    {
+        QDir(folder->Path()).removeRecursively();
+        folder.reset();
+    }
+
+    // A folder whose log is the file log (a hard link to it: every run reads the same file, and
+    // the scan takes it for a regular file as it is).
+    std::unique_ptr<BenchProgramFolder> FolderOf(const Kind& kind, const QString& log)
+    {
+        auto folder = Folder(kind, 0);
+        const QString target = LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0);
+        if (::link(QFile::encodeName(log).constData(), QFile::encodeName(target).constData()) != 0) {
+            std::fprintf(stderr, "the log could not be linked\n");
+            Fail();
+        }
+        return folder;
+    }
+
+    // One size of a log: the scheduled scan, the references and the scanner alone, one after
+    // the other, as many times as asked; the fastest run of each counts.
+    void Speed(const Kind& kind, long lines)
+    {
+        const QString log = m_dir + QStringLiteral("/%1-%2.log").arg(QLatin1String(kind.name)).arg(lines);
+        kind.write(log, lines, 0);
+        const auto keepFaster = [](ProcessRun& best, const ProcessRun& run) {
+            if (best.seconds <= 0 || run.seconds < best.seconds)
+                best = run;
+        };
+        ProcessRun scan, import;
+        QList<AnalyserRun> analysers;
+        QStringList missing;
+        ScannerRun scanner;
+        long long rows = 0;
+        for (int r = 0; r < m_repeat; ++r) {
+            auto folder = FolderOf(kind, log);
+            keepFaster(scan, Scheduled(*folder, QStringLiteral("bench")));
+            rows = folder->Value(QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind)).toLongLong();
+            if (IsWeb(kind)) {
+                missing.clear();
+                const QList<AnalyserRun> runs = RunWebAnalysers(log, m_dir, missing);
+                for (qsizetype a = 0; a < runs.size(); ++a) {
+                    if (a >= analysers.size())
+                        analysers.append(runs[a]);
+                    else
+                        keepFaster(analysers[a].run, runs[a].run);
+                }
+            }
+            keepFaster(import, ImportReference(folder->DatabaseFile(), kind.tables, m_dir).Run());
+            Remove(folder);
+            auto alone = FolderOf(kind, log);
+            const ScannerRun run = RunScanner(kind, *alone);
+            if (scanner.seconds <= 0 || run.seconds < scanner.seconds)
+                scanner = run;
+            Remove(alone);
+        }
+        QFile::remove(log);
+        if (lines == Lines(300000))
+            m_first300k[IsWeb(kind)] = scan.seconds;
+
+        Print(QStringLiteral("%1, %2 lines (%3 rows stored), the fastest of %4 runs:")
+                  .arg(QLatin1String(kind.caption), Number(lines), Number(rows))
+                  .arg(m_repeat));
+        Print(QStringLiteral("  scheduled scan, whole process    %1").arg(Seconds(scan)));
+        for (const AnalyserRun& a : std::as_const(analysers)) {
+            Print(QStringLiteral("  %1 %2   ratio of the scan %3")
+                      .arg(a.name + QStringLiteral(", whole process"), -32)
+                      .arg(Seconds(a.run))
+                      .arg(Ratio(scan.seconds, a.run.seconds), 0, 'f', 2));
+        }
+        for (const QString& name : std::as_const(missing))
+            Print(QStringLiteral("  %1 is not installed: left out (scripts/install-deps.sh installs it)").arg(name));
+        Print(QStringLiteral("  sqlite3 .import of those rows    %1   ratio of the scan %2")
+                  .arg(Seconds(import))
+                  .arg(Ratio(scan.seconds, import.seconds), 0, 'f', 2));
+        QString against = QStringLiteral("ratio to .import %1").arg(Ratio(scanner.seconds, import.seconds), 0, 'f', 2);
+        if (!analysers.isEmpty())
+            against += QStringLiteral(", to %1 %2")
+                           .arg(analysers.first().name)
+                           .arg(Ratio(scanner.seconds, analysers.first().run.seconds), 0, 'f', 2);
+        Print(QStringLiteral("  the scanner alone (its call)     %1 s (%2 rows, peak %3 MB)   %4")
+                  .arg(scanner.seconds, 0, 'f', 2)
+                  .arg(Number(scanner.rows))
+                  .arg(scanner.process.peakKb / 1024.0, 0, 'f', 1)
+                  .arg(against));
+        m_peakKb[IsWeb(kind)].append({lines, scan.peakKb});
+    }
+
+    // The scheduled scan's peak memory at sizes not measured above.
+    void Memory(const Kind& kind)
+    {
+        QList<QPair<long, long>>& peaks = m_peakKb[IsWeb(kind)];
+        for (const long n : {Lines(100000), Lines(3000000)}) {
+            auto folder = Folder(kind, n);
+            peaks.append({n, Scheduled(*folder, QStringLiteral("bench")).peakKb});
+            Remove(folder);
+        }
+        std::sort(peaks.begin(), peaks.end());
+        QStringList parts;
+        for (const auto& p : std::as_const(peaks))
+            parts << QStringLiteral("%1 MB at %2").arg(p.second / 1024.0, 0, 'f', 1).arg(Number(p.first));
+        Print(QStringLiteral("  peak memory of the scheduled scan: %1 lines (growth %2 MB)")
+                  .arg(parts.join(QStringLiteral(", ")))
+                  .arg((peaks.last().second - peaks.first().second) / 1024.0, 0, 'f', 1));
+    }
+
+    // A database of many rows, then the next night's log of new lines, scanned twice: its speed
+    // a line against the first scan's, and no row stored twice.
+    void Nightly(const Kind& kind)
+    {
+        const long base = Lines(10000000), nightly = Lines(300000);
+        if (m_first300k[IsWeb(kind)] <= 0) {
+            auto first = Folder(kind, nightly);
+            m_first300k[IsWeb(kind)] = Scheduled(*first, QStringLiteral("bench")).seconds;
+            Remove(first);
+        }
+        auto folder = Folder(kind, base);
+        const ProcessRun load = Scheduled(*folder, QStringLiteral("load"));
+        QFile::remove(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0));
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind);
+        const long long before = folder->Value(count).toLongLong();
+        kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, base), nightly, base);
+        const QString day = QDate(2009, 5, 1).addDays(base / 86400).toString(QStringLiteral("yyyy-MM-dd"));
+        const ProcessRun night = Scheduled(*folder, QStringLiteral("nightly"), day);
+        const long long after = folder->Value(count).toLongLong();
+        const ProcessRun again = Scheduled(*folder, QStringLiteral("nightly"), day);
+        const long long twice = folder->Value(count).toLongLong();
+        const double first = m_first300k[IsWeb(kind)];
+        const double perLine = night.seconds / nightly;
+        Print(QStringLiteral("  the first scan, %1 lines into the empty database: %2 (%3 lines/s)")
+                  .arg(Number(base), Seconds(load))
+                  .arg(Number(long(base / std::max(load.seconds, 1e-9)))));
+        Print(QStringLiteral("  the next night's %1 new lines into its %2 rows: %3 (%4 lines/s); a line takes %5 times "
+                             "as long as in the first scan, %6 times as long as in a first scan of %1 lines (%7 s)")
+                  .arg(Number(nightly), Number(before), Seconds(night))
+                  .arg(Number(long(nightly / std::max(night.seconds, 1e-9))))
+                  .arg(Ratio(perLine, load.seconds / base), 0, 'f', 2)
+                  .arg(Ratio(night.seconds, first), 0, 'f', 2)
+                  .arg(first, 0, 'f', 2));
+        Print(QStringLiteral("  the same night scanned again: %1; rows before %2, after %3 (%4), and after the second "
+                             "scan %5")
+                  .arg(Seconds(again), Number(before), Number(after))
+                  .arg(after - before == nightly ? QStringLiteral("every new line") : QStringLiteral("NOT every new line"))
+                  .arg(twice == after ? QStringLiteral("the same: no row twice") : QStringLiteral("DIFFERENT: ") + Number(twice)));
+        Remove(folder);
+    }
+
+private:
+    double m_scale;
+    int m_repeat;
+    QString m_dir;
+    int m_folders = 0;
+    double m_first300k[2] = {0, 0};
+    QList<QPair<long, long>> m_peakKb[2];
 };
 
 } // namespace
@@ -220,54 +383,66 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--scan"))
-        return ScanOnce(args[2], args[3], args[4]);
-    if (args.size() == 5 && args[1] == QLatin1String("--log")) {
-        (args[2] == QLatin1String("tracking") ? WriteGeneratedTrackingLog : WriteGeneratedW3cLog)(args[3], args[4].toLong());
+    if (args.size() == 4 && args[1] == QLatin1String("--scan"))
+        return ScanOnce(args[2], args[3]);
+    if ((args.size() == 5 || args.size() == 6) && args[1] == QLatin1String("--log")) {
+        (args[2] == QLatin1String("tracking") ? WriteGeneratedTrackingLog : WriteGeneratedW3cLog)(
+            args[3], args[4].toLong(), args.size() == 6 ? args[5].toLong() : 0);
         return 0;
     }
-
-    const long lines = args.size() > 1 ? args[1].toLong() : 1000000;
+    if (args.size() == 5 && args[1] == QLatin1String("--folder")) {
+        const Kind& kind = args[2] == QLatin1String("tracking") ? kTracking : kWeb;
+        BenchProgramFolder folder(args[3]);
+        if (!folder.IsReady())
+            return 1;
+        kind.write(LogFolder(kind, folder) + QLatin1Char('/') + LogName(kind, 0), args[4].toLong(), 0);
+        folder.WriteSchedule(QStringLiteral("bench"));
+        return 0;
+    }
+    double scale = 1;
+    QString only;
+    QStringList parts;
+    int repeat = 2;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
+        else if (args[i] == QLatin1String("--part") && i + 1 < args.size())
+            parts << args[++i];
+        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
+        else
+            scale = args[i].toDouble();
+    }
+    if (parts.isEmpty())
+        parts = QStringList{QStringLiteral("speed"), QStringLiteral("memory"), QStringLiteral("nightly")};
+    if (scale <= 0) {
+        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]\n");
+        return 2;
+    }
     QTemporaryDir tmp;
-    const QString dir = tmp.path();
-    const Kind kinds[] = {
-        {"tracking", "MSGTRK20090501-1.LOG", WriteGeneratedTrackingLog,
-         {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}},
-        {"w3c", "ex090501.log", WriteGeneratedW3cLog,
-         {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST", "TOLVANE_TBL_PATH",
-          "TOLVANE_TBL_IIS_LOG_FILE_INFO"}},
-    };
-    for (const Kind& kind : kinds) {
-        ScanResult small, large;
-        QString largeLog, largeHome;
-        for (const long n : {lines / 10, lines}) {
-            const QString base = dir + QStringLiteral("/%1-%2").arg(QLatin1String(kind.name)).arg(n);
-            QDir().mkpath(base + QStringLiteral("/logs"));
-            QDir().mkpath(base + QStringLiteral("/home"));
-            kind.write(base + QStringLiteral("/logs/") + QLatin1String(kind.file), n);
-            const ScanResult r = RunScan(QLatin1String(kind.name), base + QStringLiteral("/logs"), base + QStringLiteral("/home/"));
-            (n == lines ? large : small) = r;
-            if (n == lines) {
-                largeLog = base + QStringLiteral("/logs/") + QLatin1String(kind.file);
-                largeHome = base + QStringLiteral("/home");
-            }
+    Bench bench(scale, repeat, tmp.path());
+    double load[3] = {};
+    getloadavg(load, 3);
+    Print(QStringLiteral("Scan benchmark at scale %1 on %2 processors (load %3 at the start); the scheduled scan is "
+                         "the program started as its task starts it, offscreen. The sqlite3 reference has the scan's "
+                         "%4 KiB pages, %5 KiB page cache, WAL and synchronous=%6.")
+              .arg(scale)
+              .arg(QThread::idealThreadCount())
+              .arg(load[0], 0, 'f', 2)
+              .arg(kEmbeddedPageSize / 1024)
+              .arg(kEmbeddedScanCacheKiB)
+              .arg(QLatin1String(kEmbeddedSynchronous)));
+    for (const Kind* kind : {&kWeb, &kTracking}) {
+        if (!only.isEmpty() && only != QLatin1String(kind->name))
+            continue;
+        if (parts.contains(QLatin1String("speed"))) {
+            for (const long n : {bench.Lines(300000), bench.Lines(1000000)})
+                bench.Speed(*kind, n);
         }
-        const double import =
-            ImportSeconds(largeHome + QStringLiteral("/Databases/") + kDatabase + QStringLiteral(".db"), kind.tables, dir);
-        std::printf("%s log, %ld lines: scan into the embedded database %.2f s (%lld rows, %.0f rows/s); sqlite3 .import "
-                    "of those rows into the same tables, keys and indexes %.2f s; ratio %.2f\n",
-                    kind.name, lines, large.seconds, large.rows, large.rows / std::max(large.seconds, 1e-9), import,
-                    large.seconds / std::max(import, 1e-9));
-        if (QLatin1String(kind.name) == QLatin1String("w3c")) {
-            const double goaccess = GoAccessSeconds(largeLog, dir);
-            std::printf("w3c log, %ld lines: GoAccess into its JSON report %.2f s; ratio of the scan %.2f\n", lines, goaccess,
-                        large.seconds / std::max(goaccess, 1e-9));
-        }
-        std::printf("%s scan peak memory: %ld KiB at %ld lines, %ld KiB at %ld lines (growth %ld KiB)\n", kind.name,
-                    small.peakKb, lines / 10, large.peakKb, lines, large.peakKb - small.peakKb);
-        std::fflush(stdout);
-        QDir(largeHome).removeRecursively();
-        QFile::remove(largeLog);
+        if (parts.contains(QLatin1String("memory")))
+            bench.Memory(*kind);
+        if (parts.contains(QLatin1String("nightly")))
+            bench.Nightly(*kind);
     }
     return 0;
 }

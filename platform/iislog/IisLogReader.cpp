@@ -257,14 +257,24 @@ std::optional<qint32> CIisLogReader::IntField(const QString& name) const
     return n;
 }
 
-bool CIisLogReader::DateAndTime(QDate& date, QTime& time) const
+bool CIisLogReader::DateAndTimeTexts(std::string_view& date, std::string_view& time) const
 {
     const std::optional<std::string_view> d = View(m_nDate);
     const std::optional<std::string_view> t = View(m_nTime);
     if (!d || !t)
         return false;
-    date = ParseLogDate(QLatin1StringView(d->data(), qsizetype(d->size())));
-    time = ParseLogTime(QLatin1StringView(t->data(), qsizetype(t->size())));
+    date = *d;
+    time = *t;
+    return true;
+}
+
+bool CIisLogReader::DateAndTime(QDate& date, QTime& time) const
+{
+    std::string_view d, t;
+    if (!DateAndTimeTexts(d, t))
+        return false;
+    date = ParseLogDate(QLatin1StringView(d.data(), qsizetype(d.size())));
+    time = ParseLogTime(QLatin1StringView(t.data(), qsizetype(t.size())));
     return date.isValid() && time.isValid();
 }
 

@@ -61,6 +61,8 @@ public:
     QDateTime DateTime() const;
     // The same as its parts; false when it is invalid.
     bool DateAndTime(QDate& date, QTime& time) const;
+    // The texts of the two; false when either is missing.
+    bool DateAndTimeTexts(std::string_view& date, std::string_view& time) const;
 
     // Field names of the current record's layout, in column order.
     const QStringList& FieldNames() const { return m_names; }

@@ -14,10 +14,7 @@ namespace {
 
 bool IsAscii(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    return true;
+    return IsAsciiText(std::string_view(data, size_t(size)));
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -60,11 +57,6 @@ bool IsValidUtf8(const unsigned char* s, qsizetype n)
 }
 
 } // namespace
-
-bool IsAsciiText(std::string_view bytes)
-{
-    return IsAscii(bytes.data(), qsizetype(bytes.size()));
-}
 
 std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch)
 {
@@ -307,6 +299,59 @@ bool CLogLineReader::ReadLine(QByteArray& line)
 
 namespace {
 
+// The number of the digits [at, at + n) of a text; false when any is no digit.
+bool FixedNumber(std::string_view t, size_t at, size_t n, int& value)
+{
+    value = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+        value = value * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a valid day of the proleptic Gregorian calendar.
+qint64 DaysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
+}
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+} // namespace
+
+bool ReadFixedLogDay(std::string_view t, qint64& days)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int y = 0, m = 0, d = 0;
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !FixedNumber(t, 0, 4, y) || !FixedNumber(t, 5, 2, m) ||
+        !FixedNumber(t, 8, 2, d) || y <= 31 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return false;
+    days = DaysFromCivil(y, m, d);
+    return true;
+}
+
+bool ReadFixedLogTime(std::string_view t, int& second)
+{
+    int h = 0, m = 0, s = 0;
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':' || !FixedNumber(t, 0, 2, h) || !FixedNumber(t, 3, 2, m) ||
+        !FixedNumber(t, 6, 2, s) || h > 23 || m > 59 || s > 59)
+        return false;
+    second = h * 3600 + m * 60 + s;
+    return true;
+}
+
+namespace {
+
 // The character at i of a text or of a log's bytes.
 template <class Text>
 char16_t At(const Text& s, qsizetype i)
@@ -402,10 +447,16 @@ QTime ParseLogTime(const QString& s)
 
 QDate ParseLogDate(QLatin1StringView s)
 {
+    qint64 days = 0;
+    if (ReadFixedLogDay(std::string_view(s.data(), size_t(s.size())), days))
+        return QDate::fromJulianDay(days + kUnixEpochJulianDay);
     return ParseDate(s);
 }
 
 QTime ParseLogTime(QLatin1StringView s)
 {
+    int second = 0;
+    if (ReadFixedLogTime(std::string_view(s.data(), size_t(s.size())), second))
+        return QTime::fromMSecsSinceStartOfDay(second * 1000);
     return ParseTime(s);
 }

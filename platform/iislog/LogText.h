@@ -26,7 +26,6 @@ inline QString DecodeLogLine(std::string_view bytes)
 // The same text as UTF-8: the bytes themselves when they are ASCII or UTF-8, else their
 // Windows-1252 reading written into scratch.
 std::string_view DecodedUtf8(std::string_view bytes, QByteArray& scratch);
-bool IsAsciiText(std::string_view bytes);
 
 // Reads a log file line by line, in time linear in its size. Line ends (LF, CR LF, and a lone
 // CR) are removed; the last line counts even without its line end. NUL bytes (the padding a
@@ -115,3 +114,8 @@ QTime ParseLogTime(const QString& text);
 // The same read from a log's bytes (a byte above ASCII is no digit nor separator of either).
 QDate ParseLogDate(QLatin1StringView text);
 QTime ParseLogTime(QLatin1StringView text);
+// The forms the servers write, read without the general reading above: "yyyy-mm-dd" (a valid
+// day, its year above 31) as days since 1970-01-01, and "hh:mm:ss" (a valid time) as the
+// second of the day; false for any other text, which the general reading decides.
+bool ReadFixedLogDay(std::string_view text, qint64& days);
+bool ReadFixedLogTime(std::string_view text, int& second);

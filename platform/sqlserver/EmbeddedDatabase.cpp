@@ -555,6 +555,7 @@ void EmbeddedDatabase::FlushInsertBatch()
         return;
     }
     try {
+        WriteGatheredRows();
         pathIdTable.BeforeCommit(*this);
         m_batchOpen = false;
         m_batchCalls = 0;
@@ -574,24 +575,43 @@ void EmbeddedDatabase::AbandonInsertBatch()
     ClearIdCaches();
 }
 
-void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
+EmbeddedRowBlock& EmbeddedDatabase::GatheredRows(const char* target, int columns)
+{
+    for (auto& [name, rows] : m_gathered) {
+        if (name == target)
+            return *rows;
+    }
+    m_gathered.emplace_back(target, std::make_unique<EmbeddedRowBlock>(target, columns, true));
+    return *m_gathered.back().second;
+}
+
+void EmbeddedDatabase::WriteGatheredRows()
+{
+    for (auto& gathered : m_gathered)
+        gathered.second->Write(*this);
+}
+
+bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
 {
     bool isNull = true;
     QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {QString::fromLatin1(table)}, &isNull);
     if (isNull)
-        return;
+        return true;
     QueryText(QByteArray("SELECT 1 FROM \"") + table + "\" LIMIT 1", {}, &isNull);
     if (!isNull)
-        return; // rows already: their indexes stay
+        return false; // rows already: their indexes stay
     Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
     // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
-    // the unique ones refuse rows.
+    // the unique ones refuse rows. An index whose entries follow the server's id by a time of
+    // the row stays: a log is read in time order, so those entries are appended to it.
     QList<QPair<QString, QString>> indexes;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db,
                            "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
                            "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0 "
-                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\'",
+                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\' AND coalesce((SELECT upper(t.type) FROM "
+                           "pragma_index_info(m.name) i JOIN pragma_table_info(?1) t ON t.name = i.name WHERE i.seqno = 1), '') "
+                           "<> 'DATETIME'",
                            -1, &stmt, nullptr) != SQLITE_OK)
         ThrowLastError(sqlite3_errcode(m_db));
     sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
@@ -605,6 +625,7 @@ void EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
     }
     if (!indexes.isEmpty())
         SchemaChanged();
+    return true;
 }
 
 void EmbeddedDatabase::RetireIndex(const char* name)
@@ -779,6 +800,9 @@ std::shared_ptr<const TranslatedBatch> EmbeddedDatabase::Translation(const QStri
 
 void EmbeddedDatabase::ClearIdCaches()
 {
+    // Rows gathered for the batch name ids that went with it.
+    for (auto& gathered : m_gathered)
+        gathered.second->Clear();
     pathIdTable.Forget();
     // The table may be empty again; the next look-up asks.
     ForgetNewPathFilter();

@@ -3,6 +3,7 @@
 // texts in SQL Server's words, query time-out and the insert batch.
 
 #include "platform/sqlserver/EmbeddedPathIds.h"
+#include "platform/sqlserver/EmbeddedRowBlock.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/sqlserver/SqlEngine.h"
 #include "platform/sqlserver/TsqlTranslator.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,13 +67,19 @@ public:
     bool InInsertBatch() const { return m_batchOpen; }
     // Rolls the open batch back (after a failure in it that leaves it unfit to commit).
     void AbandonInsertBatch();
+    // The rows of a table (target as EmbeddedRowBlock takes it, by the text's address) that
+    // the batch writes many at a time: they are written before it commits and before any
+    // other statement runs, and are lost with it.
+    EmbeddedRowBlock& GatheredRows(const char* target, int columns);
+    void WriteGatheredRows();
 
     // A scan that fills a table from empty builds the table's secondary (non-unique) indexes
     // after its rows: one sort per index instead of an index insert per row. Dropped indexes
     // are kept in tsn_deferred_indexes, in the transaction that drops them, so that a scan
     // that never ends leaves them for the next scan to build.
-    // Within the insert batch: drops them when the table has no rows.
-    void DeferIndexesOfEmptyTable(const char* table);
+    // Within the insert batch: drops them when the table has no rows; false when it has rows
+    // (its indexes stay).
+    bool DeferIndexesOfEmptyTable(const char* table);
     // Builds every index kept for later (committing the insert batch first).
     void BuildDeferredIndexes();
     // Drops an index for good, also from those kept for later.
@@ -140,6 +148,7 @@ private:
     QHash<QString, int> m_viewScales;
     bool m_viewScalesLoaded = false;
     QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
+    std::vector<std::pair<const char*, std::unique_ptr<EmbeddedRowBlock>>> m_gathered;
 };
 
 // One call of one of the engine's held statements, bound directly: texts as UTF-8 that outlive

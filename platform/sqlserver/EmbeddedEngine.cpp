@@ -87,10 +87,9 @@ void CreateDatabaseFile(const QString& name)
         throw SqlError(QStringLiteral("The database '%1' could not be created.").arg(name), QStringLiteral("HY000"), 1802);
     ::close(fd);
     sqlite3* db = OpenFile(path, false);
-    // So is the size of its pages, fixed before anything is written: a scan appends hundreds
-    // of megabytes of rows and index entries, and pages of 16 KiB take a quarter of the reads
-    // and writes that SQLite's usual 4 KiB would.
-    sqlite3_exec(db, "PRAGMA page_size=16384", nullptr, nullptr, nullptr);
+    // So is the size of its pages, fixed before anything is written.
+    sqlite3_exec(db, QByteArray("PRAGMA page_size=" + QByteArray::number(kEmbeddedPageSize)).constData(), nullptr, nullptr,
+                 nullptr);
     // WAL is a property of the file: set it once here.
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
@@ -251,10 +250,10 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_messageTableSeen) {
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
             m_messageTableSeen = true;
         }
-        EmbeddedProcedures::InsertMessageLog(db, values);
+        EmbeddedProcedures::InsertMessageLog(db, values, EmbeddedProcedures::RowWrite::Gathered);
         db.EndInsertCall();
     }
     void InsertWebAccess(const WebAccessValues& values) override
@@ -262,11 +261,11 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_webTableSeen) {
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
-            db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH");
+            const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
+            WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH") && deferred);
             m_webTableSeen = true;
         }
-        EmbeddedProcedures::InsertWebAccess(db, values);
+        EmbeddedProcedures::InsertWebAccess(db, values, EmbeddedProcedures::RowWrite::Gathered);
         db.EndInsertCall();
     }
     void CommitRows() override { Db()->FlushInsertBatch(); }
@@ -282,11 +281,19 @@ private:
             // larger one is no faster with more.
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
-            sqlite3_exec(db->Handle(), "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+            SetCacheKiB(db->Handle(), kEmbeddedScanCacheKiB);
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();
         }
         return *db;
+    }
+    // Rows into a table that holds rows already go into its indexes one by one, at places all
+    // over them (each address's entries, say): those places stay in a page cache of the
+    // connection's usual size, not in the small one of a scan into empty tables.
+    static void WarmUnlessDeferred(EmbeddedDatabase& db, bool deferred)
+    {
+        if (!deferred)
+            SetCacheKiB(db.Handle(), kEmbeddedFileCacheKiB);
     }
     bool m_scanning = false;
     bool m_messageTableSeen = false;

@@ -283,10 +283,16 @@ void Convert(sqlite3_context* ctx, sqlite3_value** argv, int scale)
         sqlite3_result_null(ctx);
         return;
     }
+    const int length = sqlite3_value_type(argv[2]) == SQLITE_NULL ? 30 : sqlite3_value_int(argv[2]);
     QString text;
     if (type == SQLITE_TEXT) {
         const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
+        // A text to a text of its length (every new path's key): itself.
+        if ((length <= 0 || n <= length) && !IsCanonicalDateTime(t, n) && IsAsciiText(std::string_view(t, size_t(n)))) {
+            sqlite3_result_text(ctx, t, n, SQLITE_TRANSIENT);
+            return;
+        }
         if (IsCanonicalDateTime(t, n)) {
             SqlDateTime dt;
             ParseSqlDateTime(t, n, dt);
@@ -311,7 +317,6 @@ void Convert(sqlite3_context* ctx, sqlite3_value** argv, int scale)
     } else {
         text = ArgText(v);
     }
-    const int length = sqlite3_value_type(argv[2]) == SQLITE_NULL ? 30 : sqlite3_value_int(argv[2]);
     if (length > 0 && text.size() > length)
         text.truncate(length);
     ResultText(ctx, text);
@@ -613,13 +618,18 @@ bool SqlServerLike(const QString& value, const QString& pattern, QChar escape)
     return LikeMatch(v, pattern, escape);
 }
 
+void SetCacheKiB(sqlite3* db, int kib)
+{
+    sqlite3_exec(db, QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData(), nullptr, nullptr, nullptr);
+}
+
 void ApplyEmbeddedFileSettings(sqlite3* db)
 {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, (QByteArray("PRAGMA synchronous=") + kEmbeddedSynchronous).constData(), nullptr, nullptr, nullptr);
     // The tracking tables carry several indexes; with SQLite's small default page cache a
     // scan of a large log spends its time re-reading index pages from the file.
-    sqlite3_exec(db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
+    SetCacheKiB(db, kEmbeddedFileCacheKiB);
     sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 

@@ -28,6 +28,17 @@ void RegisterEmbeddedFunctions(sqlite3* db, const SqlSessionDates* session = nul
 // How the embedded engine runs a database file: WAL, a page cache large enough for the
 // tracking tables' indexes, temporary data in memory.
 void ApplyEmbeddedFileSettings(sqlite3* db);
+// The connection's page cache, in KiB.
+void SetCacheKiB(sqlite3* db, int kib);
+// The page size of a new database file (a scan appends hundreds of megabytes of rows and index
+// entries, and pages of 16 KiB take a quarter of the reads and writes that SQLite's usual 4 KiB
+// would), the durability of every file connection, its page cache (in KiB), and the page cache
+// of a connection while it scans into empty tables: the scan benchmark gives its reference the
+// scan's.
+constexpr int kEmbeddedPageSize = 16384;
+constexpr const char kEmbeddedSynchronous[] = "NORMAL";
+constexpr int kEmbeddedFileCacheKiB = 131072;
+constexpr int kEmbeddedScanCacheKiB = 16384;
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
 constexpr int kEmbeddedBatchCalls = 200000;
 

@@ -2,6 +2,8 @@
 
 #include "platform/sqlserver/EmbeddedDatabase.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -53,9 +55,12 @@ void EmbeddedPathIds::Prepare(EmbeddedDatabase& db)
 bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id)
 {
     for (size_t k = FirstPlace(hash); m_pendingCount > 0 && m_pending[k].id != 0; k = (k + 1) & (kPendingPlaces - 1)) {
+        if (m_pending[k].hash != hash)
+            continue;
+        // Its row may still be among the gathered ones.
+        WritePaths(db);
         qint64 found = 0;
-        if (m_pending[k].hash == hash &&
-            HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_ID = ?1 AND PATH_NAME = ?2")
+        if (HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_ID = ?1 AND PATH_NAME = ?2")
                 .Bind(1, m_pending[k].id)
                 .Bind(2, text)
                 .FirstInteger(found)) {
@@ -70,16 +75,33 @@ bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view t
         .FirstInteger(id);
 }
 
-qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, const std::function<qint64()>& insert)
+qint64 EmbeddedPathIds::NextId(EmbeddedDatabase& db)
+{
+    if (m_nextId == 0) {
+        // AUTOINCREMENT: one more than the largest id the table ever had.
+        qint64 largest = 0, ever = 0;
+        HeldCall(db, "SELECT max(PATH_ID) FROM TOLVANE_TBL_PATH").FirstInteger(largest);
+        HeldCall(db, "SELECT seq FROM sqlite_sequence WHERE name = 'TOLVANE_TBL_PATH'").FirstInteger(ever);
+        m_nextId = std::max(largest, ever) + 1;
+    }
+    return m_nextId++;
+}
+
+qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, std::string_view text)
 {
     // In someone else's transaction nothing tells when it commits: the trigger enters the path.
-    if (!db.InInsertBatch())
-        return insert();
+    if (!db.InInsertBatch()) {
+        HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
+        return sqlite3_last_insert_rowid(db.Handle());
+    }
     if (!m_triggerDropped) {
         db.Run("DROP TRIGGER IF EXISTS tsn_path_ids_insert");
         m_triggerDropped = true;
     }
-    const qint64 id = insert();
+    const qint64 id = NextId(db);
+    m_paths.Add(id).Add(text);
+    if (m_paths.IsFull())
+        WritePaths(db);
     if (m_pending.empty())
         m_pending.resize(kPendingPlaces);
     size_t k = FirstPlace(hash);
@@ -98,8 +120,20 @@ qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, const std::fun
     return id;
 }
 
+void EmbeddedPathIds::WritePaths(EmbeddedDatabase& db)
+{
+    try {
+        m_paths.Write(db);
+    } catch (...) {
+        db.AbandonInsertBatch();
+        throw;
+    }
+}
+
 void EmbeddedPathIds::WritePending(EmbeddedDatabase& db)
 {
+    // An entry names a stored row: the rows first.
+    WritePaths(db);
     if (m_pendingCount == 0)
         return;
     std::vector<std::pair<qint64, qint64>> entries;
@@ -112,12 +146,14 @@ void EmbeddedPathIds::WritePending(EmbeddedDatabase& db)
     m_pendingCount = 0;
     std::sort(entries.begin(), entries.end());
     for (const auto& [hash, id] : entries)
-        HeldCall(db, "INSERT INTO tsn_path_ids (hash, path_id) VALUES (?1, ?2)").Bind(1, hash).Bind(2, id).Run();
+        m_entries.Add(hash).Add(id).EndRow(db);
+    m_entries.Write(db);
 }
 
 void EmbeddedPathIds::BeforeCommit(EmbeddedDatabase& db)
 {
     WritePending(db);
+    m_nextId = 0;
     if (m_triggerDropped) {
         db.Run(kInsertTrigger);
         m_triggerDropped = false;
@@ -129,6 +165,9 @@ void EmbeddedPathIds::Forget()
     if (m_pendingCount > 0)
         std::fill(m_pending.begin(), m_pending.end(), Entry{});
     m_pendingCount = 0;
+    m_paths.Clear();
+    m_entries.Clear();
+    m_nextId = 0;
     m_prepared = false; // a rollback may have taken the table too
     m_triggerDropped = false;
 }

@@ -7,10 +7,14 @@
 // hashes wait here and go in, in hash order, when the batch commits (putting the trigger back
 // in the same transaction, so that no other connection ever sees it missing) or when many are
 // waiting. Each page is then written about once per batch.
+// Within the batch the new paths themselves are gathered and written many at a time, with the
+// ids that the table's AUTOINCREMENT gives them: the batch holds the write lock, so no other
+// connection inserts paths meanwhile.
+
+#include "platform/sqlserver/EmbeddedRowBlock.h"
 
 #include <QtGlobal>
 
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +29,8 @@ public:
     // The id of the stored path of this hash whose text equals text under the path column's
     // collation; false when there is none.
     bool Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id);
-    // Inserts a new path (insert runs the statement and returns the new id) and enters it.
-    qint64 Insert(EmbeddedDatabase& db, qint64 hash, const std::function<qint64()>& insert);
+    // Inserts a new path (its text as stored) and enters it; its id.
+    qint64 Insert(EmbeddedDatabase& db, qint64 hash, std::string_view text);
     // Writes the waiting entries and puts the trigger back (before the batch commits).
     void BeforeCommit(EmbeddedDatabase& db);
     // After a lost transaction: the waiting entries name rows that are gone, and the rollback
@@ -35,6 +39,11 @@ public:
 
 private:
     void WritePending(EmbeddedDatabase& db);
+    // Writes the gathered paths; when that fails, the batch is abandoned, as entries wait for
+    // rows that are not there.
+    void WritePaths(EmbeddedDatabase& db);
+    // The id the table gives the next new path.
+    qint64 NextId(EmbeddedDatabase& db);
 
     // The waiting entries, by their hash in a table of fixed size (an id of 0 marks a free
     // place; the engine's ids start at 1), so that waiting costs no allocation per path.
@@ -45,6 +54,9 @@ private:
     };
     std::vector<Entry> m_pending;
     qsizetype m_pendingCount = 0;
+    EmbeddedRowBlock m_paths{"TOLVANE_TBL_PATH (PATH_ID, PATH_NAME)", 2, false};
+    EmbeddedRowBlock m_entries{"tsn_path_ids (hash, path_id)", 2, false};
+    qint64 m_nextId = 0; // 0: not read yet in this batch
     bool m_prepared = false;
     bool m_triggerDropped = false;
 };

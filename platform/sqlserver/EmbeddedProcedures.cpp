@@ -333,10 +333,7 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
     const qint64 hash = FoldedUtf8Hash(BytesView(db.keyScratch));
     qint64 value = 0;
     if (SurelyNewPath(db, hash) || !db.pathIdTable.Find(db, hash, text, value))
-        value = db.pathIdTable.Insert(db, hash, [&db, text] {
-            HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
-            return sqlite3_last_insert_rowid(db.Handle());
-        });
+        value = db.pathIdTable.Insert(db, hash, text);
     Remember(db.pathIds, db.keyScratch, value);
     return value;
 }
@@ -345,6 +342,31 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 qint64 ExchangeId(EmbeddedDatabase& db, const QString& serverName)
 {
     return ExchangeId(db, BytesView(serverName.toUtf8()));
+}
+
+// The scan rows' tables with their columns, in the order of the rows' values.
+const char kMessageLogTarget[] =
+    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, SCAN_LOG_ENTRY_TIME, "
+    "SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, "
+    "SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, "
+    "SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID)";
+const char kWebAccessTarget[] =
+    "TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, OWA_SERVER_IP_ID, "
+    "OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, OWA_METHOD, OWA_SERVER_NAME, "
+    "OWA_RESOURCE_NAME)";
+
+// Writes one row of a table: at once, as the procedure's INSERT (a row stored already fails it
+// with SQL Server's error), or gathered into the batch's rows of the table. values(row) adds
+// the row's values in column order.
+template <class Values>
+void WriteRow(EmbeddedDatabase& db, const char* target, int columns, EmbeddedProcedures::RowWrite write, Values values)
+{
+    EmbeddedRowBlock& rows = db.GatheredRows(target, columns);
+    values(rows);
+    if (write == EmbeddedProcedures::RowWrite::Gathered)
+        rows.EndRow(db);
+    else
+        rows.WriteNow(db);
 }
 
 // ---- the procedures ----------------------------------------------------------------------
@@ -378,7 +400,7 @@ void InsertMsgLogInfo(EmbeddedDatabase& db, const SqlParams& a)
     v.subject = text(13);
     v.sender = text(14);
     v.serverName = text(15);
-    EmbeddedProcedures::InsertMessageLog(db, v);
+    EmbeddedProcedures::InsertMessageLog(db, v, EmbeddedProcedures::RowWrite::AtOnce);
 }
 
 void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
@@ -406,7 +428,7 @@ void InsertIisLog(EmbeddedDatabase& db, const SqlParams& a)
     v.userName = text(10);
     texts[11] = (n > 0 ? TextArg(a, n - 1) : QString()).toUtf8();
     v.serverName = BytesView(texts[11]);
-    EmbeddedProcedures::InsertWebAccess(db, v);
+    EmbeddedProcedures::InsertWebAccess(db, v, EmbeddedProcedures::RowWrite::AtOnce);
 }
 
 void InsertUserAddress(EmbeddedDatabase& db, const SqlParams& a)
@@ -504,38 +526,34 @@ std::unique_ptr<ISqlCursor> TrafficLevel(const std::shared_ptr<EmbeddedDatabase>
 
 namespace EmbeddedProcedures {
 
-void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v)
+void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v, RowWrite write)
 {
     const qint64 exchange = ExchangeId(db, v.serverName);
     const qint64 recipient = AddressId(db, exchange, v.recipient);
     const qint64 sender = AddressId(db, exchange, v.sender);
     char date[23], time[23], origination[23];
     QByteArray wideDate, wideTime, wideOrigination, client, server, messageId, subject;
-    HeldCall(db, "INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-                 "SCAN_LOG_ENTRY_TIME, SCAN_LOG_CLIENT_HOST, SCAN_LOG_SERVER_HOST, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, "
-                 "SCAN_LOG_MSG_ID, SCAN_LOG_PRIORITY, SCAN_LOG_TOTAL_BYTES, SCAN_LOG_RECIPIENT_COUNT, "
-                 "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_ENCRYPTION, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
-        .Bind(1, exchange)
-        .Bind(2, v.scanId)
-        .Bind(3, StoredDateTime(ArgDateTime(v.date).DateOnly(), date, wideDate))
-        .Bind(4, StoredDateTime(TimeOfDay(ArgDateTime(v.time)), time, wideTime))
-        .Bind(5, CutUtf8(v.clientHost, kHostLength, client))
-        .Bind(6, CutUtf8(v.serverHost, kHostLength, server))
-        .Bind(7, recipient)
-        .Bind(8, v.eventId)
-        .Bind(9, CutUtf8(v.messageId, kTextLength, messageId))
-        .Bind(10, v.priority)
-        .Bind(11, v.totalBytes)
-        .Bind(12, v.recipientCount)
-        .Bind(13, StoredDateTime(ArgDateTime(v.origination), origination, wideOrigination))
-        .Bind(14, v.encryption)
-        .Bind(15, CutUtf8(v.subject, kSubjectLength, subject))
-        .Bind(16, sender)
-        .Run();
+    WriteRow(db, kMessageLogTarget, 16, write, [&](EmbeddedRowBlock& row) {
+        row.Add(exchange)
+            .Add(v.scanId)
+            .Add(StoredDateTime(ArgDateTime(v.date).DateOnly(), date, wideDate))
+            .Add(StoredDateTime(TimeOfDay(ArgDateTime(v.time)), time, wideTime))
+            .Add(CutUtf8(v.clientHost, kHostLength, client))
+            .Add(CutUtf8(v.serverHost, kHostLength, server))
+            .Add(recipient)
+            .Add(v.eventId)
+            .Add(CutUtf8(v.messageId, kTextLength, messageId))
+            .Add(v.priority)
+            .Add(v.totalBytes)
+            .Add(v.recipientCount)
+            .Add(StoredDateTime(ArgDateTime(v.origination), origination, wideOrigination))
+            .Add(v.encryption)
+            .Add(CutUtf8(v.subject, kSubjectLength, subject))
+            .Add(sender);
+    });
 }
 
-void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v)
+void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v, RowWrite write)
 {
     const qint64 exchange = ExchangeId(db, v.serverName);
     const qint64 client = HostId(db, v.clientIp);
@@ -544,22 +562,20 @@ void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v)
     const qint64 user = AddressId(db, exchange, v.userName);
     char when[23];
     QByteArray wide, method, server, resource;
-    HeldCall(db, "INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
-                 "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, OWA_BYTE_SENT, "
-                 "OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
-        .Bind(1, exchange)
-        .Bind(2, v.scanId)
-        .Bind(3, CanonicalDateTime(v.accessTime, when, wide))
-        .Bind(4, client)
-        .Bind(5, serverIp)
-        .Bind(6, user)
-        .Bind(7, path)
-        .Bind(8, v.bytesRequested)
-        .Bind(9, v.bytesSent)
-        .Bind(10, CutUtf8(v.method, kTextLength, method))
-        .Bind(11, CutUtf8(v.iisServerName, kTextLength, server))
-        .Bind(12, CutUtf8(v.resource, kTextLength, resource))
-        .Run();
+    WriteRow(db, kWebAccessTarget, 12, write, [&](EmbeddedRowBlock& row) {
+        row.Add(exchange)
+            .Add(v.scanId)
+            .Add(CanonicalDateTime(v.accessTime, when, wide))
+            .Add(client)
+            .Add(serverIp)
+            .Add(user)
+            .Add(path)
+            .Add(v.bytesRequested)
+            .Add(v.bytesSent)
+            .Add(CutUtf8(v.method, kTextLength, method))
+            .Add(CutUtf8(v.iisServerName, kTextLength, server))
+            .Add(CutUtf8(v.resource, kTextLength, resource));
+    });
 }
 
 bool IsNativeRoutine(const QString& name)

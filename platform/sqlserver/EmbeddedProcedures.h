@@ -18,9 +18,16 @@ bool IsNativeRoutine(const QString& name);
 bool IsInsertProcedure(const QString& name);
 
 // The effect of InsertMSGLogInfo and of InsertIISLog (texts, the server scanned last), for the
-// procedure calls and for the engine's scan writer alike.
-void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v);
-void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values);
+// procedure calls and for the engine's scan writer alike. The procedures write their row at
+// once and fail on a row that is stored already, as SQL Server's do; the scan writer's rows are
+// gathered and written many at a time within the insert batch, a stored row passed over.
+enum class RowWrite
+{
+    AtOnce,
+    Gathered
+};
+void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v, RowWrite write);
+void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values, RowWrite write);
 
 // Runs a procedure; a cursor for one that returns rows, null otherwise. Throws SqlError with
 // SQL Server's texts ("Could not find stored procedure ...", "Violation of PRIMARY KEY ...").

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 
@@ -68,12 +69,10 @@ QPixmap Strip(const std::initializer_list<QStyle::StandardPixmap>& icons)
     }
     return strip;
 }
-} // namespace
 
-QPixmap LoadBitmapResource(UINT id)
+// The strip of a bitmap resource, drawn from the current style's icons.
+QPixmap DrawBitmapResource(UINT id)
 {
-    if (QApplication::instance() == nullptr || QApplication::style() == nullptr)
-        return QPixmap();
     using S = QStyle;
     switch (id) {
     case 428: // menu and button images, by their numbers in the menus and the tab strip
@@ -107,6 +106,24 @@ QPixmap LoadBitmapResource(UINT id)
     default:
         return QPixmap();
     }
+}
+} // namespace
+
+QPixmap LoadBitmapResource(UINT id)
+{
+    if (QApplication::instance() == nullptr || QApplication::style() == nullptr)
+        return QPixmap();
+    // Every view makes its image lists from these strips, and drawing one decodes the style's
+    // icon files again: each strip is drawn once per style (and shared, as pixmaps are).
+    // They go with the application, before the pixmaps' platform does.
+    static QHash<QPair<QString, UINT>, QPixmap> drawn;
+    if (drawn.isEmpty())
+        qAddPostRoutine([] { drawn.clear(); });
+    const QPair<QString, UINT> key(QApplication::style()->name(), id);
+    auto it = drawn.constFind(key);
+    if (it == drawn.constEnd())
+        it = drawn.insert(key, DrawBitmapResource(id));
+    return it.value();
 }
 
 BOOL CreateImageList16(CImageList& list, UINT bitmapId)

@@ -46,6 +46,11 @@ int CTabWnd::AddTab(QWidget* wnd, const QString& caption, int imageIndex, bool)
     return index;
 }
 
+QWidget* CTabWnd::PageParent() const
+{
+    return m_pStack;
+}
+
 int CTabWnd::GetTabsNum() const
 {
     return m_pBar->count();

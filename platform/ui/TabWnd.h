@@ -19,6 +19,9 @@ public:
 
     // Adds a window as a new tab; returns its index.
     int AddTab(QWidget* wnd, const QString& caption, int imageIndex = -1, bool detachable = true);
+    // The parent of the tabs' pages: a page made under it before AddTab is not moved there
+    // afterwards (a move restyles every widget it holds).
+    QWidget* PageParent() const;
     int GetTabsNum() const;
     int GetActiveTab() const;
     QWidget* GetActiveWnd() const;

@@ -62,6 +62,21 @@ bool FitsWindows1252(const QString& text)
     return true;
 }
 
+bool IsAsciiText(std::string_view bytes)
+{
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    quint64 any = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        any |= w;
+    }
+    for (; i < bytes.size(); ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return (any & kHigh) == 0;
+}
+
 bool LowerAscii(std::string_view text, char* out)
 {
     // Eight bytes at a time: a byte is a capital when adding 0x3f reaches its high bit and

@@ -23,6 +23,8 @@ inline QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Whether every byte is ASCII.
+bool IsAsciiText(std::string_view bytes);
 // ASCII text in small letters, written into out (as many bytes); false, with out unfinished,
 // when the text has a byte above ASCII.
 bool LowerAscii(std::string_view text, char* out);

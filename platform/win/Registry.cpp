@@ -109,6 +109,13 @@ bool WriteRegistryString(const QString& key, const QString& name, const QString&
     CIniFile ini(RegistryFile(), 0);
     if (!ini.IsOpen())
         return false;
+    // A value as it stands already is not written again: each write rewrites the file and
+    // waits for the disk, and the windows write their places as they close.
+    const CIniSection* section = ini.GetSection(key);
+    const CIniSection* older = ini.GetSection(HiveSectionName(key));
+    if (section != nullptr && section->GetKey(name) != nullptr && section->GetKeyValue(name) == value &&
+        (older == nullptr || older->GetKey(name) == nullptr))
+        return true;
     // Written in the form the user writes; an older copy of the value would only confuse.
     if (CIniSection* old = ini.GetSection(HiveSectionName(key))) {
         old->RemoveKey(name);

@@ -107,7 +107,13 @@ public:
     }
     QString GetLastError() const override { return lastError; }
     void BeginBatch() override { ++batchesBegun; }
-    void EndBatch() override { ++batchesEnded; }
+    bool EndBatch() override
+    {
+        ++batchesEnded;
+        if (commitFails)
+            lastError = QStringLiteral("[fake] commit failed");
+        return !commitFails;
+    }
 
     // The values of every call of one procedure.
     QList<QVariantList> Rows(const QString& sql) const
@@ -134,6 +140,7 @@ public:
     int lookups = 0;
     int batchesBegun = 0;
     int batchesEnded = 0;
+    bool commitFails = false; // every batch's commit fails
     QStringList lookupValues;
     QHash<QString, QString> namesByMail; // mail -> user name
     QHash<QString, QString> mailsByName; // user name -> mail

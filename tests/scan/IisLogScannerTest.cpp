@@ -153,3 +153,15 @@ TEST_F(IisTest, ABadFileCostsItsOwnRowsAndADatabaseFailureEndsTheFolder)
     EXPECT_TRUE(again.m_arrFailures.at(0).contains("[fake] statement failed"));
     EXPECT_TRUE(again.DatabaseFailed());
 }
+
+TEST_F(IisTest, RowsThatTheirCommitLosesFailTheFolder)
+{
+    Log("ex090501.log", kHeader + Line("/exchange/anna/"));
+    Log("ex090502.log", kHeader + Line("/exchange/bert/"));
+    db.commitFails = true;
+    EXPECT_FALSE(scanner.ScanFolder(&db, 5, 1, QString()));
+    EXPECT_TRUE(scanner.DatabaseFailed());
+    ASSERT_EQ(scanner.m_arrFailures.size(), 1); // the later file is not tried
+    EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("ex090501.log could not be stored: [fake] commit failed"))
+        << scanner.m_arrFailures.at(0).toStdString();
+}

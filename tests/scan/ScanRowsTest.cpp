@@ -46,7 +46,7 @@ public:
     }
     QString GetLastError() const override { return m_db->GetLastError(); }
     void BeginBatch() override { m_db->BeginBatch(); }
-    void EndBatch() override { m_db->EndBatch(); }
+    bool EndBatch() override { return m_db->EndBatch(); }
 
 private:
     std::unique_ptr<IScanDatabase> m_db;
@@ -114,10 +114,10 @@ struct LogSet
     QList<QPair<QString, QByteArray>> web;
 };
 
-QByteArray GeneratedFile(void (*write)(const QString&, long), long lines)
+QByteArray GeneratedFile(void (*write)(const QString&, long, long), long lines)
 {
     TestHome scratch;
-    write(scratch.Path() + "log", lines);
+    write(scratch.Path() + "log", lines, 0);
     return scratch.ReadFile("log");
 }
 

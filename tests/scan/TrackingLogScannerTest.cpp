@@ -292,6 +292,16 @@ TEST_F(TrackingTest, FailuresAreReportedAndTheFolderGoesOn)
     EXPECT_GE(db.batchesBegun, 2);
 }
 
+TEST_F(TrackingTest, RowsThatTheirCommitLosesFailTheFile)
+{
+    Log("20090501.log", kClassicHeader + ClassicLine({}));
+    db.commitFails = true;
+    ScanFull();
+    ASSERT_EQ(scanner.m_arrFailures.size(), 1);
+    EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("20090501.log could not be stored: [fake] commit failed"))
+        << scanner.m_arrFailures.at(0).toStdString();
+}
+
 TEST_F(TrackingTest, TheGenerationProbeFailingGivesUpTheFolder)
 {
     generationError = 53;
@@ -352,16 +362,27 @@ TEST(TrackingTimes, DateAndTimeTurnLocalTogetherAcrossMidnightAndSummerTime)
         {"2009-12-31", "23:00:00", "2010-01-01", "0:0:0"},
         {"2009-5-1", "7:3:2.999", "2009-05-01", "9:3:2"},
     };
+    // The texts and the log's bytes (which the scanner converts) alike; the date and time as
+    // one text too.
     for (const auto& c : cases) {
         QString d, t;
         ASSERT_TRUE(ConvertUtcDateAndTime(c.date, c.time, d, t)) << c.date << " " << c.time;
         EXPECT_EQ(d, c.localDate) << c.date << " " << c.time;
         EXPECT_EQ(t, c.localTime) << c.date << " " << c.time;
+        std::string bd, bt, both;
+        ASSERT_TRUE(ConvertUtcDateAndTime(std::string_view(c.date), std::string_view(c.time), bd, bt));
+        EXPECT_EQ(QString::fromStdString(bd), d);
+        EXPECT_EQ(QString::fromStdString(bt), t);
+        ASSERT_TRUE(UtcToLocalDateTimeText(std::string(c.date) + " " + c.time, both));
+        EXPECT_EQ(QString::fromStdString(both), UtcToLocalDateTimeText(QString(c.date) + " " + c.time));
     }
     QString d = "kept", t = "kept";
     EXPECT_FALSE(ConvertUtcDateAndTime("01.05.2009", "10:00:00", d, t));
     EXPECT_FALSE(ConvertUtcDateAndTime("2009-05-01", "", d, t));
     EXPECT_EQ(d + t, "keptkept");
+    std::string bd = "kept", bt = "kept";
+    EXPECT_FALSE(ConvertUtcDateAndTime(std::string_view("2009-02-29"), std::string_view("10:00:00"), bd, bt));
+    EXPECT_EQ(bd + bt, "keptkept");
 }
 
 TEST_F(TrackingTest, TheStatusLineShowsTheItemsOfALineNotOnlyItsDate)

@@ -97,6 +97,35 @@ TEST(LogText, DatesAndTimesInTheLogsFixedForms)
     EXPECT_FALSE(ParseLogTime("05:03").isValid());
 }
 
+// The servers' own forms are read by a shorter way than the general one: it must read every day
+// and second as the general one does, and leave every other text to it.
+TEST(LogText, TheServersFormsReadAsTheGeneralReadingReadsThem)
+{
+    for (QDate day(1899, 12, 25); day <= QDate(2101, 1, 5); day = day.addDays(1)) {
+        const QByteArray text = day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        qint64 days = 0;
+        ASSERT_TRUE(ReadFixedLogDay(text.toStdString(), days)) << text.constData();
+        ASSERT_EQ(days, day.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) << text.constData();
+        ASSERT_EQ(ParseLogDate(QLatin1StringView(text)), day) << text.constData();
+    }
+    for (int second = 0; second < 86400; ++second) {
+        const QByteArray text = QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        int read = -1;
+        ASSERT_TRUE(ReadFixedLogTime(text.toStdString(), read) && read == second) << text.constData();
+    }
+    for (const char* text : {"2009-02-29", "2100-02-29", "2009-04-31", "2009-00-10", "2009-13-01", "0031-01-01",
+                             "2009-5-01", "2009/05/01", "2009-05-01 ", "20a9-05-01"}) {
+        qint64 days = 0;
+        EXPECT_FALSE(ReadFixedLogDay(text, days)) << text;
+        EXPECT_EQ(ParseLogDate(QLatin1StringView(text)), ParseLogDate(QString::fromLatin1(text))) << text;
+    }
+    for (const char* text : {"24:00:00", "12:60:00", "12:00:60", "1:00:00", "12:00:00.5", "12-00-00"}) {
+        int second = 0;
+        EXPECT_FALSE(ReadFixedLogTime(text, second)) << text;
+        EXPECT_EQ(ParseLogTime(QLatin1StringView(text)), ParseLogTime(QString::fromLatin1(text))) << text;
+    }
+}
+
 TEST(IisLogReader, W3cRecordsByFieldNameWithColumnsThatChangeInTheFile)
 {
     TestHome home;

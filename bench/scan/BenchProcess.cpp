@@ -1,0 +1,103 @@
+#include "BenchProcess.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+double Now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+int OpenOr(const QString& path, int flags, const char* fallback)
+{
+    const int fd = ::open(path.isEmpty() ? fallback : QFile::encodeName(path).constData(), flags, 0600);
+    return fd;
+}
+
+} // namespace
+
+bool HaveProgram(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+ProcessRun RunProcess(const ProcessSpec& spec)
+{
+    ProcessRun run;
+    QTemporaryFile out, err;
+    if (!out.open() || !err.open())
+        return run;
+    // Everything the child needs is made before it starts: after fork it only calls exec.
+    std::vector<QByteArray> argBytes{QFile::encodeName(spec.program)};
+    for (const QString& a : spec.args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envBytes;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const QByteArray entry(*e);
+        bool replaced = false;
+        for (const QString& extra : spec.environment)
+            replaced = replaced || entry.startsWith(extra.section(QLatin1Char('='), 0, 0).toLocal8Bit() + '=');
+        if (!replaced)
+            envBytes.push_back(entry);
+    }
+    for (const QString& extra : spec.environment)
+        envBytes.push_back(extra.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int in = OpenOr(spec.input, O_RDONLY, "/dev/null");
+    const int outFd = spec.keepOutput ? out.handle() : ::open("/dev/null", O_WRONLY);
+    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(spec.program).isEmpty()
+                                                     ? spec.program
+                                                     : QStandardPaths::findExecutable(spec.program));
+
+    // Each run starts with the system's written data on disk, none of an earlier run's left to
+    // write back while this one is measured.
+    sync();
+    const double start = Now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(outFd, 1);
+        dup2(err.handle(), 2);
+        execve(program.constData(), argv.data(), envp.data());
+        _exit(127);
+    }
+    ::close(in);
+    if (!spec.keepOutput)
+        ::close(outFd);
+    if (pid < 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = Now() - start;
+    run.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakKb = usage.ru_maxrss;
+    out.seek(0);
+    run.output = out.readAll();
+    err.seek(0);
+    run.errors = err.readAll().right(2000);
+    return run;
+}

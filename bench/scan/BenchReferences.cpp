@@ -1,0 +1,126 @@
+#include "BenchReferences.h"
+
+#include "BenchProgramFolder.h"
+
+#include "platform/sqlserver/EmbeddedFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString Text(const ProcessRun& run)
+{
+    return QString::fromUtf8(run.output);
+}
+
+// The tables' definitions for the shell: SQLite's own collations for the engine's, which the
+// shell has not; without the engine's triggers and the path's generated key, which are
+// computed from the engine's functions (the key is a virtual column: it costs an insert
+// nothing).
+QString ReferenceSchema(const QString& scanDb, const QString& table, const QString& dir)
+{
+    QString schema;
+    const QStringList ddl = Text(Sqlite(scanDb,
+                                        QStringLiteral("SELECT sql || ';' FROM sqlite_master WHERE tbl_name = '%1' AND "
+                                                       "sql IS NOT NULL ORDER BY type DESC;\n")
+                                            .arg(table),
+                                        dir))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString statement : ddl) {
+        if (statement.contains(QLatin1String("tsn_fold_hash")))
+            continue;
+        statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
+        statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
+        statement.replace(QRegularExpression(QStringLiteral(", \"[A-Z_]+\" TEXT COLLATE NOCASE GENERATED ALWAYS AS \\(.*\\)(?=\\);$)")),
+                          QString());
+        schema += statement + QLatin1Char('\n');
+    }
+    return schema;
+}
+
+} // namespace
+
+ImportReference::ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir) : m_dir(dir)
+{
+    // The file's page size and journal are the scan's; the cache and durability are set in the
+    // import's session as the scan sets them in its own.
+    const QString pageSize = Text(Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n"), dir)).trimmed();
+    m_schema = QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize);
+    m_import = QStringLiteral("PRAGMA cache_size=-%1;\nPRAGMA synchronous=%2;\nPRAGMA temp_store=MEMORY;\n.mode csv\n")
+                   .arg(kEmbeddedScanCacheKiB)
+                   .arg(QLatin1String(kEmbeddedSynchronous));
+    for (const QString& table : tables) {
+        m_schema += ReferenceSchema(scanDb, table, dir);
+        const QString columns = Text(Sqlite(scanDb,
+                                            QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') "
+                                                           "WHERE hidden = 0;\n")
+                                                .arg(table),
+                                            dir))
+                                    .trimmed();
+        const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
+        QFile::remove(csv);
+        Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table), dir);
+        m_import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+        m_files << csv;
+    }
+}
+
+ImportReference::~ImportReference()
+{
+    for (const QString& file : std::as_const(m_files))
+        QFile::remove(file);
+    RemoveDatabase();
+}
+
+void ImportReference::RemoveDatabase() const
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(m_dir + QStringLiteral("/reference.db") + QLatin1String(suffix));
+}
+
+ProcessRun ImportReference::Run() const
+{
+    RemoveDatabase();
+    const QString refDb = m_dir + QStringLiteral("/reference.db");
+    Sqlite(refDb, m_schema, m_dir);
+    return Sqlite(refDb, m_import, m_dir);
+}
+
+QList<AnalyserRun> RunWebAnalysers(const QString& log, const QString& dir, QStringList& missing)
+{
+    const QString out = dir + QStringLiteral("/analysers");
+    QDir(out).removeRecursively();
+    QDir().mkpath(out + QStringLiteral("/webalizer"));
+    struct Analyser
+    {
+        const char* name;
+        const char* program;
+        QStringList args;
+    };
+    // The generated log's columns in each one's notation; a report into a file, no real-time
+    // output, no name look-ups, no settings of the machine.
+    const Analyser analysers[] = {
+        {"GoAccess",
+         "goaccess",
+         {log, QStringLiteral("--log-format=%d %t %^ %^ %m %U %q %e %h %^ %b %^"), QStringLiteral("--date-format=%Y-%m-%d"),
+          QStringLiteral("--time-format=%H:%M:%S"), QStringLiteral("--no-global-config"), QStringLiteral("-o"),
+          out + QStringLiteral("/report.html")}},
+        {"lnav", "lnav", {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral(";SELECT count(*) FROM w3c_log"), log}},
+        {"Webalizer",
+         "webalizer",
+         {QStringLiteral("-c"), QStringLiteral("/dev/null"), QStringLiteral("-F"), QStringLiteral("w"), QStringLiteral("-Q"),
+          QStringLiteral("-N"), QStringLiteral("0"), QStringLiteral("-o"), out + QStringLiteral("/webalizer"), log}},
+    };
+    QList<AnalyserRun> runs;
+    for (const Analyser& a : analysers) {
+        if (!HaveProgram(QLatin1String(a.program))) {
+            missing.append(QLatin1String(a.name));
+            continue;
+        }
+        ProcessSpec spec{QLatin1String(a.program), a.args, {QStringLiteral("HOME=") + out}, {}, false};
+        runs.append({QLatin1String(a.name), RunProcess(spec)});
+    }
+    return runs;
+}
