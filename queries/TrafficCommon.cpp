@@ -78,6 +78,29 @@ bool UserIdentities::LookupOtherUserIdentity(const QString& identity, QString& o
     return true;
 }
 
+QList<qint64> UserIdentities::AddressIds(const QStringList& texts)
+{
+    QList<qint64> out;
+    for (const QString& text : texts) {
+        if (text.isEmpty() || m_db == nullptr)
+            continue;
+        auto it = m_addressIds.constFind(text);
+        if (it == m_addressIds.constEnd()) {
+            QList<qint64> ids;
+            QStringList values;
+            if (m_db->IsOpen() &&
+                m_db->QueryColumn(QStringLiteral("SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? "
+                                                 "AND SENDER_ADDRESS = ?"),
+                                  values, {m_nExchangeId, text}))
+                for (const QString& v : values)
+                    ids << LeadingInteger(v);
+            it = m_addressIds.insert(text, ids);
+        }
+        out << it.value();
+    }
+    return out;
+}
+
 bool RunColumnQuery(CErrorInfo& error, CMorvikODBCRecordSet* db, const QString& sql, QStringList& values,
                     const SqlParams& params)
 {
