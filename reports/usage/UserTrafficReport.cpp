@@ -168,8 +168,7 @@ PairMessages::Message PairMessages::At(int a, int b, bool sent, int i) const
 
 // The rows of a pair, after the rows before it: one empty row when its first message is a sent
 // one, two when it is a received one; the heading; the column titles; then its sent messages
-// and its received ones. All of them are added at once. False when a cancel stopped the
-// writing; the rows written stay, the others are taken away again.
+// and its received ones. False when a cancel stopped the writing.
 bool WritePair(CGridCtrl* grid, const PairMessages& messages, int a, int b, const QStringList& names)
 {
     const int sent = messages.Count(a, b, true);
@@ -177,28 +176,20 @@ bool WritePair(CGridCtrl* grid, const PairMessages& messages, int a, int b, cons
     if (sent + received == 0)
         return true;
     const int gap = sent > 0 ? 1 : 2;
-    const int headingRow = AddRows(grid, gap + 2 + sent + received) + gap;
+    const int headingRow = AddRows(grid, gap + 2) + gap;
     grid->MergeCells(headingRow, 0, headingRow, 2);
     WriteWrappedCell(grid, headingRow, 0, names.at(a) + QStringLiteral("  -  ") + names.at(b), 40, 20, 17, 700, false);
     MarkCell(grid, headingRow, 0, HEADING_GROUP);
     WriteColumnHeaders(grid, headingRow + 1,
                        {QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("Action")});
-    int row = headingRow + 2;
-    for (const bool isSent : {true, false}) {
-        const QString action = isSent ? QStringLiteral("Sent") : QStringLiteral("Received");
-        for (int i = 0, n = isSent ? sent : received; i < n; ++i, ++row) {
-            if (ReportCancelled()) {
-                grid->SetRowCount(row);
-                return false;
-            }
-            const PairMessages::Message m = messages.At(a, b, isSent, i);
-            WriteBodyCell(grid, row, 0, ReportDateTimeText(m.date));
-            WriteWrappedBodyCell(grid, row, 1, m.subject, 30, 16);
-            WriteBodyCell(grid, row, 2, ByteSizeText(m.size));
-            WriteBodyCell(grid, row, 3, action);
-        }
-    }
-    return true;
+    return WriteRowBlock(grid, sent + received, [&](int row, int i) {
+        const bool isSent = i < sent;
+        const PairMessages::Message m = messages.At(a, b, isSent, isSent ? i : i - sent);
+        WriteBodyCell(grid, row, 0, ReportDateTimeText(m.date));
+        WriteWrappedBodyCell(grid, row, 1, m.subject, 30, 16);
+        WriteBodyCell(grid, row, 2, ByteSizeText(m.size));
+        WriteBodyCell(grid, row, 3, isSent ? QStringLiteral("Sent") : QStringLiteral("Received"));
+    });
 }
 
 } // namespace
