@@ -4,6 +4,7 @@
 #include "data/ConnectionRepair.h"
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/Utilities.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/ErrorText.h"
 #include "queries/TrafficQueryHost.h"
@@ -99,6 +100,25 @@ QList<qint64> UserIdentities::AddressIds(const QStringList& texts)
         out << it.value();
     }
     return out;
+}
+
+QStringList InteractionUsers(const QStringList& values, UserIdentities* identities)
+{
+    QStringList users;
+    for (const QString& value : values) {
+        if (FindStringIndex(value, users) >= 0)
+            continue;
+        QString listed = value;
+        if (identities != nullptr && value.contains(QLatin1Char('@'))) {
+            QString other;
+            identities->LookupOtherUserIdentity(value, other);
+            if (!other.isEmpty())
+                listed = other;
+        }
+        if (FindStringIndex(listed, users) < 0)
+            users << listed;
+    }
+    return users;
 }
 
 bool RunColumnQuery(CErrorInfo& error, CMorvikODBCRecordSet* db, const QString& sql, QStringList& values,

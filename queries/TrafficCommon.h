@@ -69,6 +69,11 @@ private:
     QHash<QString, QList<qint64>> m_addressIds;
 };
 
+// The users of the interaction trees, from the texts of the senders and then the recipients:
+// each once, letter case aside, in the order met. With identities, an address of a known user
+// is listed under the user's name.
+QStringList InteractionUsers(const QStringList& values, UserIdentities* identities);
+
 // Runs one statement and appends its first column (without empty values and "*****").
 // False with "Null value." for an empty statement or no record set, and false with the
 // record set's last error when the connection is closed or the statement fails; the values

@@ -86,10 +86,7 @@ bool QueryUserInteractionSizes(CErrorInfo& error, const TrafficSummaryArgs& args
     if (!pairs.Read(error, *args.db, exchangeId, period, AddressPairs::Value::Bytes))
         return false;
 
-    QStringList users;
-    for (const QString& value : pairs.Users(true) + pairs.Users(false))
-        if (FindStringIndex(value, users) < 0)
-            users << value;
+    const QStringList users = InteractionUsers(pairs.Users(true) + pairs.Users(false), nullptr);
     if (Cancelled())
         return false;
 

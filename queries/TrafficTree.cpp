@@ -282,21 +282,7 @@ bool QueryUserInteractionCounts(CErrorInfo& error, const TrafficSummaryArgs& arg
     AddressPairs pairs;
     const bool read = pairs.Read(error, *args.db, exchangeId, period, AddressPairs::Value::Count);
 
-    // Every user once, an address of a known user under the user's name.
-    QStringList users;
-    for (const QString& value : pairs.Users(true) + pairs.Users(false)) {
-        if (FindStringIndex(value, users) >= 0)
-            continue;
-        QString listed = value;
-        if (value.contains(QLatin1Char('@'))) {
-            QString other;
-            identities.LookupOtherUserIdentity(value, other);
-            if (!other.isEmpty())
-                listed = other;
-        }
-        if (FindStringIndex(listed, users) < 0)
-            users << listed;
-    }
+    const QStringList users = InteractionUsers(pairs.Users(true) + pairs.Users(false), &identities);
     if (Cancelled())
         return true;
 

@@ -159,7 +159,8 @@ void Fill(const QString& name, int from, int to)
         const bool sent = i % 2 == 1;
         const int own = sent && (i / 2) % 5 == 0 ? 1 : 1 + int(next() % kUsers);
         const int other = next() % 3 == 0 ? kUsers + 1 + int(next() % kPartners) : 1 + int(next() % kUsers);
-        const int day = 1 + i % kDays;
+        // Both events on every day.
+        const int day = 1 + (i / 2) % kDays;
         const quint32 second = next() % 86400;
         const QByteArray when = Stamp(day, second, int(next() % 1000));
         Text(track, 1, Stamp(day, 0, 0));

@@ -80,20 +80,7 @@ QStringList OldInteractionTree(CMorvikODBCRecordSet& db, int exchangeId, const C
     EXPECT_TRUE(ReadFilterPeriod(error, filter, period));
     UserIdentities identities(&db, exchangeId);
     const bool sizes = tag == 19;
-    QStringList users;
-    for (const QString& value : OldUserValues(db, exchangeId, period)) {
-        if (FindStringIndex(value, users) >= 0)
-            continue;
-        QString listed = value;
-        if (!sizes && value.contains(QLatin1Char('@'))) {
-            QString other;
-            identities.LookupOtherUserIdentity(value, other);
-            if (!other.isEmpty())
-                listed = other;
-        }
-        if (FindStringIndex(listed, users) < 0)
-            users << listed;
-    }
+    const QStringList users = InteractionUsers(OldUserValues(db, exchangeId, period), sizes ? nullptr : &identities);
     // The identity a size partner is compared under.
     auto compared = [&identities](const QString& partner) {
         QString other;
