@@ -9,6 +9,8 @@
 #include "platform/win/ErrorText.h"
 #include "queries/TrafficQueryHost.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -104,19 +106,24 @@ QList<qint64> UserIdentities::AddressIds(const QStringList& texts)
 
 QStringList InteractionUsers(const QStringList& values, UserIdentities* identities)
 {
+    // Texts that compare equal without regard to case have the same folded form.
     QStringList users;
+    QSet<QString> listed;
     for (const QString& value : values) {
-        if (FindStringIndex(value, users) >= 0)
+        if (listed.contains(value.toCaseFolded()))
             continue;
-        QString listed = value;
+        QString user = value;
         if (identities != nullptr && value.contains(QLatin1Char('@'))) {
             QString other;
             identities->LookupOtherUserIdentity(value, other);
             if (!other.isEmpty())
-                listed = other;
+                user = other;
         }
-        if (FindStringIndex(listed, users) < 0)
-            users << listed;
+        const QString folded = user.toCaseFolded();
+        if (!listed.contains(folded)) {
+            listed.insert(folded);
+            users << user;
+        }
     }
     return users;
 }

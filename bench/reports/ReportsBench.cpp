@@ -105,11 +105,15 @@ const char* const kGrowth =
     "SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) AND "
     "M.SCAN_LOG_ORIGINATION_TIME >= '2009-05-01 00:00:00.000' AND M.SCAN_LOG_ORIGINATION_TIME < "
     "'2009-05-29 00:00:00.000' GROUP BY D, M.SCAN_LOG_EVENT_ID ORDER BY D";
+// The messages of each address of the own side counted first (in the order of the indexes of
+// the two sides), then each address's domain: the text after its first "@" in small letters.
 const char* const kPerDomain =
-    "SELECT lower(substr(N, instr(N, '@') + 1)) AS DOMAIN, E, COUNT(*) FROM (SELECT M.SCAN_LOG_EVENT_ID AS E, "
-    "CASE M.SCAN_LOG_EVENT_ID WHEN 1027 THEN " ADDRESS("SCAN_LOG_SENDER_ADD_ID") " ELSE " ADDRESS(
-        "SCAN_LOG_RECIP_ADD_ID") " END AS N" FROM_LOG "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028)) "
-    "GROUP BY E, DOMAIN ORDER BY E, 3 DESC";
+    "WITH G(E, OWN, C) AS (SELECT 1027, SCAN_LOG_SENDER_ADD_ID, COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
+    "EXCHANGE_ID = ?1 AND SCAN_LOG_EVENT_ID = 1027 GROUP BY SCAN_LOG_SENDER_ADD_ID UNION ALL SELECT 1028, "
+    "SCAN_LOG_RECIP_ADD_ID, COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ?1 AND "
+    "SCAN_LOG_EVENT_ID = 1028 GROUP BY SCAN_LOG_RECIP_ADD_ID) SELECT CASE WHEN instr(A.SENDER_ADDRESS, '@') > 1 THEN "
+    "lower(substr(A.SENDER_ADDRESS, instr(A.SENDER_ADDRESS, '@') + 1)) ELSE 'Unknown' END AS DOMAIN, G.E, SUM(G.C) "
+    "FROM G JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = G.OWN GROUP BY G.E, DOMAIN ORDER BY G.E, 3 DESC";
 // Every message between two mailbox users, pair by pair (the first user's name, then the
 // second's), sent before received, oldest first.
 const char* const kBetweenUsers =
