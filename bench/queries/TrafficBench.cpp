@@ -263,6 +263,7 @@ void Compare(const char* title, int rows, int tag, const char* sqlite, double go
     std::printf("%s (tag %d) over %d tracking rows, best of 3\n", title, tag ? tag : 1, rows);
     std::printf("  through the program (statements, reader, %s):  %8.3f s  (%d %s)\n",
                 tag ? "tree nodes" : "grid rows", Best(program), programRows, tag ? "nodes" : "rows");
+    std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
     std::printf("  the same content by one statement in SQLite:         %8.3f s  (%d rows)\n", Best(direct), directRows);
     std::printf("  program time / SQLite time:                          %8.2f  (target: 1.50 or less)%s\n", ratio,
                 ratio <= 1.5 ? "" : "  MISSED");

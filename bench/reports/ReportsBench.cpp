@@ -8,7 +8,8 @@
 //
 // A report that writes a grid row per message spends most of its time in the grid's cells;
 // the figure of the grid alone (the same number of rows of four cells written into an empty
-// grid) is printed with it.
+// grid) is printed with it. The first run of a report is printed too: the later ones reuse the
+// memory the first took from the system, whose first use costs a page fault per page.
 // Usage: tsn_bench_reports [rows] [larger rows] [report id]   (default 1,000,000 and
 // 3,000,000; a report id measures that report alone)
 
@@ -258,6 +259,7 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
     std::printf("%s (report %d) over %d tracking rows, best of %zu\n", report.title, report.id, trackingRows,
                 program.size());
     std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Best(program), rows);
+    std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
     std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Best(direct),
                 directRows);
     std::printf("  program time / SQLite time:                            %8.2f  (target: 1.50 or less)%s\n", ratio,
