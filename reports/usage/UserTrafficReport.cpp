@@ -33,10 +33,13 @@ public:
         QString subject;
         QString size;
     };
-    // How many messages user a has with user b on one side (sent or received), and the i-th
-    // of them, oldest first.
-    int Count(int a, int b, bool sent) const;
-    Message At(int a, int b, bool sent, int i) const;
+    // The messages of user a lie at the places [first, last), pair by pair in the list order
+    // of the other user, within a pair sent before received, each side oldest first.
+    void OfUser(int a, std::size_t& first, std::size_t& last) const;
+    // The other user of the message at a place, whether it is a sent one, and its texts.
+    int PartnerAt(std::size_t i) const { return int(m_entries[i].key / 2 % m_users); }
+    bool SentAt(std::size_t i) const { return m_entries[i].key % 2 == 0; }
+    Message At(std::size_t i) const;
 
 private:
     struct Entry
@@ -46,7 +49,7 @@ private:
         int lengths[3];
     };
     qint64 Key(int a, int b, bool sent) const { return (qint64(a) * m_users + b) * 2 + (sent ? 0 : 1); }
-    std::vector<Entry>::const_iterator First(int a, int b, bool sent) const;
+    std::size_t Place(qint64 key) const;
     QString Text(const Entry& e, int field) const;
 
     int m_users = 0;
@@ -146,50 +149,78 @@ QString PairMessages::Text(const Entry& e, int field) const
     return QString::fromUtf8(m_texts.constData() + at, e.lengths[field]);
 }
 
-std::vector<PairMessages::Entry>::const_iterator PairMessages::First(int a, int b, bool sent) const
+std::size_t PairMessages::Place(qint64 key) const
 {
-    return std::lower_bound(m_entries.begin(), m_entries.end(), Key(a, b, sent),
-                            [](const Entry& e, qint64 k) { return e.key < k; });
+    return std::size_t(std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                        [](const Entry& e, qint64 k) { return e.key < k; }) -
+                       m_entries.begin());
 }
 
-int PairMessages::Count(int a, int b, bool sent) const
+void PairMessages::OfUser(int a, std::size_t& first, std::size_t& last) const
 {
-    const qint64 key = Key(a, b, sent);
-    auto first = First(a, b, sent);
-    auto end = std::upper_bound(first, m_entries.end(), key, [](qint64 k, const Entry& e) { return k < e.key; });
-    return int(end - first);
+    first = Place(Key(a, 0, true));
+    last = Place(Key(a + 1, 0, true));
 }
 
-PairMessages::Message PairMessages::At(int a, int b, bool sent, int i) const
+PairMessages::Message PairMessages::At(std::size_t i) const
 {
-    const Entry& e = *(First(a, b, sent) + i);
+    const Entry& e = m_entries[i];
     return Message{Text(e, 0), Text(e, 1), Text(e, 2)};
 }
 
-// The rows of a pair, after the rows before it: one empty row when its first message is a sent
-// one, two when it is a received one; the heading; the column titles; then its sent messages
-// and its received ones. False when a cancel stopped the writing.
-bool WritePair(CGridCtrl* grid, const PairMessages& messages, int a, int b, const QStringList& names)
+// How a cancel ended the writing of a user's pairs.
+enum class Stop
 {
-    const int sent = messages.Count(a, b, true);
-    const int received = messages.Count(a, b, false);
-    if (sent + received == 0)
-        return true;
-    const int gap = sent > 0 ? 1 : 2;
-    const int headingRow = AddRows(grid, gap + 2) + gap;
-    grid->MergeCells(headingRow, 0, headingRow, 2);
-    WriteWrappedCell(grid, headingRow, 0, names.at(a) + QStringLiteral("  -  ") + names.at(b), 40, 20, 17, 700, false);
-    MarkCell(grid, headingRow, 0, HEADING_GROUP);
-    WriteColumnHeaders(grid, headingRow + 1,
-                       {QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("Action")});
-    return WriteRowBlock(grid, sent + received, [&](int row, int i) {
-        const bool isSent = i < sent;
-        const PairMessages::Message m = messages.At(a, b, isSent, isSent ? i : i - sent);
+    None,
+    BetweenPairs,
+    WithinPair,
+};
+
+// The rows of user a's pairs, after the rows before them, all added to the grid at once. Each
+// pair: one empty row when its first message is a sent one, two when it is a received one;
+// the heading; the column titles; then its sent messages and its received ones. A cancel
+// before a pair or a message takes the rows not yet written away again.
+Stop WriteUserPairs(CGridCtrl* grid, const PairMessages& messages, int a, const QStringList& names)
+{
+    std::size_t first = 0, last = 0;
+    messages.OfUser(a, first, last);
+    auto startsPair = [&](std::size_t i) { return i == first || messages.PartnerAt(i) != messages.PartnerAt(i - 1); };
+    auto gapBefore = [&](std::size_t i) { return messages.SentAt(i) ? 1 : 2; };
+    int rows = 0;
+    for (std::size_t i = first; i < last; ++i)
+        rows += startsPair(i) ? gapBefore(i) + 3 : 1;
+    if (rows == 0)
+        return ReportCancelled() ? Stop::BetweenPairs : Stop::None;
+    int row = AddRows(grid, rows);
+    for (std::size_t i = first; i < last; ++i) {
+        if (startsPair(i)) {
+            if (ReportCancelled()) {
+                grid->SetRowCount(row);
+                return Stop::BetweenPairs;
+            }
+            row += gapBefore(i);
+            grid->MergeCells(row, 0, row, 2);
+            WriteWrappedCell(grid, row, 0, names.at(a) + QStringLiteral("  -  ") + names.at(messages.PartnerAt(i)),
+                             40, 20, 17, 700, false);
+            MarkCell(grid, row, 0, HEADING_GROUP);
+            WriteColumnHeaders(grid, row + 1,
+                               {QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Size"),
+                                QStringLiteral("Action")});
+            row += 2;
+        }
+        if (ReportCancelled()) {
+            grid->SetRowCount(row);
+            return Stop::WithinPair;
+        }
+        const PairMessages::Message m = messages.At(i);
+        const bool sent = messages.SentAt(i);
         WriteBodyCell(grid, row, 0, ReportDateTimeText(m.date));
         WriteWrappedBodyCell(grid, row, 1, m.subject, 30, 16);
         WriteBodyCell(grid, row, 2, ByteSizeText(m.size));
-        WriteBodyCell(grid, row, 3, isSent ? QStringLiteral("Sent") : QStringLiteral("Received"));
-    });
+        WriteBodyCell(grid, row, 3, sent ? QStringLiteral("Sent") : QStringLiteral("Received"));
+        ++row;
+    }
+    return ReportCancelled() ? Stop::BetweenPairs : Stop::None;
 }
 
 } // namespace
@@ -253,11 +284,12 @@ bool BuildTrafficBetweenUsersReport(CErrorInfo& error, const ReportRequest& requ
         if (ReportCancelled())
             break;
         request.host->PumpMessages();
-        for (int b = 0; b < users.names.size() && !ReportCancelled(); ++b) {
-            // A cancel while a pair is written ends the report as it stands.
-            if (!WritePair(grid, messages, a, b, users.names))
-                return true;
-        }
+        const Stop stop = WriteUserPairs(grid, messages, a, users.names);
+        // A cancel while a pair is written ends the report as it stands.
+        if (stop == Stop::WithinPair)
+            return true;
+        if (stop == Stop::BetweenPairs)
+            break;
     }
     RedrawReportGrid(grid);
     return grid->GetRowCount() > 3;
