@@ -214,4 +214,27 @@ TEST_F(TrafficBetweenUsers, ShowsTheOddCases)
     })));
 }
 
+// A cancel seen before a user's pairs keeps the pairs of the users before him, as a report of
+// those users alone shows them, and takes away the rows already added for the rest.
+TEST_F(TrafficBetweenUsers, ACancelKeepsThePairsOfTheUsersBeforeIt)
+{
+    const auto removeOdd = AddOddServer();
+    m_host.currentServer = QStringLiteral("EXCH4");
+    SelectUsers({QStringLiteral("Dan Dale")});
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildTrafficBetweenUsersReport, 81, error));
+    const QStringList firstUserOnly = Grid();
+    ASSERT_GT(firstUserOnly.size(), 5);
+
+    m_filter = CFilter();
+    // The builder pumps once as it starts and once before each user.
+    int pumps = 0;
+    m_host.onPump = [&pumps] {
+        if (++pumps == 3)
+            g_bCancelRequested = true;
+    };
+    EXPECT_TRUE(Run(BuildTrafficBetweenUsersReport, 81, error));
+    EXPECT_TRUE(SameTable(Grid(), firstUserOnly));
+}
+
 } // namespace
