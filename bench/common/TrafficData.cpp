@@ -10,14 +10,26 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace BenchTraffic {
 
 namespace {
 
+// A database that could not be filled whole (a full disk, say) would give figures of fewer
+// rows than the benchmark says: it stops instead.
+void Check(sqlite3* db, int rc, int expected)
+{
+    if (rc == expected)
+        return;
+    std::fprintf(stderr, "The benchmark's database could not be filled: %s\n", sqlite3_errmsg(db));
+    std::exit(1);
+}
+
 void Exec(sqlite3* db, const char* sql)
 {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    Check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
@@ -34,7 +46,7 @@ void Text(sqlite3_stmt* stmt, int index, const QByteArray& text)
 
 void Step(sqlite3_stmt* stmt)
 {
-    sqlite3_step(stmt);
+    Check(sqlite3_db_handle(stmt), sqlite3_step(stmt), SQLITE_DONE);
     sqlite3_reset(stmt);
 }
 
