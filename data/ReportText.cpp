@@ -24,6 +24,55 @@ bool SplitDate(const QString& text, int& a, int& b, int& c, int& aDigits, int& c
     return true;
 }
 
+// A short text built in place: the dates and times that reports write for every row of a
+// large grid are made without a string for each of their parts.
+class ShortText
+{
+public:
+    void Put(char16_t c) { m_text[m_size++] = c; }
+    void Put(const char* s)
+    {
+        while (*s != 0)
+            Put(char16_t(*s++));
+    }
+    // n in decimal, with zeros in front up to width digits.
+    void Number(int n, int width)
+    {
+        if (n < 0) {
+            Put(u'-');
+            n = -n;
+        }
+        char16_t digits[12];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        for (int i = count; i < width; ++i)
+            Put(u'0');
+        while (count > 0)
+            Put(digits[--count]);
+    }
+    // The twelve-hour time of FormatTime12h.
+    void Time12h(int hour, int minute, int second)
+    {
+        const bool morning = hour < 12;
+        Number(hour <= 12 ? hour : hour - 12, 2);
+        Put(u':');
+        Number(minute, 2);
+        if (hour > 12 || second > 0) {
+            Put(u':');
+            Number(second, 2);
+        }
+        Put(morning ? " AM" : " PM");
+    }
+    QString Text() const { return QString(reinterpret_cast<const QChar*>(m_text), m_size); }
+
+private:
+    char16_t m_text[64];
+    int m_size = 0;
+};
+
 QString TwoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -168,32 +217,32 @@ void FormatDbTimestamp(const QDateTime& value, QString& out)
 
 void FormatDbDateTime(const QString& text, QString& out)
 {
-    const QString timePart = text.size() > 10 ? text.mid(10).trimmed() : QString();
-    const QDate d = ParseReportDate(text.left(10));
+    const QStringView whole(text);
+    const QStringView timePart = whole.size() > 10 ? whole.mid(10).trimmed() : QStringView();
+    const QDate d = ParseReportDate(whole.left(10));
     if (!d.isValid())
         return;
-    out = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
-    if (timePart.isEmpty() || timePart == QLatin1String("00:00:00.000"))
-        return;
-    const QTime t = ParseReportTime(timePart);
-    if (!t.isValid())
-        return;
-    QString time;
-    FormatTime12h(t.hour(), t.minute(), t.second(), time);
-    out += QLatin1Char(' ') + time;
+    ShortText shown;
+    shown.Number(d.month(), 1);
+    shown.Put(u'/');
+    shown.Number(d.day(), 1);
+    shown.Put(u'/');
+    shown.Number(d.year(), 1);
+    if (!timePart.isEmpty() && timePart != QLatin1String("00:00:00.000")) {
+        const QTime t = ParseReportTime(timePart);
+        if (t.isValid()) {
+            shown.Put(u' ');
+            shown.Time12h(t.hour(), t.minute(), t.second());
+        }
+    }
+    out = shown.Text();
 }
 
 void FormatTime12h(int hour, int minute, int second, QString& out)
 {
-    if (hour <= 12) {
-        out = TwoDigits(hour) + QLatin1Char(':') + TwoDigits(minute);
-        if (second > 0)
-            out += QLatin1Char(':') + TwoDigits(second);
-        out += hour == 12 ? QStringLiteral(" PM") : QStringLiteral(" AM");
-    } else {
-        out = TwoDigits(hour - 12) + QLatin1Char(':') + TwoDigits(minute) + QLatin1Char(':') + TwoDigits(second) +
-              QStringLiteral(" PM");
-    }
+    ShortText shown;
+    shown.Time12h(hour, minute, second);
+    out = shown.Text();
 }
 
 void WeekdayName(const QStringList& dates, QStringList& out)

@@ -5,6 +5,30 @@
 
 #include <QFontMetrics>
 
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// The fonts of the cells are few and never change once made: every cell with a font of its own
+// points at the one copy of that font, which lives as long as the program.
+const LOGFONTW* SharedFont(const LOGFONTW& lf)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::unique_ptr<const LOGFONTW>> fonts;
+    const std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+    const std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const LOGFONTW>& font = fonts[key];
+    if (!font)
+        font = std::make_unique<const LOGFONTW>(lf);
+    return font.get();
+}
+
+} // namespace
+
 // ---- CGridCell ---------------------------------------------------------------------------------
 
 CGridCell::CGridCell()
@@ -16,13 +40,7 @@ CGridCell::~CGridCell() = default;
 
 void CGridCell::SetFont(const LOGFONTW* plf)
 {
-    if (plf == nullptr) {
-        m_plfFont.reset();
-        return;
-    }
-    if (!m_plfFont)
-        m_plfFont = std::make_unique<LOGFONTW>();
-    *m_plfFont = *plf;
+    m_plfFont = plf == nullptr ? nullptr : SharedFont(*plf);
 }
 
 DWORD CGridCell::GetFormat() const
@@ -36,7 +54,7 @@ DWORD CGridCell::GetFormat() const
 const LOGFONTW* CGridCell::GetFont() const
 {
     if (m_plfFont)
-        return m_plfFont.get();
+        return m_plfFont;
     const CGridDefaultCell* pDefault = GetDefaultCell();
     return pDefault ? pDefault->GetFont() : nullptr;
 }
@@ -74,7 +92,7 @@ void CGridCell::Reset()
     m_crBkClr = CLR_DEFAULT;
     m_crFgClr = CLR_DEFAULT;
     m_nMargin = static_cast<UINT>(-1);
-    m_plfFont.reset();
+    m_plfFont = nullptr;
 }
 
 BOOL CGridCell::Edit(int nRow, int nCol, const CGridRect& rect, const QPoint& point, UINT nID, UINT nChar)

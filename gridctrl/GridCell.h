@@ -76,7 +76,7 @@ protected:
     DWORD m_nFormat = static_cast<DWORD>(-1);
     COLORREF m_crFgClr = CLR_DEFAULT;
     COLORREF m_crBkClr = CLR_DEFAULT;
-    std::unique_ptr<LOGFONTW> m_plfFont;
+    const LOGFONTW* m_plfFont = nullptr; // the grid's one copy of the cell's own font
     UINT m_nMargin = static_cast<UINT>(-1);
     bool m_bEditing = false;
     CGridCtrl* m_pGrid = nullptr;

@@ -4,9 +4,12 @@
 #include "data/ConnectionRepair.h"
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/Utilities.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/ErrorText.h"
 #include "queries/TrafficQueryHost.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -76,6 +79,53 @@ bool UserIdentities::LookupOtherUserIdentity(const QString& identity, QString& o
     if (!found.isEmpty())
         other = found;
     return true;
+}
+
+QList<qint64> UserIdentities::AddressIds(const QStringList& texts)
+{
+    QList<qint64> out;
+    for (const QString& text : texts) {
+        if (text.isEmpty() || m_db == nullptr)
+            continue;
+        auto it = m_addressIds.constFind(text);
+        if (it == m_addressIds.constEnd()) {
+            QList<qint64> ids;
+            QStringList values;
+            if (m_db->IsOpen() &&
+                m_db->QueryColumn(QStringLiteral("SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? "
+                                                 "AND SENDER_ADDRESS = ?"),
+                                  values, {m_nExchangeId, text}))
+                for (const QString& v : values)
+                    ids << LeadingInteger(v);
+            it = m_addressIds.insert(text, ids);
+        }
+        out << it.value();
+    }
+    return out;
+}
+
+QStringList InteractionUsers(const QStringList& values, UserIdentities* identities)
+{
+    // Texts that compare equal without regard to case have the same folded form.
+    QStringList users;
+    QSet<QString> listed;
+    for (const QString& value : values) {
+        if (listed.contains(value.toCaseFolded()))
+            continue;
+        QString user = value;
+        if (identities != nullptr && value.contains(QLatin1Char('@'))) {
+            QString other;
+            identities->LookupOtherUserIdentity(value, other);
+            if (!other.isEmpty())
+                user = other;
+        }
+        const QString folded = user.toCaseFolded();
+        if (!listed.contains(folded)) {
+            listed.insert(folded);
+            users << user;
+        }
+    }
+    return users;
 }
 
 bool RunColumnQuery(CErrorInfo& error, CMorvikODBCRecordSet* db, const QString& sql, QStringList& values,

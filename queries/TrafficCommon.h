@@ -55,6 +55,9 @@ public:
     // The other identity of a name or an address; false for an empty text or no record set;
     // other untouched when nothing is found.
     bool LookupOtherUserIdentity(const QString& identity, QString& other);
+    // The ids of the server's addresses that the texts name (as the address table compares
+    // texts); an empty text names none.
+    QList<qint64> AddressIds(const QStringList& texts);
 
 private:
     QString Lookup(bool byAddress, const QString& text);
@@ -63,7 +66,13 @@ private:
     int m_nExchangeId;
     QHash<QString, QString> m_byName;
     QHash<QString, QString> m_byAddress;
+    QHash<QString, QList<qint64>> m_addressIds;
 };
+
+// The users of the interaction trees, from the texts of the senders and then the recipients:
+// each once, letter case aside, in the order met. With identities, an address of a known user
+// is listed under the user's name.
+QStringList InteractionUsers(const QStringList& values, UserIdentities* identities);
 
 // Runs one statement and appends its first column (without empty values and "*****").
 // False with "Null value." for an empty statement or no record set, and false with the

@@ -7,6 +7,7 @@
 #include "data/Utilities.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/ErrorText.h"
+#include "queries/AddressPairs.h"
 #include "queries/TrafficCommon.h"
 #include "queries/TrafficTree.h"
 #include "queries/TrafficTreeParts.h"
@@ -19,16 +20,6 @@ bool Cancelled()
 {
     return g_bCancelRequested.load();
 }
-
-// %1 the period, %2 the address ids of the user.
-const char* const kSentSizes =
-    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "
-    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_SENDER_ADD_ID IN %2 AND "
-    "SCAN_LOG_EVENT_ID = 1027%1 group by SCAN_LOG_RECIP_ADD_ID Order by SUM( SCAN_LOG_TOTAL_BYTES) DESC, 1";
-const char* const kReceivedSizes =
-    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "
-    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_RECIP_ADD_ID IN %2 AND "
-    "SCAN_LOG_EVENT_ID = 1028%1 group by SCAN_LOG_SENDER_ADD_ID Order by SUM( SCAN_LOG_TOTAL_BYTES) DESC, 1";
 
 // One user of the tree, with its partners and the bytes of each pair.
 struct UserSeriesEntry
@@ -91,14 +82,11 @@ bool QueryUserInteractionSizes(CErrorInfo& error, const TrafficSummaryArgs& args
     if (!ReadFilterPeriod(error, *args.filter, period))
         return false;
     UserIdentities identities(args.db, exchangeId);
+    AddressPairs pairs;
+    if (!pairs.Read(error, *args.db, exchangeId, period, AddressPairs::Value::Bytes))
+        return false;
 
-    QStringList senders;
-    QStringList recipients;
-    ReadTrafficUsers(args, period, exchangeId, senders, recipients);
-    QStringList users;
-    for (const QString& value : senders + recipients)
-        if (FindStringIndex(value, users) < 0)
-            users << value;
+    const QStringList users = InteractionUsers(pairs.Users(true) + pairs.Users(false), nullptr);
     if (Cancelled())
         return false;
 
@@ -111,35 +99,15 @@ bool QueryUserInteractionSizes(CErrorInfo& error, const TrafficSummaryArgs& args
         identities.LookupUserMailAddress(user, address);
         UserSeriesEntry entry;
         entry.user = user;
-        QStringList sums;
-        if (!ReadUserPartners(error, args, period, exchangeId, kSentSizes, {user, address}, entry.partners, sums))
-            return false;
-        if (Cancelled())
-            return false;
+        const QList<qint64> ids = identities.AddressIds({user, address});
+        pairs.Partners(ids, true, entry.partners, entry.sums);
         QStringList received;
-        QStringList receivedSums;
-        if (!ReadUserPartners(error, args, period, exchangeId, kReceivedSizes, {user, address}, received,
-                              receivedSums))
-            return false;
-        for (const QString& s : sums)
-            entry.sums << LeadingInteger(s);
+        QList<qint64> receivedSums;
+        pairs.Partners(ids, false, received, receivedSums);
 
         // The received side joins the sent side where a partner is on both under either identity.
-        for (qsizetype l = 0; l < received.size() && !Cancelled(); ++l) {
-            const QString otherOfReceived = ComparedIdentity(identities, received[l]);
-            qsizetype match = -1;
-            for (qsizetype m = 0; m < entry.partners.size() && match < 0 && !Cancelled(); ++m) {
-                const QString& sent = entry.partners[m];
-                if (sent == received[l] || sent == otherOfReceived || received[l] == ComparedIdentity(identities, sent))
-                    match = m;
-            }
-            if (match >= 0) {
-                entry.sums[match] += LeadingInteger(receivedSums[l]);
-            } else {
-                entry.partners << received[l];
-                entry.sums << LeadingInteger(receivedSums[l]);
-            }
-        }
+        MergeSides(entry.partners, entry.sums, received, receivedSums,
+                   [&identities](const QString& partner) { return ComparedIdentity(identities, partner); }, false);
         for (qint64 sum : entry.sums) {
             if (Cancelled())
                 break;

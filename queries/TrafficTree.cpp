@@ -11,6 +11,7 @@
 #include "data/Utilities.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/ErrorText.h"
+#include "queries/AddressPairs.h"
 #include "queries/TrafficCommon.h"
 #include "queries/TrafficQueryHost.h"
 #include "queries/TrafficTreeParts.h"
@@ -260,55 +261,6 @@ bool FillSummaryTree(CErrorInfo& error, const TrafficSummaryArgs& args)
 
 // ---- users and their partners, with the number of records between them (tag 3) --------------
 
-namespace {
-
-// %1 the period, %2 the address ids of the user.
-const char* const kSentPartners =
-    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID) , Count(SCAN_LOG_RECIP_ADD_ID) FROM "
-    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_SENDER_ADD_ID IN %2 AND "
-    "(SCAN_LOG_EVENT_ID = 1027)%1 group by SCAN_LOG_RECIP_ADD_ID order by Count(SCAN_LOG_RECIP_ADD_ID) DESC, 1";
-const char* const kReceivedPartners =
-    "SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) , Count(SCAN_LOG_SENDER_ADD_ID) FROM "
-    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? AND SCAN_LOG_RECIP_ADD_ID IN %2 AND "
-    "(SCAN_LOG_EVENT_ID = 1028)%1 group by SCAN_LOG_SENDER_ADD_ID order by Count(SCAN_LOG_SENDER_ADD_ID) DESC, 1";
-
-} // namespace
-
-bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId,
-                      const char* statement, const QStringList& identities, QStringList& partners,
-                      QStringList& values)
-{
-    SqlParams params{SqlParam(exchangeId)};
-    const QString ids = AddressIdsNamed(exchangeId, identities, params);
-    period.Bind(params);
-    const QString sql = QString::fromLatin1(statement)
-                            .arg(period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")), ids);
-    QList<QStringList> rows;
-    if (!ReadRows(error, *args.db, sql, params, rows, 2))
-        return false;
-    partners = rows[0];
-    values = rows[1];
-    return true;
-}
-
-void ReadTrafficUsers(const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId, QStringList& senders,
-                      QStringList& recipients)
-{
-    const QString clause = period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
-    SqlParams params{SqlParam(exchangeId)};
-    period.Bind(params);
-    args.db->QueryColumn(QStringLiteral("SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) FROM "
-                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE (SCAN_LOG_EVENT_ID = 1027) AND "
-                                        "EXCHANGE_ID = ?%1 group by SCAN_LOG_SENDER_ADD_ID order by 1")
-                             .arg(clause),
-                         senders, params);
-    args.db->QueryColumn(QStringLiteral("SELECT [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID) FROM "
-                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE (SCAN_LOG_EVENT_ID = 1028) AND "
-                                        "EXCHANGE_ID = ?%1 group by SCAN_LOG_RECIP_ADD_ID order by 1")
-                             .arg(clause),
-                         recipients, params);
-}
-
 bool QueryUserInteractionCounts(CErrorInfo& error, const TrafficSummaryArgs& args)
 {
     if (args.db == nullptr || args.tree == nullptr) {
@@ -327,64 +279,31 @@ bool QueryUserInteractionCounts(CErrorInfo& error, const TrafficSummaryArgs& arg
     if (!ReadFilterPeriod(error, *args.filter, period))
         return false;
     UserIdentities identities(args.db, exchangeId);
+    AddressPairs pairs;
+    const bool read = pairs.Read(error, *args.db, exchangeId, period, AddressPairs::Value::Count);
 
-    // Every user once, an address of a known user under the user's name.
-    QStringList senders;
-    QStringList recipients;
-    ReadTrafficUsers(args, period, exchangeId, senders, recipients);
-    QStringList users;
-    for (const QString& value : senders + recipients) {
-        if (FindStringIndex(value, users) >= 0)
-            continue;
-        QString listed = value;
-        if (value.contains(QLatin1Char('@'))) {
-            QString other;
-            identities.LookupOtherUserIdentity(value, other);
-            if (!other.isEmpty())
-                listed = other;
-        }
-        if (FindStringIndex(listed, users) < 0)
-            users << listed;
-    }
+    const QStringList users = InteractionUsers(pairs.Users(true) + pairs.Users(false), &identities);
     if (Cancelled())
         return true;
 
     HTREEITEM root = InsertTreeRoot(tree, QStringLiteral("Users"), kTreeImageUser, args.viewTag);
+    if (!read)
+        return false;
     for (const QString& user : users) {
         if (Cancelled())
             break;
         QString address;
         identities.LookupUserMailAddress(user, address);
+        const QList<qint64> ids = identities.AddressIds({user, address});
         QStringList partners;
-        QStringList counts;
-        if (!ReadUserPartners(error, args, period, exchangeId, kSentPartners, {user, address}, partners, counts))
-            return false;
-        if (Cancelled())
-            break;
+        QList<qint64> values;
+        pairs.Partners(ids, true, partners, values);
         QStringList received;
-        QStringList receivedCounts;
-        if (!ReadUserPartners(error, args, period, exchangeId, kReceivedPartners, {user, address}, received,
-                              receivedCounts))
-            return false;
+        QList<qint64> receivedCounts;
+        pairs.Partners(ids, false, received, receivedCounts);
 
         // A partner on both sides is one partner, also when one side writes it in small letters.
-        QList<qint64> values;
-        for (const QString& c : counts)
-            values << LeadingInteger(c);
-        for (qsizetype r = 0; r < received.size() && !Cancelled(); ++r) {
-            const QString& partner = received[r];
-            qsizetype match = -1;
-            for (qsizetype s = 0; s < partners.size() && match < 0; ++s) {
-                if (partner == partners[s] || partners[s] == LowerAscii(partner) || partner == LowerAscii(partners[s]))
-                    match = s;
-            }
-            if (match >= 0) {
-                values[match] += LeadingInteger(receivedCounts[r]);
-            } else {
-                partners << LowerAscii(partner);
-                values << LeadingInteger(receivedCounts[r]);
-            }
-        }
+        MergeSides(partners, values, received, receivedCounts, LowerAscii, true);
         qint64 total = 0;
         for (qint64 v : values)
             total += v;

@@ -10,7 +10,6 @@ class CErrorInfo;
 class CFilter;
 class CMorvikODBCRecordSet;
 class ITrafficQueryHost;
-struct FilterPeriod;
 
 struct TrafficSummaryArgs
 {
@@ -33,15 +32,6 @@ std::unique_ptr<ReportTreeItem> GroupItem(int viewTag);
 
 // The Exchange id of the current server (-1 when it is not in the server table).
 int CurrentExchangeId(const TrafficSummaryArgs& args);
-
-// The partners of one user (under any of its identities) and their values (counts or byte
-// sums), one side at a time: statement's %1 takes the period, %2 the user's address ids.
-bool ReadUserPartners(CErrorInfo& error, const TrafficSummaryArgs& args, const FilterPeriod& period,
-                      int exchangeId, const char* statement, const QStringList& identities, QStringList& partners,
-                      QStringList& values);
-// The senders of the period and its recipients, each address once, in name order.
-void ReadTrafficUsers(const TrafficSummaryArgs& args, const FilterPeriod& period, int exchangeId,
-                      QStringList& senders, QStringList& recipients);
 
 // The routines of the trees; see TrafficTree.h for their contract.
 bool FillSummaryTree(CErrorInfo& error, const TrafficSummaryArgs& args);

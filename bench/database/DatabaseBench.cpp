@@ -7,18 +7,16 @@
 //     bulk reader against the same query prepared in SQLite directly.
 // Usage: tsn_bench_database [insert rows] [tree rows]
 
+#include "TrafficData.h"
+
 #include "data/MorvikDatabase.h"
 #include "data/MorvikODBCRecordSet.h"
-#include "data/SchemaScript.h"
-#include "platform/sqlserver/Database.h"
-#include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -62,36 +60,9 @@ std::vector<Row> MakeRows(int count, int addresses)
     return rows;
 }
 
-void CreateDatabase(const QString& name)
-{
-    CDatabase master;
-    master.OpenEx(QStringLiteral("Server=(embedded);"));
-    master.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(name));
-    master.Close();
-    QFile f(QStringLiteral(TSN_SCHEMA_SCRIPT));
-    f.open(QIODevice::ReadOnly);
-    CDatabase db;
-    db.OpenEx(QStringLiteral("Server=(embedded);Database=%1;").arg(name));
-    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(f.readAll())))
-        db.ExecuteSQL(batch);
-}
-
-QString Connection(const QString& name)
-{
-    return QStringLiteral("Driver={SQL Server};Server=(embedded);Database=%1;").arg(name);
-}
-
-sqlite3* OpenRaw(const QString& name)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(FindEmbeddedDatabaseFile(name).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    // The schema's collations belong to the engine; any connection to its files needs them.
-    RegisterEmbeddedFunctions(db);
-    sqlite3_busy_timeout(db, 30000);
-    ApplyEmbeddedFileSettings(db);
-    return db;
-}
+using BenchTraffic::Connection;
+using BenchTraffic::CreateDatabase;
+using BenchTraffic::OpenRaw;
 
 void BindText(sqlite3_stmt* s, int i, const QString& v)
 {

@@ -1,18 +1,22 @@
-// Figures of the E-Mail Flow queries over a large tracking table, printed in one run:
-//  1. the top-senders tree, the date-wise tree and the detail grid of the top sender through
-//     the program's routines (statement, bulk reader, tree nodes or grid rows) against the same
-//     query prepared in SQLite directly, best of 3 each;
-//  2. the time from a node click to a grid widget holding 100,000 rows: the detail worker on
-//     its own thread fills a shown analysis grid while the GUI thread applies the rows.
-// Usage: tsn_bench_queries [tracking rows]   (default 1,000,000; the top sender sends a tenth)
+// Figures of the E-Mail Flow and OWA queries over large tracking and web-mail tables (the
+// database of bench/common: 200 mailbox users, 800 partners), printed in one run:
+//  1. every tree of the E-Mail Flow tabs and the OWA tree through the program (statements,
+//     reader, tree nodes, the widget's items) against one statement in SQLite directly that
+//     gives the tree's content (the same names with the same values), best of 3 each;
+//  2. the detail grid of the top sender the same way, and the time from a node click to a
+//     grid widget holding its 100,000 rows (the detail worker on its own thread fills a shown
+//     analysis grid while the GUI thread applies the rows);
+//  3. the trees of the interaction between users again after the tables have grown to the
+//     larger size.
+// Usage: tsn_bench_queries [rows] [larger rows] [tag]   (default 1,000,000 and 3,000,000; a tag
+// measures that tree alone)
+
+#include "TrafficData.h"
 
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
-#include "data/SchemaScript.h"
 #include "filters/ReportGridCtrl.h"
-#include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
-#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/win/ErrorText.h"
 #include "platform/win/ModuleFolder.h"
@@ -21,21 +25,19 @@
 #include "queries/TrafficTree.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <sqlite3.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using namespace BenchTraffic;
+
 const QString kDatabase = QStringLiteral("TrafficBench");
-const QString kTopSender = QStringLiteral("user0@corp.example");
 
 class BenchHost : public ITrafficQueryHost
 {
@@ -90,156 +92,102 @@ public:
     QWidget* GridWindow() override { return nullptr; }
 };
 
-QString Connection()
-{
-    return QStringLiteral("Driver={SQL Server};Server=(embedded);Database=%1;").arg(kDatabase);
-}
+// ---- the trees' content in SQLite's words (?1 the Exchange id) --------------------------------
 
-void CreateDatabase()
-{
-    CDatabase master;
-    master.OpenEx(QStringLiteral("Server=(embedded);"));
-    master.ExecuteSQL(QStringLiteral("CREATE DATABASE [%1]").arg(kDatabase));
-    master.Close();
-    QFile f(QStringLiteral(TSN_SCHEMA_SCRIPT));
-    f.open(QIODevice::ReadOnly);
-    CDatabase db;
-    db.OpenEx(QStringLiteral("Server=(embedded);Database=%1;").arg(kDatabase));
-    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(f.readAll())))
-        db.ExecuteSQL(batch);
-}
+#define NAME_OF(column) "(SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = " column ")"
+#define FROM_LOG " FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M WHERE M.EXCHANGE_ID = ?1 AND "
+#define INSIDE(column)                                                                                       \
+    column " IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND IS_EXCHANGE_USER_ID > 0)"
+#define OUTSIDE(column)                                                                                      \
+    column " NOT IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND "       \
+           "IS_EXCHANGE_USER_ID <> 0)"
+#define PER_ADDRESS(column, value, condition)                                                                \
+    "SELECT " NAME_OF("M." column) " AS N, " value FROM_LOG condition " GROUP BY M." column                  \
+    " ORDER BY 2 DESC, N COLLATE TSN_NOCASE"
+#define PER_DAY(condition)                                                                                   \
+    "SELECT substr(M.SCAN_LOG_ORIGINATION_TIME, 1, 10) || ' 00:00:00.000' AS D, COUNT(*)" FROM_LOG condition \
+    " AND M.SCAN_LOG_ORIGINATION_TIME != '1900-01-01 00:00:00.000' GROUP BY D ORDER BY D DESC"
+// Every user (known by name where the user table has the address) with each partner and the
+// records or bytes of both directions together. The table is read in the order its rows lie,
+// as the program reads it for these trees (an index's order costs a look-up per row).
+#define FROM_LOG_SCAN " FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M NOT INDEXED WHERE M.EXCHANGE_ID = ?1 AND "
+#define USER_PAIRS(value)                                                                                    \
+    "WITH P(OWN, OTHER, V) AS (SELECT M.SCAN_LOG_SENDER_ADD_ID, M.SCAN_LOG_RECIP_ADD_ID, " value             \
+    FROM_LOG_SCAN "M.SCAN_LOG_EVENT_ID = 1027 GROUP BY 1, 2 UNION ALL SELECT M.SCAN_LOG_RECIP_ADD_ID, "      \
+    "M.SCAN_LOG_SENDER_ADD_ID, " value FROM_LOG_SCAN "M.SCAN_LOG_EVENT_ID = 1028 GROUP BY 1, 2) "            \
+    "SELECT ifnull(U.EXCHANGE_USER_NAME, A.SENDER_ADDRESS) AS N, B.SENDER_ADDRESS, SUM(P.V) FROM P "         \
+    "JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = P.OWN JOIN TOLVANE_TBL_SENDER_ADDRESS B ON "         \
+    "B.SENDER_ID = P.OTHER LEFT JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO U ON U.EXCHANGE_ID = ?1 AND "    \
+    "U.EXCHANGE_USER_MAIL_ADDRESS = A.SENDER_ADDRESS GROUP BY P.OWN, P.OTHER ORDER BY N, 3 DESC, 2"
 
-sqlite3* OpenRaw()
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(FindEmbeddedDatabaseFile(kDatabase).toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // The schema's collations belong to the engine; any connection to its files needs them.
-    RegisterEmbeddedFunctions(db);
-    sqlite3_busy_timeout(db, 30000);
-    ApplyEmbeddedFileSettings(db);
-    return db;
-}
+const char* const kUsersPairCounts = USER_PAIRS("COUNT(*)");
+const char* const kUsersPairSizes = USER_PAIRS("SUM(M.SCAN_LOG_TOTAL_BYTES)");
 
-// Fills the tracking table quickly, outside any measurement: 5,000 addresses, two months of
-// days, both events; a tenth of the rows are sent by the top sender, the other senders follow
-// a skewed distribution as mail traffic does.
-void FillDatabase(int count, int addresses)
+const struct TreeCase
 {
-    sqlite3* db = OpenRaw();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EXCH01')", nullptr, nullptr, nullptr);
-    sqlite3_stmt* addr = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
-                       "VALUES (1, ?1, ?2)",
-                       -1, &addr, nullptr);
-    for (int a = 0; a < addresses; ++a) {
-        const QByteArray text = QStringLiteral("user%1@corp.example").arg(a).toUtf8();
-        sqlite3_bind_text(addr, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(addr, 2, a < addresses / 2 ? 1 : 0);
-        sqlite3_step(addr);
-        sqlite3_reset(addr);
-    }
-    sqlite3_finalize(addr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-                       "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, "
-                       "SCAN_LOG_TOTAL_BYTES, SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) "
-                       "VALUES (1, 1, ?1, '1900-01-01 10:00:00.000', ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                       -1, &ins, nullptr);
-    quint32 seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    const QDate first(2009, 5, 1);
-    for (int i = 0; i < count; ++i) {
-        const bool sent = (i % 2) != 0;
-        int sender;
-        if (sent && (i / 2) % 5 == 0) {
-            sender = 1;
-        } else {
-            const quint32 r = next() % 1000;
-            sender = 2 + int((r * r) % quint32(addresses - 1));
-        }
-        const QDate day = first.addDays(i % 61);
-        const QByteArray date = day.toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")).toUtf8();
-        const QByteArray when = (day.toString(QStringLiteral("yyyy-MM-dd ")) +
-                                 QStringLiteral("%1:%2:%3.000")
-                                     .arg(next() % 24, 2, 10, QLatin1Char('0'))
-                                     .arg(next() % 60, 2, 10, QLatin1Char('0'))
-                                     .arg(next() % 60, 2, 10, QLatin1Char('0')))
-                                    .toUtf8();
-        const QByteArray id = QByteArray("<") + QByteArray::number(i) + "@corp.example>";
-        const QByteArray subject = QByteArray("Subject number ") + QByteArray::number(next() % 500);
-        sqlite3_bind_text(ins, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 2, 1 + int(next() % quint32(addresses)));
-        sqlite3_bind_int(ins, 3, sent ? 1027 : 1028);
-        sqlite3_bind_text(ins, 4, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 5, int(next() % 100000));
-        sqlite3_bind_text(ins, 6, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 7, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 8, sender);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
+    const char* title;
+    int tag;
+    const char* sqlite;
+} kTrees[] = {
+    {"Users > Sent mails", 1, PER_ADDRESS("SCAN_LOG_SENDER_ADD_ID", "COUNT(*)", "M.SCAN_LOG_EVENT_ID = 1027")},
+    {"Users > Received mails", 2, PER_ADDRESS("SCAN_LOG_RECIP_ADD_ID", "COUNT(*)", "M.SCAN_LOG_EVENT_ID = 1028")},
+    {"Users > Interaction between Users", 3, kUsersPairCounts},
+    {"Email Subjects", 4,
+     "SELECT ifnull(M.SCAN_LOG_SUBJECT, '') AS S, COUNT(*)" FROM_LOG
+     "M.SCAN_LOG_EVENT_ID IN (1027, 1028) GROUP BY S ORDER BY 2 DESC, S COLLATE TSN_NOCASE"},
+    {"Receivers > Within organization", 9,
+     PER_ADDRESS("SCAN_LOG_RECIP_ADD_ID", "COUNT(*)", "M.SCAN_LOG_EVENT_ID = 1027 AND " INSIDE("M.SCAN_LOG_RECIP_ADD_ID"))},
+    {"Receivers > Outside organization", 10,
+     PER_ADDRESS("SCAN_LOG_RECIP_ADD_ID", "COUNT(*)", "M.SCAN_LOG_EVENT_ID = 1027 AND " OUTSIDE("M.SCAN_LOG_RECIP_ADD_ID"))},
+    {"Senders > Within organization", 12,
+     PER_ADDRESS("SCAN_LOG_SENDER_ADD_ID", "COUNT(*)",
+                 "M.SCAN_LOG_EVENT_ID = 1028 AND " INSIDE("M.SCAN_LOG_RECIP_ADD_ID") " AND " INSIDE("M.SCAN_LOG_SENDER_ADD_ID"))},
+    {"Senders > Outside organization", 13,
+     PER_ADDRESS("SCAN_LOG_SENDER_ADD_ID", "COUNT(*)", "M.SCAN_LOG_EVENT_ID = 1028 AND " OUTSIDE("M.SCAN_LOG_SENDER_ADD_ID"))},
+    {"Date Wise > Sent mails", 14, PER_DAY("M.SCAN_LOG_EVENT_ID = 1027")},
+    {"Date Wise > Received mails", 15, PER_DAY("M.SCAN_LOG_EVENT_ID = 1028")},
+    {"Date Wise > Interaction between Users", 16, PER_DAY("M.SCAN_LOG_EVENT_ID IN (1027, 1028)")},
+    {"Size Wise > Sent mails", 17,
+     PER_ADDRESS("SCAN_LOG_SENDER_ADD_ID", "SUM(M.SCAN_LOG_TOTAL_BYTES)", "M.SCAN_LOG_EVENT_ID = 1027")},
+    {"Size Wise > Received mails", 18,
+     PER_ADDRESS("SCAN_LOG_RECIP_ADD_ID", "SUM(M.SCAN_LOG_TOTAL_BYTES)", "M.SCAN_LOG_EVENT_ID = 1028")},
+    {"Size Wise > Interaction between Users", 19, kUsersPairSizes},
+    {"OWA Reports", 52,
+     "SELECT 1, N FROM (SELECT " NAME_OF("W.OWA_USER_NAME_ID") " AS N FROM TOLVANE_TBL_IIS_LOG_FILE_INFO W WHERE "
+     "W.EXCHANGE_ID = ?1 GROUP BY W.OWA_USER_NAME_ID ORDER BY N COLLATE TSN_NOCASE) UNION ALL SELECT 2, N FROM (SELECT "
+     "(SELECT HOST_NAME FROM TOLVANE_TBL_HOST H WHERE H.HOST_ID = W.OWA_CLIENT_IP_ID) AS N FROM "
+     "TOLVANE_TBL_IIS_LOG_FILE_INFO W WHERE W.EXCHANGE_ID = ?1 GROUP BY W.OWA_CLIENT_IP_ID ORDER BY N COLLATE "
+     "TSN_NOCASE) UNION ALL SELECT 3, N FROM (SELECT (SELECT HOST_NAME FROM TOLVANE_TBL_HOST H WHERE H.HOST_ID = "
+     "W.OWA_SERVER_IP_ID) AS N FROM TOLVANE_TBL_IIS_LOG_FILE_INFO W WHERE W.EXCHANGE_ID = ?1 GROUP BY "
+     "W.OWA_SERVER_IP_ID ORDER BY N COLLATE TSN_NOCASE)"},
+};
 
-// The statements of the program's tag 1 tree, tag 14 tree and tag 1 grid in SQLite's words.
-const char* const kTopSendersSqlite =
-    "SELECT (SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID) AS N, "
-    "COUNT(M.SCAN_LOG_SENDER_ADD_ID) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M WHERE M.SCAN_LOG_EVENT_ID = 1027 AND "
-    "M.EXCHANGE_ID = ?1 GROUP BY M.SCAN_LOG_SENDER_ADD_ID ORDER BY COUNT(M.SCAN_LOG_SENDER_ADD_ID) DESC, N COLLATE "
-    "TSN_NOCASE";
-const char* const kDateWiseSqlite =
-    "SELECT substr(SCAN_LOG_ORIGINATION_TIME, 1, 10) || ' 00:00:00.000' AS D, COUNT(*) FROM "
-    "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = 1027 AND EXCHANGE_ID = ?1 AND "
-    "SCAN_LOG_ORIGINATION_TIME != '1900-01-01 00:00:00.000' GROUP BY D ORDER BY D DESC";
+// The rows of the top sender's detail grid (tag 1).
 const char* const kDetailSqlite =
-    "SELECT (SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID), "
-    "(SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.SCAN_LOG_RECIP_ADD_ID), "
-    "M.SCAN_LOG_SUBJECT, M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_TOTAL_BYTES FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M "
-    "WHERE M.SCAN_LOG_EVENT_ID = 1027 AND M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_SENDER_ADD_ID IN (SELECT SENDER_ID FROM "
-    "TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS IN (?2))";
+    "SELECT " NAME_OF("M.SCAN_LOG_SENDER_ADD_ID") ", " NAME_OF("M.SCAN_LOG_RECIP_ADD_ID") ", M.SCAN_LOG_SUBJECT, "
+    "M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_TOTAL_BYTES" FROM_LOG "M.SCAN_LOG_EVENT_ID = 1027 AND "
+    "M.SCAN_LOG_SENDER_ADD_ID IN (SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND "
+    "SENDER_ADDRESS IN (?2))";
 
 double Direct(const char* statement, int& rowsOut)
 {
-    sqlite3* db = OpenRaw();
+    sqlite3* db = OpenRaw(kDatabase);
     QElapsedTimer clock;
     clock.start();
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
-    sqlite3_bind_int(stmt, 1, 1);
-    const QByteArray top = kTopSender.toUtf8();
-    if (sqlite3_bind_parameter_count(stmt) > 1)
-        sqlite3_bind_text(stmt, 2, top.constData(), int(top.size()), SQLITE_STATIC);
-    int rows = 0;
-    size_t bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_column_text(stmt, c);
-            bytes += size_t(sqlite3_column_bytes(stmt, c));
-        }
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
+    rowsOut = Drain(db, statement, [](sqlite3_stmt* stmt) {
+        sqlite3_bind_int(stmt, 1, 1);
+        if (sqlite3_bind_parameter_count(stmt) > 1)
+            sqlite3_bind_text(stmt, 2, kTopSender, -1, SQLITE_STATIC);
+    });
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     sqlite3_close(db);
-    rowsOut = bytes > 0 ? rows : 0;
     return seconds;
 }
 
 double TreeThroughProgram(int tag, int& nodesOut)
 {
     CMorvikODBCRecordSet rs;
-    rs.Open(Connection(), 15, 0);
+    rs.Open(Connection(kDatabase), 15, 0);
     CTreeCtrl tree;
     BenchHost host;
     CFilter filter;
@@ -258,14 +206,14 @@ double TreeThroughProgram(int tag, int& nodesOut)
 double GridThroughProgram(int& rowsOut)
 {
     CMorvikODBCRecordSet rs;
-    rs.Open(Connection(), 15, 0);
+    rs.Open(Connection(kDatabase), 15, 0);
     PlainGrid grid;
     BenchHost host;
     CFilter filter;
     CErrorInfo error;
     QElapsedTimer clock;
     clock.start();
-    FillTrafficDetailGrid(error, &rs, &grid, 1, filter, kTopSender, QString(), host);
+    FillTrafficDetailGrid(error, &rs, &grid, 1, filter, QString::fromLatin1(kTopSender), QString(), host);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     rowsOut = grid.GetRowCount();
     return seconds;
@@ -276,7 +224,7 @@ double GridThroughProgram(int& rowsOut)
 double ClickToFilledGrid(int& rowsOut)
 {
     CMorvikODBCRecordSet rs;
-    rs.Open(Connection(), 15, 0);
+    rs.Open(Connection(kDatabase), 15, 0);
     CReportGridCtrl grid;
     grid.resize(900, 600);
     grid.show();
@@ -288,7 +236,7 @@ double ClickToFilledGrid(int& rowsOut)
     clock.start();
     std::thread worker([&] {
         CErrorInfo error;
-        FillTrafficDetailGrid(error, &rs, &grid, 1, filter, kTopSender, QString(), host);
+        FillTrafficDetailGrid(error, &rs, &grid, 1, filter, QString::fromLatin1(kTopSender), QString(), host);
         done = true;
     });
     while (!done)
@@ -301,9 +249,29 @@ double ClickToFilledGrid(int& rowsOut)
     return seconds;
 }
 
-double Best(const std::vector<double>& v)
+// Best of 3 of the program and of SQLite, side by side; the ratio of the two. A goal in
+// seconds of 0 is none.
+void Compare(const char* title, int rows, int tag, const char* sqlite, double goalSeconds)
 {
-    return *std::min_element(v.begin(), v.end());
+    std::vector<double> program, direct;
+    int programRows = 0, directRows = 0;
+    for (int run = 0; run < 3; ++run) {
+        program.push_back(tag ? TreeThroughProgram(tag, programRows) : GridThroughProgram(programRows));
+        direct.push_back(Direct(sqlite, directRows));
+    }
+    const double ratio = Best(program) / Best(direct);
+    std::printf("%s (tag %d) over %d tracking rows, best of 3\n", title, tag ? tag : 1, rows);
+    std::printf("  through the program (statements, reader, %s):  %8.3f s  (%d %s)\n",
+                tag ? "tree nodes" : "grid rows", Best(program), programRows, tag ? "nodes" : "rows");
+    std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
+    std::printf("  the same content by one statement in SQLite:         %8.3f s  (%d rows)\n", Best(direct), directRows);
+    std::printf("  program time / SQLite time:                          %8.2f  (target: 1.50 or less)%s\n", ratio,
+                ratio <= 1.5 ? "" : "  MISSED");
+    if (goalSeconds > 0)
+        std::printf("  program time:                                        %8.3f s (target: under %.0f s)%s\n",
+                    Best(program), goalSeconds, Best(program) < goalSeconds ? "" : "  MISSED");
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -314,45 +282,40 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(10000, atoi(argv[1])) : 1000000;
+    const int larger = argc > 2 ? std::max(rows, atoi(argv[2])) : 3000000;
+    const int only = argc > 3 ? atoi(argv[3]) : -1;
     QTemporaryDir home;
-    SetModuleFolderOverride(home.path());
+    // TSN_BENCH_FOLDER keeps the database between runs (filled when it is new).
+    const QString kept = qEnvironmentVariable("TSN_BENCH_FOLDER");
+    SetModuleFolderOverride(kept.isEmpty() ? home.path() : kept);
 
-    std::printf("E-Mail Flow queries benchmark (SQLite %s)\n\n", sqlite3_libversion());
-    CreateDatabase();
-    FillDatabase(rows, 5000);
-
-    const struct
-    {
-        const char* title;
-        int tag; // 0: the detail grid of the top sender (tag 1)
-        const char* sqlite;
-    } cases[] = {
-        {"Top-senders tree (tag 1)", 1, kTopSendersSqlite},
-        {"Date-wise sent tree (tag 14)", 14, kDateWiseSqlite},
-        {"Detail grid of the top sender (tag 1)", 0, kDetailSqlite},
-    };
-    for (const auto& c : cases) {
-        std::vector<double> program, direct;
-        int programRows = 0, directRows = 0;
-        for (int run = 0; run < 3; ++run) {
-            program.push_back(c.tag ? TreeThroughProgram(c.tag, programRows) : GridThroughProgram(programRows));
-            direct.push_back(Direct(c.sqlite, directRows));
-        }
-        std::printf("%s over %d tracking rows, best of 3\n", c.title, rows);
-        std::printf("  through the program (statement, reader, %s):  %8.3f s  (%d %s)\n",
-                    c.tag ? "tree nodes" : "grid rows", Best(program), programRows, c.tag ? "nodes" : "rows");
-        std::printf("  the same query in SQLite directly:                   %8.3f s  (%d rows)\n", Best(direct),
-                    directRows);
-        std::printf("  program time / direct time:                          %8.2f  (target: 1.50 or less)\n\n",
-                    Best(program) / Best(direct));
+    std::printf("E-Mail Flow and OWA queries benchmark (SQLite %s), %d users, %d partners\n\n", sqlite3_libversion(),
+                kUsers, kPartners);
+    if (kept.isEmpty() || FindEmbeddedDatabaseFile(kDatabase).isEmpty()) {
+        CreateDatabase(kDatabase);
+        Fill(kDatabase, 0, rows);
     }
+
+    for (const TreeCase& c : kTrees)
+        if (only < 0 || only == c.tag)
+            Compare(c.title, rows, c.tag, c.sqlite, 0);
+    if (only >= 0)
+        return 0;
+    Compare("Detail grid of the top sender", rows, 0, kDetailSqlite, 0);
 
     std::vector<double> clicks;
     int gridRows = 0;
     for (int run = 0; run < 3; ++run)
         clicks.push_back(ClickToFilledGrid(gridRows));
     std::printf("Click to a filled analysis grid (detail worker, rows applied on the GUI thread), best of 3\n");
-    std::printf("  %d rows:                                           %8.3f s\n", gridRows, Best(clicks));
+    std::printf("  %d rows:                                           %8.3f s\n\n", gridRows, Best(clicks));
+
+    if (larger > rows) {
+        Fill(kDatabase, rows, larger);
+        for (const TreeCase& c : kTrees)
+            if (c.tag == 3 || c.tag == 19)
+                Compare(c.title, larger, c.tag, c.sqlite, 5);
+    }
     SetModuleFolderOverride(QString());
     return 0;
 }

@@ -1,43 +1,48 @@
-// Figures of three traffic reports over 1,000,000 tracking rows (200 mailbox users, 800
-// partners in 20 outside domains, 28 days), printed in one run: each report built through the
-// program (builder, T-SQL through CMorvikODBCRecordSet, the report grid) against the same
-// statements prepared in SQLite directly and read to the end:
-//  - daily traffic (report 19): the four grouped statements;
-//  - mailbox by traffic level (report 22): per user the address ids and the four traffic-level
-//    procedures, in SQLite the procedures' own statements;
-//  - traffic per domain (report 32): the sender and recipient columns (the program then counts
-//    the domains).
-// Usage: tsn_bench_reports [rows]
+// Figures of the traffic reports (the Mailbox Traffic and Server Traffic categories) over a
+// large tracking table (the database of bench/common: 200 mailbox users, 800 partners in 20
+// domains, 28 days), printed in one run: each report built through the program (builder,
+// T-SQL through CMorvikODBCRecordSet, the report grid or the chart's series) against one
+// statement in SQLite directly that gives the report's content (the same rows, or the same
+// totals), read to the end. Then the traffic between users again after the table has grown
+// to the larger size.
+//
+// A report that writes a grid row per message spends most of its time in the grid's cells;
+// the figure of the grid alone (the same number of rows of four cells written into an empty
+// grid) is printed with it. The first run of a report is printed too: the later ones reuse the
+// memory the first took from the system, whose first use costs a page fault per page.
+// Usage: tsn_bench_reports [rows] [larger rows] [report id]   (default 1,000,000 and
+// 3,000,000; a report id measures that report alone)
+
+#include "TrafficData.h"
 
 #include "data/CancelFlag.h"
 #include "data/Filter.h"
 #include "data/MorvikODBCRecordSet.h"
-#include "data/SchemaScript.h"
+#include "data/ReportText.h"
 #include "gridctrl/GridCtrl.h"
-#include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
-#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/WindowMessages.h"
+#include "reports/directory/MessageSearchReports.h"
 #include "reports/directory/TrafficActivityReports.h"
+#include "reports/directory/TrafficGrowthSeries.h"
 #include "reports/directory/TrafficLevelReports.h"
 #include "reports/usage/DomainTrafficReports.h"
+#include "reports/usage/UserTrafficReport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
 
-const int kUsers = 200;
-const int kPartners = 800;
-const int kDomains = 20;
+using namespace BenchTraffic;
+
+const QString kDatabase = QStringLiteral("Bench");
 
 class BenchHost : public IReportHost
 {
@@ -53,244 +58,219 @@ public:
     CRowPump pump;
 };
 
-QString Connection()
-{
-    return QStringLiteral("Driver={SQL Server};Server=(embedded);Database=Bench;");
-}
+// ---- the reports' content in SQLite's words (?1 the Exchange id) ------------------------------
 
-void CreateDatabase()
-{
-    CDatabase master;
-    master.OpenEx(QStringLiteral("Server=(embedded);"));
-    master.ExecuteSQL(QStringLiteral("CREATE DATABASE [Bench]"));
-    master.Close();
-    QFile f(QStringLiteral(TSN_SCHEMA_SCRIPT));
-    f.open(QIODevice::ReadOnly);
-    CDatabase db;
-    db.OpenEx(Connection());
-    for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(f.readAll())))
-        db.ExecuteSQL(batch);
-}
+#define FROM_LOG " FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M "
+#define ADDRESS(column) "(SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M." column ")"
+// The user's own side of a record: the sender of a sent one, the recipient of a received one.
+#define OWN_SIDE "CASE M.SCAN_LOG_EVENT_ID WHEN 1027 THEN M.SCAN_LOG_SENDER_ADD_ID ELSE M.SCAN_LOG_RECIP_ADD_ID END"
+#define OTHER_SIDE "CASE M.SCAN_LOG_EVENT_ID WHEN 1027 THEN M.SCAN_LOG_RECIP_ADD_ID ELSE M.SCAN_LOG_SENDER_ADD_ID END"
+// The messages of each mailbox user, user by user in name order, sent before received, oldest
+// first.
+#define USER_MESSAGES(columns, condition)                                                                    \
+    "SELECT U.EXCHANGE_USER_NAME, M.SCAN_LOG_EVENT_ID, " columns FROM_LOG                                    \
+    "JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = " OWN_SIDE " AND A.EXCHANGE_ID = ?1 "                \
+    "JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO U ON U.EXCHANGE_USER_ID = A.IS_EXCHANGE_USER_ID AND "        \
+    "U.IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028)"  \
+    condition " ORDER BY U.EXCHANGE_USER_NAME, M.SCAN_LOG_EVENT_ID, M.SCAN_LOG_ORIGINATION_TIME"
+// The four kinds of traffic: sent to or received from Exchange users, and Internet addresses.
+#define TRAFFIC_TYPE                                                                                         \
+    "M.SCAN_LOG_EVENT_ID, (SELECT COUNT(*) FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = " OTHER_SIDE \
+    " AND A.EXCHANGE_ID = ?1 AND A.IS_EXCHANGE_USER_ID > 0) > 0"
 
-sqlite3* OpenRaw()
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(FindEmbeddedDatabaseFile(QStringLiteral("Bench")).toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    RegisterEmbeddedFunctions(db);
-    sqlite3_busy_timeout(db, 30000);
-    ApplyEmbeddedFileSettings(db);
-    return db;
-}
+const char* const kChronological =
+    USER_MESSAGES("M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT", "");
+const char* const kDaily =
+    "SELECT (SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = " OWN_SIDE "), substr(M.SCAN_LOG_ORIGINATION_TIME, 1, 10) AS D, 1027, "
+    "COUNT(*), SUM(M.SCAN_LOG_TOTAL_BYTES), " TRAFFIC_TYPE " AS INSIDE" FROM_LOG
+    "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) GROUP BY INSIDE, M.SCAN_LOG_EVENT_ID, " OWN_SIDE
+    ", D ORDER BY INSIDE DESC, M.SCAN_LOG_EVENT_ID, 4 DESC, 1, 2";
+const char* const kFindMessages = USER_MESSAGES(
+    "M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT, M.SCAN_LOG_TOTAL_BYTES, " ADDRESS("SCAN_LOG_RECIP_ADD_ID"),
+    " AND M.SCAN_LOG_TOTAL_BYTES > 150000");
+const char* const kGeneralTraffic = USER_MESSAGES(
+    "M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT, M.SCAN_LOG_TOTAL_BYTES, " ADDRESS("SCAN_LOG_RECIP_ADD_ID"), "");
+const char* const kTrafficLevel =
+    "SELECT U.EXCHANGE_USER_NAME, M.SCAN_LOG_EVENT_ID, ifnull((SELECT P.IS_EXCHANGE_USER_ID FROM "
+    "TOLVANE_TBL_SENDER_ADDRESS P WHERE P.SENDER_ID = " OTHER_SIDE " AND P.EXCHANGE_ID = ?1), 0) > 0 AS INSIDE, "
+    "COUNT(*), SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG
+    "JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = " OWN_SIDE " AND A.EXCHANGE_ID = ?1 "
+    "JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO U ON U.EXCHANGE_USER_ID = A.IS_EXCHANGE_USER_ID AND "
+    "U.IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) "
+    "GROUP BY U.EXCHANGE_USER_ID, M.SCAN_LOG_EVENT_ID, INSIDE ORDER BY U.EXCHANGE_USER_NAME, 2, 3 DESC";
+const char* const kTrafficTypes =
+    "SELECT " TRAFFIC_TYPE " AS INSIDE, COUNT(*), SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG
+    "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) GROUP BY M.SCAN_LOG_EVENT_ID, INSIDE";
+const char* const kGrowth =
+    "SELECT substr(M.SCAN_LOG_ORIGINATION_TIME, 1, 10) AS D, M.SCAN_LOG_EVENT_ID, COUNT(*), "
+    "SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) AND "
+    "M.SCAN_LOG_ORIGINATION_TIME >= '2009-05-01 00:00:00.000' AND M.SCAN_LOG_ORIGINATION_TIME < "
+    "'2009-05-29 00:00:00.000' GROUP BY D, M.SCAN_LOG_EVENT_ID ORDER BY D";
+// The messages of each address of the own side counted first (in the order of the indexes of
+// the two sides), then each address's domain: the text after its first "@" in small letters.
+const char* const kPerDomain =
+    "WITH G(E, OWN, C) AS (SELECT 1027, SCAN_LOG_SENDER_ADD_ID, COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
+    "EXCHANGE_ID = ?1 AND SCAN_LOG_EVENT_ID = 1027 GROUP BY SCAN_LOG_SENDER_ADD_ID UNION ALL SELECT 1028, "
+    "SCAN_LOG_RECIP_ADD_ID, COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ?1 AND "
+    "SCAN_LOG_EVENT_ID = 1028 GROUP BY SCAN_LOG_RECIP_ADD_ID) SELECT CASE WHEN instr(A.SENDER_ADDRESS, '@') > 1 THEN "
+    "lower(substr(A.SENDER_ADDRESS, instr(A.SENDER_ADDRESS, '@') + 1)) ELSE 'Unknown' END AS DOMAIN, G.E, SUM(G.C) "
+    "FROM G JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = G.OWN GROUP BY G.E, DOMAIN ORDER BY G.E, 3 DESC";
+// Every message between two mailbox users, pair by pair (the first user's name, then the
+// second's), sent before received, oldest first.
+const char* const kBetweenUsers =
+    "SELECT UA.EXCHANGE_USER_NAME AS FIRST, UB.EXCHANGE_USER_NAME AS SECOND, M.SCAN_LOG_EVENT_ID, "
+    "M.SCAN_LOG_ORIGINATION_TIME, M.SCAN_LOG_SUBJECT, M.SCAN_LOG_TOTAL_BYTES" FROM_LOG
+    "JOIN TOLVANE_TBL_SENDER_ADDRESS A ON A.SENDER_ID = " OWN_SIDE " AND A.EXCHANGE_ID = ?1 "
+    "JOIN TOLVANE_TBL_SENDER_ADDRESS B ON B.SENDER_ID = " OTHER_SIDE " AND B.EXCHANGE_ID = ?1 "
+    "JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO UA ON UA.EXCHANGE_USER_ID = A.IS_EXCHANGE_USER_ID AND "
+    "UA.IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO UB ON UB.EXCHANGE_USER_ID = "
+    "B.IS_EXCHANGE_USER_ID AND UB.IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 WHERE M.EXCHANGE_ID = ?1 AND "
+    "M.SCAN_LOG_EVENT_ID IN (1027, 1028) ORDER BY FIRST, SECOND, M.SCAN_LOG_EVENT_ID, M.SCAN_LOG_ORIGINATION_TIME";
 
-void Exec(sqlite3* db, const char* sql)
-{
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
+// ---- the program ---------------------------------------------------------------------------
 
-// Users 1..200 own the addresses 1..200; the partners' addresses are 201..1000.
-void Fill(int rows)
-{
-    sqlite3* db = OpenRaw();
-    Exec(db, "BEGIN");
-    Exec(db, "INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EXCH01')");
-    sqlite3_stmt* user = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
-                       "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, ?1, ?2, 0)",
-                       -1, &user, nullptr);
-    sqlite3_stmt* address = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) "
-                           "VALUES (1, ?1, ?2)",
-                       -1, &address, nullptr);
-    for (int i = 1; i <= kUsers + kPartners; ++i) {
-        const bool own = i <= kUsers;
-        const QByteArray mail = own ? QByteArray("user") + QByteArray::number(i) + "@corp.example"
-                                    : QByteArray("partner") + QByteArray::number(i) + "@domain" +
-                                          QByteArray::number(i % kDomains) + ".example";
-        if (own) {
-            const QByteArray name = QByteArray("User ") + QByteArray::number(1000 + i);
-            sqlite3_bind_text(user, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(user, 2, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
-            sqlite3_step(user);
-            sqlite3_reset(user);
-        }
-        sqlite3_bind_text(address, 1, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(address, 2, own ? i : 0);
-        sqlite3_step(address);
-        sqlite3_reset(address);
-    }
-    sqlite3_finalize(user);
-    sqlite3_finalize(address);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-                       "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
-                       "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, ?1, "
-                       "'1900-01-01 10:00:00.000', ?2, ?3, ?4, ?5, ?6, 'subject', ?7)",
-                       -1, &ins, nullptr);
-    quint32 seed = 4242;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < rows; ++i) {
-        // One side is a user of the server; the other a user or, for a third, a partner.
-        const int own = 1 + int(next() % kUsers);
-        const int other = (next() % 3 == 0) ? kUsers + 1 + int(next() % kPartners) : 1 + int(next() % kUsers);
-        const bool sent = i % 2 == 1;
-        const int day = 1 + i % 28;
-        const QByteArray date = QStringLiteral("2009-05-%1 00:00:00.000").arg(day, 2, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray when = QStringLiteral("2009-05-%1 %2:00:00.000")
-                                    .arg(day, 2, 10, QLatin1Char('0'))
-                                    .arg(int(next() % 24), 2, 10, QLatin1Char('0'))
-                                    .toUtf8();
-        const QByteArray id = QByteArray("<") + QByteArray::number(i) + ">";
-        sqlite3_bind_text(ins, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 2, sent ? other : own);
-        sqlite3_bind_int(ins, 3, sent ? 1027 : 1028);
-        sqlite3_bind_text(ins, 4, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 5, int(next() % 200000));
-        sqlite3_bind_text(ins, 6, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 7, sent ? own : other);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    Exec(db, "COMMIT");
-    Exec(db, "ANALYZE");
-    sqlite3_close(db);
-}
-
-// ---- the same statements in SQLite -------------------------------------------------------------
-
-const char* const kAddress = "(SELECT SENDER_ADDRESS FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.%1)";
-const char* const kExchangeUser =
-    "(SELECT COUNT(*) FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.%1 AND A.EXCHANGE_ID = 1 AND "
-    "A.IS_EXCHANGE_USER_ID > 0) > 0";
-const char* const kInternetUser =
-    "ifnull((SELECT A.IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.SENDER_ID = M.%1 AND A.EXCHANGE_ID = 1), 0) = 0";
-
-QStringList DailyStatements()
-{
-    QStringList out;
-    for (const bool within : {true, false}) {
-        for (const bool sent : {true, false}) {
-            const QString own = sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
-            const QString other = sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-            out << QStringLiteral("SELECT %1, substr(M.SCAN_LOG_ORIGINATION_TIME, 1, 10) AS D, COUNT(*), "
-                                  "SUM(M.SCAN_LOG_TOTAL_BYTES) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M WHERE "
-                                  "M.SCAN_LOG_EVENT_ID = %2 AND M.EXCHANGE_ID = 1 AND %3 GROUP BY M.%4, D ORDER BY 3 DESC")
-                       .arg(QString::fromLatin1(kAddress).arg(own))
-                       .arg(sent ? 1027 : 1028)
-                       .arg(QString::fromLatin1(within ? kExchangeUser : kInternetUser).arg(other), own);
-        }
-    }
-    return out;
-}
-
-// The traffic-level procedures' statement for one user (first and last address id).
-QString LevelStatement(bool sent, bool within)
-{
-    const QString own = sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
-    const QString other = sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-    return QStringLiteral("SELECT COUNT(M.SCAN_LOG_RECIP_ADD_ID), SUM(M.SCAN_LOG_TOTAL_BYTES) FROM "
-                          "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M WHERE M.EXCHANGE_ID = 1 AND M.SCAN_LOG_EVENT_ID = %1 AND "
-                          "M.%2 IN (SELECT A.SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS A WHERE A.EXCHANGE_ID = 1 AND "
-                          "(A.SENDER_ID IN (?1, ?2) OR (A.IS_EXCHANGE_USER_ID > 0 AND A.IS_EXCHANGE_USER_ID IN (SELECT "
-                          "U.IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS U WHERE U.SENDER_ID IN (?1, ?2) AND "
-                          "U.EXCHANGE_ID = 1)))) AND ifnull((SELECT P.IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS P "
-                          "WHERE P.SENDER_ID = M.%3 AND P.EXCHANGE_ID = 1), 0) %4 0")
-        .arg(sent ? 1027 : 1028)
-        .arg(own, other, within ? QStringLiteral(">") : QStringLiteral("="));
-}
-
-int Drain(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind = {})
-{
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    if (bind)
-        bind(stmt);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            sqlite3_column_text(stmt, c);
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
-double Direct19(sqlite3* db)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString& sql : DailyStatements())
-        Drain(db, sql);
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-double Direct22(sqlite3* db)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Drain(db, QStringLiteral("SELECT DISTINCT EXCHANGE_USER_NAME, EXCHANGE_USER_MAIL_ADDRESS, EXCHANGE_USER_ID FROM "
-                             "TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = 1 AND IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 "
-                             "ORDER BY EXCHANGE_USER_NAME"));
-    QStringList level;
-    for (const bool sent : {true, false})
-        for (const bool within : {true, false})
-            level << LevelStatement(sent, within);
-    for (int u = 1; u <= kUsers; ++u) {
-        Drain(db, QStringLiteral("SELECT DISTINCT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = 1 AND "
-                                 "IS_EXCHANGE_USER_ID = ?1 ORDER BY SENDER_ID"),
-              [u](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, u); });
-        for (const QString& sql : level)
-            Drain(db, sql, [u](sqlite3_stmt* s) {
-                sqlite3_bind_int(s, 1, u);
-                sqlite3_bind_int(s, 2, u);
-            });
-    }
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-double Direct32(sqlite3* db)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (const bool sent : {true, false})
-        Drain(db, QStringLiteral("SELECT %1 FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M WHERE M.SCAN_LOG_EVENT_ID = %2 AND "
-                                 "M.EXCHANGE_ID = 1")
-                      .arg(QString::fromLatin1(kAddress)
-                               .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID")))
-                      .arg(sent ? 1027 : 1028));
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-double ThroughProgram(GridReportBuilder builder, int reportId, int& gridRows)
+struct Run
 {
     CMorvikODBCRecordSet rs;
-    rs.Open(Connection(), 15, 0);
     CFilter filter;
     ServerSettings settings;
-    settings.m_bLoaded = true;
-    settings.m_strDirectoryServer = QStringLiteral("dc");
     BenchHost host;
     CGridCtrl grid;
-    grid.Create(QRect(0, 0, 900, 700), nullptr);
-    ReportRequest request{reportId, &grid, &rs, &filter, &settings, &host};
-    CErrorInfo error;
-    QElapsedTimer clock;
-    clock.start();
-    const bool ok = builder(error, request);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    gridRows = ok ? grid.GetRowCount() : -1;
-    return seconds;
+    ReportRequest request;
+    explicit Run(int reportId)
+    {
+        rs.Open(Connection(kDatabase), 15, 0);
+        settings.m_bLoaded = true;
+        settings.m_strDirectoryServer = QStringLiteral("dc");
+        settings.m_strDomainName = QStringLiteral("CORP");
+        grid.Create(QRect(0, 0, 900, 700), nullptr);
+        request = ReportRequest{reportId, &grid, &rs, &filter, &settings, &host};
+    }
+};
+
+// Builds the report; the grid rows or series rows it made, -1 when it failed.
+using Build = std::function<int(Run&)>;
+
+Build GridReport(GridReportBuilder builder)
+{
+    return [builder](Run& run) {
+        CErrorInfo error;
+        return builder(error, run.request) ? run.grid.GetRowCount() : -1;
+    };
 }
 
-double Best(const std::vector<double>& v)
+int GrowthSeries(Run& run)
 {
-    return *std::min_element(v.begin(), v.end());
+    run.filter.SetDateRange(false, QStringLiteral("5-1-2009"), QStringLiteral("5-28-2009"));
+    CErrorInfo error;
+    QString start, end;
+    const std::unique_ptr<ChartSeriesSet> series = BuildMailboxTrafficGrowthSeries(error, run.request, start, end);
+    return series ? int(series->Column0.size()) : -1;
+}
+
+int TypeTotals(Run& run)
+{
+    CErrorInfo error;
+    TrafficTypeTotals totals;
+    return BuildTrafficComparisonByType(error, run.request, totals) ? 4 : -1;
+}
+
+int FindMessages(Run& run)
+{
+    MessageCondition large;
+    large.m_strStoredText = QStringLiteral("SCAN_LOG_TOTAL_BYTES > 150000");
+    run.filter.m_arrConditions << large;
+    CErrorInfo error;
+    return BuildFindMessageDetailsReport(error, run.request) ? run.grid.GetRowCount() : -1;
+}
+
+const struct ReportCase
+{
+    const char* title;
+    int id;
+    Build build;
+    const char* sqlite;
+    bool perMessage; // a grid row per message
+} kReports[] = {
+    {"Chronological traffic activity", 74, GridReport(BuildChronologicalTrafficReport), kChronological, true},
+    {"Daily traffic", 19, GridReport(BuildDailyTrafficReport), kDaily, false},
+    {"Find message details (size above 150,000 bytes)", 76, FindMessages, kFindMessages, true},
+    {"General traffic", 77, GridReport(BuildGeneralTrafficReport), kGeneralTraffic, true},
+    {"Mailbox by traffic level", 22, GridReport(BuildMailboxTrafficLevelReport), kTrafficLevel, false},
+    {"Traffic comparison", 23, GridReport(BuildTrafficComparisonReport), kTrafficTypes, false},
+    {"Mailbox traffic growth (May 2009)", 24, GrowthSeries, kGrowth, false},
+    {"Traffic between users", 81, GridReport(BuildTrafficBetweenUsersReport), kBetweenUsers, true},
+    {"Traffic per domain", 32, GridReport(BuildTrafficPerDomainReport), kPerDomain, false},
+    {"Traffic comparison by type", 33, TypeTotals, kTrafficTypes, false},
+};
+
+double ThroughProgram(const ReportCase& report, int& rows)
+{
+    Run run(report.id);
+    QElapsedTimer clock;
+    clock.start();
+    rows = report.build(run);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double Direct(sqlite3* db, const char* sql, int& rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    rows = Drain(db, sql, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, 1); });
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The grid alone: as many rows of four body cells, added at once and written as a report
+// writes them, into an empty grid.
+double GridAlone(int rows)
+{
+    CGridCtrl grid;
+    grid.Create(QRect(0, 0, 900, 700), nullptr);
+    grid.SetColumnCount(4);
+    grid.SetRowCount(2);
+    const QString texts[] = {QStringLiteral("5/12/2009 10:00 AM"), QStringLiteral("Subject number 17"),
+                             QStringLiteral("1.50 KB"), QStringLiteral("Sent")};
+    QElapsedTimer clock;
+    clock.start();
+    grid.SetRowCount(2 + rows);
+    for (int row = 2; row < 2 + rows; ++row)
+        for (int c = 0; c < 4; ++c)
+            grid.SetItemTextFont(row, c, texts[c], 13, 400, FALSE);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// A run that takes longer than this is not repeated.
+constexpr double kRepeatBelowSeconds = 30;
+
+void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
+{
+    sqlite3* raw = OpenRaw(kDatabase);
+    std::vector<double> program, direct;
+    int rows = 0, directRows = 0;
+    for (int run = 0; run < 3; ++run) {
+        program.push_back(ThroughProgram(report, rows));
+        direct.push_back(Direct(raw, report.sqlite, directRows));
+        if (program.back() > kRepeatBelowSeconds)
+            break;
+    }
+    sqlite3_close(raw);
+    const double ratio = Best(program) / Best(direct);
+    std::printf("%s (report %d) over %d tracking rows, best of %zu\n", report.title, report.id, trackingRows,
+                program.size());
+    std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Best(program), rows);
+    std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
+    std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Best(direct),
+                directRows);
+    std::printf("  program time / SQLite time:                            %8.2f  (target: 1.50 or less)%s\n", ratio,
+                ratio <= 1.5 ? "" : "  MISSED");
+    if (goalSeconds > 0)
+        std::printf("  program time:                                          %8.3f s (target: under %.0f s)%s\n",
+                    Best(program), goalSeconds, Best(program) < goalSeconds ? "" : "  MISSED");
+    if (report.perMessage)
+        std::printf("  of which a grid alone would take, for as many rows:   %8.3f s\n", GridAlone(rows));
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -301,40 +281,29 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+    const int larger = argc > 2 ? std::max(rows, atoi(argv[2])) : 3000000;
+    const int only = argc > 3 ? atoi(argv[3]) : -1;
     QTemporaryDir home;
-    SetModuleFolderOverride(home.path());
+    // TSN_BENCH_FOLDER keeps the database between runs (filled when it is new).
+    const QString kept = qEnvironmentVariable("TSN_BENCH_FOLDER");
+    SetModuleFolderOverride(kept.isEmpty() ? home.path() : kept);
     g_bCancelRequested = false;
 
-    std::printf("Traffic reports benchmark (SQLite %s), %d tracking rows, %d users, %d partners in %d domains\n\n",
-                sqlite3_libversion(), rows, kUsers, kPartners, kDomains);
-    CreateDatabase();
-    Fill(rows);
-    sqlite3* raw = OpenRaw();
-    const struct
-    {
-        const char* title;
-        GridReportBuilder builder;
-        int id;
-        double (*direct)(sqlite3*);
-    } reports[] = {
-        {"Daily traffic (report 19)", BuildDailyTrafficReport, 19, Direct19},
-        {"Mailbox by traffic level (report 22)", BuildMailboxTrafficLevelReport, 22, Direct22},
-        {"Traffic per domain (report 32)", BuildTrafficPerDomainReport, 32, Direct32},
-    };
-    for (const auto& r : reports) {
-        std::vector<double> program, direct;
-        int gridRows = 0;
-        for (int run = 0; run < 3; ++run) {
-            program.push_back(ThroughProgram(r.builder, r.id, gridRows));
-            direct.push_back(r.direct(raw));
-        }
-        std::printf("%s, best of 3 (%d grid rows)\n", r.title, gridRows);
-        std::printf("  through the program (builder, T-SQL, grid):  %10.3f s\n", Best(program));
-        std::printf("  the same statements in SQLite directly:      %10.3f s\n", Best(direct));
-        std::printf("  program time / direct time:                  %10.2f  (target: 1.50 or less)\n\n",
-                    Best(program) / Best(direct));
+    std::printf("Traffic reports benchmark (SQLite %s), %d users, %d partners in %d domains\n\n", sqlite3_libversion(),
+                kUsers, kPartners, kDomains);
+    if (kept.isEmpty() || FindEmbeddedDatabaseFile(kDatabase).isEmpty()) {
+        CreateDatabase(kDatabase);
+        Fill(kDatabase, 0, rows);
     }
-    sqlite3_close(raw);
+    for (const ReportCase& r : kReports)
+        if (only < 0 || only == r.id)
+            Compare(r, rows, 0);
+    if (larger > rows && only < 0) {
+        Fill(kDatabase, rows, larger);
+        for (const ReportCase& r : kReports)
+            if (r.id == 81)
+                Compare(r, larger, 5);
+    }
     SetModuleFolderOverride(QString());
     return 0;
 }

@@ -68,17 +68,13 @@ bool ReadMessages(const ReportRequest& request, int exchangeId, const QString& u
 // The rows of one direction; false when a cancel stopped them.
 bool WriteMessageRows(CGridCtrl* grid, const QList<QStringList>& columns, const QString& action)
 {
-    for (int i = 0; i < columns[0].size(); ++i) {
-        if (ReportCancelled())
-            return false;
-        const int row = AddRows(grid);
+    return WriteRowBlock(grid, int(columns[0].size()), [&](int row, int i) {
         WriteBodyCell(grid, row, 0, ReportDateTimeText(columns[0].at(i)));
         WriteBodyCell(grid, row, 1, action);
         WriteWrappedBodyCell(grid, row, 2, columns[1].value(i), 30, 16);
         WriteBodyCell(grid, row, 3, ByteSizeText(columns[2].value(i)));
         WriteWrappedBodyCell(grid, row, 4, columns[3].value(i), 28, 16);
-    }
-    return true;
+    });
 }
 
 bool BuildMessageBlocks(CErrorInfo& error, const ReportRequest& request, const MessageBlocks& report)

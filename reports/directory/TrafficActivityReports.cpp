@@ -30,14 +30,11 @@ void WriteMessageRows(const ReportRequest& request, const QStringList& times, co
                       const QString& action)
 {
     CGridCtrl* grid = request.grid;
-    for (int i = 0; i < times.size(); ++i) {
-        if (ReportCancelled())
-            return;
-        const int row = AddRows(grid);
+    WriteRowBlock(grid, int(times.size()), [&](int row, int i) {
         WriteBodyCell(grid, row, 0, ReportDateTimeText(times.at(i)));
         WriteWrappedBodyCell(grid, row, 1, subjects.value(i), 30, 16);
         WriteBodyCell(grid, row, 2, action);
-    }
+    });
 }
 
 // ---- report 19 -------------------------------------------------------------------------------

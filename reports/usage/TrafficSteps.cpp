@@ -154,6 +154,21 @@ void WriteWrappedBodyCell(CGridCtrl* grid, int row, int column, const QString& t
     WriteWrappedCell(grid, row, column, text, charsPerLine, lineHeight, 13, 400, false);
 }
 
+bool WriteRowBlock(CGridCtrl* grid, int count, const std::function<void(int row, int index)>& write)
+{
+    if (count <= 0)
+        return true;
+    const int first = AddRows(grid, count);
+    for (int i = 0; i < count; ++i) {
+        if (ReportCancelled()) {
+            grid->SetRowCount(first + i);
+            return false;
+        }
+        write(first + i, i);
+    }
+    return true;
+}
+
 QString ReportDateTimeText(const QString& dbDateTime)
 {
     const QString toSecond = dbDateTime.left(19);

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Event ids of the tracking rows: a message as sent, a message as received.
 constexpr int kEventSent = 1027;
@@ -112,6 +113,10 @@ void WriteBodyCell(CGridCtrl* grid, int row, int column, const QString& text);
 // A wrapped body cell: Tahoma 13/400, lines of charsPerLine characters and lineHeight pixels.
 void WriteWrappedBodyCell(CGridCtrl* grid, int row, int column, const QString& text, int charsPerLine,
                           int lineHeight);
+// Writes count rows from the next free row on, all of them added to the grid at once (a row
+// added costs the grid's bookkeeping each time): write(row, i) fills the i-th. A cancel between
+// two rows takes the rows not yet written away again; false then.
+bool WriteRowBlock(CGridCtrl* grid, int count, const std::function<void(int row, int index)>& write);
 // The report date of a database date-time to the second; empty for the no-date value.
 QString ReportDateTimeText(const QString& dbDateTime);
 // The report date of a database day ("M/D/YYYY"); empty for the no-date day.

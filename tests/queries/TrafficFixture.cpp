@@ -45,6 +45,20 @@ void FillTrafficFixture(CMorvikDatabase& scan)
         {kCurrentServer, nullptr, "mary@corp.example", 1027, 1, "2012-05-02 10:00:00", "Long"},
         {kCurrentServer, "mary@corp.example", "jsmith@corp.example", 1028, 50, "2012-04-30 23:59:59.997", "Early"},
         {kOtherServer, "mary@corp.example", "jsmith@corp.example", 1028, 999, "2012-05-05 10:00:00", "Other server"},
+        // The third server: mail to oneself, a user known by name on one side and by address
+        // on the other, a user who only receives, equal counts and records on both sides of May.
+        {kEdgeServer, "ann@edge.example", "ann@edge.example", 1027, 10, "2012-05-03 09:00:00", "Note to self"},
+        {kEdgeServer, "ann@edge.example", "ann@edge.example", 1028, 10, "2012-05-03 09:00:01", "Note to self"},
+        {kEdgeServer, "ann@edge.example", "Cy Dunn", 1027, 20, "2012-05-04 09:00:00", "To a name"},
+        {kEdgeServer, "cy@edge.example", "ann@edge.example", 1028, 30, "2012-05-04 10:00:00", "From an address"},
+        {kEdgeServer, "Cy Dunn", "ann@edge.example", 1027, 40, "2012-05-04 11:00:00", "From a name"},
+        {kEdgeServer, "ann@edge.example", "zed@out.example", 1027, 5, "2012-05-05 09:00:00", "Z"},
+        {kEdgeServer, "ann@edge.example", "Amy@Out.Example", 1027, 5, "2012-05-05 09:01:00", "A"},
+        {kEdgeServer, "ann@edge.example", "max@out.example", 1027, 5, "2012-05-05 09:02:00", "M"},
+        {kEdgeServer, "amy@out.example", "rob@edge.example", 1028, 7, "2012-05-06 09:00:00", "Only in"},
+        {kEdgeServer, "Dee O'Day", "rob@edge.example", 1027, 8, "2012-05-31 23:59:59", "Last second"},
+        {kEdgeServer, "rob@edge.example", "ann@edge.example", 1028, 9, "2012-04-30 12:00:00", "April"},
+        {kEdgeServer, "ann@edge.example", "dee@edge.example", 1027, 8, "2012-06-01 00:00:00", "June"},
     };
     int n = 0;
     for (const Message& m : messages) {
@@ -62,6 +76,13 @@ void FillTrafficFixture(CMorvikDatabase& scan)
                                     {"Smith, Ann (Sales)", "ann@corp.example"}};
     for (const auto& u : users)
         exec("EXEC InsertUserAddress ?, ?, ?, ?", {u[0], u[1], 0, kCurrentServer});
+    const char* const edgeUsers[][2] = {{"Ann Lee", "ann@edge.example"},
+                                        {"Cy Dunn", "cy@edge.example"},
+                                        {"Dee O'Day", "dee@edge.example"},
+                                        {"Ida Idle", "ida@edge.example"},
+                                        {"Rob Roe", "rob@edge.example"}};
+    for (const auto& u : edgeUsers)
+        exec("EXEC InsertUserAddress ?, ?, ?, ?", {u[0], u[1], 0, kEdgeServer});
 
     struct Request
     {

@@ -22,9 +22,12 @@
 
 #include <memory>
 
-// The server the queries run for, and a second one whose rows they must leave out.
+// The server the queries run for, and a second one whose rows they must leave out. A third
+// one holds the cases of the trees between users: mail to oneself, a user known by name on one
+// side and by address on the other, a user without traffic, one who only receives.
 constexpr const char* kCurrentServer = "EXCH01";
 constexpr const char* kOtherServer = "EXCH02";
+constexpr const char* kEdgeServer = "EXCH03";
 
 class CMorvikDatabase;
 
