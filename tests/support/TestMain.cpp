@@ -40,6 +40,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's temporary folder is one per user (chart pictures keep fixed names there):
+    // each test program gets its own, so that tests running side by side do not replace each
+    // other's pictures. The folders below are made inside it.
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        qFatal("A private folder for the tests cannot be made: %s", qPrintable(temp.errorString()));
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
     // Lock files and instance sockets of the tests stay out of the user's own folders.
     QTemporaryDir runtime;
     QTemporaryDir config;
