@@ -218,24 +218,6 @@ void AppendPlainDateTime(Out& out, const QDate& day, int seconds)
     AppendSecondOfDay(out, seconds);
 }
 
-// A day "yyyy-mm-dd" and time "hh:mm:ss" (UTC when utc) as local "y-m-d h:m:s" without
-// leading zeros, written into out (replacing it); false when they are in another form.
-bool FixedLocalDateTime(std::string_view date, std::string_view time, bool utc, std::string& out)
-{
-    qint64 days = 0;
-    int second = 0;
-    if (!ReadFixedLogDay(date, days) || !ReadFixedLogTime(time, second) ||
-        (utc && !FixedLocal(days, second, days, second)))
-        return false;
-    int y = 0, m = 0, d = 0;
-    DayParts(days, y, m, d);
-    out.clear();
-    AppendDay(out, y, m, d, false);
-    Put(out, ' ');
-    AppendSecondOfDay(out, second);
-    return true;
-}
-
 // The local "y-m-d h:m:s" of a UTC instant, without leading zeros, appended.
 template <class Out>
 void AppendLocalDateTime(const QDateTime& utc, Out& out)
@@ -255,7 +237,18 @@ QLatin1StringView Latin1(std::string_view text)
 
 bool LocalDateTimeText(std::string_view date, std::string_view time, bool utc, std::string& out)
 {
-    return FixedLocalDateTime(date, time, utc, out);
+    qint64 days = 0;
+    int second = 0;
+    if (!ReadFixedLogDay(date, days) || !ReadFixedLogTime(time, second) ||
+        (utc && !FixedLocal(days, second, days, second)))
+        return false;
+    int y = 0, m = 0, d = 0;
+    DayParts(days, y, m, d);
+    out.clear();
+    AppendDay(out, y, m, d, false);
+    Put(out, ' ');
+    AppendSecondOfDay(out, second);
+    return true;
 }
 
 void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::string& out)
@@ -334,10 +327,8 @@ QString UtcToLocalDateTimeText(const QString& text)
 bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
 {
     out.clear();
-    qint64 days = 0, localDays = 0;
-    int second = 0, localSecond = 0;
     if (text.size() == 19 && (text[10] == ' ' || text[10] == 'T') &&
-        FixedLocalDateTime(text.substr(0, 10), text.substr(11), true, out))
+        LocalDateTimeText(text.substr(0, 10), text.substr(11), true, out))
         return true;
     if (!IsAsciiText(text)) {
         out = UtcToLocalDateTimeText(FromUtf8(text)).toStdString();

@@ -27,6 +27,16 @@ int OpenOr(const QString& path, int flags, const char* fallback)
     return fd;
 }
 
+// The null-terminated array of pointers into the texts that exec takes; the texts must outlive it.
+std::vector<char*> ExecArray(std::vector<QByteArray>& texts)
+{
+    std::vector<char*> pointers;
+    for (QByteArray& t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 bool HaveProgram(const QString& name)
@@ -44,10 +54,7 @@ ProcessRun RunProcess(const ProcessSpec& spec)
     std::vector<QByteArray> argBytes{QFile::encodeName(spec.program)};
     for (const QString& a : spec.args)
         argBytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : argBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ExecArray(argBytes);
     std::vector<QByteArray> envBytes;
     for (char** e = environ; *e != nullptr; ++e) {
         const QByteArray entry(*e);
@@ -59,15 +66,11 @@ ProcessRun RunProcess(const ProcessSpec& spec)
     }
     for (const QString& extra : spec.environment)
         envBytes.push_back(extra.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = ExecArray(envBytes);
     const int in = OpenOr(spec.input, O_RDONLY, "/dev/null");
     const int outFd = spec.keepOutput ? out.handle() : ::open("/dev/null", O_WRONLY);
-    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(spec.program).isEmpty()
-                                                     ? spec.program
-                                                     : QStandardPaths::findExecutable(spec.program));
+    const QString found = QStandardPaths::findExecutable(spec.program);
+    const QByteArray program = QFile::encodeName(found.isEmpty() ? spec.program : found);
 
     // Each run starts with the system's written data on disk, none of an earlier run's left to
     // write back while this one is measured.

@@ -30,15 +30,7 @@ public:
         home().WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EX1]\n[Default]\nName=EX1\n")));
         WriteServerSettings(Q("EX1"));
         smtptest::TrustSink();
-        MailSettings mail;
-        mail.host = smtptest::Host();
-        mail.port = QString::number(smtptest::Port(Q("starttls")));
-        mail.user = smtptest::User();
-        mail.password = smtptest::Password();
-        mail.email = smtptest::UniqueAddress(Q("tessarin"));
-        mail.authentication = Q("1");
-        mail.enableSsl = Q("0");
-        WriteMailSettingsFile(MailSettingsPath(), mail);
+        WriteMailSettingsFile(MailSettingsPath(), smtptest::AccountAt(Q("starttls")));
         recipient = smtptest::UniqueAddress(Q("admin"));
     }
 

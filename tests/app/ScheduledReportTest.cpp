@@ -95,14 +95,8 @@ TEST(ScheduledReport, ADirectoryReportIsBuiltSavedAndMailed)
                                             {"Report Format", "pdf"}, {"Report Category", "Directory Reports"},
                                             {"Email Address", to1 + Q(",") + to2}, {"Subject", "Weekly mailboxes"},
                                             {"Duration", ""}});
-    MailSettings mail;
-    mail.host = smtptest::Host();
-    mail.port = QString::number(smtptest::Port(Q("relay")));
-    mail.user = smtptest::User();
-    mail.password = smtptest::Password();
-    mail.email = smtptest::UniqueAddress(Q("tessarin"));
+    MailSettings mail = smtptest::AccountAt(Q("relay"));
     mail.subject = Q("not this one");
-    mail.authentication = Q("1");
     mail.enableSsl = Q("1");
     mail.caFile = smtptest::CaFile();
     ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
@@ -159,14 +153,7 @@ TEST(ScheduledReport, AnAccountSentWithoutEncryptionIsLogged)
     const QString to = smtptest::UniqueAddress(Q("admin"));
     WriteReportSchedule(home, Q("Clear"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Clear"},
                                            {"Report Format", "Csv"}, {"Email Address", to}, {"Subject", "Clear"}});
-    MailSettings mail;
-    mail.host = smtptest::Host();
-    mail.port = QString::number(smtptest::Port(Q("plainauth")));
-    mail.user = smtptest::User();
-    mail.password = smtptest::Password();
-    mail.email = smtptest::UniqueAddress(Q("tessarin"));
-    mail.authentication = Q("1");
-    mail.enableSsl = Q("0");
+    const MailSettings mail = smtptest::AccountAt(Q("plainauth"));
     ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
 
     EXPECT_EQ(RunSchedule(Q("Clear")), 0);

@@ -45,6 +45,19 @@ QByteArray Gen1Log()
     return log;
 }
 
+// The registered server's settings file without stores: line 2 the directory, line 7 the
+// server, the embedded database "Tessarin".
+QStringList ServerSettingsLines()
+{
+    QStringList lines(21, QString());
+    lines[1] = kLdif;
+    lines[2] = "true";
+    lines[6] = "EXCH1";
+    lines[11] = "(embedded)";
+    lines[15] = "Tessarin";
+    return lines;
+}
+
 // The fixture program folder: the registered server, its shares, a "nightly" schedule of
 // the database and a "lost" one of a missing database.
 class ProgramFolder
@@ -53,14 +66,7 @@ public:
     void Prepare()
     {
         GetScanServices() = DefaultScanServices();
-        // The registered server's settings file: line 2 the directory, line 7 the server.
-        QStringList lines(21, QString());
-        lines[1] = kLdif;
-        lines[2] = "true";
-        lines[6] = "EXCH1";
-        lines[11] = "(embedded)";
-        lines[15] = "Tessarin";
-        home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+        home.WriteFile("EXCH1.bin", EncodeUtf16Le(ServerSettingsLines().join('\n') + '\n'));
         QDir().mkpath(home.Path() + "Shares/EXCH1");
         QDir().mkpath(home.Path() + "SchScan");
         {
@@ -181,12 +187,7 @@ TEST_F(EmbeddedScheduledScan, StoresNamedByPathAloneAreScannedAndStoresWithoutAP
 {
     // The older form of the schedule: a store's EDB path alone, and a store whose path the
     // directory did not give. The settings file knows the first store's record.
-    QStringList lines(21, QString());
-    lines[1] = kLdif;
-    lines[2] = "true";
-    lines[6] = "EXCH1";
-    lines[11] = "(embedded)";
-    lines[15] = "Tessarin";
+    QStringList lines = ServerSettingsLines();
     lines << "EDB_\\\\exch1\\D$\\MDBDATA\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-";
     home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
     storeEntries = QStringList{"\\\\EXCH1\\D$\\mdbdata\\priv1.edb", ""};

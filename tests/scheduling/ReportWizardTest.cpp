@@ -259,15 +259,7 @@ TEST(ReportWizard, TheWizardsScheduleRunsAsItsTaskSaysAndMailsTheReport)
                                   Q("30"), Q(""), Q(""), Q("")};
     home.WriteFile(Q("EX1.bin"), EncodeUtf16Le(settings.join(QLatin1Char('\n')) + QLatin1Char('\n')));
     smtptest::TrustSink();
-    MailSettings mail;
-    mail.host = smtptest::Host();
-    mail.port = QString::number(smtptest::Port(Q("starttls")));
-    mail.user = smtptest::User();
-    mail.password = smtptest::Password();
-    mail.email = smtptest::UniqueAddress(Q("tessarin"));
-    mail.authentication = Q("1");
-    mail.enableSsl = Q("0");
-    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), smtptest::AccountAt(Q("starttls"))));
     const QString to = smtptest::UniqueAddress(Q("boss"));
 
     WizardRun run;

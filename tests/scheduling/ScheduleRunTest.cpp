@@ -119,15 +119,7 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     // EX1 registered as the set-up wizard registers it.
     home.WriteFile("add.bin", EncodeUtf16Le("[EX1]\n[Default]\nName=EX1\n"));
     home.WriteFile("EX1.bin", EncodeUtf16Le(settings.join('\n') + '\n'));
-    MailSettings mail;
-    mail.host = smtptest::Host();
-    mail.port = QString::number(smtptest::Port("starttls"));
-    mail.user = smtptest::User();
-    mail.password = smtptest::Password();
-    mail.email = smtptest::UniqueAddress("tessarin");
-    mail.authentication = "1";
-    mail.enableSsl = "0";
-    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), smtptest::AccountAt("starttls")));
     const QString recipient = smtptest::UniqueAddress("admin");
 
     // The wizard as a person fills it: "Users with Mailbox", one time at the minute, mailed as Csv.

@@ -4,6 +4,7 @@
 // it skip with a clear message when the server script did not run. Tests run side by side, so
 // each one sends to addresses of its own (UniqueAddress) and looks only for those.
 
+#include "data/MailSettings.h"
 #include "platform/mapi/MailText.h"
 #include "platform/win/Registry.h"
 
@@ -51,6 +52,21 @@ inline void TrustSink()
 inline QString UniqueAddress(const QString& tag)
 {
     return tag + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@tolvane.test");
+}
+
+// The E-mail Settings of a report schedule that mails through the sink's listener: the sink's
+// account with login, SSL unticked, a sender of its own.
+inline MailSettings AccountAt(const QString& listener)
+{
+    MailSettings mail;
+    mail.host = Host();
+    mail.port = QString::number(Port(listener));
+    mail.user = User();
+    mail.password = Password();
+    mail.email = UniqueAddress(QStringLiteral("tessarin"));
+    mail.authentication = QStringLiteral("1");
+    mail.enableSsl = QStringLiteral("0");
+    return mail;
 }
 
 struct Event
