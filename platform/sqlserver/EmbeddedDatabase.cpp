@@ -65,6 +65,7 @@ public:
     int ColumnCount() const override { return m_columns; }
     SqlColumnInfo Column(int index) const override
     {
+        m_db->WaitForWrites();
         SqlColumnInfo info;
         if (m_stmt == nullptr || index < 0 || index >= m_columns)
             return info;
@@ -102,6 +103,7 @@ public:
 
     QString Value(int index, bool* isNull) override
     {
+        m_db->WaitForWrites();
         if (!m_onRow || index < 0 || index >= m_columns) {
             if (isNull != nullptr)
                 *isNull = true;
@@ -112,6 +114,7 @@ public:
 
     SqlValueView ValueView(int index) override
     {
+        m_db->WaitForWrites();
         SqlValueView view;
         if (!m_onRow || index < 0 || index >= m_columns)
             return view;
@@ -209,6 +212,7 @@ EmbeddedDatabase::~EmbeddedDatabase()
     } catch (...) {
         // Closing goes on; the rows of a failed last commit cannot be kept.
     }
+    m_writes.Wait();
     for (auto it = m_free.begin(); it != m_free.end(); ++it) {
         for (sqlite3_stmt* s : it.value())
             sqlite3_finalize(s);
@@ -230,6 +234,7 @@ int EmbeddedDatabase::Progress(void* self)
 
 void EmbeddedDatabase::SetQueryTimeout(int seconds)
 {
+    WaitForWrites();
     m_queryTimeout = seconds;
     sqlite3_busy_timeout(m_db, seconds > 0 ? seconds * 1000 : 30000);
 }
@@ -240,8 +245,24 @@ void EmbeddedDatabase::StartDeadline()
     m_deadline = m_queryTimeout > 0 ? m_clock.elapsed() + qint64(m_queryTimeout) * 1000 : -1;
 }
 
+void EmbeddedDatabase::WaitForWrites()
+{
+    const int failure = m_writes.Wait();
+    if (failure == 0)
+        return;
+    // The rows of the batch are not all there: none of it is kept. (Its text first: the
+    // rollback would replace it.)
+    try {
+        ThrowLastError(failure);
+    } catch (...) {
+        AbandonInsertBatch();
+        throw;
+    }
+}
+
 sqlite3_stmt* EmbeddedDatabase::Prepare(const QByteArray& sql)
 {
+    WaitForWrites();
     auto it = m_free.find(sql);
     if (it != m_free.end() && !it.value().isEmpty()) {
         sqlite3_stmt* s = it.value().takeLast();
@@ -262,6 +283,7 @@ void EmbeddedDatabase::Release(sqlite3_stmt* stmt)
 {
     if (stmt == nullptr)
         return;
+    m_writes.WaitIdle(); // (a failure stays for the next call to report)
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (m_cached >= kMaxCachedStatements) {
@@ -311,6 +333,7 @@ void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
 
 bool EmbeddedDatabase::Step(sqlite3_stmt* stmt)
 {
+    WaitForWrites();
     StartDeadline();
     const int rc = sqlite3_step(stmt);
     m_deadline = -1;
@@ -337,6 +360,7 @@ void EmbeddedDatabase::Run(const QByteArray& sql, const SqlParams& values)
 
 sqlite3_stmt* EmbeddedDatabase::Held(const char* sql)
 {
+    WaitForWrites();
     sqlite3_stmt*& stmt = m_held[sql];
     if (stmt == nullptr) {
         const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
@@ -507,6 +531,7 @@ void EmbeddedDatabase::BeginInsertBatch()
 {
     if (m_batchOpen)
         return; // the batch holds the write lock: nobody else has changed anything since
+    WaitForWrites();
     if (sqlite3_get_autocommit(m_db)) {
         Run("BEGIN IMMEDIATE");
         m_batchOpen = true;
@@ -533,7 +558,8 @@ void EmbeddedDatabase::EndInsertCall()
 {
     if (!m_batchOpen)
         return;
-    if (sqlite3_get_autocommit(m_db)) {
+    // (Looked at only while no write runs.)
+    if (m_writes.IsIdle() && sqlite3_get_autocommit(m_db)) {
         // Rolled back by SQLite under our feet.
         m_batchOpen = false;
         ClearIdCaches();
@@ -547,6 +573,12 @@ void EmbeddedDatabase::FlushInsertBatch()
 {
     if (!m_batchOpen)
         return;
+    try {
+        WaitForWrites();
+    } catch (...) {
+        AbandonInsertBatch();
+        throw;
+    }
     if (sqlite3_get_autocommit(m_db)) {
         // Rolled back by SQLite under our feet.
         m_batchOpen = false;
@@ -568,6 +600,7 @@ void EmbeddedDatabase::FlushInsertBatch()
 
 void EmbeddedDatabase::AbandonInsertBatch()
 {
+    m_writes.Wait(); // a failure of the batch's writes goes with it
     m_batchOpen = false;
     m_batchCalls = 0;
     if (!sqlite3_get_autocommit(m_db))
@@ -581,7 +614,7 @@ EmbeddedRowBlock& EmbeddedDatabase::GatheredRows(const char* target, int columns
         if (name == target)
             return *rows;
     }
-    m_gathered.emplace_back(target, std::make_unique<EmbeddedRowBlock>(target, columns, true));
+    m_gathered.emplace_back(target, std::make_unique<EmbeddedRowBlock>(target, columns, EmbeddedRowBlock::Check::PassOverStored, true));
     return *m_gathered.back().second;
 }
 
@@ -640,6 +673,7 @@ void EmbeddedDatabase::RetireIndex(const char* name)
 void EmbeddedDatabase::BuildDeferredIndexes()
 {
     FlushInsertBatch();
+    WaitForWrites();
     bool isNull = true;
     QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_deferred_indexes'", {}, &isNull);
     if (isNull)
@@ -689,6 +723,7 @@ void EmbeddedDatabase::BuildDeferredIndexes()
 
 bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)
 {
+    WaitForWrites();
     const QString key = table.toUpper();
     auto it = m_shapes.constFind(key);
     if (it != m_shapes.constEnd()) {
@@ -743,6 +778,7 @@ void EmbeddedDatabase::SchemaChanged()
 
 int EmbeddedDatabase::ViewColumnScale(const QString& view, const QString& column)
 {
+    WaitForWrites();
     if (!m_viewScalesLoaded) {
         m_viewScalesLoaded = true;
         sqlite3_stmt* stmt = nullptr;
@@ -775,6 +811,7 @@ void EmbeddedDatabase::StoreViewScales(const QString& view, const QVector<QPair<
 
 void EmbeddedDatabase::ForgetViewScales(const QString& view)
 {
+    WaitForWrites();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "DELETE FROM tsn_view_scales WHERE view_name = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
         const QByteArray v = view.toUtf8();
@@ -804,9 +841,6 @@ void EmbeddedDatabase::ClearIdCaches()
     for (auto& gathered : m_gathered)
         gathered.second->Clear();
     pathIdTable.Forget();
-    // The table may be empty again; the next look-up asks.
-    ForgetNewPathFilter();
-    newPathFilterChecked = false;
     exchangeIds.clear();
     addressIds.clear();
     pathIds.clear();
@@ -829,6 +863,28 @@ HeldCall& HeldCall::Bind(int k, std::string_view text)
     // An empty view may have no address: it is still an empty text, never NULL.
     sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
     return *this;
+}
+
+HeldCall& HeldCall::BindBlob(int k, const void* bytes, int size)
+{
+    sqlite3_bind_blob(m_stmt, k, bytes, size, SQLITE_STATIC);
+    return *this;
+}
+
+bool HeldCall::Next()
+{
+    return m_db.Step(m_stmt);
+}
+
+qint64 HeldCall::Integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QByteArrayView HeldCall::Blob(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+    return bytes != nullptr ? QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 void HeldCall::Run()

@@ -4,6 +4,7 @@
 
 #include "platform/sqlserver/EmbeddedPathIds.h"
 #include "platform/sqlserver/EmbeddedRowBlock.h"
+#include "platform/sqlserver/EmbeddedWriteThread.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/sqlserver/SqlEngine.h"
 #include "platform/sqlserver/TsqlTranslator.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,12 @@ public:
     EmbeddedDatabase(const EmbeddedDatabase&) = delete;
     EmbeddedDatabase& operator=(const EmbeddedDatabase&) = delete;
 
-    sqlite3* Handle() const { return m_db; }
+    // For calls of the library's own: after the queued writes (whose failure it throws).
+    sqlite3* Handle()
+    {
+        WaitForWrites();
+        return m_db;
+    }
     // The connection's SET DATEFORMAT, DATEFIRST and LANGUAGE, which its date functions read.
     SqlSessionDates& Session() { return m_session; }
     const QString& Name() const { return m_name; }
@@ -72,6 +79,18 @@ public:
     // other statement runs, and are lost with it.
     EmbeddedRowBlock& GatheredRows(const char* target, int columns);
     void WriteGatheredRows();
+    // A write of gathered rows for the write thread, within the insert batch: it uses only
+    // statements of its own and gives the library's result code of a failure (0 when none).
+    // A failure abandons the batch and comes back as an SqlError from the next call that uses
+    // the connection. Every such call waits for the queued writes first.
+    void QueueWrite(EmbeddedWriteThread::Write write)
+    {
+        if (m_writes.HasFailed())
+            WaitForWrites(); // throws: no rows go after a failure
+        m_writes.Queue(std::move(write));
+    }
+    // Waits for the queued writes; throws the failure of one.
+    void WaitForWrites();
 
     // A scan that fills a table from empty builds the table's secondary (non-unique) indexes
     // after its rows: one sort per index instead of an index insert per row. Dropped indexes
@@ -104,20 +123,6 @@ public:
     QHash<QByteArray, qint64> hostIds;
     void ClearIdCaches();
     EmbeddedPathIds pathIdTable;
-    // The paths a scan puts into an empty path table are new unless its filter has seen
-    // their hash: a fixed number of bits (see PathId), so that a scan of new paths does not
-    // look each one up first. Kept while every path of the table went in through the
-    // insert procedures of this connection: dropped with the id caches and by any other
-    // statement.
-    QVector<quint64> newPathFilter;
-    bool newPathFilterChecked = false;
-    void ForgetNewPathFilter()
-    {
-        if (newPathFilter.isEmpty())
-            return; // none yet: the first look-up asks whether the table is empty
-        newPathFilter.clear();
-        newPathFilter.squeeze();
-    }
     // Where the insert procedures build their keys, so that a look-up allocates nothing.
     QByteArray keyScratch;
     // The engine's own fixed statement for the text (prepared once, by the text's address),
@@ -149,6 +154,7 @@ private:
     bool m_viewScalesLoaded = false;
     QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
     std::vector<std::pair<const char*, std::unique_ptr<EmbeddedRowBlock>>> m_gathered;
+    EmbeddedWriteThread m_writes{m_db};
 };
 
 // One call of one of the engine's held statements, bound directly: texts as UTF-8 that outlive
@@ -163,10 +169,16 @@ public:
 
     HeldCall& Bind(int k, qint64 value);
     HeldCall& Bind(int k, std::string_view text);
+    // A blob that outlives the call.
+    HeldCall& BindBlob(int k, const void* bytes, int size);
     // Steps to the end.
     void Run();
     // The first column of the first row as an integer; false when there is no row or it is NULL.
     bool FirstInteger(qint64& value);
+    // The next row; false when done. Its columns, valid until the next step:
+    bool Next();
+    qint64 Integer(int column) const;
+    QByteArrayView Blob(int column) const;
 
 private:
     EmbeddedDatabase& m_db;

@@ -197,8 +197,8 @@ public:
                 // deletion took away.
                 if (st.sql == "ROLLBACK" || st.sql.startsWith("DELETE") || st.sql.startsWith("delete"))
                     db->ClearIdCaches();
-                // A statement of its own may put paths into the table behind the filter's back.
-                db->ForgetNewPathFilter();
+                // A statement of its own may store paths that the filter does not know yet.
+                db->pathIdTable.Recheck();
                 result = db->OpenCursor(st.sql, params, db, st.columnScales);
                 if (st.changesSchema) {
                     result.reset();
@@ -250,7 +250,10 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_messageTableSeen) {
-            WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+            const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            WarmUnlessDeferred(db, deferred);
+            if (!deferred)
+                EmbeddedProcedures::GatherInIndexOrder(db, EmbeddedProcedures::ScanTable::MessageLog);
             m_messageTableSeen = true;
         }
         EmbeddedProcedures::InsertMessageLog(db, values, EmbeddedProcedures::RowWrite::Gathered);
@@ -263,6 +266,8 @@ public:
         if (!m_webTableSeen) {
             const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_IIS_LOG_FILE_INFO");
             WarmUnlessDeferred(db, db.DeferIndexesOfEmptyTable("TOLVANE_TBL_PATH") && deferred);
+            if (!deferred)
+                EmbeddedProcedures::GatherInIndexOrder(db, EmbeddedProcedures::ScanTable::WebAccess);
             m_webTableSeen = true;
         }
         EmbeddedProcedures::InsertWebAccess(db, values, EmbeddedProcedures::RowWrite::Gathered);
@@ -288,12 +293,12 @@ private:
         return *db;
     }
     // Rows into a table that holds rows already go into its indexes one by one, at places all
-    // over them (each address's entries, say): those places stay in a page cache of the
-    // connection's usual size, not in the small one of a scan into empty tables.
+    // over them (each address's entries, say): those places stay in a page cache larger than
+    // the small one of a scan into empty tables.
     static void WarmUnlessDeferred(EmbeddedDatabase& db, bool deferred)
     {
         if (!deferred)
-            SetCacheKiB(db.Handle(), kEmbeddedFileCacheKiB);
+            SetCacheKiB(db.Handle(), kEmbeddedFilledScanCacheKiB);
     }
     bool m_scanning = false;
     bool m_messageTableSeen = false;

@@ -39,6 +39,10 @@ constexpr int kEmbeddedPageSize = 16384;
 constexpr const char kEmbeddedSynchronous[] = "NORMAL";
 constexpr int kEmbeddedFileCacheKiB = 131072;
 constexpr int kEmbeddedScanCacheKiB = 16384;
+// The page cache of a connection while it scans into tables that hold rows already, whose
+// indexes take each row at places all over them: those places stay in the cache; a larger one
+// holds more pages than the places take, and costs more than it saves.
+constexpr int kEmbeddedFilledScanCacheKiB = 32768;
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
 constexpr int kEmbeddedBatchCalls = 200000;
 

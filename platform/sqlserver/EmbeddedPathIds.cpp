@@ -10,19 +10,43 @@
 
 namespace {
 
-// Enough waiting entries that a batch of new paths reaches most pages of the table several at
-// a time, few enough that they hold two megabytes whatever the size of the log. The table has
-// twice as many places, so that a look-up meets few others.
+// Enough waiting entries that a batch of new paths reaches most pages of the recent part
+// several at a time, few enough that they hold two megabytes whatever the size of the log. The
+// table has twice as many places, so that a look-up meets few others.
 constexpr qsizetype kMaxPending = 65536;
 constexpr size_t kPendingPlaces = 2 * kMaxPending;
+// The recent entries go into the bulk once they are more than an eighth of all and more than
+// this many.
+constexpr qint64 kMinMerge = 65536;
+constexpr qint64 kMergeShare = 8;
 
 size_t FirstPlace(qint64 hash)
 {
     return size_t(quint64(hash) * 0x9E3779B97F4A7C15ULL >> 47) & (kPendingPlaces - 1);
 }
 
-const char kInsertTrigger[] = "CREATE TRIGGER IF NOT EXISTS tsn_path_ids_insert AFTER INSERT ON TOLVANE_TBL_PATH BEGIN "
-                              "INSERT INTO tsn_path_ids (hash, path_id) VALUES (tsn_fold_hash(NEW.PATH_NAME), NEW.PATH_ID); END";
+// A path stored by anyone but the batch enters the recent part; one stored under an id that the
+// filter claims to cover already makes the filter be built again.
+const char kInsertTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS tsn_path_ids_insert AFTER INSERT ON TOLVANE_TBL_PATH BEGIN "
+    "INSERT INTO tsn_path_ids_recent (hash, path_id) VALUES (tsn_fold_hash(NEW.PATH_NAME), NEW.PATH_ID); "
+    "DELETE FROM tsn_path_filter_state WHERE NEW.PATH_ID <= covers; END";
+const char kUpdateTrigger[] =
+    "CREATE TRIGGER tsn_path_ids_update AFTER UPDATE OF PATH_ID, PATH_NAME ON TOLVANE_TBL_PATH BEGIN "
+    "DELETE FROM tsn_path_ids WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; "
+    "DELETE FROM tsn_path_ids_recent WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; "
+    "INSERT INTO tsn_path_ids_recent (hash, path_id) VALUES (tsn_fold_hash(NEW.PATH_NAME), NEW.PATH_ID); "
+    "DELETE FROM tsn_path_filter_state; END";
+const char kDeleteTrigger[] =
+    "CREATE TRIGGER tsn_path_ids_delete AFTER DELETE ON TOLVANE_TBL_PATH BEGIN "
+    "DELETE FROM tsn_path_ids WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; "
+    "DELETE FROM tsn_path_ids_recent WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; END";
+
+bool HasTable(EmbeddedDatabase& db, const char* name)
+{
+    qint64 found = 0;
+    return HeldCall(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1").Bind(1, name).FirstInteger(found);
+}
 
 } // namespace
 
@@ -30,30 +54,38 @@ void EmbeddedPathIds::Prepare(EmbeddedDatabase& db)
 {
     if (m_prepared)
         return;
-    bool isNull = true;
-    db.QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_path_ids'", {}, &isNull);
-    if (isNull) {
+    if (!HasTable(db, "tsn_path_ids")) {
         db.Run("CREATE TABLE tsn_path_ids (hash INTEGER NOT NULL, path_id INTEGER NOT NULL, "
                "PRIMARY KEY (hash, path_id)) WITHOUT ROWID");
         db.Run("INSERT INTO tsn_path_ids (hash, path_id) "
                "SELECT tsn_fold_hash(PATH_NAME), PATH_ID FROM TOLVANE_TBL_PATH ORDER BY 1, 2");
-        db.Run(kInsertTrigger);
-        db.Run("CREATE TRIGGER tsn_path_ids_update AFTER UPDATE OF PATH_ID, PATH_NAME ON TOLVANE_TBL_PATH BEGIN "
-               "DELETE FROM tsn_path_ids WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; "
-               "INSERT INTO tsn_path_ids (hash, path_id) VALUES (tsn_fold_hash(NEW.PATH_NAME), NEW.PATH_ID); END");
-        db.Run("CREATE TRIGGER tsn_path_ids_delete AFTER DELETE ON TOLVANE_TBL_PATH BEGIN "
-               "DELETE FROM tsn_path_ids WHERE hash = tsn_fold_hash(OLD.PATH_NAME) AND path_id = OLD.PATH_ID; END");
         // The engine's earlier look-up by an index of the hashes, and the index of the cut
         // key that SQL Server's own procedures look paths up by: this table does their work.
         db.Run("DROP INDEX IF EXISTS tsn_path_hash");
         db.RetireIndex("IX_TOLVANE_TBL_PATH_KEY");
+    }
+    if (!HasTable(db, "tsn_path_ids_recent")) {
+        // Also a database whose look-up table was of one part: its triggers enter paths there.
+        db.Run("CREATE TABLE tsn_path_ids_recent (hash INTEGER NOT NULL, path_id INTEGER NOT NULL, "
+               "PRIMARY KEY (hash, path_id)) WITHOUT ROWID");
+        EmbeddedPathFilter::CreateTables(db);
+        for (const char* trigger : {"tsn_path_ids_insert", "tsn_path_ids_update", "tsn_path_ids_delete"})
+            db.Run(QByteArray("DROP TRIGGER IF EXISTS ") + trigger);
+        db.Run(kInsertTrigger);
+        db.Run(kUpdateTrigger);
+        db.Run(kDeleteTrigger);
         db.SchemaChanged();
     }
+    m_filter.Refresh(db);
+    HeldCall(db, "SELECT count(*) FROM tsn_path_ids_recent").FirstInteger(m_recentCount);
     m_prepared = true;
 }
 
 bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id)
 {
+    Prepare(db);
+    if (!m_filter.MayHold(hash))
+        return false;
     for (size_t k = FirstPlace(hash); m_pendingCount > 0 && m_pending[k].id != 0; k = (k + 1) & (kPendingPlaces - 1)) {
         if (m_pending[k].hash != hash)
             continue;
@@ -68,6 +100,12 @@ bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view t
             return true;
         }
     }
+    if (m_recentCount > 0 && HeldCall(db, "SELECT p.PATH_ID FROM tsn_path_ids_recent h JOIN TOLVANE_TBL_PATH p "
+                                          "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
+                                 .Bind(1, hash)
+                                 .Bind(2, text)
+                                 .FirstInteger(id))
+        return true;
     return HeldCall(db, "SELECT p.PATH_ID FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p "
                         "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
         .Bind(1, hash)
@@ -89,10 +127,14 @@ qint64 EmbeddedPathIds::NextId(EmbeddedDatabase& db)
 
 qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, std::string_view text)
 {
+    Prepare(db);
     // In someone else's transaction nothing tells when it commits: the trigger enters the path.
     if (!db.InInsertBatch()) {
         HeldCall(db, "INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES (?1)").Bind(1, text).Run();
-        return sqlite3_last_insert_rowid(db.Handle());
+        const qint64 id = sqlite3_last_insert_rowid(db.Handle());
+        ++m_recentCount;
+        m_filter.Add(hash, id);
+        return id;
     }
     if (!m_triggerDropped) {
         db.Run("DROP TRIGGER IF EXISTS tsn_path_ids_insert");
@@ -100,22 +142,23 @@ qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, std::string_vi
     }
     const qint64 id = NextId(db);
     m_paths.Add(id).Add(text);
-    if (m_paths.IsFull())
-        WritePaths(db);
     if (m_pending.empty())
         m_pending.resize(kPendingPlaces);
     size_t k = FirstPlace(hash);
     while (m_pending[k].id != 0)
         k = (k + 1) & (kPendingPlaces - 1);
     m_pending[k] = {hash, id};
-    if (++m_pendingCount >= kMaxPending) {
-        try {
+    m_filter.Add(hash, id);
+    try {
+        m_paths.EndRow(db);
+        if (++m_pendingCount >= kMaxPending)
             WritePending(db);
-        } catch (...) {
-            // The batch's paths would stay without their entries: none of it is kept.
-            db.AbandonInsertBatch();
-            throw;
-        }
+        if (m_filter.Crowded())
+            GrowFilter(db);
+    } catch (...) {
+        // The batch's paths would stay without their entries: none of it is kept.
+        db.AbandonInsertBatch();
+        throw;
     }
     return id;
 }
@@ -148,11 +191,34 @@ void EmbeddedPathIds::WritePending(EmbeddedDatabase& db)
     for (const auto& [hash, id] : entries)
         m_entries.Add(hash).Add(id).EndRow(db);
     m_entries.Write(db);
+    m_recentCount += qint64(entries.size());
+    MergeWhenMany(db);
+}
+
+void EmbeddedPathIds::MergeWhenMany(EmbeddedDatabase& db)
+{
+    if (m_recentCount <= std::max(kMinMerge, m_filter.Entries() / kMergeShare))
+        return;
+    // In hash order, as the recent part is kept: each page of the bulk is written once.
+    db.Run("INSERT OR IGNORE INTO tsn_path_ids (hash, path_id) SELECT hash, path_id FROM tsn_path_ids_recent");
+    db.Run("DELETE FROM tsn_path_ids_recent");
+    m_recentCount = 0;
+}
+
+void EmbeddedPathIds::GrowFilter(EmbeddedDatabase& db)
+{
+    // The waiting entries are not in the tables yet.
+    m_filter.Build(db, m_filter.Entries());
+    for (const Entry& e : m_pending) {
+        if (e.id != 0)
+            m_filter.Add(e.hash, e.id);
+    }
 }
 
 void EmbeddedPathIds::BeforeCommit(EmbeddedDatabase& db)
 {
     WritePending(db);
+    m_filter.Save(db);
     m_nextId = 0;
     if (m_triggerDropped) {
         db.Run(kInsertTrigger);
@@ -168,6 +234,6 @@ void EmbeddedPathIds::Forget()
     m_paths.Clear();
     m_entries.Clear();
     m_nextId = 0;
-    m_prepared = false; // a rollback may have taken the table too
+    m_prepared = false; // a rollback may have taken the tables too
     m_triggerDropped = false;
 }

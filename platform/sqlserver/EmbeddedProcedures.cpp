@@ -290,37 +290,6 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
     return value;
 }
 
-// 2 MiB of bits, three per path: one path in 200 of a million new ones is looked up for nothing.
-constexpr qsizetype kNewPathFilterWords = qsizetype(1) << 18;
-
-// Whether a path of this hash cannot be in the table (and is from now on counted in).
-bool SurelyNewPath(EmbeddedDatabase& db, qint64 hash)
-{
-    if (!db.newPathFilterChecked) {
-        db.newPathFilterChecked = true;
-        bool isNull = true;
-        db.QueryText("SELECT 1 FROM TOLVANE_TBL_PATH LIMIT 1", {}, &isNull);
-        if (isNull)
-            db.newPathFilter.fill(0, kNewPathFilterWords);
-    }
-    if (db.newPathFilter.isEmpty())
-        return false;
-    // Three bits from the hash, mixed so that every bit of it counts.
-    quint64 h = quint64(hash) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
-    const quint64 bits = quint64(kNewPathFilterWords) * 64;
-    const quint64 step = (h >> 32) | 1;
-    bool surelyNew = false;
-    for (int k = 0; k < 3; ++k) {
-        const quint64 bit = (h + quint64(k) * step) % bits;
-        quint64& word = db.newPathFilter[qsizetype(bit / 64)];
-        const quint64 mask = quint64(1) << (bit % 64);
-        surelyNew = surelyNew || (word & mask) == 0;
-        word |= mask;
-    }
-    return surelyNew;
-}
-
 qint64 PathId(EmbeddedDatabase& db, std::string_view path)
 {
     QByteArray scratch;
@@ -329,10 +298,9 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
     auto it = db.pathIds.constFind(db.keyScratch);
     if (it != db.pathIds.constEnd())
         return it.value();
-    db.pathIdTable.Prepare(db);
     const qint64 hash = FoldedUtf8Hash(BytesView(db.keyScratch));
     qint64 value = 0;
-    if (SurelyNewPath(db, hash) || !db.pathIdTable.Find(db, hash, text, value))
+    if (!db.pathIdTable.Find(db, hash, text, value))
         value = db.pathIdTable.Insert(db, hash, text);
     Remember(db.pathIds, db.keyScratch, value);
     return value;
@@ -576,6 +544,14 @@ void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v, RowWrite wr
             .Add(CutUtf8(v.iisServerName, kTextLength, server))
             .Add(CutUtf8(v.resource, kTextLength, resource));
     });
+}
+
+void GatherInIndexOrder(EmbeddedDatabase& db, ScanTable table)
+{
+    if (table == ScanTable::MessageLog) // (EXCHANGE_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_RECIP_ADD_ID), then the sender
+        db.GatheredRows(kMessageLogTarget, 16).SetOrder({0, 7, 6, 15});
+    else // (EXCHANGE_ID, OWA_USER_NAME_ID), then the client
+        db.GatheredRows(kWebAccessTarget, 12).SetOrder({0, 5, 3});
 }
 
 bool IsNativeRoutine(const QString& name)

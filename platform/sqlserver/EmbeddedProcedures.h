@@ -28,6 +28,15 @@ enum class RowWrite
 };
 void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v, RowWrite write);
 void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values, RowWrite write);
+// A scan into a table whose indexes take each row as it comes (the table held rows already)
+// writes the rows it gathers in the order of the table's most scattered index: the entries of
+// one recipient (of one web-mail user) go in together, instead of each at a page of its own.
+enum class ScanTable
+{
+    MessageLog,
+    WebAccess
+};
+void GatherInIndexOrder(EmbeddedDatabase& db, ScanTable table);
 
 // Runs a procedure; a cursor for one that returns rows, null otherwise. Throws SqlError with
 // SQL Server's texts ("Could not find stored procedure ...", "Violation of PRIMARY KEY ...").

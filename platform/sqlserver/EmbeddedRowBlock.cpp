@@ -5,6 +5,9 @@
 #include <QScopeGuard>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 QByteArray InsertSql(const char* target, int columns, int rows, bool passOverStored)
@@ -19,13 +22,40 @@ QByteArray InsertSql(const char* target, int columns, int rows, bool passOverSto
     return sql;
 }
 
+using Values = std::vector<EmbeddedRowBlock::Value>;
+
+// Binds rows [first, first + count) of values to a statement of count rows.
+void BindRows(sqlite3_stmt* stmt, const Values& values, const std::string& texts, int columns, size_t first, size_t count)
+{
+    const EmbeddedRowBlock::Value* v = values.data() + first * size_t(columns);
+    for (int k = 1; k <= int(count) * columns; ++k, ++v) {
+        if (v->length < 0)
+            sqlite3_bind_int64(stmt, k, v->number);
+        else
+            sqlite3_bind_text(stmt, k, texts.data() + v->offset, v->length, SQLITE_STATIC);
+    }
+}
+
+// The same, run on the write thread: the library's result code of a failure, or 0.
+int StepRows(sqlite3_stmt* stmt, const Values& values, const std::string& texts, int columns, size_t first, size_t count)
+{
+    BindRows(stmt, values, texts, columns, first, count);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE ? 0 : rc;
+}
+
 } // namespace
 
-EmbeddedRowBlock::EmbeddedRowBlock(const char* target, int columns, bool passOverStored)
-    : m_columns(columns), m_blockSql(InsertSql(target, columns, kRows, passOverStored)),
-      m_rowSql(InsertSql(target, columns, 1, passOverStored)), m_strictSql(InsertSql(target, columns, 1, false))
+EmbeddedRowBlock::EmbeddedRowBlock(const char* target, int columns, Check check, bool inBackground)
+    : m_columns(columns), m_inBackground(inBackground),
+      m_blockSql(InsertSql(target, columns, kRows, check == Check::PassOverStored)),
+      m_rowSql(InsertSql(target, columns, 1, check == Check::PassOverStored)),
+      m_strictSql(InsertSql(target, columns, 1, false))
 {
-    m_values.reserve(size_t(kRows * columns));
+    m_values.reserve(size_t((inBackground ? kBackgroundRows : kRows) * columns));
 }
 
 EmbeddedRowBlock& EmbeddedRowBlock::Add(qint64 value)
@@ -43,8 +73,12 @@ EmbeddedRowBlock& EmbeddedRowBlock::Add(std::string_view text)
 
 void EmbeddedRowBlock::EndRow(EmbeddedDatabase& db)
 {
-    if (IsFull())
-        Write(db);
+    if (Rows() >= size_t(m_inBackground ? kBackgroundRows : kRows)) {
+        if (m_inBackground)
+            Queue(db);
+        else
+            Write(db);
+    }
 }
 
 void EmbeddedRowBlock::Clear()
@@ -53,17 +87,64 @@ void EmbeddedRowBlock::Clear()
     m_texts.clear();
 }
 
+void EmbeddedRowBlock::Order()
+{
+    if (m_order.empty() || Rows() < 2)
+        return;
+    std::vector<size_t> rows(Rows());
+    std::iota(rows.begin(), rows.end(), size_t(0));
+    std::stable_sort(rows.begin(), rows.end(), [this](size_t a, size_t b) {
+        for (const int c : m_order) {
+            const qint64 x = m_values[a * size_t(m_columns) + size_t(c)].number;
+            const qint64 y = m_values[b * size_t(m_columns) + size_t(c)].number;
+            if (x != y)
+                return x < y;
+        }
+        return false;
+    });
+    Values ordered;
+    ordered.reserve(m_values.capacity());
+    for (const size_t r : rows) {
+        const auto first = m_values.begin() + qsizetype(r * size_t(m_columns));
+        ordered.insert(ordered.end(), first, first + m_columns);
+    }
+    m_values.swap(ordered);
+}
+
+void EmbeddedRowBlock::Queue(EmbeddedDatabase& db)
+{
+    if (m_blockStmt == nullptr) {
+        m_blockStmt = db.HeldStatement(m_blockSql.constData());
+        m_rowStmt = db.HeldStatement(m_rowSql.constData());
+    }
+    Order();
+    db.QueueWrite([block = m_blockStmt, row = m_rowStmt, columns = m_columns, values = std::move(m_values),
+                   texts = std::move(m_texts)](sqlite3* handle) {
+        // Rows only ever go into the transaction they were gathered for.
+        if (sqlite3_get_autocommit(handle))
+            return SQLITE_ABORT;
+        const size_t rows = values.size() / size_t(columns);
+        size_t done = 0;
+        for (; done + kRows <= rows; done += kRows) {
+            if (const int rc = StepRows(block, values, texts, columns, done, kRows); rc != 0)
+                return rc;
+        }
+        for (; done < rows; ++done) {
+            if (const int rc = StepRows(row, values, texts, columns, done, 1); rc != 0)
+                return rc;
+        }
+        return 0;
+    });
+    m_values = {};
+    m_values.reserve(size_t(kBackgroundRows * m_columns));
+    m_texts = {};
+}
+
 void EmbeddedRowBlock::Run(EmbeddedDatabase& db, const QByteArray& sql, size_t first, size_t count)
 {
     sqlite3_stmt* stmt = db.HeldStatement(sql.constData());
     const auto reset = qScopeGuard([stmt] { sqlite3_reset(stmt); });
-    const Value* v = m_values.data() + first * size_t(m_columns);
-    for (int k = 1; k <= int(count) * m_columns; ++k, ++v) {
-        if (v->length < 0)
-            sqlite3_bind_int64(stmt, k, v->number);
-        else
-            sqlite3_bind_text(stmt, k, m_texts.data() + v->offset, v->length, SQLITE_STATIC);
-    }
+    BindRows(stmt, m_values, m_texts, m_columns, first, count);
     while (db.Step(stmt)) {
     }
 }
@@ -88,13 +169,14 @@ void EmbeddedRowBlock::WriteRows(EmbeddedDatabase& db, size_t rows)
 void EmbeddedRowBlock::Write(EmbeddedDatabase& db)
 {
     const auto empty = qScopeGuard([this] { Clear(); });
-    WriteRows(db, m_values.size() / size_t(m_columns));
+    Order();
+    WriteRows(db, Rows());
 }
 
 void EmbeddedRowBlock::WriteNow(EmbeddedDatabase& db)
 {
     const auto empty = qScopeGuard([this] { Clear(); });
-    const size_t rows = m_values.size() / size_t(m_columns);
+    const size_t rows = Rows();
     WriteRows(db, rows - 1);
     Run(db, m_strictSql, rows - 1, 1);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Internal to the embedded engine: rows of one table gathered in memory and written by one
-// statement of many rows. For the small rows of a scan SQLite spends as much on running a
+// Internal to the embedded engine: rows of one table gathered in memory and written by
+// statements of many rows. For the small rows of a scan SQLite spends as much on running a
 // statement as on storing its row; a statement of kRows rows shares that among them.
+// A block may be written in the background: the connection's write thread stores each
+// kBackgroundRows rows while the caller gathers the next ones.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -11,16 +13,23 @@
 #include <vector>
 
 class EmbeddedDatabase;
+struct sqlite3_stmt;
 
 class EmbeddedRowBlock
 {
 public:
     static constexpr int kRows = 32;
+    static constexpr int kBackgroundRows = 4096;
 
-    // target: the table and its columns, "TABLE (A, B, C)"; columns: how many. passOverStored:
-    // a row whose key is stored already is passed over (the scan counts such a row stored),
-    // else it fails the write.
-    EmbeddedRowBlock(const char* target, int columns, bool passOverStored);
+    enum class Check
+    {
+        PassOverStored, // a row whose key is stored already is passed over (a scan counts it stored)
+        MustBeNew,      // such a row fails the write
+    };
+    // target: the table and its columns, "TABLE (A, B, C)"; columns: how many. inBackground:
+    // full blocks are written on the write thread, within the insert batch; a failure there
+    // abandons the batch and comes back from the connection's next call.
+    EmbeddedRowBlock(const char* target, int columns, Check check, bool inBackground = false);
     EmbeddedRowBlock(const EmbeddedRowBlock&) = delete;
     EmbeddedRowBlock& operator=(const EmbeddedRowBlock&) = delete;
 
@@ -39,25 +48,38 @@ public:
     void Write(EmbeddedDatabase& db);
     // Drops the rows gathered (their transaction is lost).
     void Clear();
+    // The rows of each block are written ordered by these (integer) columns, those of one
+    // value in the order they came; none: as they came. For a table whose scattered indexes
+    // take every row at once: the rows of one place of the index go in together.
+    void SetOrder(std::vector<int> columns) { m_order = std::move(columns); }
     bool IsEmpty() const { return m_values.empty(); }
-    bool IsFull() const { return m_values.size() >= size_t(kRows * m_columns); }
 
-private:
     struct Value
     {
         qint64 number = 0;
         qint32 offset = 0;
         qint32 length = -1; // a text's; -1 for a number
     };
+
+private:
+    size_t Rows() const { return m_values.size() / size_t(m_columns); }
     // Binds rows [first, first + count) to a statement of count rows and runs it.
     void Run(EmbeddedDatabase& db, const QByteArray& sql, size_t first, size_t count);
     // Writes the first rows gathered.
     void WriteRows(EmbeddedDatabase& db, size_t rows);
+    // Hands the rows gathered to the write thread.
+    void Queue(EmbeddedDatabase& db);
+    void Order();
 
     int m_columns;
+    bool m_inBackground;
     QByteArray m_blockSql;  // kRows rows
     QByteArray m_rowSql;    // one row
     QByteArray m_strictSql; // one row that must be new
     std::vector<Value> m_values;
     std::string m_texts;
+    std::vector<int> m_order;
+    // The held statements of a block and of a row, for the write thread.
+    sqlite3_stmt* m_blockStmt = nullptr;
+    sqlite3_stmt* m_rowStmt = nullptr;
 };

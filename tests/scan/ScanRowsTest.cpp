@@ -298,16 +298,17 @@ TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
     GetScanServices() = ScanServices();
 }
 
-// More new paths in one batch than the engine remembers or holds back for its look-up table,
-// each requested again later in the same log: every request of a path finds the one row of it
-// (from the look-up table, or among the entries still held back), and the table is complete
+// More new paths in one batch than the engine remembers, holds back for its look-up table, or
+// keeps in the table's recent part, and more than its filter of stored paths was first made
+// for, each requested again later in the same log: every request of a path finds the one row of
+// it (from the look-up table, or among the entries still held back), and the table is complete
 // once the scan has committed, also for paths that a statement of its own stores afterwards.
 TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
 {
     g_bStopScan = false;
     GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
     GetScanServices().getExchangeGeneration = [](int&) { return 0; };
-    constexpr int kPaths = 70000;
+    constexpr int kPaths = 140000;
     QByteArray log = "#Software: Microsoft Internet Information Services 6.0\r\n"
                      "#Fields: date time s-computername s-ip cs-method cs-uri-stem cs-uri-query cs-username c-ip "
                      "cs(Cookie) sc-bytes cs-bytes\r\n";
@@ -350,10 +351,10 @@ TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
                     "ON p.PATH_ID = i.OWA_ACCESS_URl_STEAM_ID AND lower(p.PATH_NAME) LIKE '%/' || i.OWA_RESOURCE_NAME"),
                 2 * kPaths);
     // One entry per path, each with its path's hash.
-    EXPECT_EQ(value("SELECT COUNT(*) FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p ON p.PATH_ID = h.path_id "
-                    "AND h.hash = tsn_fold_hash(p.PATH_NAME)"),
+    EXPECT_EQ(value("SELECT COUNT(*) FROM (SELECT * FROM tsn_path_ids UNION ALL SELECT * FROM tsn_path_ids_recent) h "
+                    "JOIN TOLVANE_TBL_PATH p ON p.PATH_ID = h.path_id AND h.hash = tsn_fold_hash(p.PATH_NAME)"),
               kPaths + 1);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM tsn_path_ids"), kPaths + 1);
+    EXPECT_EQ(value("SELECT (SELECT COUNT(*) FROM tsn_path_ids) + (SELECT COUNT(*) FROM tsn_path_ids_recent)"), kPaths + 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_TOLVANE_TBL_PATH_KEY'"), 0);
     GetScanServices() = ScanServices();
 }

@@ -6,7 +6,6 @@
 #include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
-#include "platform/sqlserver/ScanRowWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,47 +324,6 @@ TEST(EmbeddedEngine, PathsStoredBeforeTheFirstWebRequestAreFoundByIt)
               QStringList{QStringLiteral("1|/exchange/carl/|/exchange/carl/")});
     EXPECT_EQ(Rows(db, QStringLiteral("SELECT OWA_ACCESS_URl_STEAM_ID FROM TOLVANE_TBL_IIS_LOG_FILE_INFO")),
               QStringList{QStringLiteral("1")});
-}
-
-// The scan's own rows: new paths take the ids the table's AUTOINCREMENT gives (never one of a
-// deleted path), a request stored already is passed over, and the next statement of the
-// connection sees every row written before it.
-TEST(EmbeddedEngine, AScansPathsTakeTheTablesIdsAndItsRowsAreSeenByTheNextStatement)
-{
-    EmbeddedTestDatabase fixture;
-    CDatabase db;
-    db.OpenEx(fixture.ConnectionString());
-    auto* writer = dynamic_cast<IScanRowWriter*>(&db.Connection());
-    ASSERT_NE(writer, nullptr);
-    int second = 0;
-    const auto request = [&](const char* path) {
-        const std::string time = "2009-05-01 10:00:" + std::to_string(10 + second++) + ".000";
-        WebAccessValues v;
-        v.scanId = 1;
-        v.uriStem = path;
-        v.accessTime = time;
-        v.clientIp = "10.0.0.9";
-        v.method = "get";
-        v.serverIp = "10.0.0.1";
-        v.userName = "corp\\anna";
-        v.serverName = "srv1";
-        writer->InsertWebAccess(v);
-    };
-    for (const char* path : {"/exchange/a/", "/exchange/b/", "/exchange/c/"})
-        request(path);
-    writer->CommitRows();
-    db.ExecuteSQL(QStringLiteral("DELETE FROM TOLVANE_TBL_PATH WHERE PATH_ID = 3"));
-    request("/exchange/d/");
-    request("/EXCHANGE/A/");
-    second = 3;
-    request("/exchange/d/"); // the same request again
-    EXPECT_EQ(Rows(db, QStringLiteral("SELECT PATH_ID, PATH_NAME FROM TOLVANE_TBL_PATH ORDER BY PATH_ID")),
-              (QStringList{"1|/exchange/a/", "2|/exchange/b/", "4|/exchange/d/"}));
-    EXPECT_EQ(Rows(db, QStringLiteral("SELECT OWA_ACCESS_URl_STEAM_ID FROM TOLVANE_TBL_IIS_LOG_FILE_INFO ORDER BY rowid")),
-              (QStringList{"1", "2", "3", "4", "1"}));
-    // Every path of the table is found by its hash, also the ones of the last batch.
-    EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p ON p.PATH_ID = h.path_id")),
-              QStringList{"3"});
 }
 
 TEST(EmbeddedEngine, BatchedInsertsReachOtherConnectionsAndSurviveClose)

@@ -1,0 +1,56 @@
+#pragma once
+// Internal to the embedded engine: a thread that runs a connection's queued writes, one after
+// the other, while the thread that queued them goes on (a scan reads its next lines while the
+// rows of the last ones are stored). The connection is never used by both at once: the
+// connection waits for the queue to be done before it calls the library itself.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+class EmbeddedWriteThread
+{
+public:
+    // A write gives the library's result code of its failure, or 0.
+    using Write = std::function<int(sqlite3*)>;
+
+    explicit EmbeddedWriteThread(sqlite3* db) : m_db(db) {}
+    ~EmbeddedWriteThread();
+    EmbeddedWriteThread(const EmbeddedWriteThread&) = delete;
+    EmbeddedWriteThread& operator=(const EmbeddedWriteThread&) = delete;
+
+    // Queues a write, waiting while the queue is full (so that a scan that reads faster than
+    // its rows are stored holds a few blocks of rows, not its log). Once a write has failed,
+    // those queued after it are dropped until Wait reports the failure.
+    void Queue(Write write);
+    // Waits until every queued write is done; the result code of the one that failed (0 when
+    // none did), which it then forgets.
+    int Wait();
+    // The same, keeping the failure for the next Wait to report.
+    void WaitIdle();
+    bool IsIdle() const { return m_inFlight.load(std::memory_order_acquire) == 0; }
+    // A write has failed, and Wait has not reported it yet.
+    bool HasFailed() const { return m_failed.load(std::memory_order_acquire); }
+
+private:
+    void Run();
+    int RunOne(Write& write);
+
+    static constexpr size_t kMaxQueued = 2;
+
+    sqlite3* m_db;
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::condition_variable m_done;
+    std::deque<Write> m_queue;
+    std::atomic<int> m_inFlight{0}; // queued or running
+    std::atomic<bool> m_failed{false};
+    bool m_stopping = false;
+    int m_failure = 0;
+    std::thread m_thread;
+};
