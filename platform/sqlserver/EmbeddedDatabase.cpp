@@ -334,6 +334,11 @@ void EmbeddedDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& values)
 bool EmbeddedDatabase::Step(sqlite3_stmt* stmt)
 {
     WaitForWrites();
+    return StepHere(stmt);
+}
+
+bool EmbeddedDatabase::StepHere(sqlite3_stmt* stmt)
+{
     StartDeadline();
     const int rc = sqlite3_step(stmt);
     m_deadline = -1;
@@ -361,6 +366,11 @@ void EmbeddedDatabase::Run(const QByteArray& sql, const SqlParams& values)
 sqlite3_stmt* EmbeddedDatabase::Held(const char* sql)
 {
     WaitForWrites();
+    return HeldHere(sql);
+}
+
+sqlite3_stmt* EmbeddedDatabase::HeldHere(const char* sql)
+{
     sqlite3_stmt*& stmt = m_held[sql];
     if (stmt == nullptr) {
         const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
@@ -596,6 +606,19 @@ void EmbeddedDatabase::FlushInsertBatch()
         AbandonInsertBatch();
         throw;
     }
+    if (m_checkpoints)
+        m_checkpoints->Nudge();
+}
+
+void EmbeddedDatabase::CheckpointWhileScanning(bool on)
+{
+    if (!on) {
+        m_checkpoints.reset();
+        return;
+    }
+    const char* file = sqlite3_db_filename(Handle(), "main");
+    if (!m_checkpoints && file != nullptr && *file != '\0')
+        m_checkpoints = std::make_unique<EmbeddedCheckpointThread>(QByteArray(file));
 }
 
 void EmbeddedDatabase::AbandonInsertBatch()
@@ -845,6 +868,40 @@ void EmbeddedDatabase::ClearIdCaches()
     addressIds.clear();
     pathIds.clear();
     hostIds.clear();
+}
+
+QuickLookup::QuickLookup(EmbeddedDatabase& db, const char* sql) : m_db(db)
+{
+    if (db.m_writes.HasFailed())
+        db.WaitForWrites(); // throws the failure
+    m_lock = db.m_writes.ConnectionLock();
+    m_stmt = db.HeldHere(sql);
+}
+
+QuickLookup::~QuickLookup()
+{
+    if (m_stmt != nullptr)
+        sqlite3_reset(m_stmt);
+}
+
+QuickLookup& QuickLookup::Bind(int k, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, k, value);
+    return *this;
+}
+
+QuickLookup& QuickLookup::Bind(int k, std::string_view text)
+{
+    sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
+    return *this;
+}
+
+bool QuickLookup::FirstInteger(qint64& value)
+{
+    if (!m_db.StepHere(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
+        return false;
+    value = sqlite3_column_int64(m_stmt, 0);
+    return true;
 }
 
 HeldCall::~HeldCall()

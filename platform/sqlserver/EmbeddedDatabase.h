@@ -2,6 +2,7 @@
 // Internal to the embedded engine: one open SQLite database with its statement cache, error
 // texts in SQL Server's words, query time-out and the insert batch.
 
+#include "platform/sqlserver/EmbeddedCheckpointThread.h"
 #include "platform/sqlserver/EmbeddedPathIds.h"
 #include "platform/sqlserver/EmbeddedRowBlock.h"
 #include "platform/sqlserver/EmbeddedWriteThread.h"
@@ -101,6 +102,9 @@ public:
     bool DeferIndexesOfEmptyTable(const char* table);
     // Builds every index kept for later (committing the insert batch first).
     void BuildDeferredIndexes();
+    // While a scan runs, the pages of each of its commits are copied into the database file
+    // by a thread of their own (EmbeddedCheckpointThread); off: the copy under way ends.
+    void CheckpointWhileScanning(bool on);
     // Drops an index for good, also from those kept for later.
     void RetireIndex(const char* name);
 
@@ -130,7 +134,11 @@ public:
     sqlite3_stmt* HeldStatement(const char* sql) { return Held(sql); }
 
 private:
+    friend class QuickLookup;
     static int Progress(void* self);
+    // Held and Step without waiting for the queued writes.
+    sqlite3_stmt* HeldHere(const char* sql);
+    bool StepHere(sqlite3_stmt* stmt);
 
     sqlite3* m_db;
     QString m_name;
@@ -155,6 +163,30 @@ private:
     QHash<QString, std::shared_ptr<const TranslatedBatch>> m_translations;
     std::vector<std::pair<const char*, std::unique_ptr<EmbeddedRowBlock>>> m_gathered;
     EmbeddedWriteThread m_writes{m_db};
+    std::unique_ptr<EmbeddedCheckpointThread> m_checkpoints;
+};
+
+// One look-up by one of the engine's held statements whose answer no write still queued can
+// change (a path by its hash: the paths of the queued writes wait in memory): it waits only
+// for the statement of the writes under way and holds the connection until it ends, calling
+// nothing else of it meanwhile. Bound as HeldCall binds.
+class QuickLookup
+{
+public:
+    QuickLookup(EmbeddedDatabase& db, const char* sql);
+    ~QuickLookup();
+    QuickLookup(const QuickLookup&) = delete;
+    QuickLookup& operator=(const QuickLookup&) = delete;
+
+    QuickLookup& Bind(int k, qint64 value);
+    QuickLookup& Bind(int k, std::string_view text);
+    // The first column of the first row as an integer; false when there is no row or it is NULL.
+    bool FirstInteger(qint64& value);
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    EmbeddedDatabase& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
 };
 
 // One call of one of the engine's held statements, bound directly: texts as UTF-8 that outlive

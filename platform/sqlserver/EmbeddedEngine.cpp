@@ -237,6 +237,7 @@ public:
             } catch (const SqlError&) {
                 // They stay listed: the next scan builds them.
             }
+            db->CheckpointWhileScanning(false);
             sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         }
     }
@@ -280,12 +281,14 @@ private:
     {
         std::shared_ptr<EmbeddedDatabase> db = Db();
         if (!m_scanning) {
-            // A scan checkpoints the log once, when it closes, rather than after every few
-            // thousand pages; its page cache stays small, so that its memory does not follow
-            // the size of the logs: a log of a hundred thousand lines fills it already, and a
-            // larger one is no faster with more.
+            // A scan's connection does not stop after every few thousand pages to copy the log
+            // into the file: a thread of its own copies each commit's pages while the scan goes
+            // on, and the scan copies what is left when it closes. Its page cache stays small,
+            // so that its memory does not follow the size of the logs: a log of a hundred
+            // thousand lines fills it already, and a larger one is no faster with more.
             m_scanning = true;
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
+            db->CheckpointWhileScanning(true);
             SetCacheKiB(db->Handle(), kEmbeddedScanCacheKiB);
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();

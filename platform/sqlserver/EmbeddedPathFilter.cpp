@@ -14,28 +14,31 @@ constexpr int kPartBytes = 4096; // a row of its own within a page, whatever the
 constexpr qint64 kWordsPerPart = kPartBytes / 8;
 constexpr qint64 kBitsPerPart = kPartBytes * 8;
 // From 128 KiB up to 16 MiB: a filter that holds more hashes than it has room for says "may
-// hold" more often (about one in twenty at eight bits a hash), which costs look-ups, not memory.
+// hold" more often (about one in forty at eight bits a hash), which costs look-ups, not memory.
 constexpr qint64 kMinParts = 32;
 constexpr qint64 kMaxParts = 4096;
-// Built with at least sixteen bits a hash; built again, larger, below eight (one false "may
-// hold" in a hundred or so, then).
+// Built with at least sixteen bits a hash (one false "may hold" in about two thousand); built
+// again, larger, below eight.
 constexpr qint64 kBuildBitsPerEntry = 16;
 constexpr qint64 kCrowdedBitsPerEntry = 8;
+// A hash's bits lie in one block of eight words (a cache line), a bit in each.
+constexpr size_t kBlockWords = 8;
+// The placement of the bits, kept with the filter: a filter of another placement is built again.
+constexpr qint64 kLayout = 1;
 
-// Every bit of the path hash counts towards the word and the bits chosen in it.
-quint64 Mix(qint64 hash)
+// Every bit of the path hash counts towards the block and the bits chosen in it.
+quint64 Mix(quint64 z)
 {
-    quint64 z = quint64(hash) + 0x9E3779B97F4A7C15ULL;
+    z += 0x9E3779B97F4A7C15ULL;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
 }
 
-// The four bits of a hash in its word, from the low bits (the word comes from the high ones).
-quint64 BitsOf(quint64 mixed)
+// The bit of a hash in word w of its block, from the hash mixed again.
+quint64 BitIn(quint64 again, size_t w)
 {
-    return (quint64(1) << (mixed & 63)) | (quint64(1) << ((mixed >> 6) & 63)) | (quint64(1) << ((mixed >> 12) & 63)) |
-           (quint64(1) << ((mixed >> 18) & 63));
+    return quint64(1) << ((again >> (6 * w)) & 63);
 }
 
 qint64 PartsFor(qint64 entries)
@@ -59,7 +62,7 @@ void EmbeddedPathFilter::CreateTables(EmbeddedDatabase& db)
 {
     db.Run("CREATE TABLE IF NOT EXISTS tsn_path_filter (part INTEGER PRIMARY KEY, bits BLOB NOT NULL)");
     db.Run("CREATE TABLE IF NOT EXISTS tsn_path_filter_state (generation INTEGER NOT NULL, covers INTEGER NOT NULL, "
-           "entries INTEGER NOT NULL, parts INTEGER NOT NULL)");
+           "entries INTEGER NOT NULL, parts INTEGER NOT NULL, layout INTEGER NOT NULL)");
 }
 
 void EmbeddedPathFilter::Resize(qint64 parts)
@@ -67,25 +70,26 @@ void EmbeddedPathFilter::Resize(qint64 parts)
     m_words.assign(size_t(parts * kWordsPerPart), 0);
     m_dirty.assign(size_t(parts), 1);
     int log2 = 0;
-    while ((qint64(1) << log2) < parts * kWordsPerPart)
+    while ((qint64(1) << log2) < parts * kWordsPerPart / qint64(kBlockWords))
         ++log2;
     m_shift = 64 - log2;
 }
 
 void EmbeddedPathFilter::Refresh(EmbeddedDatabase& db)
 {
-    qint64 generation = 0, covers = 0, entries = 0, parts = 0;
+    qint64 generation = 0, covers = 0, entries = 0, parts = 0, layout = 0;
     {
-        HeldCall state(db, "SELECT generation, covers, entries, parts FROM tsn_path_filter_state LIMIT 1");
+        HeldCall state(db, "SELECT generation, covers, entries, parts, layout FROM tsn_path_filter_state LIMIT 1");
         if (state.Next()) {
             generation = state.Integer(0);
             covers = state.Integer(1);
             entries = state.Integer(2);
             parts = state.Integer(3);
+            layout = state.Integer(4);
         }
     }
-    if (parts < kMinParts || parts > kMaxParts || (parts & (parts - 1)) != 0) {
-        Build(db, entries); // none kept (or not of a size this engine makes)
+    if (layout != kLayout || parts < kMinParts || parts > kMaxParts || (parts & (parts - 1)) != 0) {
+        Build(db, entries); // none kept (or not one this engine makes)
         return;
     }
     if (m_words.empty() || generation != m_generation || qint64(m_dirty.size()) != parts) {
@@ -137,8 +141,11 @@ void EmbeddedPathFilter::Build(EmbeddedDatabase& db, qint64 entries)
     m_changed = true;
     HeldCall hashes(db, "SELECT hash FROM tsn_path_ids UNION ALL SELECT hash FROM tsn_path_ids_recent");
     while (hashes.Next()) {
-        const quint64 mixed = Mix(hashes.Integer(0));
-        m_words[WordOf(mixed)] |= BitsOf(mixed);
+        const quint64 mixed = Mix(quint64(hashes.Integer(0)));
+        const quint64 again = Mix(mixed);
+        quint64* block = m_words.data() + BlockOf(mixed);
+        for (size_t w = 0; w < kBlockWords; ++w)
+            block[w] |= BitIn(again, w);
         ++m_entries;
     }
 }
@@ -147,22 +154,31 @@ bool EmbeddedPathFilter::MayHold(qint64 hash) const
 {
     if (m_words.empty())
         return true;
-    const quint64 mixed = Mix(hash);
-    const quint64 bits = BitsOf(mixed);
-    return (m_words[WordOf(mixed)] & bits) == bits;
+    const quint64 mixed = Mix(quint64(hash));
+    const quint64 again = Mix(mixed);
+    const quint64* block = m_words.data() + BlockOf(mixed);
+    for (size_t w = 0; w < kBlockWords; ++w) {
+        if ((block[w] & BitIn(again, w)) == 0)
+            return false;
+    }
+    return true;
 }
 
 void EmbeddedPathFilter::Add(qint64 hash, qint64 id)
 {
     if (m_words.empty())
         return; // not loaded: the next Refresh builds it with this path
-    const quint64 mixed = Mix(hash);
-    const size_t word = WordOf(mixed);
-    const quint64 bits = BitsOf(mixed);
-    if ((m_words[word] & bits) != bits) {
-        m_words[word] |= bits;
-        m_dirty[word / size_t(kWordsPerPart)] = 1;
+    const quint64 mixed = Mix(quint64(hash));
+    const quint64 again = Mix(mixed);
+    const size_t first = BlockOf(mixed);
+    quint64* block = m_words.data() + first;
+    bool changed = false;
+    for (size_t w = 0; w < kBlockWords; ++w) {
+        changed = changed || (block[w] & BitIn(again, w)) == 0;
+        block[w] |= BitIn(again, w);
     }
+    if (changed)
+        m_dirty[first / size_t(kWordsPerPart)] = 1;
     ++m_entries;
     m_covers = std::max(m_covers, id);
     m_changed = true;
@@ -197,11 +213,12 @@ void EmbeddedPathFilter::Save(EmbeddedDatabase& db)
     while (generation == 0)
         sqlite3_randomness(sizeof generation, &generation);
     HeldCall(db, "DELETE FROM tsn_path_filter_state").Run();
-    HeldCall(db, "INSERT INTO tsn_path_filter_state (generation, covers, entries, parts) VALUES (?1, ?2, ?3, ?4)")
+    HeldCall(db, "INSERT INTO tsn_path_filter_state (generation, covers, entries, parts, layout) VALUES (?1, ?2, ?3, ?4, ?5)")
         .Bind(1, generation)
         .Bind(2, m_covers)
         .Bind(3, m_entries)
         .Bind(4, parts)
+        .Bind(5, kLayout)
         .Run();
     std::fill(m_dirty.begin(), m_dirty.end(), 0);
     m_generation = generation;

@@ -1,10 +1,10 @@
 #pragma once
 // Internal to the embedded engine: which path hashes the database may hold, so that a new path
 // is known to be new without a look-up at a random page of a table of millions of entries.
-// A blocked Bloom filter over the hashes of every stored path (one 64-bit word a hash, four bits
-// in it), kept in the database in parts of 4 KiB (tsn_path_filter) beside its state
+// A blocked Bloom filter over the hashes of every stored path (a block of eight 64-bit words a
+// hash, a cache line, with a bit in each), kept in the database in parts of 4 KiB (tsn_path_filter) beside its state
 // (tsn_path_filter_state: a generation, the largest path id it covers, how many hashes it
-// holds, how many parts it has): a scan loads it in milliseconds whatever the size of the table,
+// holds, how many parts it has, the placement of its bits): a scan loads it in milliseconds whatever the size of the table,
 // and writes back only the parts it changed.
 // Paths that someone else stored after the filter was written have larger ids (the path
 // table's AUTOINCREMENT): they are added whenever the filter is brought up to date. A change that
@@ -47,11 +47,12 @@ public:
 private:
     bool Load(EmbeddedDatabase& db, qint64 generation, qint64 parts);
     void Resize(qint64 parts);
-    size_t WordOf(quint64 mixed) const { return size_t(mixed >> m_shift); }
+    // The first word of a hash's block, from the mixed hash's high bits.
+    size_t BlockOf(quint64 mixed) const { return size_t(mixed >> m_shift) * 8; }
 
     std::vector<quint64> m_words;
     std::vector<std::uint8_t> m_dirty; // per part
-    int m_shift = 64;                  // 64 - log2 of the number of words
+    int m_shift = 64;                  // 64 - log2 of the number of blocks
     qint64 m_generation = 0;
     qint64 m_covers = 0;
     qint64 m_entries = 0;

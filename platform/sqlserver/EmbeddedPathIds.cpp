@@ -100,14 +100,16 @@ bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view t
             return true;
         }
     }
-    if (m_recentCount > 0 && HeldCall(db, "SELECT p.PATH_ID FROM tsn_path_ids_recent h JOIN TOLVANE_TBL_PATH p "
-                                          "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
+    // The paths of the writes still queued have their entries waiting above: the stored ones are
+    // looked up between two statements of those writes.
+    if (m_recentCount > 0 && QuickLookup(db, "SELECT p.PATH_ID FROM tsn_path_ids_recent h JOIN TOLVANE_TBL_PATH p "
+                                             "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
                                  .Bind(1, hash)
                                  .Bind(2, text)
                                  .FirstInteger(id))
         return true;
-    return HeldCall(db, "SELECT p.PATH_ID FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p "
-                        "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
+    return QuickLookup(db, "SELECT p.PATH_ID FROM tsn_path_ids h JOIN TOLVANE_TBL_PATH p "
+                           "ON p.PATH_ID = h.path_id WHERE h.hash = ?1 AND p.PATH_NAME = ?2")
         .Bind(1, hash)
         .Bind(2, text)
         .FirstInteger(id);

@@ -119,19 +119,17 @@ void EmbeddedRowBlock::Queue(EmbeddedDatabase& db)
     }
     Order();
     db.QueueWrite([block = m_blockStmt, row = m_rowStmt, columns = m_columns, values = std::move(m_values),
-                   texts = std::move(m_texts)](sqlite3* handle) {
-        // Rows only ever go into the transaction they were gathered for.
-        if (sqlite3_get_autocommit(handle))
-            return SQLITE_ABORT;
+                   texts = std::move(m_texts)](sqlite3* handle, EmbeddedWriteThread& thread) {
         const size_t rows = values.size() / size_t(columns);
-        size_t done = 0;
-        for (; done + kRows <= rows; done += kRows) {
-            if (const int rc = StepRows(block, values, texts, columns, done, kRows); rc != 0)
+        for (size_t done = 0; done < rows;) {
+            const size_t count = rows - done >= size_t(kRows) ? size_t(kRows) : 1;
+            const EmbeddedWriteThread::Statement statement(thread);
+            // Rows only ever go into the transaction they were gathered for.
+            if (sqlite3_get_autocommit(handle))
+                return SQLITE_ABORT;
+            if (const int rc = StepRows(count > 1 ? block : row, values, texts, columns, done, count); rc != 0)
                 return rc;
-        }
-        for (; done < rows; ++done) {
-            if (const int rc = StepRows(row, values, texts, columns, done, 1); rc != 0)
-                return rc;
+            done += count;
         }
         return 0;
     });

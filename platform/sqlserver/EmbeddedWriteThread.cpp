@@ -15,10 +15,25 @@ EmbeddedWriteThread::~EmbeddedWriteThread()
         m_thread.join();
 }
 
+EmbeddedWriteThread::Statement::Statement(EmbeddedWriteThread& thread) : m_thread(thread)
+{
+    while (thread.m_lookupsWaiting.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
+    thread.m_connection.lock();
+}
+
+std::unique_lock<std::mutex> EmbeddedWriteThread::ConnectionLock()
+{
+    m_lookupsWaiting.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock<std::mutex> lock(m_connection);
+    m_lookupsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+    return lock;
+}
+
 int EmbeddedWriteThread::RunOne(Write& write)
 {
     try {
-        return write(m_db);
+        return write(m_db, *this);
     } catch (...) {
         return SQLITE_NOMEM; // the only thing a write throws is running out of memory
     }

@@ -2,7 +2,9 @@
 // Internal to the embedded engine: a thread that runs a connection's queued writes, one after
 // the other, while the thread that queued them goes on (a scan reads its next lines while the
 // rows of the last ones are stored). The connection is never used by both at once: the
-// connection waits for the queue to be done before it calls the library itself.
+// connection waits for the queue to be done before it calls the library itself, or, for a
+// look-up that no queued write can change, takes the connection between two statements of
+// the writes (ConnectionLock).
 
 #include <atomic>
 #include <condition_variable>
@@ -16,8 +18,22 @@ struct sqlite3;
 class EmbeddedWriteThread
 {
 public:
-    // A write gives the library's result code of its failure, or 0.
-    using Write = std::function<int(sqlite3*)>;
+    // Held by a write while it runs one statement of the library's: a look-up waiting for the
+    // connection goes first.
+    class Statement
+    {
+    public:
+        explicit Statement(EmbeddedWriteThread& thread);
+        ~Statement() { m_thread.m_connection.unlock(); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+    private:
+        EmbeddedWriteThread& m_thread;
+    };
+    // A write gives the library's result code of its failure, or 0; it holds a Statement while
+    // it runs one, and only then.
+    using Write = std::function<int(sqlite3*, EmbeddedWriteThread&)>;
 
     explicit EmbeddedWriteThread(sqlite3* db) : m_db(db) {}
     ~EmbeddedWriteThread();
@@ -34,6 +50,8 @@ public:
     // The same, keeping the failure for the next Wait to report.
     void WaitIdle();
     bool IsIdle() const { return m_inFlight.load(std::memory_order_acquire) == 0; }
+    // The connection between two statements of the writes.
+    std::unique_lock<std::mutex> ConnectionLock();
     // A write has failed, and Wait has not reported it yet.
     bool HasFailed() const { return m_failed.load(std::memory_order_acquire); }
 
@@ -44,7 +62,9 @@ private:
     static constexpr size_t kMaxQueued = 2;
 
     sqlite3* m_db;
-    std::mutex m_mutex;
+    std::mutex m_mutex;      // the queue
+    std::mutex m_connection; // a statement of the writes under way
+    std::atomic<int> m_lookupsWaiting{0};
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<Write> m_queue;

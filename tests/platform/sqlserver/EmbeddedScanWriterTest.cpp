@@ -291,3 +291,33 @@ TEST(EmbeddedScanWriter, ARowTheWriteThreadCannotStoreFailsItsBatchAndTheNextBat
             ExpectOneRowAndEntryPerPath(scan.Db());
     }
 }
+
+// Stored paths are looked up while the write thread stores the rows of earlier requests: each
+// request of a stored path takes its row, new ones get rows of their own.
+TEST(EmbeddedScanWriter, StoredPathsAreFoundWhileTheWriteThreadStoresRows)
+{
+    EmbeddedTestDatabase fixture;
+    const int stored = EmbeddedRowBlock::kBackgroundRows + 100;
+    {
+        Scan first(fixture.ConnectionString());
+        ASSERT_TRUE(first.IsOpen());
+        for (int i = 1; i <= stored; ++i)
+            first.Request("/exchange/old/" + std::to_string(i) + "/");
+        first.Commit();
+    }
+    // A scan of its own, which remembers none of them; every other request is of a stored
+    // path, the rest of new ones, over several blocks.
+    Scan scan(fixture.ConnectionString(), stored);
+    ASSERT_TRUE(scan.IsOpen());
+    for (int i = 1; i <= 2 * stored; ++i)
+        scan.Request(i % 2 == 0 ? "/Exchange/Old/" + std::to_string(i / 2) + "/" : "/exchange/new/" + std::to_string(i) + "/");
+    scan.Commit();
+    EXPECT_EQ(Text(scan.Db(), QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_PATH")), std::to_string(2 * stored));
+    // The request of stored path n (row stored + 2n) names path n.
+    EXPECT_EQ(Text(scan.Db(), QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO i JOIN TOLVANE_TBL_PATH p "
+                                             "ON p.PATH_ID = i.OWA_ACCESS_URl_STEAM_ID WHERE p.PATH_NAME LIKE '/exchange/old/%' "
+                                             "AND i.rowid > %1 AND p.PATH_ID * 2 + %1 = i.rowid")
+                                  .arg(stored)),
+              std::to_string(stored));
+    ExpectOneRowAndEntryPerPath(scan.Db());
+}
