@@ -870,38 +870,11 @@ void EmbeddedDatabase::ClearIdCaches()
     hostIds.clear();
 }
 
-QuickLookup::QuickLookup(EmbeddedDatabase& db, const char* sql) : m_db(db)
+ConnectionBetweenWrites::ConnectionBetweenWrites(EmbeddedDatabase& db)
 {
     if (db.m_writes.HasFailed())
         db.WaitForWrites(); // throws the failure
-    m_lock = db.m_writes.ConnectionLock();
-    m_stmt = db.HeldHere(sql);
-}
-
-QuickLookup::~QuickLookup()
-{
-    if (m_stmt != nullptr)
-        sqlite3_reset(m_stmt);
-}
-
-QuickLookup& QuickLookup::Bind(int k, qint64 value)
-{
-    sqlite3_bind_int64(m_stmt, k, value);
-    return *this;
-}
-
-QuickLookup& QuickLookup::Bind(int k, std::string_view text)
-{
-    sqlite3_bind_text(m_stmt, k, text.data() != nullptr ? text.data() : "", int(text.size()), SQLITE_STATIC);
-    return *this;
-}
-
-bool QuickLookup::FirstInteger(qint64& value)
-{
-    if (!m_db.StepHere(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
-        return false;
-    value = sqlite3_column_int64(m_stmt, 0);
-    return true;
+    lock = db.m_writes.ConnectionLock();
 }
 
 HeldCall::~HeldCall()
@@ -930,7 +903,7 @@ HeldCall& HeldCall::BindBlob(int k, const void* bytes, int size)
 
 bool HeldCall::Next()
 {
-    return m_db.Step(m_stmt);
+    return Step();
 }
 
 qint64 HeldCall::Integer(int column) const
@@ -944,15 +917,20 @@ QByteArrayView HeldCall::Blob(int column) const
     return bytes != nullptr ? QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
+bool HeldCall::Step()
+{
+    return m_quick ? m_db.StepHere(m_stmt) : m_db.Step(m_stmt);
+}
+
 void HeldCall::Run()
 {
-    while (m_db.Step(m_stmt)) {
+    while (Step()) {
     }
 }
 
 bool HeldCall::FirstInteger(qint64& value)
 {
-    if (!m_db.Step(m_stmt) || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
+    if (!Step() || sqlite3_column_type(m_stmt, 0) == SQLITE_NULL)
         return false;
     value = sqlite3_column_int64(m_stmt, 0);
     return true;

@@ -134,7 +134,9 @@ public:
     sqlite3_stmt* HeldStatement(const char* sql) { return Held(sql); }
 
 private:
+    friend class HeldCall;
     friend class QuickLookup;
+    friend struct ConnectionBetweenWrites;
     static int Progress(void* self);
     // Held and Step without waiting for the queued writes.
     sqlite3_stmt* HeldHere(const char* sql);
@@ -166,29 +168,6 @@ private:
     std::unique_ptr<EmbeddedCheckpointThread> m_checkpoints;
 };
 
-// One look-up by one of the engine's held statements whose answer no write still queued can
-// change (a path by its hash: the paths of the queued writes wait in memory): it waits only
-// for the statement of the writes under way and holds the connection until it ends, calling
-// nothing else of it meanwhile. Bound as HeldCall binds.
-class QuickLookup
-{
-public:
-    QuickLookup(EmbeddedDatabase& db, const char* sql);
-    ~QuickLookup();
-    QuickLookup(const QuickLookup&) = delete;
-    QuickLookup& operator=(const QuickLookup&) = delete;
-
-    QuickLookup& Bind(int k, qint64 value);
-    QuickLookup& Bind(int k, std::string_view text);
-    // The first column of the first row as an integer; false when there is no row or it is NULL.
-    bool FirstInteger(qint64& value);
-
-private:
-    std::unique_lock<std::mutex> m_lock;
-    EmbeddedDatabase& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 // One call of one of the engine's held statements, bound directly: texts as UTF-8 that outlive
 // the call, integers as they are; reset when the call ends.
 class HeldCall
@@ -212,7 +191,34 @@ public:
     qint64 Integer(int column) const;
     QByteArrayView Blob(int column) const;
 
+protected:
+    // A call that does not wait for the queued writes (see QuickLookup).
+    HeldCall(EmbeddedDatabase& db, sqlite3_stmt* stmt, bool quick) : m_db(db), m_stmt(stmt), m_quick(quick) {}
+
 private:
+    bool Step();
+
     EmbeddedDatabase& m_db;
     sqlite3_stmt* m_stmt;
+    bool m_quick = false;
+};
+
+// The connection between two statements of the write thread, for a QuickLookup.
+struct ConnectionBetweenWrites
+{
+    explicit ConnectionBetweenWrites(EmbeddedDatabase& db);
+    std::unique_lock<std::mutex> lock;
+};
+
+// One call of one of the engine's held statements whose answer no write still queued can
+// change (a path by its hash: the paths of the queued writes wait in memory): it waits only
+// for the statement of the writes under way and holds the connection until it ends, calling
+// nothing else of it meanwhile.
+class QuickLookup : private ConnectionBetweenWrites, public HeldCall
+{
+public:
+    QuickLookup(EmbeddedDatabase& db, const char* sql)
+        : ConnectionBetweenWrites(db), HeldCall(db, db.HeldHere(sql), true)
+    {
+    }
 };
