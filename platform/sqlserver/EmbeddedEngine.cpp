@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -230,6 +232,7 @@ public:
         if (!m_db)
             return;
         std::shared_ptr<EmbeddedDatabase> db = std::move(m_db);
+        db->pathIdTable.OnFilterGrowing(nullptr); // the callback names this connection
         db->FlushInsertBatch();
         if (m_scanning) {
             try {
@@ -290,6 +293,18 @@ private:
             sqlite3_wal_autocheckpoint(db->Handle(), 0);
             db->CheckpointWhileScanning(true);
             SetCacheKiB(db->Handle(), kEmbeddedScanCacheKiB);
+            // The filter of stored paths grows with the paths: in the small page cache of a
+            // scan into empty tables it takes the place of pages, down to half the cache, so
+            // that the scan's memory stays the same as its logs grow. (The pages go first,
+            // and their memory back to the system, before the filter takes its own.)
+            EmbeddedDatabase* raw = db.get();
+            db->pathIdTable.OnFilterGrowing([this, raw](int kib) {
+                if (m_warm)
+                    return;
+                raw->WaitForWrites(); // the pragma is a statement of this connection too
+                SetCacheKiB(raw->Handle(), std::max(kEmbeddedScanCacheKiB / 2, kEmbeddedScanCacheKiB - kib));
+                malloc_trim(0);
+            });
             // Indexes an earlier scan did not live to build.
             db->BuildDeferredIndexes();
         }
@@ -298,12 +313,15 @@ private:
     // Rows into a table that holds rows already go into its indexes one by one, at places all
     // over them (each address's entries, say): those places stay in a page cache larger than
     // the small one of a scan into empty tables.
-    static void WarmUnlessDeferred(EmbeddedDatabase& db, bool deferred)
+    void WarmUnlessDeferred(EmbeddedDatabase& db, bool deferred)
     {
-        if (!deferred)
-            SetCacheKiB(db.Handle(), kEmbeddedFilledScanCacheKiB);
+        if (deferred)
+            return;
+        m_warm = true;
+        SetCacheKiB(db.Handle(), kEmbeddedFilledScanCacheKiB);
     }
     bool m_scanning = false;
+    bool m_warm = false;
     bool m_messageTableSeen = false;
     bool m_webTableSeen = false;
 

@@ -40,6 +40,7 @@ public:
     // So full that it should be built again, larger.
     bool Crowded() const;
     qint64 Entries() const { return m_entries; }
+    int KiB() const { return int(m_words.size() / 128); }
     // Writes the parts changed since the last save and the state (within the batch that
     // writes the paths, before it commits).
     void Save(EmbeddedDatabase& db);

@@ -209,6 +209,8 @@ void EmbeddedPathIds::MergeWhenMany(EmbeddedDatabase& db)
 
 void EmbeddedPathIds::GrowFilter(EmbeddedDatabase& db)
 {
+    if (m_onFilterGrowing)
+        m_onFilterGrowing(2 * m_filter.KiB()); // it doubles
     // The waiting entries are not in the tables yet.
     m_filter.Build(db, m_filter.Entries());
     for (const Entry& e : m_pending) {

@@ -21,6 +21,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     // Another statement of the connection, or another connection, may have stored paths: the
     // filter is brought up to date before the next look-up.
     void Recheck() { m_prepared = false; }
+    // Called with the memory the filter of stored paths is about to take (in KiB), before it
+    // takes it.
+    void OnFilterGrowing(std::function<void(int)> call) { m_onFilterGrowing = std::move(call); }
 
 private:
     void WritePending(EmbeddedDatabase& db);
@@ -72,6 +76,7 @@ private:
     EmbeddedRowBlock m_paths{"TOLVANE_TBL_PATH (PATH_ID, PATH_NAME)", 2, EmbeddedRowBlock::Check::MustBeNew, true};
     EmbeddedRowBlock m_entries{"tsn_path_ids_recent (hash, path_id)", 2, EmbeddedRowBlock::Check::MustBeNew};
     EmbeddedPathFilter m_filter;
+    std::function<void(int)> m_onFilterGrowing;
     qint64 m_recentCount = 0;
     qint64 m_nextId = 0; // 0: not read yet in this batch
     bool m_prepared = false;

@@ -19,7 +19,7 @@ class EmbeddedRowBlock
 {
 public:
     static constexpr int kRows = 32;
-    static constexpr int kBackgroundRows = 4096;
+    static constexpr int kBackgroundRows = 2048;
 
     enum class Check
     {
