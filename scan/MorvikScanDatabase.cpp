@@ -53,6 +53,13 @@ public:
     {
         return m_db.GetColumnValue(table, whereColumn, selectColumn, whereValue, exchangeId, value);
     }
+    bool GetUserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override
+    {
+        // A query of its own would commit the rows written so far, once for each new address.
+        IScanRowWriter* writer = Writer();
+        return writer == nullptr ? IScanDatabase::GetUserAddress(byMail, address, exchangeId, value)
+                                 : Written([&] { writer->UserAddress(exchangeId, byMail, address, value); });
+    }
     QString GetLastError() const override { return m_db.GetLastError(); }
     // The embedded engine writes the rows itself; the other engines take the procedures.
     bool InsertMessageLog(const MessageLogValues& v) override

@@ -34,6 +34,12 @@ bool IScanDatabase::InsertWebAccess(const WebAccessValues& v)
                        FromUtf8(v.iisServerName), FromUtf8(v.resource), FromUtf8(v.userName), FromUtf8(v.serverName)});
 }
 
+bool IScanDatabase::GetUserAddress(bool byMail, const QString& address, int exchangeId, QString& value)
+{
+    return GetColumnValue(ScanSql::kUserAddressTable, byMail ? ScanSql::kUserMailColumn : ScanSql::kUserNameColumn,
+                          byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, address, exchangeId, value);
+}
+
 std::unique_ptr<IScanDatabase> CreateScanDatabase()
 {
     if (Factory())

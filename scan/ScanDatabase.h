@@ -32,6 +32,10 @@ public:
     // (bound); the last row's value into value. Table and column names are the scan's constants.
     virtual bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
                                 const QString& whereValue, int exchangeId, QString& value) = 0;
+    // The directory's other address of a user: his name for a mail address (byMail) or his
+    // mail address for a name, as GetColumnValue finds it in the user address table. Where the
+    // rows are written in batches of the engine's own, the look-up leaves the batch open.
+    virtual bool GetUserAddress(bool byMail, const QString& address, int exchangeId, QString& value);
     // The last failure's text; not cleared by later successes.
     virtual QString GetLastError() const = 0;
 

@@ -831,9 +831,7 @@ bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value
     }
     ++m_nLookups;
     QString found;
-    const bool ran = db->GetColumnValue(ScanSql::kUserAddressTable, byMail ? ScanSql::kUserMailColumn : ScanSql::kUserNameColumn,
-                                        byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, FromUtf8(value),
-                                        exchangeId, found);
+    const bool ran = db->GetUserAddress(byMail, FromUtf8(value), exchangeId, found);
     if (!ran)
         return false; // a failed query finds nothing, and is asked again next time
     const auto stored = cache.insert(QByteArray(value.data(), qsizetype(value.size())), found.toUtf8());

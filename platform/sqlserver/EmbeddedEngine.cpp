@@ -278,6 +278,10 @@ public:
         db.EndInsertCall();
     }
     void CommitRows() override { Db()->FlushInsertBatch(); }
+    void UserAddress(qint64 exchangeId, bool byMail, const QString& address, QString& value) override
+    {
+        EmbeddedProcedures::UserAddress(*Db(), exchangeId, byMail, address, value);
+    }
 
 private:
     EmbeddedDatabase& ScanDb()

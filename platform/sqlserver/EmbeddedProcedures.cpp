@@ -546,6 +546,20 @@ void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& v, RowWrite wr
     });
 }
 
+void UserAddress(EmbeddedDatabase& db, qint64 exchangeId, bool byMail, const QString& address, QString& value)
+{
+    const QByteArray text = address.toUtf8();
+    QuickLookup rows(db, byMail ? "SELECT EXCHANGE_USER_NAME FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO "
+                                  "WHERE EXCHANGE_ID = ?1 AND EXCHANGE_USER_MAIL_ADDRESS = ?2"
+                                : "SELECT EXCHANGE_USER_MAIL_ADDRESS FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO "
+                                  "WHERE EXCHANGE_ID = ?1 AND EXCHANGE_USER_NAME = ?2");
+    rows.Bind(1, exchangeId).Bind(2, std::string_view(text.constData(), size_t(text.size())));
+    while (rows.Next()) {
+        const QByteArrayView found = rows.Blob(0);
+        value = QString::fromUtf8(found.data(), found.size());
+    }
+}
+
 void GatherInIndexOrder(EmbeddedDatabase& db, ScanTable table)
 {
     if (table == ScanTable::MessageLog) // (EXCHANGE_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_RECIP_ADD_ID), then the sender

@@ -28,6 +28,10 @@ enum class RowWrite
 };
 void InsertMessageLog(EmbeddedDatabase& db, const MessageLogValues& v, RowWrite write);
 void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values, RowWrite write);
+// The directory's name of the user with this mail address (byMail), or the mail address of
+// the user of this name: the last row's, value unchanged when none. The directory's table is
+// not one the scan writes: it is read between the queued writes, in the open insert batch.
+void UserAddress(EmbeddedDatabase& db, qint64 exchangeId, bool byMail, const QString& address, QString& value);
 // A scan into a table whose indexes take each row as it comes (the table held rows already)
 // writes the rows it gathers in the order of the table's most scattered index: the entries of
 // one recipient (of one web-mail user) go in together, instead of each at a page of its own.

@@ -43,4 +43,8 @@ public:
     virtual void InsertWebAccess(const WebAccessValues& values) = 0;
     // Commits the rows written so far.
     virtual void CommitRows() = 0;
+    // The directory's name of the user with this mail address (byMail), or his mail address
+    // for a name; the last of several, unchanged when none. The rows written so far stay in
+    // their batch.
+    virtual void UserAddress(qint64 exchangeId, bool byMail, const QString& address, QString& value) = 0;
 };

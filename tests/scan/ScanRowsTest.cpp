@@ -112,6 +112,7 @@ struct LogSet
     int generation;
     QList<QPair<QString, QByteArray>> tracking; // file name, content
     QList<QPair<QString, QByteArray>> web;
+    QList<QPair<QString, QString>> users = {}; // the directory's: name, mail address
 };
 
 QByteArray GeneratedFile(void (*write)(const QString&, long, long), long lines)
@@ -197,6 +198,15 @@ QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, 
             home.WriteFile("web/" + f.first, f.second);
         QDir().mkpath(home.Path() + "tracking");
         QDir().mkpath(home.Path() + "web");
+        if (!set.users.isEmpty()) {
+            CDatabase users;
+            users.OpenEx(fixture.ConnectionString());
+            for (const auto& [name, mail] : set.users)
+                users.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, "
+                                                "EXCHANGE_USER_NAME, EXCHANGE_USER_MAIL_ADDRESS, "
+                                                "IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, ?, ?, 0)"),
+                                 {SqlParam(name), SqlParam(mail)});
+        }
         GetScanServices().getExchangeGeneration = [&set](int&) { return set.generation; };
         for (int pass = 1; pass <= 2; ++pass) {
             std::unique_ptr<IScanDatabase> db = make();
@@ -262,6 +272,28 @@ TEST(ScanRows, WebValuesBeyondAsciiAreStoredAsTheyAlwaysWere)
             out.write(direct);
     }
     EXPECT_EQ(Digest(direct), QByteArray("8de61aa87729997312ae9f146d25d53c807f54b94a71521a598d986248972b9e"));
+    GetScanServices() = ScanServices();
+}
+
+// Senders and recipients named by the directory (an X.500 address, a name without a domain)
+// are stored with the address the directory gives them, however the scan asks for it.
+TEST(ScanRows, AddressesTheDirectoryResolvesAreTheSameOnBothPaths)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    QList<LogSet> sets = LogSets();
+    const LogSet classic = sets[1];
+    QByteArray lines = classic.tracking.first().second;
+    lines += "2009-5-2\t2:0:0 GMT\t10.0.0.5\tclient1\t-\tSRV1\t10.0.0.9\tBERT\t1028\t<c3@corp>\t0\t0\t"
+             "2048\t1\t-\t0\tVersion: 6.0\t-\tx\t/o=Corp/ou=AG/cn=Recipients/cn=Carl\t\r\n";
+    const QList<LogSet> named{{0, {{classic.tracking.first().first, lines}}, {}, {{"Anna", "Anna.Berg@corp.example"},
+                                                                                 {"bert", "Bert.Ohm@corp.example"},
+                                                                                 {"Carl", "carl@corp.example"}}}};
+    QByteArray directIndexes, procedureIndexes;
+    const QByteArray direct = ScanAll([] { return CreateMorvikScanDatabase(); }, directIndexes, named);
+    EXPECT_EQ(direct, ScanAll([] { return std::make_unique<ProcedureScanDatabase>(); }, procedureIndexes, named));
+    EXPECT_TRUE(direct.contains("Anna.Berg@corp.example")) << direct.constData();
+    EXPECT_TRUE(direct.contains("Bert.Ohm@corp.example")) << direct.constData();
     GetScanServices() = ScanServices();
 }
 
