@@ -14,14 +14,15 @@ constexpr int kPartBytes = 4096; // a row of its own within a page, whatever the
 constexpr qint64 kWordsPerPart = kPartBytes / 8;
 constexpr qint64 kBitsPerPart = kPartBytes * 8;
 // From 128 KiB up to 16 MiB: a filter that holds more hashes than it has room for says "may
-// hold" more often, which costs look-ups, not memory.
+// hold" more often (about one in forty at eight bits a hash), which costs look-ups, not memory.
 constexpr qint64 kMinParts = 32;
 constexpr qint64 kMaxParts = 4096;
-// Built with at least ten bits a hash (one false "may hold" in about a hundred), built again,
-// twice as large, below six (one in eleven): a false answer costs a look-up, and a filter of
-// millions of paths stays a few megabytes.
-constexpr qint64 kBuildBitsPerEntry = 10;
-constexpr qint64 kCrowdedBitsPerEntry = 6;
+// Built with at least sixteen bits a hash (one false "may hold" in about two thousand); built
+// again, twice as large, below eight. Each false answer is a look-up that waits for the write
+// under way: at fewer bits a scan into a table of millions of paths spends more time on them
+// than on its new rows.
+constexpr qint64 kBuildBitsPerEntry = 16;
+constexpr qint64 kCrowdedBitsPerEntry = 8;
 // A hash's bits lie in one block of eight words (a cache line), a bit in each.
 constexpr size_t kBlockWords = 8;
 // The placement of the bits, kept with the filter: a filter of another placement is built again.
