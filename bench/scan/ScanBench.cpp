@@ -14,7 +14,8 @@
 //       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
 //       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --part measures
 //       only the parts named (all three by default). Each speed is measured n times (2 by
-//       default), the scan and its references taking turns; the fastest run of each counts.
+//       default), the scan and its references taking turns, the nightly's from its first scan
+//       on; the fastest run of each counts.
 //   bench_scan --scan w3c|tracking <program folder>   (the scanner alone; used by the above)
 //   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
 //   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
@@ -200,6 +201,12 @@ public:
         return folder;
     }
 
+    static void KeepFaster(ProcessRun& best, const ProcessRun& run)
+    {
+        if (best.seconds <= 0 || run.seconds < best.seconds)
+            best = run;
+    }
+
     // The scheduled scan of a folder; exits the bench when it failed.
     ProcessRun Scheduled(const BenchProgramFolder& folder, const QString& schedule, const QString& fromDay = {})
     {
@@ -246,10 +253,6 @@ public:
     {
         const QString log = m_dir + QStringLiteral("/%1-%2.log").arg(QLatin1String(kind.name)).arg(lines);
         kind.write(log, lines, 0);
-        const auto keepFaster = [](ProcessRun& best, const ProcessRun& run) {
-            if (best.seconds <= 0 || run.seconds < best.seconds)
-                best = run;
-        };
         ProcessRun scan, import;
         QList<AnalyserRun> analysers;
         QStringList missing;
@@ -257,7 +260,7 @@ public:
         long long rows = 0;
         for (int r = 0; r < m_repeat; ++r) {
             auto folder = FolderOf(kind, log);
-            keepFaster(scan, Scheduled(*folder, QStringLiteral("bench")));
+            KeepFaster(scan, Scheduled(*folder, QStringLiteral("bench")));
             rows = folder->Value(QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind)).toLongLong();
             if (IsWeb(kind)) {
                 missing.clear();
@@ -266,10 +269,10 @@ public:
                     if (a >= analysers.size())
                         analysers.append(runs[a]);
                     else
-                        keepFaster(analysers[a].run, runs[a].run);
+                        KeepFaster(analysers[a].run, runs[a].run);
                 }
             }
-            keepFaster(import, ImportReference(folder->DatabaseFile(), kind.tables, m_dir).Run());
+            KeepFaster(import, ImportReference(folder->DatabaseFile(), kind.tables, m_dir).Run());
             Remove(folder);
             auto alone = FolderOf(kind, log);
             const ScannerRun run = RunScanner(kind, *alone);
@@ -328,7 +331,8 @@ public:
     }
 
     // A database of many rows, then the next night's log of new lines, scanned twice: its speed
-    // a line against the first scan's, and no row stored twice.
+    // a line against the first scan's, and no row stored twice. Measured n times from a new
+    // folder each, the fastest first scan and the fastest nights counting.
     void Nightly(const Kind& kind)
     {
         const long base = Lines(10000000), nightly = Lines(300000);
@@ -337,17 +341,25 @@ public:
             m_first300k[IsWeb(kind)] = Scheduled(*first, QStringLiteral("bench")).seconds;
             Remove(first);
         }
-        auto folder = Folder(kind, base);
-        const ProcessRun load = Scheduled(*folder, QStringLiteral("load"));
-        QFile::remove(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0));
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind);
-        const long long before = folder->Value(count).toLongLong();
-        kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, base), nightly, base);
-        const QString day = QDate(2009, 5, 1).addDays(base / 86400).toString(QStringLiteral("yyyy-MM-dd"));
-        const ProcessRun night = Scheduled(*folder, QStringLiteral("nightly"), day);
-        const long long after = folder->Value(count).toLongLong();
-        const ProcessRun again = Scheduled(*folder, QStringLiteral("nightly"), day);
-        const long long twice = folder->Value(count).toLongLong();
+        ProcessRun load, night, again;
+        long long before = 0, after = 0, twice = 0;
+        bool everyLine = true, noneTwice = true;
+        for (int r = 0; r < m_repeat; ++r) {
+            auto folder = Folder(kind, base);
+            KeepFaster(load, Scheduled(*folder, QStringLiteral("load")));
+            QFile::remove(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0));
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind);
+            before = folder->Value(count).toLongLong();
+            kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, base), nightly, base);
+            const QString day = QDate(2009, 5, 1).addDays(base / 86400).toString(QStringLiteral("yyyy-MM-dd"));
+            KeepFaster(night, Scheduled(*folder, QStringLiteral("nightly"), day));
+            after = folder->Value(count).toLongLong();
+            KeepFaster(again, Scheduled(*folder, QStringLiteral("nightly"), day));
+            twice = folder->Value(count).toLongLong();
+            everyLine = everyLine && after - before == nightly;
+            noneTwice = noneTwice && twice == after;
+            Remove(folder);
+        }
         const double first = m_first300k[IsWeb(kind)];
         const double perLine = night.seconds / nightly;
         Print(QStringLiteral("  the first scan, %1 lines into the empty database: %2 (%3 lines/s)")
@@ -363,9 +375,8 @@ public:
         Print(QStringLiteral("  the same night scanned again: %1; rows before %2, after %3 (%4), and after the second "
                              "scan %5")
                   .arg(Seconds(again), Number(before), Number(after))
-                  .arg(after - before == nightly ? QStringLiteral("every new line") : QStringLiteral("NOT every new line"))
-                  .arg(twice == after ? QStringLiteral("the same: no row twice") : QStringLiteral("DIFFERENT: ") + Number(twice)));
-        Remove(folder);
+                  .arg(everyLine ? QStringLiteral("every new line") : QStringLiteral("NOT every new line"))
+                  .arg(noneTwice ? QStringLiteral("the same: no row twice") : QStringLiteral("DIFFERENT: ") + Number(twice)));
     }
 
 private:
