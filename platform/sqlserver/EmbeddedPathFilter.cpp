@@ -138,7 +138,18 @@ bool EmbeddedPathFilter::Load(EmbeddedDatabase& db, qint64 generation, qint64 pa
 void EmbeddedPathFilter::Build(EmbeddedDatabase& db, qint64 entries)
 {
     const qint64 largest = LargestPathId(db);
-    Resize(PartsFor(std::max(entries, largest)));
+    Fill(db, PartsFor(std::max(entries, largest)), largest);
+}
+
+void EmbeddedPathFilter::Grow(EmbeddedDatabase& db)
+{
+    // Twice the parts of one crowded below eight bits a hash give sixteen again.
+    Fill(db, std::min(kMaxParts, 2 * qint64(m_dirty.size())), LargestPathId(db));
+}
+
+void EmbeddedPathFilter::Fill(EmbeddedDatabase& db, qint64 parts, qint64 largest)
+{
+    Resize(parts);
     m_entries = 0;
     m_covers = largest;
     m_generation = 0; // none saved yet

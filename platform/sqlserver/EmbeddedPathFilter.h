@@ -33,6 +33,9 @@ public:
     void Refresh(EmbeddedDatabase& db);
     // Builds the filter from the look-up tables, large enough for at least entries hashes.
     void Build(EmbeddedDatabase& db, qint64 entries);
+    // Builds it again twice as large (when Crowded), and the memory it then takes.
+    void Grow(EmbeddedDatabase& db);
+    int GrownKiB() const { return 2 * KiB(); }
 
     bool MayHold(qint64 hash) const;
     // Enters the hash of the path of this id.
@@ -47,6 +50,8 @@ public:
 
 private:
     bool Load(EmbeddedDatabase& db, qint64 generation, qint64 parts);
+    // Builds it in this many parts, covering the paths up to the largest id.
+    void Fill(EmbeddedDatabase& db, qint64 parts, qint64 largest);
     void Resize(qint64 parts);
     // The first word of a hash's block, from the mixed hash's high bits.
     size_t BlockOf(quint64 mixed) const { return size_t(mixed >> m_shift) * 8; }

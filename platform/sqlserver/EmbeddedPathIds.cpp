@@ -210,9 +210,9 @@ void EmbeddedPathIds::MergeWhenMany(EmbeddedDatabase& db)
 void EmbeddedPathIds::GrowFilter(EmbeddedDatabase& db)
 {
     if (m_onFilterGrowing)
-        m_onFilterGrowing(2 * m_filter.KiB()); // it doubles
+        m_onFilterGrowing(m_filter.GrownKiB());
     // The waiting entries are not in the tables yet.
-    m_filter.Build(db, m_filter.Entries());
+    m_filter.Grow(db);
     for (const Entry& e : m_pending) {
         if (e.id != 0)
             m_filter.Add(e.hash, e.id);
