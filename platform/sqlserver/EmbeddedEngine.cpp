@@ -305,7 +305,6 @@ private:
             db->pathIdTable.OnFilterGrowing([this, raw](int kib) {
                 if (m_warm)
                     return;
-                raw->WaitForWrites(); // the pragma is a statement of this connection too
                 SetCacheKiB(raw->Handle(), std::max(kEmbeddedScanCacheKiB / 2, kEmbeddedScanCacheKiB - kib));
                 malloc_trim(0);
             });

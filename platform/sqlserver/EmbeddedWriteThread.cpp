@@ -68,6 +68,10 @@ void EmbeddedWriteThread::Queue(Write write)
 
 int EmbeddedWriteThread::Wait()
 {
+    // Asked before every step and every value a reader takes: with nothing queued and no
+    // failure to report, without the lock. (A failure is stored before its write counts done.)
+    if (IsIdle() && !HasFailed())
+        return 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [this] { return m_inFlight.load(std::memory_order_acquire) == 0; });
     const int failure = m_failure;
@@ -78,6 +82,8 @@ int EmbeddedWriteThread::Wait()
 
 void EmbeddedWriteThread::WaitIdle()
 {
+    if (IsIdle())
+        return;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [this] { return m_inFlight.load(std::memory_order_acquire) == 0; });
 }
