@@ -55,7 +55,7 @@ EmbeddedRowBlock::EmbeddedRowBlock(const char* target, int columns, Check check,
       m_rowSql(InsertSql(target, columns, 1, check == Check::PassOverStored)),
       m_strictSql(InsertSql(target, columns, 1, false))
 {
-    m_values.reserve(size_t((inBackground ? kBackgroundRows : kRows) * columns));
+    m_values.reserve(BlockRows() * size_t(columns));
 }
 
 EmbeddedRowBlock& EmbeddedRowBlock::Add(qint64 value)
@@ -73,7 +73,7 @@ EmbeddedRowBlock& EmbeddedRowBlock::Add(std::string_view text)
 
 void EmbeddedRowBlock::EndRow(EmbeddedDatabase& db)
 {
-    if (Rows() >= size_t(m_inBackground ? kBackgroundRows : kRows)) {
+    if (Rows() >= BlockRows()) {
         if (m_inBackground)
             Queue(db);
         else
@@ -134,7 +134,7 @@ void EmbeddedRowBlock::Queue(EmbeddedDatabase& db)
         return 0;
     });
     m_values = {};
-    m_values.reserve(size_t(kBackgroundRows * m_columns));
+    m_values.reserve(BlockRows() * size_t(m_columns));
     m_texts = {};
 }
 

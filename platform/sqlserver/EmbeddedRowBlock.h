@@ -2,8 +2,8 @@
 // Internal to the embedded engine: rows of one table gathered in memory and written by
 // statements of many rows. For the small rows of a scan SQLite spends as much on running a
 // statement as on storing its row; a statement of kRows rows shares that among them.
-// A block may be written in the background: the connection's write thread stores each
-// kBackgroundRows rows while the caller gathers the next ones.
+// A block may be written in the background: the connection's write thread stores each full
+// block (kBackgroundRows rows, kOrderedRows in index order) while the caller gathers the next.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -20,6 +20,11 @@ class EmbeddedRowBlock
 public:
     static constexpr int kRows = 32;
     static constexpr int kBackgroundRows = 2048;
+    // Blocks written in index order (into a table that holds rows already) hold more rows:
+    // more of them share a place of the index. (A quarter as many cost a nightly scan into
+    // ten million rows a tenth more time; four times as many, more again, its last block
+    // being written after the log is read.)
+    static constexpr int kOrderedRows = 8192;
 
     enum class Check
     {
@@ -63,6 +68,8 @@ public:
 
 private:
     size_t Rows() const { return m_values.size() / size_t(m_columns); }
+    // The rows of a full block.
+    size_t BlockRows() const { return size_t(!m_inBackground ? kRows : m_order.empty() ? kBackgroundRows : kOrderedRows); }
     // Binds rows [first, first + count) to a statement of count rows and runs it.
     void Run(EmbeddedDatabase& db, const QByteArray& sql, size_t first, size_t count);
     // Writes the first rows gathered.

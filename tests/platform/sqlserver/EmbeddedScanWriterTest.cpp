@@ -297,7 +297,7 @@ TEST(EmbeddedScanWriter, ARowTheWriteThreadCannotStoreFailsItsBatchAndTheNextBat
 TEST(EmbeddedScanWriter, StoredPathsAreFoundWhileTheWriteThreadStoresRows)
 {
     EmbeddedTestDatabase fixture;
-    const int stored = EmbeddedRowBlock::kBackgroundRows + 100;
+    const int stored = EmbeddedRowBlock::kOrderedRows + 100; // the blocks into a filled table
     {
         Scan first(fixture.ConnectionString());
         ASSERT_TRUE(first.IsOpen());
