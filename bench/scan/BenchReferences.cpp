@@ -5,8 +5,14 @@
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -86,6 +92,96 @@ ProcessRun ImportReference::Run() const
     const QString refDb = m_dir + QStringLiteral("/reference.db");
     Sqlite(refDb, m_schema, m_dir);
     return Sqlite(refDb, m_import, m_dir);
+}
+
+namespace {
+
+bool Exec(sqlite3* db, const QString& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "sqlite: %s in %s\n", error != nullptr ? error : "?", qPrintable(sql));
+    sqlite3_free(error);
+    return false;
+}
+
+QString Single(sqlite3* db, const QString& sql)
+{
+    QString value;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// The columns a row is given (not the generated ones), quoted.
+QString Columns(sqlite3* db, const QString& table)
+{
+    return Single(db, QStringLiteral("SELECT group_concat('\"' || name || '\"', ',') FROM pragma_table_xinfo('%1') "
+                                     "WHERE hidden = 0").arg(table));
+}
+
+sqlite3* OpenWithFunctions(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: cannot open %s\n", qPrintable(file));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    RegisterEmbeddedFunctions(db);
+    return db;
+}
+
+} // namespace
+
+int SqliteAloneChild(const QString& after, const QString& before, const QStringList& tables)
+{
+    const QString rows = before + QStringLiteral(".night");
+    QFile::remove(rows);
+    {
+        sqlite3* from = OpenWithFunctions(before);
+        sqlite3* to = from != nullptr ? OpenWithFunctions(after) : nullptr;
+        bool copied = to != nullptr && Exec(to, QStringLiteral("ATTACH '%1' AS night").arg(rows));
+        for (const QString& table : tables) {
+            if (!copied)
+                break;
+            const QString columns = Columns(to, table);
+            const QString last = Single(from, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(table));
+            copied = Exec(to, QStringLiteral("CREATE TABLE night.\"%1\" AS SELECT %2 FROM \"%1\" NOT INDEXED WHERE rowid > %3 "
+                                             "ORDER BY rowid").arg(table, columns, last));
+        }
+        sqlite3_close(from);
+        sqlite3_close(to);
+        if (!copied)
+            return 1;
+    }
+    ::sync(); // as a process of the bench starts: what was written is on disk
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = OpenWithFunctions(before);
+    if (db == nullptr)
+        return 1;
+    ApplyEmbeddedFileSettings(db);
+    SetCacheKiB(db, kEmbeddedFilledScanCacheKiB);
+    bool done = Exec(db, QStringLiteral("ATTACH '%1' AS night").arg(rows)) && Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    for (const QString& table : tables) {
+        if (!done)
+            break;
+        const QString columns = Columns(db, table);
+        done = Exec(db, QStringLiteral("INSERT OR IGNORE INTO main.\"%1\" (%2) SELECT %2 FROM night.\"%1\" ORDER BY rowid")
+                            .arg(table, columns));
+    }
+    done = done && Exec(db, QStringLiteral("COMMIT")) && Exec(db, QStringLiteral("DETACH night"));
+    sqlite3_close(db);
+    const double seconds = t.elapsed() / 1000.0;
+    QFile::remove(rows);
+    if (!done)
+        return 1;
+    std::printf("%.3f\n", seconds);
+    return 0;
 }
 
 QList<AnalyserRun> RunWebAnalysers(const QString& log, const QString& dir, QStringList& missing)

@@ -4,7 +4,9 @@
 //    with the same tables, keys and indexes, and with the scan's page size, page cache, journal
 //    and synchronous setting;
 //  - web-log analysers (GoAccess; lnav and Webalizer where installed) reading the same W3C log
-//    into their reports.
+//    into their reports;
+//  - for a night's scan into a database of many rows, SQLite itself putting the rows that the
+//    night stored into the database as it was before it.
 
 #include "BenchProcess.h"
 
@@ -39,3 +41,11 @@ struct AnalyserRun
 };
 // GoAccess first; an analyser that is not installed is left out (and named in missing).
 QList<AnalyserRun> RunWebAnalysers(const QString& log, const QString& dir, QStringList& missing);
+
+// SQLite alone, for the night's scan that turned the database before into after: the rows it
+// stored in tables (those past the largest rowid of each in before) are copied into a database
+// of their own, then put into before by one INSERT ... SELECT each, in the order they were
+// stored, in one transaction, through a connection with the scan's settings and the engine's
+// collations. Prints the seconds from opening before to its close (which copies the night's
+// pages into the file and removes the WAL). 0: done.
+int SqliteAloneChild(const QString& after, const QString& before, const QStringList& tables);

@@ -7,7 +7,8 @@
 //  - the scanner alone (the call that reads the log folder) against the same references;
 //  - the peak memory of the scheduled scan at several log sizes;
 //  - the next night's scan of new lines into a database that holds many rows already, against
-//    the first scan of as many lines into an empty one.
+//    the first scan of as many lines into an empty one, and against SQLite itself putting the
+//    rows the night stored into the database as it was.
 // Ratios above 1 mean the scan is slower than its reference.
 //
 //   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]
@@ -20,6 +21,7 @@
 //   bench_scan --log w3c|tracking <file> <lines> [first line]   (a generated log, to profile)
 //   bench_scan --folder w3c|tracking <folder> <lines>   (a program folder with a generated log and
 //       the full scan schedule "bench", to profile: TESSARIN_HOME=<folder> tessarin ^bench)
+//   bench_scan --alone w3c|tracking <database after> <database before>   (SQLite alone; used by the above)
 
 #include "../../tests/scan/GeneratedLogs.h"
 
@@ -59,13 +61,16 @@ struct Kind
     const char* caption; // as the report says it
     void (*write)(const QString&, long, long);
     QStringList tables; // the tables the scan fills, for the import reference
+    QStringList night;  // the tables that take the rows of a night, for SQLite alone
 };
 
 const Kind kWeb{"w3c", "web-mail (W3C) log", WriteGeneratedW3cLog,
                 {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST", "TOLVANE_TBL_PATH",
-                 "TOLVANE_TBL_IIS_LOG_FILE_INFO"}};
+                 "TOLVANE_TBL_IIS_LOG_FILE_INFO"},
+                {"TOLVANE_TBL_PATH", "TOLVANE_TBL_IIS_LOG_FILE_INFO"}};
 const Kind kTracking{"tracking", "message-tracking log", WriteGeneratedTrackingLog,
-                     {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}};
+                     {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"},
+                     {"TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}};
 
 bool IsWeb(const Kind& kind)
 {
@@ -330,6 +335,21 @@ public:
                   .arg((peaks.last().second - peaks.first().second) / 1024.0, 0, 'f', 1));
     }
 
+    // The child that puts the night's rows into the database before it; its own figure (the
+    // seconds of SQLite's work, not its copy of the rows) in seconds.
+    ProcessRun SqliteAlone(const Kind& kind, const QString& after, const QString& before)
+    {
+        QStringList args{QStringLiteral("--alone"), QLatin1String(kind.name), after, before};
+        ProcessRun run = RunProcess({QCoreApplication::applicationFilePath(), args, {}, {}, true});
+        bool ok = false;
+        run.seconds = QString::fromUtf8(run.output).trimmed().toDouble(&ok);
+        if (!run.started || run.exitCode != 0 || !ok) {
+            std::fprintf(stderr, "SQLite alone failed: %s\n", run.errors.constData());
+            Fail();
+        }
+        return run;
+    }
+
     // A database of many rows, then the next night's log of new lines, scanned twice: its speed
     // a line against the first scan's, and no row stored twice. Measured n times from a new
     // folder each, the fastest first scan and the fastest nights counting.
@@ -341,7 +361,7 @@ public:
             m_first300k[IsWeb(kind)] = Scheduled(*first, QStringLiteral("bench")).seconds;
             Remove(first);
         }
-        ProcessRun load, night, again;
+        ProcessRun load, night, again, alone;
         long long before = 0, after = 0, twice = 0;
         bool everyLine = true, noneTwice = true;
         for (int r = 0; r < m_repeat; ++r) {
@@ -350,10 +370,17 @@ public:
             QFile::remove(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, 0));
             const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind);
             before = folder->Value(count).toLongLong();
+            const QString asItWas = folder->Path() + QStringLiteral("/before.db");
+            if (!QFile::copy(folder->DatabaseFile(), asItWas)) {
+                std::fprintf(stderr, "the database could not be copied\n");
+                Fail();
+            }
             kind.write(LogFolder(kind, *folder) + QLatin1Char('/') + LogName(kind, base), nightly, base);
             const QString day = QDate(2009, 5, 1).addDays(base / 86400).toString(QStringLiteral("yyyy-MM-dd"));
             KeepFaster(night, Scheduled(*folder, QStringLiteral("nightly"), day));
             after = folder->Value(count).toLongLong();
+            KeepFaster(alone, SqliteAlone(kind, folder->DatabaseFile(), asItWas));
+            QFile::remove(asItWas);
             KeepFaster(again, Scheduled(*folder, QStringLiteral("nightly"), day));
             twice = folder->Value(count).toLongLong();
             everyLine = everyLine && after - before == nightly;
@@ -372,6 +399,10 @@ public:
                   .arg(Ratio(perLine, load.seconds / base), 0, 'f', 2)
                   .arg(Ratio(night.seconds, first), 0, 'f', 2)
                   .arg(first, 0, 'f', 2));
+        Print(QStringLiteral("  SQLite alone, the rows the night stored put by INSERT ... SELECT into the database as it "
+                             "was, from its opening to its close: %1 s; the night takes %2 times as long")
+                  .arg(alone.seconds, 0, 'f', 2)
+                  .arg(Ratio(night.seconds, alone.seconds), 0, 'f', 2));
         Print(QStringLiteral("  the same night scanned again: %1; rows before %2, after %3 (%4), and after the second "
                              "scan %5")
                   .arg(Seconds(again), Number(before), Number(after))
@@ -401,6 +432,8 @@ int main(int argc, char** argv)
             args[3], args[4].toLong(), args.size() == 6 ? args[5].toLong() : 0);
         return 0;
     }
+    if (args.size() == 5 && args[1] == QLatin1String("--alone"))
+        return SqliteAloneChild(args[3], args[4], (args[2] == QLatin1String("tracking") ? kTracking : kWeb).night);
     if (args.size() == 5 && args[1] == QLatin1String("--folder")) {
         const Kind& kind = args[2] == QLatin1String("tracking") ? kTracking : kWeb;
         BenchProgramFolder folder(args[3]);
