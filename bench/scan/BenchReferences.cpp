@@ -141,6 +141,7 @@ int SqliteAloneChild(const QString& after, const QString& before, const QStringL
 {
     const QString rows = before + QStringLiteral(".night");
     QFile::remove(rows);
+    QStringList columns; // of each table, as copied
     {
         sqlite3* from = OpenWithFunctions(before);
         sqlite3* to = from != nullptr ? OpenWithFunctions(after) : nullptr;
@@ -148,10 +149,10 @@ int SqliteAloneChild(const QString& after, const QString& before, const QStringL
         for (const QString& table : tables) {
             if (!copied)
                 break;
-            const QString columns = Columns(to, table);
+            columns << Columns(to, table);
             const QString last = Single(from, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(table));
             copied = Exec(to, QStringLiteral("CREATE TABLE night.\"%1\" AS SELECT %2 FROM \"%1\" NOT INDEXED WHERE rowid > %3 "
-                                             "ORDER BY rowid").arg(table, columns, last));
+                                             "ORDER BY rowid").arg(table, columns.last(), last));
         }
         sqlite3_close(from);
         sqlite3_close(to);
@@ -167,13 +168,9 @@ int SqliteAloneChild(const QString& after, const QString& before, const QStringL
     ApplyEmbeddedFileSettings(db);
     SetCacheKiB(db, kEmbeddedFilledScanCacheKiB);
     bool done = Exec(db, QStringLiteral("ATTACH '%1' AS night").arg(rows)) && Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
-    for (const QString& table : tables) {
-        if (!done)
-            break;
-        const QString columns = Columns(db, table);
+    for (qsizetype i = 0; done && i < tables.size(); ++i)
         done = Exec(db, QStringLiteral("INSERT OR IGNORE INTO main.\"%1\" (%2) SELECT %2 FROM night.\"%1\" ORDER BY rowid")
-                            .arg(table, columns));
-    }
+                            .arg(tables.at(i), columns.at(i)));
     done = done && Exec(db, QStringLiteral("COMMIT")) && Exec(db, QStringLiteral("DETACH night"));
     sqlite3_close(db);
     const double seconds = t.elapsed() / 1000.0;
