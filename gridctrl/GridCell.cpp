@@ -69,7 +69,7 @@ QFont CGridCell::GetFontObject() const
 
 CInPlaceEdit* CGridCell::GetEditWnd() const
 {
-    return m_pEditWnd.data();
+    return m_pRare ? m_pRare->editWnd.data() : nullptr;
 }
 
 UINT CGridCell::GetMargin() const
@@ -87,7 +87,8 @@ void CGridCell::Reset()
     m_nImage = -1;
     m_pGrid = nullptr;
     m_bEditing = false;
-    m_pEditWnd = nullptr;
+    if (m_pRare)
+        m_pRare->editWnd = nullptr;
     m_nFormat = static_cast<DWORD>(-1);
     m_crBkClr = CLR_DEFAULT;
     m_crFgClr = CLR_DEFAULT;
@@ -98,8 +99,8 @@ void CGridCell::Reset()
 BOOL CGridCell::Edit(int nRow, int nCol, const CGridRect& rect, const QPoint& point, UINT nID, UINT nChar)
 {
     if (m_bEditing) {
-        if (m_pEditWnd)
-            m_pEditWnd->SendChar(nChar);
+        if (CInPlaceEdit* editor = GetEditWnd())
+            editor->SendChar(nChar);
         return TRUE;
     }
     CGridCtrl* pGrid = GetGrid();
@@ -113,19 +114,20 @@ BOOL CGridCell::Edit(int nRow, int nCol, const CGridRect& rect, const QPoint& po
         align = Qt::AlignHCenter;
     m_bEditing = true;
     // The editor deletes itself when its window closes.
-    m_pEditWnd = new CInPlaceEdit(pGrid, rect, align, nID, nRow, nCol, GetText(), nChar);
+    Rare().editWnd = new CInPlaceEdit(pGrid, rect, align, nID, nRow, nCol, GetText(), nChar);
     return TRUE;
 }
 
 void CGridCell::EndEdit()
 {
-    if (m_pEditWnd)
-        m_pEditWnd->EndEdit();
+    if (CInPlaceEdit* editor = GetEditWnd())
+        editor->EndEdit();
 }
 
 void CGridCell::OnEndEdit()
 {
-    m_pEditWnd = nullptr;
+    if (m_pRare)
+        m_pRare->editWnd = nullptr;
     m_bEditing = false;
 }
 

@@ -5,9 +5,6 @@
 
 #include "gridctrl/GridCellBase.h"
 
-#include <QPointer>
-
-#include <array>
 #include <memory>
 
 class CGridCell : public CGridCellBase
@@ -26,31 +23,31 @@ public:
     void SetMargin(UINT nMargin) override { m_nMargin = nMargin; }
     void SetGrid(CGridCtrl* pGrid) override { m_pGrid = pGrid; }
     void SetCoords(int, int) override {}
-    void SetTag(const QString& tag) override { m_strTag = tag; }
-    void SetImageFile(const QString& file) override { m_strImageFile = file; }
-    void SetImageHeight(int v) override { m_nValues[0] = v; }
-    void SetImageWidth(int v) override { m_nValues[1] = v; }
-    void SetExtraValue3(int v) override { m_nValues[2] = v; }
-    void SetExtraValue4(int v) override { m_nValues[3] = v; }
-    void SetExtraValue5(int v) override { m_nValues[4] = v; }
-    void SetExtraValue6(int v) override { m_nValues[5] = v; }
-    void SetExtraValue7(int v) override { m_nValues[6] = v; }
-    void SetExtraValue8(int v) override { m_nValues[7] = v; }
-    void SetExtraValue9(int v) override { m_nValues[8] = v; }
+    void SetTag(const QString& tag) override { SetRare(&CGridCellRare::tag, tag); }
+    void SetImageFile(const QString& file) override { SetRare(&CGridCellRare::imageFile, file); }
+    void SetImageHeight(int v) override { SetValue(0, v); }
+    void SetImageWidth(int v) override { SetValue(1, v); }
+    void SetExtraValue3(int v) override { SetValue(2, v); }
+    void SetExtraValue4(int v) override { SetValue(3, v); }
+    void SetExtraValue5(int v) override { SetValue(4, v); }
+    void SetExtraValue6(int v) override { SetValue(5, v); }
+    void SetExtraValue7(int v) override { SetValue(6, v); }
+    void SetExtraValue8(int v) override { SetValue(7, v); }
+    void SetExtraValue9(int v) override { SetValue(8, v); }
 
     QString GetText() const override { return m_strText; }
-    QString GetTag() const override { return m_strTag; }
-    QString GetImageFile() const override { return m_strImageFile; }
+    QString GetTag() const override { return m_pRare ? m_pRare->tag : QString(); }
+    QString GetImageFile() const override { return m_pRare ? m_pRare->imageFile : QString(); }
     int GetImage() const override { return m_nImage; }
-    int GetImageHeight() const override { return m_nValues[0]; }
-    int GetImageWidth() const override { return m_nValues[1]; }
-    int GetExtraValue3() const override { return m_nValues[2]; }
-    int GetExtraValue4() const override { return m_nValues[3]; }
-    int GetExtraValue5() const override { return m_nValues[4]; }
-    int GetExtraValue6() const override { return m_nValues[5]; }
-    int GetExtraValue7() const override { return m_nValues[6]; }
-    int GetExtraValue8() const override { return m_nValues[7]; }
-    int GetExtraValue9() const override { return m_nValues[8]; }
+    int GetImageHeight() const override { return Value(0); }
+    int GetImageWidth() const override { return Value(1); }
+    int GetExtraValue3() const override { return Value(2); }
+    int GetExtraValue4() const override { return Value(3); }
+    int GetExtraValue5() const override { return Value(4); }
+    int GetExtraValue6() const override { return Value(5); }
+    int GetExtraValue7() const override { return Value(6); }
+    int GetExtraValue8() const override { return Value(7); }
+    int GetExtraValue9() const override { return Value(8); }
     LPARAM GetData() const override { return m_lParam; }
     DWORD GetFormat() const override;
     COLORREF GetTextClr() const override { return m_crFgClr; }
@@ -70,6 +67,13 @@ public:
     void OnEndEdit() override;
 
 protected:
+    int Value(int i) const { return m_pRare ? m_pRare->values[std::size_t(i)] : 0; }
+    void SetValue(int i, int v)
+    {
+        if (m_pRare || v != 0)
+            Rare().values[std::size_t(i)] = v;
+    }
+
     QString m_strText;
     LPARAM m_lParam = 0;
     int m_nImage = -1;
@@ -80,11 +84,6 @@ protected:
     UINT m_nMargin = static_cast<UINT>(-1);
     bool m_bEditing = false;
     CGridCtrl* m_pGrid = nullptr;
-    QPointer<CInPlaceEdit> m_pEditWnd;
-    QString m_strTag;
-    QString m_strImageFile;
-    // image height, image width, extra values 3 to 9
-    std::array<int, 9> m_nValues{};
 };
 
 class CGridDefaultCell : public CGridCell

@@ -47,9 +47,27 @@ CGridDefaultCell* CGridCellBase::GetDefaultCell() const
     return pGrid->GetDefaultCell((state & GVIS_FIXEDROW) != 0, (state & GVIS_FIXEDCOL) != 0);
 }
 
+CGridCellRare& CGridCellBase::Rare()
+{
+    if (!m_pRare)
+        m_pRare = std::make_unique<CGridCellRare>();
+    return *m_pRare;
+}
+
+const QPixmap& CGridCellBase::GetPictureBitmap() const
+{
+    static const QPixmap none;
+    return m_pRare ? m_pRare->pictureBitmap : none;
+}
+
+void CGridCellBase::SetMergeRange(const CellRange& range)
+{
+    SetRare(&CGridCellRare::mergeRange, range);
+}
+
 bool CGridCellBase::SetMergeParent(const CCellID& parent)
 {
-    m_MergeParent = parent;
+    SetRare(&CGridCellRare::mergeParent, parent);
     m_bHasMergeParent = parent.row != -1;
     return m_bHasMergeParent;
 }
@@ -73,7 +91,7 @@ void CGridCellBase::CopyFrom(const CGridCellBase& other)
     SetMergeParent(other.GetMergeParent());
     SetMergeRange(other.GetMergeRange());
     SetMerged(other.IsMerged());
-    m_SpareRange = other.m_SpareRange;
+    SetRare(&CGridCellRare::spareRange, other.GetSpareRange());
     m_bSpareFlag2 = other.m_bSpareFlag2;
     SetExtraValue6(other.GetExtraValue6());
     SetExtraValue5(other.GetExtraValue5());
@@ -88,9 +106,8 @@ void CGridCellBase::CopyFrom(const CGridCellBase& other)
 void CGridCellBase::Reset()
 {
     m_nState = 0;
-    m_MergeRange = CellRange();
-    m_bHasMergeParent = false;
-    m_MergeParent = CCellID();
+    SetMergeRange(CellRange());
+    SetMergeParent(CCellID());
     m_bMerged = false;
     m_bSpareFlag2 = false;
 }
@@ -251,20 +268,21 @@ BOOL CGridCellBase::Draw(CGridDC* pDC, int nRow, int nCol, CGridRect rect, BOOL 
 
     const QString pictureFile = GetImageFile();
     if (!pictureFile.isEmpty()) {
-        m_PictureBitmap = QPixmap();
+        QPixmap& bitmap = Rare().pictureBitmap;
+        bitmap = QPixmap();
         const QString path = ResolveGridPictureFile(pictureFile);
         if (!path.isEmpty()) {
             const QImage picture(path);
             if (!picture.isNull())
-                m_PictureBitmap = PictureToBitmap(picture, GetImageWidth(), GetImageHeight());
+                bitmap = PictureToBitmap(picture, GetImageWidth(), GetImageHeight());
         }
-        if (!m_PictureBitmap.isNull()) {
+        if (!bitmap.isNull()) {
             CGridRect pictureRect = rect;
             pictureRect.left -= 75;
             pictureRect.top -= 20;
             pictureRect.right += GetImageWidth();
             pictureRect.bottom += GetImageHeight();
-            DrawBitmapFitted(pDC, m_PictureBitmap, pictureRect);
+            DrawBitmapFitted(pDC, bitmap, pictureRect);
         }
     }
 

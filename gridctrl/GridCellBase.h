@@ -8,12 +8,32 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+
+#include <array>
+#include <memory>
 
 class CGridCtrl;
 class CGridDefaultCell;
 class CInPlaceEdit;
 class QWidget;
+
+// What few cells of a grid hold: merge data, a picture, an open editor, the texts and values
+// reports attach. A report grid holds millions of cells of a plain text each, so a cell makes
+// this part only when one of these is first given something other than its empty value.
+struct CGridCellRare
+{
+    CellRange spareRange;
+    QPixmap pictureBitmap;
+    CellRange mergeRange;
+    CCellID mergeParent;
+    QPointer<CInPlaceEdit> editWnd;
+    QString tag;
+    QString imageFile;
+    // image height, image width, extra values 3 to 9
+    std::array<int, 9> values{};
+};
 
 class CGridCellBase
 {
@@ -119,33 +139,40 @@ public:
     bool IsUnmerged() const { return !m_bMerged; }
     bool IsMerged() const { return m_bMerged; }
     void SetMerged(bool merged) { m_bMerged = merged; }
-    CellRange GetMergeRange() const { return m_MergeRange; }
-    void SetMergeRange(const CellRange& range) { m_MergeRange = range; }
+    CellRange GetMergeRange() const { return m_pRare ? m_pRare->mergeRange : CellRange(); }
+    void SetMergeRange(const CellRange& range);
     bool HasMergeParent() const { return m_bHasMergeParent; }
-    CCellID GetMergeParent() const { return m_MergeParent; }
+    CCellID GetMergeParent() const { return m_pRare ? m_pRare->mergeParent : CCellID(); }
     bool SetMergeParent(const CCellID& parent);
     // True for the top-left cell of a range that covers more than one cell.
-    bool IsMergeOwner() const { return m_MergeRange.Count() > 1; }
+    bool IsMergeOwner() const { return GetMergeRange().Count() > 1; }
     // True for a cell that a range covers but that is not the range's top-left cell.
-    bool IsCoveredCell() const { return m_bMerged && m_MergeRange.Count() <= 1; }
+    bool IsCoveredCell() const { return m_bMerged && GetMergeRange().Count() <= 1; }
 
     bool GetSpareFlag2() const { return m_bSpareFlag2; }
     bool GetSpareFlag1() const { return m_bSpareFlag1; }
-    CellRange GetSpareRange() const { return m_SpareRange; }
+    CellRange GetSpareRange() const { return m_pRare ? m_pRare->spareRange : CellRange(); }
 
     // The last bitmap rendered from the picture file (null when none).
-    const QPixmap& GetPictureBitmap() const { return m_PictureBitmap; }
+    const QPixmap& GetPictureBitmap() const;
 
 protected:
-    CellRange m_SpareRange;
+    // The rare part, made on first use.
+    CGridCellRare& Rare();
+    // Stores a value of the rare part; an empty value of a cell without one makes none.
+    template <typename T>
+    void SetRare(T CGridCellRare::*member, const T& value)
+    {
+        if (m_pRare || !(value == T()))
+            Rare().*member = value;
+    }
+
     DWORD m_nState = 0;
-    QPixmap m_PictureBitmap;
-    CellRange m_MergeRange;
     bool m_bHasMergeParent = false;
-    CCellID m_MergeParent;
     bool m_bMerged = false;
     bool m_bSpareFlag1 = false;
     bool m_bSpareFlag2 = false;
+    std::unique_ptr<CGridCellRare> m_pRare;
 };
 
 // ---- picture routines --------------------------------------------------------------------------
