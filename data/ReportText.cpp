@@ -215,19 +215,20 @@ void FormatDbTimestamp(const QDateTime& value, QString& out)
               .arg(t.second());
 }
 
-void FormatDbDateTime(const QString& text, QString& out)
+void FormatDbDateTime(QStringView whole, QString& out)
 {
-    const QStringView whole(text);
     const QStringView timePart = whole.size() > 10 ? whole.mid(10).trimmed() : QStringView();
     const QDate d = ParseReportDate(whole.left(10));
     if (!d.isValid())
         return;
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     ShortText shown;
-    shown.Number(d.month(), 1);
+    shown.Number(month, 1);
     shown.Put(u'/');
-    shown.Number(d.day(), 1);
+    shown.Number(day, 1);
     shown.Put(u'/');
-    shown.Number(d.year(), 1);
+    shown.Number(year, 1);
     if (!timePart.isEmpty() && timePart != QLatin1String("00:00:00.000")) {
         const QTime t = ParseReportTime(timePart);
         if (t.isValid()) {

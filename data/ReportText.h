@@ -34,7 +34,7 @@ void FormatDbTimestamp(const QDateTime& value, QString& out);
 // The report date of a database date-time text ("M/D/YYYY", then a blank and the 12-hour
 // time unless the time part is empty or exactly "00:00:00.000"); out stays as it was when
 // the first 10 characters are not a date.
-void FormatDbDateTime(const QString& text, QString& out);
+void FormatDbDateTime(QStringView text, QString& out);
 // "hh:mm AM" for hours 0 to 12 (":ss" only when the second is above 0; 12 is PM), and
 // "hh:mm:ss PM" with the hour less 12 for hours 13 to 23.
 void FormatTime12h(int hour, int minute, int second, QString& out);

@@ -5,19 +5,62 @@
 
 #include <QDate>
 
+#include <cstdint>
+#include <cstring>
+
 QString& FormatDateDMY(const SYSTEMTIME& t, QString& out)
 {
     out += QStringLiteral("%1-%2-%3  %4:%5:%6").arg(t.wDay).arg(t.wMonth).arg(t.wYear).arg(t.wHour).arg(t.wMinute).arg(t.wSecond);
     return out;
 }
 
+namespace {
+
+// "%.2f" of hundredths, followed by the unit.
+QString HundredthsText(std::int64_t hundredths, const char* unit)
+{
+    char digits[48];
+    const bool negative = hundredths < 0;
+    std::uint64_t n = negative ? 0 - std::uint64_t(hundredths) : std::uint64_t(hundredths);
+    int at = sizeof digits;
+    for (const char* u = unit + std::strlen(unit); u != unit;)
+        digits[--at] = *--u;
+    digits[--at] = char('0' + n % 10);
+    n /= 10;
+    digits[--at] = char('0' + n % 10);
+    n /= 10;
+    digits[--at] = '.';
+    do {
+        digits[--at] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    if (negative)
+        digits[--at] = '-';
+    return QString::fromLatin1(digits + at, qsizetype(sizeof digits) - at);
+}
+
+} // namespace
+
 QString& FormatByteSize(QString& out, const QString& value)
 {
-    const double bytes = static_cast<double>(WcsToInt64(value));
-    if (bytes >= 1024.0)
-        out = QString::asprintf("%.2f KB", bytes / 1024.0);
-    else
-        out = QString::asprintf("%.2f Bytes", bytes);
+    // A report writes this for every message: the text is made from the whole numbers, rounded
+    // as QString::asprintf rounds the exact quotient (halves away from zero), not through it.
+    const std::int64_t bytes = WcsToInt64(value);
+    constexpr std::int64_t kExact = std::int64_t(1) << 52;
+    if (bytes < -kExact || bytes > kExact) {
+        const double b = static_cast<double>(bytes);
+        out = b >= 1024.0 ? QString::asprintf("%.2f KB", b / 1024.0) : QString::asprintf("%.2f Bytes", b);
+    } else if (bytes >= 1024) {
+        // bytes / 1024 to two places: bytes * 25 / 256 hundredths.
+        const std::int64_t scaled = bytes * 25;
+        std::int64_t hundredths = scaled / 256;
+        const std::int64_t rest = scaled % 256;
+        if (rest >= 128)
+            ++hundredths;
+        out = HundredthsText(hundredths, " KB");
+    } else {
+        out = HundredthsText(bytes * 100, " Bytes");
+    }
     return out;
 }
 

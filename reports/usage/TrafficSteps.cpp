@@ -171,7 +171,7 @@ bool WriteRowBlock(CGridCtrl* grid, int count, const std::function<void(int row,
 
 QString ReportDateTimeText(const QString& dbDateTime)
 {
-    const QString toSecond = dbDateTime.left(19);
+    const QStringView toSecond = QStringView(dbDateTime).left(19);
     QString out;
     if (toSecond != QLatin1String("1900-01-01 00:00:00"))
         FormatDbDateTime(toSecond, out);
@@ -180,7 +180,7 @@ QString ReportDateTimeText(const QString& dbDateTime)
 
 QString ReportDayText(const QString& dbDay)
 {
-    const QString day = dbDay.left(10);
+    const QStringView day = QStringView(dbDay).left(10);
     QString out;
     if (day != QLatin1String("1900-01-01"))
         FormatDbDateTime(day, out);

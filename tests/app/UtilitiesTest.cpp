@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 SYSTEMTIME Day(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
@@ -23,6 +25,20 @@ TEST(Utilities, FormatByteSize)
     for (const Case& c : cases) {
         QString out;
         EXPECT_EQ(FormatByteSize(out, QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    }
+    // Rounded as QString::asprintf rounds the exact quotient, for every size up to a few hundred
+    // kilobytes, below zero and around the largest sizes a double holds exactly.
+    std::vector<long long> sizes;
+    for (long long b = -3000; b < 400000; ++b)
+        sizes.push_back(b);
+    for (long long b : {1LL << 52, (1LL << 52) + 1, (1LL << 53) + 3, -(1LL << 52) - 7, 9007199254740993LL})
+        sizes.push_back(b);
+    for (long long b : sizes) {
+        const double d = double(b);
+        const QString expected =
+            d >= 1024.0 ? QString::asprintf("%.2f KB", d / 1024.0) : QString::asprintf("%.2f Bytes", d);
+        QString out;
+        ASSERT_EQ(FormatByteSize(out, QString::number(b)), expected) << b;
     }
 }
 
