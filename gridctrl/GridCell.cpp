@@ -17,6 +17,12 @@ namespace {
 // points at the one copy of that font, which lives as long as the program.
 const LOGFONTW* SharedFont(const LOGFONTW& lf)
 {
+    // A report gives most of its cells the same font, one after the other: the font asked for
+    // last on this thread is found without the lock and the table.
+    thread_local LOGFONTW lastFont;
+    thread_local const LOGFONTW* lastShared = nullptr;
+    if (lastShared != nullptr && std::memcmp(&lastFont, &lf, sizeof lf) == 0)
+        return lastShared;
     static std::mutex lock;
     static std::unordered_map<std::string, std::unique_ptr<const LOGFONTW>> fonts;
     const std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
@@ -24,6 +30,8 @@ const LOGFONTW* SharedFont(const LOGFONTW& lf)
     std::unique_ptr<const LOGFONTW>& font = fonts[key];
     if (!font)
         font = std::make_unique<const LOGFONTW>(lf);
+    lastFont = lf;
+    lastShared = font.get();
     return font.get();
 }
 

@@ -27,11 +27,12 @@ public:
     // users of the list; false with the record set's last error when a statement fails.
     bool Read(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, QString& error);
 
+    // The texts of a message as stored (UTF-8), valid as long as the messages.
     struct Message
     {
-        QString date;
-        QString subject;
-        QString size;
+        QByteArrayView date;
+        QByteArrayView subject;
+        QByteArrayView size;
     };
     // The messages of user a lie at the places [first, last), pair by pair in the list order
     // of the other user, within a pair sent before received, each side oldest first.
@@ -47,10 +48,14 @@ private:
         qint64 key; // (a, b, side)
         qsizetype at; // the texts in m_texts: date, subject, size
         int lengths[3];
+        bool canonical; // the date is in the stored form, and when holds its digits
+        quint64 when;
     };
+    // Whether x comes before y: by pair and side, by date, then as read.
+    bool Before(const Entry& x, const Entry& y) const;
     qint64 Key(int a, int b, bool sent) const { return (qint64(a) * m_users + b) * 2 + (sent ? 0 : 1); }
     std::size_t Place(qint64 key) const;
-    QString Text(const Entry& e, int field) const;
+    QByteArrayView Text(const Entry& e, int field) const;
 
     int m_users = 0;
     QHash<qint64, int> m_position; // EXCHANGE_USER_ID -> place in the list
@@ -78,6 +83,19 @@ const char* const kMessages =
     "SELECT SCAN_LOG_EVENT_ID , SCAN_LOG_SENDER_ADD_ID , SCAN_LOG_RECIP_ADD_ID , SCAN_LOG_ORIGINATION_TIME , "
     "SCAN_LOG_SUBJECT , SCAN_LOG_TOTAL_BYTES FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE %1 = ? AND "
     "(SCAN_LOG_EVENT_ID = 1027 OR SCAN_LOG_EVENT_ID = 1028)%2";
+
+// The digits of a date-time in the stored form as one number, which orders such texts as
+// their texts order; false for any other text.
+bool DateDigits(QByteArrayView text, quint64& digits)
+{
+    if (!IsCanonicalDateTime(text.data(), text.size()))
+        return false;
+    digits = 0;
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            digits = digits * 10 + quint64(c - '0');
+    return true;
+}
 
 qint64 WholeNumber(const SqlValueView& v)
 {
@@ -118,10 +136,12 @@ bool PairMessages::Read(CMorvikODBCRecordSet& db, int exchangeId, const TrafficP
                            const int b = sent ? recipient : sender;
                            if (a < 0 || b < 0 || !m_selected[std::size_t(a)])
                                return;
-                           Entry e{Key(a, b, sent), m_texts.size(), {}};
+                           Entry e{Key(a, b, sent), m_texts.size(), {}, false, 0};
                            for (int f = 0; f < 3; ++f) {
                                const QByteArrayView text = v[3 + f].Utf8(scratch);
                                e.lengths[f] = int(text.size());
+                               if (f == 0)
+                                   e.canonical = DateDigits(text, e.when);
                                m_texts.append(text);
                            }
                            m_entries.push_back(e);
@@ -131,22 +151,34 @@ bool PairMessages::Read(CMorvikODBCRecordSet& db, int exchangeId, const TrafficP
         error = db.GetLastError();
         return false;
     }
-    // The stored date-times have one fixed form, so that their texts sort as the times do.
-    std::stable_sort(m_entries.begin(), m_entries.end(), [this](const Entry& x, const Entry& y) {
-        if (x.key != y.key)
-            return x.key < y.key;
-        return QByteArrayView(m_texts.constData() + x.at, x.lengths[0]) <
-               QByteArrayView(m_texts.constData() + y.at, y.lengths[0]);
-    });
+    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& x, const Entry& y) { return Before(x, y); });
     return true;
 }
 
-QString PairMessages::Text(const Entry& e, int field) const
+bool PairMessages::Before(const Entry& x, const Entry& y) const
+{
+    if (x.key != y.key)
+        return x.key < y.key;
+    // The stored date-times have one fixed form, so that their texts sort as the times do;
+    // the digits of two such texts compare as the texts.
+    if (x.canonical && y.canonical) {
+        if (x.when != y.when)
+            return x.when < y.when;
+    } else {
+        const QByteArrayView dx(m_texts.constData() + x.at, x.lengths[0]);
+        const QByteArrayView dy(m_texts.constData() + y.at, y.lengths[0]);
+        if (dx != dy)
+            return dx < dy;
+    }
+    return x.at < y.at;
+}
+
+QByteArrayView PairMessages::Text(const Entry& e, int field) const
 {
     qsizetype at = e.at;
     for (int f = 0; f < field; ++f)
         at += e.lengths[f];
-    return QString::fromUtf8(m_texts.constData() + at, e.lengths[field]);
+    return QByteArrayView(m_texts.constData() + at, e.lengths[field]);
 }
 
 std::size_t PairMessages::Place(qint64 key) const
@@ -167,6 +199,27 @@ PairMessages::Message PairMessages::At(std::size_t i) const
     const Entry& e = m_entries[i];
     return Message{Text(e, 0), Text(e, 1), Text(e, 2)};
 }
+
+// A short stored text to be read, not kept: an ASCII one is widened into the buffer and the
+// result borrows it, so that it must not outlive the buffer.
+class ReadOnlyText
+{
+public:
+    QString operator()(QByteArrayView utf8)
+    {
+        if (utf8.size() > qsizetype(sizeof m_buffer / sizeof m_buffer[0]))
+            return QString::fromUtf8(utf8);
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            if (static_cast<unsigned char>(utf8[i]) >= 0x80)
+                return QString::fromUtf8(utf8);
+            m_buffer[i] = char16_t(utf8[i]);
+        }
+        return QString::fromRawData(reinterpret_cast<const QChar*>(m_buffer), utf8.size());
+    }
+
+private:
+    char16_t m_buffer[40];
+};
 
 // How a cancel ended the writing of a user's pairs.
 enum class Stop
@@ -214,9 +267,10 @@ Stop WriteUserPairs(CGridCtrl* grid, const PairMessages& messages, int a, const 
         }
         const PairMessages::Message m = messages.At(i);
         const bool sent = messages.SentAt(i);
-        WriteBodyCell(grid, row, 0, ReportDateTimeText(m.date));
-        WriteWrappedBodyCell(grid, row, 1, m.subject, 30, 16);
-        WriteBodyCell(grid, row, 2, ByteSizeText(m.size));
+        ReadOnlyText date, size;
+        WriteBodyCell(grid, row, 0, ReportDateTimeText(date(m.date)));
+        WriteWrappedBodyCell(grid, row, 1, QString::fromUtf8(m.subject), 30, 16);
+        WriteBodyCell(grid, row, 2, ByteSizeText(size(m.size)));
         WriteBodyCell(grid, row, 3, sent ? QStringLiteral("Sent") : QStringLiteral("Received"));
         ++row;
     }
