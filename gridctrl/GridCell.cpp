@@ -1,5 +1,6 @@
 #include "gridctrl/GridCell.h"
 
+#include "gridctrl/CellPool.h"
 #include "gridctrl/GridCtrl.h"
 #include "gridctrl/InPlaceEdit.h"
 
@@ -35,9 +36,38 @@ const LOGFONTW* SharedFont(const LOGFONTW& lf)
     return font.get();
 }
 
+// The sanitizer builds keep the heap, so that a cell used after it was freed is caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledCells = false;
+#else
+constexpr bool kPooledCells = true;
+#endif
+
+CGridCellPool& CellMemory()
+{
+    // Never destroyed: cells of grids that live until the end may be freed after statics are.
+    static CGridCellPool* const pool = new CGridCellPool(sizeof(CGridCell));
+    return *pool;
+}
+
 } // namespace
 
 // ---- CGridCell ---------------------------------------------------------------------------------
+
+void* CGridCell::operator new(std::size_t size)
+{
+    if (!kPooledCells || size != sizeof(CGridCell))
+        return ::operator new(size);
+    return CellMemory().Allocate();
+}
+
+void CGridCell::operator delete(void* p, std::size_t size) noexcept
+{
+    if (!kPooledCells || size != sizeof(CGridCell))
+        ::operator delete(p);
+    else
+        CellMemory().Release(p);
+}
 
 CGridCell::CGridCell()
 {

@@ -13,6 +13,11 @@ public:
     CGridCell();
     ~CGridCell() override;
 
+    // Cells come from the grid's own pool of cell memory (see CellPool.h); a class derived
+    // from this one, of another size, from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     void SetText(const QString& text) override { m_strText = text; }
     void SetImage(int nImage) override { m_nImage = nImage; }
     void SetData(LPARAM lParam) override { m_lParam = lParam; }
