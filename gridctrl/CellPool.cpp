@@ -62,15 +62,14 @@ CGridCellPool::~CGridCellPool()
 
 CGridCellPool::Slab* CGridCellPool::NewSlab()
 {
-    if (Slab* s = m_state->reserve) {
-        m_state->reserve = nullptr;
-        return s;
-    }
-    if (!m_state->empty.empty()) {
-        void* slab = m_state->empty.back();
+    void* slab = m_state->reserve;
+    m_state->reserve = nullptr;
+    if (slab == nullptr && !m_state->empty.empty()) {
+        slab = m_state->empty.back();
         m_state->empty.pop_back();
-        return new (slab) Slab;
     }
+    if (slab != nullptr)
+        return Fresh(slab);
     // Room to keep every slab as an empty one, so that giving one back never allocates.
     m_state->empty.reserve(m_state->slabs + 1);
     // Twice the size is mapped so that an aligned slab lies within it; the rest is unmapped.
@@ -84,12 +83,19 @@ CGridCellPool::Slab* CGridCellPool::NewSlab()
     const std::uintptr_t end = start + 2 * kSlabBytes;
     if (end > aligned + kSlabBytes)
         munmap(reinterpret_cast<void*>(aligned + kSlabBytes), end - aligned - kSlabBytes);
-    void* slab = reinterpret_cast<void*>(aligned);
+    slab = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
     madvise(slab, kSlabBytes, MADV_HUGEPAGE);
 #endif
     ++m_state->slabs;
-    return new (slab) Slab;
+    return Fresh(slab);
+}
+
+CGridCellPool::Slab* CGridCellPool::Fresh(void* slab) const
+{
+    Slab* s = new (slab) Slab;
+    s->unused = m_state->firstSlot;
+    return s;
 }
 
 void CGridCellPool::Link(Slab* s)
@@ -122,7 +128,6 @@ void* CGridCellPool::Allocate()
         s = NewSlab();
         if (s == nullptr)
             throw std::bad_alloc();
-        s->unused = m_state->firstSlot;
         Link(s);
     }
     void* p;
@@ -155,8 +160,6 @@ void CGridCellPool::Release(void* p) noexcept
     if (s->linked)
         Unlink(s);
     Slab* older = m_state->reserve;
-    s->freed = nullptr;
-    s->unused = m_state->firstSlot;
     m_state->reserve = s;
     if (older != nullptr) {
 #ifdef MADV_FREE

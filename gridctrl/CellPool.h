@@ -26,7 +26,10 @@ public:
 
 private:
     struct Slab;
+    // An empty slab: the reserve, else one freed before, else a new mapping; null when none.
     Slab* NewSlab();
+    // A slab's header, written anew, with every slot unused.
+    Slab* Fresh(void* slab) const;
     void Link(Slab* s);
     void Unlink(Slab* s);
 

@@ -1,4 +1,4 @@
-// The pool the grid's cells come from: distinct aligned taken, taken reused, slabs given back.
+// The pool the grid's cells come from: distinct aligned slots, freed slots and slabs reused.
 
 #include "gridctrl/CellPool.h"
 #include "GridTestSupport.h"
@@ -27,7 +27,7 @@ TEST(GridCellPool, HandsOutDistinctSlotsAndReusesWhatWasFreed)
     const std::size_t full = pool.SlabsInUse();
     EXPECT_GE(full, 100000u * 96 / (2u << 20));
 
-    // Every other slot freed: the slabs stay, and new taken take the freed places.
+    // Every other slot freed: the slabs stay, and new slots take the freed places.
     std::set<void*> freed;
     for (std::size_t i = 0; i < taken.size(); i += 2) {
         pool.Release(taken[i]);
