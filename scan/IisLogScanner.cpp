@@ -1,9 +1,9 @@
 #include "scan/IisLogScanner.h"
 
+#include "platform/iislog/IisLogNames.h"
 #include "platform/iislog/IisLogReader.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/ErrorText.h"
-#include "platform/win/CRuntime.h"
 #include "scan/ScanDatabase.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanFlags.h"
@@ -99,6 +99,18 @@ bool Contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
+// The UTC day of a request; invalid when the record has no date and time.
+QDate RequestDay(const CIisLogReader& r)
+{
+    QDate date;
+    QTime time;
+    if (!r.DateAndTime(date, time))
+        return QDate();
+    if (r.GetLayout() != CIisLogReader::Layout::Native)
+        return date;
+    return QDateTime(date, time, Qt::LocalTime).toUTC().date();
+}
+
 } // namespace
 
 bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate)
@@ -127,6 +139,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
     } else if (scanType == 2) {
         QString fromFile;
         MakeFromFileName(fromDate, fromFile);
+        m_firstDay = ReadIisLogName(fromFile).day;
         ListLogFiles(m_strLogFolder, scanType, fromFile, paths);
     }
     if (paths.isEmpty())
@@ -169,13 +182,25 @@ void CIisLogScanner::ListLogFiles(const QString& folder, int scanType, const QSt
     const QStringList names = ListFolderFileNames(folder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
         ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
-    const int skip = m_bUtf8FileNames == 1 ? 4 : 2;
-    const std::int32_t from = WcsToLong(fromFileName.mid(skip));
+    if (scanType != 1 && scanType != 2)
+        return;
+    // Without a from day (the first scan) every file is read.
+    const QDate from = scanType == 2 ? ReadIisLogName(fromFileName).day : QDate();
+    const QDateTime fromMoment(from, QTime(0, 0), Qt::UTC);
     for (const QString& name : names) {
-        if (scanType == 2 && WcsToLong(name.mid(skip)) < from)
-            continue;
-        if (scanType == 1 || scanType == 2)
-            list.append(folder + QLatin1Char('\\') + name);
+        const QString path = folder + QLatin1Char('\\') + name;
+        if (from.isValid()) {
+            const IisLogName n = ReadIisLogName(name);
+            if (n.kind == IisLogName::Kind::Other)
+                continue;
+            if (n.kind == IisLogName::Kind::Dated && n.lastDay < from)
+                continue;
+            QDateTime changed;
+            if (n.kind == IisLogName::Kind::SizeRolled && ScanFileChangeTime(path, m_shareAccount, &changed) == 0 &&
+                changed < fromMoment)
+                continue;
+        }
+        list.append(path);
     }
 }
 
@@ -258,6 +283,13 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         v.iisServerName = lowered(col.serverName, b.serverName);
         v.userName = lowered(col.user, b.user);
         v.serverName = BytesView(server);
+        // Left out only here, so that what is remembered of the older requests (the cookie)
+        // is what a full scan remembers.
+        if (m_firstDay.isValid()) {
+            const QDate day = RequestDay(reader);
+            if (day.isValid() && day < m_firstDay)
+                continue;
+        }
         if (!InsertRecord(db, v)) {
             if (!IsScanStopped())
                 result = DatabaseFailure(path, db);
@@ -270,8 +302,9 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         result = DatabaseFailure(path, db);
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
-        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
-                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
+        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3. %4")
+                                      .arg(QString::number(refused.count), path, QString::number(refused.first),
+                                           reader.ExpectedLinesText()));
     if (reader.HasError()) {
         Fail(reader.ErrorText());
         return false;

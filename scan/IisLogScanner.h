@@ -21,7 +21,9 @@ public:
 
     // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
     bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
-    // Paths (folder + "\" + name, as stored) in name order with case ignored.
+    // Paths (folder + "\" + name, as stored) in name order with case ignored. An incremental
+    // list holds the logs that may hold requests of the from-file name's day or later, named
+    // with "u_" or without: by the days their names cover, a size-rolled log by its last change.
     void ListLogFiles(const QString& folder, int scanType, const QString& fromFileName, QStringList& list);
     // "yyyy-mm-dd..." -> "exyymmdd.log", with "u_" in front for the newer folder layout.
     bool MakeFromFileName(const QString& dateText, QString& out);
@@ -52,5 +54,8 @@ private:
 
     CStatusFeed m_status;
     bool m_bDatabaseFailed = false;
+    // An incremental scan stores the requests of this UTC day and later only: a log that covers
+    // a week, a month or its size's worth holds older ones too.
+    QDate m_firstDay;
     CScanBatch* m_pBatch = nullptr;
 };

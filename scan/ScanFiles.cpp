@@ -88,14 +88,32 @@ bool OpenScanLog(CLogLineReader& reader, const QString& storedPath, const ShareA
     return reader.Open(LocalScanPath(storedPath));
 }
 
+namespace {
+
+DWORD StatScanFile(const QString& storedPath, const ShareAccount& account, ShareEntry* entry)
+{
+    const DWORD code = StatServerPath(storedPath, CurrentScanServer(), account, entry);
+    if (code != 0)
+        return code;
+    return entry->isFolder ? ERROR_ACCESS_DENIED : 0; // a folder opens as no file
+}
+
+} // namespace
+
 DWORD ScanFileSize(const QString& storedPath, const ShareAccount& account, qint64* size)
 {
     ShareEntry entry;
-    const DWORD code = StatServerPath(storedPath, CurrentScanServer(), account, &entry);
-    if (code != 0)
-        return code;
-    if (entry.isFolder)
-        return ERROR_ACCESS_DENIED; // a folder opens as no file
-    *size = entry.size;
-    return 0;
+    const DWORD code = StatScanFile(storedPath, account, &entry);
+    if (code == 0)
+        *size = entry.size;
+    return code;
+}
+
+DWORD ScanFileChangeTime(const QString& storedPath, const ShareAccount& account, QDateTime* changed)
+{
+    ShareEntry entry;
+    const DWORD code = StatScanFile(storedPath, account, &entry);
+    if (code == 0)
+        *changed = QDateTime::fromSecsSinceEpoch(entry.changedSecs, Qt::UTC);
+    return code;
 }

@@ -6,6 +6,7 @@
 #include "platform/win/SmbShare.h"
 #include "platform/win/WinTypes.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,3 +33,6 @@ bool OpenScanLog(CLogLineReader& reader, const QString& storedPath, const ShareA
 // The size of a stored file on the server being scanned, read without its contents. 0 with
 // the size, or the system error code that stands for the failure (ServerPaths.h).
 DWORD ScanFileSize(const QString& storedPath, const ShareAccount& account, qint64* size);
+
+// The same for the time of a stored file's last change (UTC).
+DWORD ScanFileChangeTime(const QString& storedPath, const ShareAccount& account, QDateTime* changed);

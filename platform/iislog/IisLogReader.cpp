@@ -219,6 +219,15 @@ bool CIisLogReader::ReadRecord()
     return false;
 }
 
+QString CIisLogReader::ExpectedLinesText() const
+{
+    if (m_layout == Layout::Native)
+        return QStringLiteral("Lines of the web server's own log format were expected: %1 values, each followed by \",\".")
+            .arg(kNativeCount);
+    return QStringLiteral("W3C extended log lines were expected: the values of the \"#Fields:\" line before them, "
+                          "separated by single spaces.");
+}
+
 int CIisLogReader::FieldIndex(const QString& name) const
 {
     for (qsizetype i = 0; i < m_names.size(); ++i)

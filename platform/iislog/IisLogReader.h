@@ -43,6 +43,9 @@ public:
     // long to hold) are passed over and counted.
     bool ReadRecord();
     const RefusedLines& Refused() const { return m_refused; }
+    // What a record of the file's layout looks like, for the report of refused lines (a
+    // tab-separated line of another logging module is not one).
+    QString ExpectedLinesText() const;
     bool HasError() const { return !m_strError.isEmpty(); }
     QString ErrorText() const { return m_strError; }
     Layout GetLayout() const { return m_layout; }

@@ -29,6 +29,7 @@ DWORD StatServerPath(const QString& storedPath, const QString& host, const Share
     if (entry != nullptr) {
         entry->isFolder = info.isDir();
         entry->size = info.isDir() ? 0 : info.size();
+        entry->changedSecs = info.lastModified().toSecsSinceEpoch();
     }
     return 0;
 }

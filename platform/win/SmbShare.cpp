@@ -229,6 +229,7 @@ DWORD StatShareEntry(const QString& uncPath, const ShareAccount& account, ShareE
     if (entry != nullptr) {
         entry->isFolder = S_ISDIR(st.st_mode);
         entry->size = static_cast<qint64>(st.st_size);
+        entry->changedSecs = static_cast<qint64>(st.st_mtime);
     }
     return 0;
 }

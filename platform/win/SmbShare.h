@@ -39,6 +39,7 @@ struct ShareEntry
 {
     bool isFolder = false;
     qint64 size = 0;
+    qint64 changedSecs = 0; // last change, seconds since 1970 (UTC)
 };
 
 // The file or folder at "\\host\share\rest".

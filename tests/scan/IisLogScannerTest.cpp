@@ -62,6 +62,9 @@ TEST_F(IisTest, RequestsAreFilteredAndStoredInSmallLetters)
     Log("ex090501.log", kHeader + Line("/exchange/anna/Inbox/Hello.EML") +
                             Line("/exchange/anna/Inbox/hello.eml") +        // "." without ".EML"
                             Line("/exchweb/bin/auth.js") +                  // web-mail's own files
+                            Line("/owa/service.svc", "CORP\\Anna", "-", "10:00:00", "action=GetFolder") + // newer
+                            Line("/Microsoft-Server-ActiveSync/default.eas") +  // web-mail names files
+                            Line("/EWS/Exchange.asmx") +
                             Line("/exchange/anna/a.jpg/x.EML") +            // pictures
                             Line("/exchange/anna/Sent+Items/") +            // folder, "+" is a blank
                             Line("/exchange/anna/Inbox/", "-") +            // no user
@@ -164,4 +167,147 @@ TEST_F(IisTest, RowsThatTheirCommitLosesFailTheFolder)
     ASSERT_EQ(scanner.m_arrFailures.size(), 1); // the later file is not tried
     EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("ex090501.log could not be stored: [fake] commit failed"))
         << scanner.m_arrFailures.at(0).toStdString();
+}
+
+namespace {
+
+// A site's requests from April 28 to May 3, 2009 (UTC), with the boundaries of April 30 and
+// May 3 on either side, written in the files of each rollover setting. Each request reads its
+// own message, named by its time, so the rows of a period are known from their names alone.
+const QByteArray kIis75Header = "#Software: Microsoft Internet Information Services 7.5\r\n#Version: 1.0\r\n"
+                                "#Date: %1 00:00:00\r\n"
+                                "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username c-ip "
+                                "cs(User-Agent) sc-status sc-substatus sc-win32-status time-taken\r\n";
+
+QList<QDateTime> SiteRequests()
+{
+    QList<QDateTime> at;
+    for (QDateTime t(QDate(2009, 4, 28), QTime(0, 0), Qt::UTC); t.date() < QDate(2009, 5, 4); t = t.addSecs(5 * 3600))
+        at << t;
+    for (const QDateTime& edge : {QDateTime(QDate(2009, 4, 30), QTime(0, 0), Qt::UTC),
+                                  QDateTime(QDate(2009, 5, 3), QTime(0, 0), Qt::UTC)}) {
+        at << edge.addSecs(-1) << edge;
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+QByteArray Request(const QDateTime& at)
+{
+    return QStringLiteral("%1 10.0.0.1 GET /exchange/anna/Inbox/m%2.EML Cmd=open 443 CORP\\Anna 192.0.2.17 "
+                          "Mozilla/4.0+(compatible;+MSIE+7.0;+Windows+NT+6.1) 200 0 0 31\r\n")
+        .arg(at.toString("yyyy-MM-dd HH:mm:ss"), at.toString("yyMMddHHmmss"))
+        .toUtf8();
+}
+
+// Weeks of the month from Sunday to Saturday, the first ending on its first Saturday.
+int WeekOfMonth(const QDate& d)
+{
+    const int firstSaturday = 1 + (6 - QDate(d.year(), d.month(), 1).dayOfWeek() + 7) % 7;
+    return d.day() <= firstSaturday ? 1 : 2 + (d.day() - firstSaturday - 1) / 7;
+}
+
+enum class Rollover { Hourly, Daily, Weekly, Monthly, Size };
+
+// The file of a request under a rollover; a size-rolled log takes eight requests.
+QString FileOf(Rollover r, const QString& prefix, int index, const QDateTime& at)
+{
+    switch (r) {
+    case Rollover::Hourly: return prefix + at.toString("'ex'yyMMddHH'.log'");
+    case Rollover::Daily: return prefix + at.toString("'ex'yyMMdd'.log'");
+    case Rollover::Weekly: return prefix + at.toString("'ex'yyMM") + QString::asprintf("%02d.log", WeekOfMonth(at.date()));
+    case Rollover::Monthly: return prefix + at.toString("'ex'yyMM'.log'");
+    case Rollover::Size: return prefix + QStringLiteral("extend%1.log").arg(index / 8 + 1);
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST_F(IisTest, IncrementalScansOfEveryRolloverStoreTheFullScansRowsOfTheirPeriod)
+{
+    const QList<QDateTime> requests = SiteRequests();
+    const struct
+    {
+        const char* from;   // the last scan, local time
+        QDate firstUtcDay;  // the first day whose requests an incremental scan stores
+    } periods[] = {{"2009-05-01 00:10:00.000", {2009, 4, 30}}, {"2009-05-03 10:00:00.000", {2009, 5, 3}}};
+    int site = 0;
+    for (const Rollover rollover : {Rollover::Hourly, Rollover::Daily, Rollover::Weekly, Rollover::Monthly, Rollover::Size}) {
+        for (const QString prefix : {"", "u_"}) {
+            for (const int gen : {0, 2}) {
+                SCOPED_TRACE(QStringLiteral("rollover %1, prefix '%2', generation %3")
+                                 .arg(int(rollover)).arg(prefix).arg(gen).toStdString());
+                const QString relative = QStringLiteral("site%1/w3svc1/").arg(++site);
+                const QString folder = home.Path() + relative.chopped(1);
+                QMap<QString, QByteArray> files;
+                QMap<QString, QDateTime> lastWrite;
+                for (qsizetype i = 0; i < requests.size(); ++i) {
+                    const QString name = FileOf(rollover, prefix, int(i), requests[i]);
+                    if (!files.contains(name))
+                        files[name] = QString::fromLatin1(kIis75Header).arg(requests[i].toString("yyyy-MM-dd")).toUtf8();
+                    files[name] += Request(requests[i]);
+                    lastWrite[name] = requests[i];
+                }
+                for (auto f = files.cbegin(); f != files.cend(); ++f) {
+                    QFile file(home.WriteFile(relative + f.key(), f.value()));
+                    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(file.setFileTime(lastWrite[f.key()], QFileDevice::FileModificationTime));
+                }
+                generation = gen;
+                CFakeScanDatabase full;
+                CIisLogScanner fullScan;
+                fullScan.m_strLogFolder = folder;
+                ASSERT_TRUE(fullScan.ScanFolder(&full, 5, 1, QString()));
+                QStringList all;
+                for (const QVariantList& r : full.Rows(ScanSql::kInsertIisLog))
+                    all << r.value(kResource).toString();
+                ASSERT_EQ(all.size(), requests.size());
+
+                for (const auto& period : periods) {
+                    SCOPED_TRACE(period.from);
+                    CFakeScanDatabase db;
+                    CIisLogScanner incremental;
+                    incremental.m_strLogFolder = folder;
+                    ASSERT_TRUE(incremental.ScanFolder(&db, 6, 2, period.from));
+                    QStringList stored;
+                    for (const QVariantList& r : db.Rows(ScanSql::kInsertIisLog))
+                        stored << r.value(kResource).toString();
+                    QStringList expected;
+                    for (const QString& resource : std::as_const(all))
+                        if (resource >= "m" + period.firstUtcDay.toString("yyMMdd"))
+                            expected << resource;
+                    EXPECT_EQ(stored, expected);
+                }
+
+                // The files read are those holding requests of the period: no old hourly log is
+                // read again, a monthly one is read for the days of its month still to come.
+                QStringList listed;
+                fullScan.ListLogFiles(folder, 2, prefix + "ex090430.log", listed);
+                QStringList holding;
+                for (auto f = lastWrite.cbegin(); f != lastWrite.cend(); ++f)
+                    if (f.value().date() >= QDate(2009, 4, 30))
+                        holding << folder + '\\' + f.key();
+                EXPECT_EQ(listed, holding);
+            }
+        }
+    }
+}
+
+TEST_F(IisTest, ALineOfAnotherLayoutIsRefusedWithItsNumberAndTheLayoutExpected)
+{
+    CScanLogBox log;
+    scanner.m_pLogBox = &log;
+    // The advanced-logging module of the newer servers separates its values by tabs.
+    Log("u_ex090501.log", "#Software: IIS Advanced Logging Module\r\n#Version: 1.0\r\n"
+                          "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
+                          "2009-05-01 10:00:00 /exchange/anna/Inbox/ CORP\\anna 192.0.2.17 GET\r\n"
+                          "2009-05-01\t10:00:05\t/exchange/anna/Drafts/\tCORP\\anna\t192.0.2.17\tGET\r\n");
+    ASSERT_TRUE(scanner.ScanFolder(&db, 5, 1, QString()));
+    EXPECT_EQ(Column(kResource), QStringList{"inbox"});
+    EXPECT_TRUE(log.Text().contains("1 lines of " + scanner.m_strLogFolder + "\\u_ex090501.log could not be read; the "
+                                    "first is line 5. W3C extended log lines were expected: the values of the "
+                                    "\"#Fields:\" line before them, separated by single spaces."))
+        << log.Text().toStdString();
 }

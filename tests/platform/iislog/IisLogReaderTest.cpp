@@ -1,4 +1,5 @@
 // The web-server log reader and the log text decoding.
+#include "platform/iislog/IisLogNames.h"
 #include "platform/iislog/IisLogReader.h"
 #include "platform/iislog/LogText.h"
 #include "support/TestHome.h"
@@ -220,4 +221,46 @@ TEST(IisLogReader, FilesThatAreNoLogs)
     ASSERT_TRUE(r.Open(home.WriteFile("empty.log", "\r\n")));
     EXPECT_FALSE(r.ReadRecord());
     EXPECT_FALSE(r.HasError());
+}
+
+TEST(IisLogNames, EachRolloverNamesTheDaysItCovers)
+{
+    using Kind = IisLogName::Kind;
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        QDate day, lastDay;
+    } cases[] = {
+        {"ex090517.log", Kind::Dated, {2009, 5, 17}, {2009, 5, 17}},     // daily
+        {"u_ex090517.log", Kind::Dated, {2009, 5, 17}, {2009, 5, 17}},   // UTF-8 names
+        {"EX090517.LOG", Kind::Dated, {2009, 5, 17}, {2009, 5, 17}},     // the file system ignores case
+        {"ex0905172300.log", Kind::Other, {}, {}},                       // no such rollover
+        {"ex09051723.log", Kind::Dated, {2009, 5, 17}, {2009, 5, 17}},   // hourly
+        {"ex09051724.log", Kind::Other, {}, {}},
+        {"ex0905.log", Kind::Dated, {2009, 5, 1}, {2009, 5, 31}},        // monthly
+        {"u_ex0902.log", Kind::Dated, {2009, 2, 1}, {2009, 2, 28}},
+        {"ex0913.log", Kind::Other, {}, {}},
+        // Weekly names are those of the first days of a month: May 2009 begins on a Friday, so its
+        // first week ends on the 2nd, its second on the 9th, its sixth (the 31st) with the month.
+        {"ex090501.log", Kind::Dated, {2009, 5, 1}, {2009, 5, 2}},
+        {"ex090502.log", Kind::Dated, {2009, 5, 2}, {2009, 5, 9}},
+        {"ex090506.log", Kind::Dated, {2009, 5, 6}, {2009, 5, 31}},
+        {"ex090507.log", Kind::Dated, {2009, 5, 7}, {2009, 5, 7}},
+        {"ex090431.log", Kind::Other, {}, {}},
+        {"extend1.log", Kind::SizeRolled, {}, {}},                       // by size
+        {"u_extend12.log", Kind::SizeRolled, {}, {}},
+        {"extend.log", Kind::Other, {}, {}},
+        {"in090517.log", Kind::Dated, {2009, 5, 17}, {2009, 5, 17}},     // the server's own layout
+        {"ex090517.log.bak", Kind::Other, {}, {}},
+        {"nc090517.log", Kind::Other, {}, {}},
+        {"20090517.log", Kind::Other, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IisLogName n = ReadIisLogName(QString::fromLatin1(c.name));
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.day, c.day);
+        EXPECT_EQ(n.lastDay, c.lastDay);
+    }
 }
