@@ -124,6 +124,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
         return false;
     m_bContinueAfterFailedFile = 1;
     m_status.SetLabel(m_pStatusLabel);
+    m_sentMessages.clear();
 
     int error = -1;
     const ScanServices& services = GetScanServices();
@@ -310,6 +311,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
                     refused.Add(reader.LineNumber());
                 continue;
             }
+            if (delimited && IsSentAgain(values))
+                continue;
             bool closeFile = false;
             if (!InsertEachRecipient(values, db, scanId, closeFile)) {
                 result = false;
@@ -338,6 +341,20 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         return true;
     }
     return result;
+}
+
+bool CMessageTrackingLogScanner::IsSentAgain(const TrackingRow& row)
+{
+    // A message submitted from a mailbox is logged as received from the store, then received
+    // and sent over SMTP by each server on its way out; one from outside is received over SMTP
+    // before its deliveries. Its first such line counts it as sent, whatever the seconds of
+    // the others. Deliveries (1028) are each a receipt and all stay.
+    if (row.At(5) != kSubmission || row.At(6).empty())
+        return false;
+    m_sentKey.assign(row.At(6)).append(1, '\n');
+    for (const char c : row.At(13))
+        m_sentKey.append(1, AsciiLower(c));
+    return !m_sentMessages.insert(std::hash<std::string>{}(m_sentKey)).second;
 }
 
 bool CMessageTrackingLogScanner::InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile)

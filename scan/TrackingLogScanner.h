@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class CLogLineReader;
 class IScanDatabase;
@@ -145,6 +147,9 @@ private:
     void ShowLastItem();
     QString LogFilePath(const QString& fileName) const;
     bool InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile);
+    // Whether a sent row (1027) of a comma-separated line is one of a message already counted
+    // as sent in this scan; notes the message when it is not.
+    bool IsSentAgain(const TrackingRow& row);
 
     // Look-ups of this scan, in UTF-8: value -> address found (empty when none). The
     // user-address table does not change while the logs are read, so each distinct value is
@@ -153,6 +158,10 @@ private:
     QHash<QByteArray, QByteArray> m_byName;
     // Whether the last classic event was a submission (1027), for the transfer event after it.
     bool m_bLastWasSubmission = false;
+    // The messages (message id and sender) counted as sent in this scan, by a 64-bit digest:
+    // the newer servers log one message as received and sent at each step of its way out.
+    std::unordered_set<std::uint64_t> m_sentMessages;
+    std::string m_sentKey;
     // The line's UTF-8 when its bytes are not, the texts made of it, and the row's own.
     QByteArray m_lineUtf8;
     CLineTexts m_lineTexts;

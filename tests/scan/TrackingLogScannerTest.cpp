@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFile>
 #include <QThread>
@@ -433,4 +434,131 @@ TEST(ScanStatusLine, ALongTextIsCutAtAWordAndTheDialogKeepsItsWidth)
     QApplication::processEvents();
     EXPECT_EQ(dlg.width(), before);
     EXPECT_LT(dlg.minimumSizeHint().width(), before);
+}
+
+namespace {
+
+// The headers of the comma-separated layouts as the servers write them.
+const QByteArray kExchange2010Header =
+    "#Software: Microsoft Exchange Server\r\n#Version: 14.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
+    "#Date: 2009-05-01T00:00:04.512Z\r\n"
+    "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,source,"
+    "event-id,internal-message-id,message-id,recipient-address,recipient-status,total-bytes,recipient-count,"
+    "related-recipient-address,reference,message-subject,sender-address,return-path,message-info,directionality,"
+    "tenant-id,original-client-ip,original-server-ip,custom-data\r\n";
+const QByteArray kExchange2013Header =
+    "#Software: Microsoft Exchange Server\r\n#Version: 15.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
+    "#Date: 2009-05-01T00:00:04.512Z\r\n"
+    "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,source,"
+    "event-id,internal-message-id,message-id,network-message-id,recipient-address,recipient-status,total-bytes,"
+    "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,message-info,"
+    "directionality,tenant-id,original-client-ip,original-server-ip,custom-data\r\n";
+
+// One line of a message's way: its time (seconds after 08:00:00 UTC), source, event, the
+// hosts, recipients and sender.
+struct Hop
+{
+    int second;
+    const char* source;
+    const char* event;
+    const char* client;
+    const char* server;
+    const char* recipients;
+};
+
+QByteArray HopLine(bool gen2, const QString& messageId, const QString& sender, const Hop& h, int internalId)
+{
+    const QString time = QStringLiteral("2009-05-01T08:00:%1.%2Z").arg(h.second, 2, 10, QLatin1Char('0')).arg(100 + 37 * h.second);
+    const QString event = QString::fromLatin1(h.event);
+    const QString context = QString::fromLatin1(h.source) == "STOREDRIVER"
+                                ? QStringLiteral("\"MDB:6a1f3c2e-9b4d-4e8a-a0c1-5d7e2f9b3a61, Mailbox:0c9e41d2-77aa-4b0e-"
+                                                 "9f3d-21c8e5a6b4f0, Event:18455, MessageClass:IPM.Note, CreationTime:"
+                                                 "2009-05-01T07:59:58.903Z, ClientType:MAPI\"")
+                                : QStringLiteral("08CB9A1F2E3D4C5B;2009-05-01T08:00:00.000Z;0");
+    const QString connector = event == "SEND" ? QStringLiteral("Internet") : QStringLiteral("HUB01\\Default HUB01");
+    const QString info = event == "SEND" ? QStringLiteral("2009-05-01T07:59:58.903Z;SRV=HUB01.corp.example:TOTAL=1")
+                                         : QStringLiteral("04I:");
+    QStringList f{time, "10.0.0.21", h.client, "10.0.0.11", h.server, context, connector, h.source, event,
+                  QString::number(internalId), messageId};
+    if (gen2)
+        f << "e2b7c4d1-5f3a-4c86-9d0e-08d1a7f3b2c4";
+    f << h.recipients << (event == "SEND" ? "250 2.0.0 OK" : "") << "5321"
+      << QString::number(QString::fromLatin1(h.recipients).count(';') + 1) << "" << "" << "Quarterly figures" << sender
+      << sender << info << "Originating" << "" << "" << "" << "";
+    return f.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+} // namespace
+
+TEST_F(TrackingTest, AMessageOfTheNewerLayoutsCountsOnceAsSentWhateverTheSecondsOfItsLines)
+{
+    const QString outgoing = "<4f1c9a3be2d04c7e8a15b6d0c2f91e37@MBX01.corp.example>";
+    const QString incoming = "<CAHx7R2k1=Qp0vZ+9wLmT3s8dY@mail.example.org>";
+    // Submitted from anna's mailbox to bert (inside) and dora (outside): received from the
+    // store, delivered to bert, sent over SMTP; then a message from outside to carl.
+    const auto scan = [&](bool gen2, int sendSecond, bool sendInNextFile) {
+        const Hop submitted{1, "STOREDRIVER", "RECEIVE", "MBX01.corp.example", "HUB01", "bert@corp.example;dora@example.org"};
+        const Hop submitOfNewer{0, "STOREDRIVER", "SUBMIT", "MBX01.corp.example", "MBX01", "bert@corp.example;dora@example.org"};
+        const Hop delivered{1, "STOREDRIVER", "DELIVER", "HUB01", "MBX01.corp.example", "bert@corp.example"};
+        const Hop relayed{sendSecond, "SMTP", "RECEIVE", "HUB02.corp.example", "HUB01", "dora@example.org"};
+        const Hop sent{sendSecond, "SMTP", "SEND", "HUB01", "mx.example.org", "dora@example.org"};
+        const Hop fromOutside{30, "SMTP", "RECEIVE", "mail.example.org", "HUB01", "carl@corp.example"};
+        const Hop deliveredInside{31, "STOREDRIVER", "DELIVER", "HUB01", "MBX01.corp.example", "carl@corp.example"};
+        const QByteArray header = gen2 ? kExchange2013Header : kExchange2010Header;
+        const QString anna = "anna@corp.example";
+        QByteArray first = header;
+        if (gen2)
+            first += HopLine(gen2, outgoing, anna, submitOfNewer, 18455);
+        first += HopLine(gen2, outgoing, anna, submitted, 18456) + HopLine(gen2, outgoing, anna, delivered, 18456);
+        QByteArray later = HopLine(gen2, outgoing, anna, relayed, 18457) + HopLine(gen2, outgoing, anna, sent, 18457) +
+                           HopLine(gen2, incoming, "eve@example.org", fromOutside, 18460) +
+                           HopLine(gen2, incoming, "eve@example.org", deliveredInside, 18460);
+        const QString prefix = gen2 ? "MSGTRKMS" : "MSGTRK";
+        if (sendInNextFile) {
+            Log(prefix + "20090501-1.LOG", first);
+            Log(prefix + "20090501-2.LOG", header + later);
+        } else {
+            Log(prefix + "20090501-1.LOG", first + later);
+        }
+        generation = gen2 ? 2 : 1;
+        CFakeScanDatabase rows;
+        CMessageTrackingLogScanner s;
+        s.m_strLogFolder = scanner.m_strLogFolder;
+        s.m_strServerName = "HUB01";
+        EXPECT_TRUE(s.ScanFolder(&rows, 42, 1, QString(), 7));
+        QStringList got;
+        for (const QVariantList& r : rows.Rows(ScanSql::kInsertMsgLogInfo))
+            got << QStringLiteral("%1 %2 %3>%4").arg(r.at(kEvent).toString(), r.at(kMsgId).toString(),
+                                                      r.at(kSender).toString(), r.at(kRecipient).toString());
+        QDir(scanner.m_strLogFolder).removeRecursively();
+        return got;
+    };
+    const QStringList expected{
+        "1027 " + outgoing + " anna@corp.example>bert@corp.example",
+        "1027 " + outgoing + " anna@corp.example>dora@example.org",
+        "1028 " + outgoing + " anna@corp.example>bert@corp.example",
+        "1027 " + incoming + " eve@example.org>carl@corp.example", // received from outside: its sender's one sending
+        "1028 " + incoming + " eve@example.org>carl@corp.example", // and carl's receipt
+    };
+    for (const bool gen2 : {false, true}) {
+        for (const int sendSecond : {1, 2}) { // in the second of the submission, or the next
+            for (const bool nextFile : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("gen2 %1, second %2, next file %3").arg(gen2).arg(sendSecond).arg(nextFile).toStdString());
+                EXPECT_EQ(scan(gen2, sendSecond, nextFile), expected);
+            }
+        }
+    }
+}
+
+TEST_F(TrackingTest, ClassicEventsOfOneMessageStayAsTheyWere)
+{
+    // The older servers' one sending is 1019 after 1027; each line keeps its row.
+    Log("20090501.log", kClassicHeader + ClassicLine({{8, "1027"}, {9, "<7c1e@EX01.corp.example>"}}) +
+                            ClassicLine({{8, "1019"}, {9, "<7c1e@EX01.corp.example>"}, {1, "10:0:17 GMT"}}) +
+                            ClassicLine({{8, "1027"}, {9, "<7c1e@EX01.corp.example>"}, {1, "10:0:18 GMT"}}));
+    ASSERT_TRUE(ScanFull());
+    QStringList events;
+    for (const QVariantList& r : Rows())
+        events << r.at(kEvent).toString();
+    EXPECT_EQ(events, (QStringList{"1027", "1019", "1027"}));
 }
