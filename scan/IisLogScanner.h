@@ -8,6 +8,7 @@
 #include "platform/win/WindowMessages.h"
 #include "scan/ScanControls.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
