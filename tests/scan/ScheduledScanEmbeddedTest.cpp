@@ -385,6 +385,18 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
          },
          0, "4", "1",
          {"1 lines of \\\\EXCH1\\D$\\logs\\w3svc1\\u_ex090502.log could not be read; the first is line 2."}, {}},
+        {"a tab-separated line of the advanced-logging module",
+         [](ProgramFolder& f) {
+             f.home.WriteFile(kWeb + "u_ex090502.log", "#Software: IIS Advanced Logging Module\r\n#Version: 1.0\r\n"
+                                                       "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
+                                                       "2009-05-02\t08:00:00\t/exchange/anna/Inbox/\tTOLVANE\\anna\t"
+                                                       "10.0.0.9\tGET\r\n");
+         },
+         0, "3", "1",
+         {"1 lines of \\\\EXCH1\\D$\\logs\\w3svc1\\u_ex090502.log could not be read; the first is line 4. W3C "
+          "extended log lines were expected: the values of the \"#Fields:\" line before them, separated by single "
+          "spaces."},
+         {}},
         {"a line of several megabytes without a line end",
          [](ProgramFolder& f) { f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG", kGen1Head + QByteArray(3 << 20, 'x')); },
          0, "3", "1", {"1 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 3."}, {}},
