@@ -134,6 +134,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
     }
 
     QStringList paths;
+    m_firstDay = QDate();
     if (scanType == 1) {
         ListLogFiles(m_strLogFolder, scanType, QString(), paths);
     } else if (scanType == 2) {
