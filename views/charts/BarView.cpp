@@ -310,10 +310,11 @@ QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled, QSize page)
     return page.isEmpty() ? size() : page;
 }
 
-int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page) const
+int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page,
+                             double density) const
 {
     if (m_pChart == nullptr || !m_bHasChart)
         return 0;
-    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page));
+    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page), density);
     return 1;
 }

@@ -37,8 +37,9 @@ public:
 
     // The picture for an export; 0 without a chart. scheduled: the sizes of an unattended run.
     // page: the size fit for the page of a Word or PDF document (PagePictureSize), taken in
-    // place of the pane's own; empty for an HTML page.
-    int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
+    // place of the pane's own; empty for an HTML page. density: PagePictureDensity.
+    int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page = {},
+                       double density = 1.0) const;
     // The picture size SaveChartImage uses.
     QSize PictureSize(bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
 

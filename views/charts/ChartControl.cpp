@@ -151,17 +151,20 @@ void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
     }
 }
 
-QImage CChartControl::Render(QSize size) const
+QImage CChartControl::Render(QSize size, double density) const
 {
     if (size.isEmpty())
         size = this->size();
     if (size.isEmpty())
         size = QSize(400, 300);
-    QImage image(size, QImage::Format_RGB32);
+    if (density <= 0)
+        density = 1.0;
+    const QSize pixels(qRound(size.width() * density), qRound(size.height() * density));
+    QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Draw(p, QRectF(QPointF(0, 0), QSizeF(size)), 1.0); // a picture is the chart pixel for pixel
+    Draw(p, QRectF(QPointF(0, 0), QSizeF(pixels)), density);
     return image;
 }
 
@@ -222,9 +225,9 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
 }
 
-bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size) const
+bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size, double density) const
 {
-    const QImage image = Render(size);
+    const QImage image = Render(size, density);
     if (!jpeg)
         return image.save(path, "BMP");
     const QByteArray dib = PackedDibOfImage(image);

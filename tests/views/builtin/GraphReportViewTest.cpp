@@ -367,7 +367,7 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_EQ(SaveAs(out, 3), 1);
     EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
     EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
-    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+    EXPECT_FALSE(QFile::exists(GetRunTempFolder() + Q("15.jpg")));
 
     // HTML: the page in its own folder beside "Image", which keeps the picture.
     EXPECT_EQ(SaveAs(m_db.Home().Path() + Q("page.html"), 2), 1);
@@ -387,7 +387,7 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_EQ(m_frame.log, (QStringList{Q("Starting to save file with reading schedular information."),
                                         Q("Started to Write Bmp.")}));
     EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Growth.pdf")));
-    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+    EXPECT_FALSE(QFile::exists(GetRunTempFolder() + Q("15.jpg")));
     QFile::remove(GetPrivateTempFolder() + Q("Growth.pdf"));
 }
 

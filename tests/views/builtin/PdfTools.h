@@ -154,20 +154,46 @@ inline QList<PdfPicture> PdfPictures(const QString& path)
     return pictures;
 }
 
-// The pixel sizes of the pictures a Word (RTF) document holds, from the goal each asks for
-// (hundredths of a millimetre at 96 pixels an inch).
-inline QList<QSize> RtfPictureSizes(const QString& path)
+// A picture of a Word (RTF) document as a reader takes it: the pixels of its metafile (the
+// window's extent), the goal it asks for in twips and the scales in per cent.
+struct RtfPicture
+{
+    QSize pixels;
+    QSize goal;
+    int scaleX = 100, scaleY = 100;
+    // Its size on the page, in inches.
+    QSizeF Shown() const { return {goal.width() * scaleX / 100.0 / 1440, goal.height() * scaleY / 100.0 / 1440}; }
+};
+inline QList<RtfPicture> RtfPictures(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression goal(QStringLiteral("\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)"));
-    QList<QSize> sizes;
-    for (auto it = goal.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
+    static const QRegularExpression pict(QStringLiteral(
+        "\\{\\\\pict\\\\wmetafile8\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)\\\\picscalex(\\d+)\\\\picscaley(\\d+)\\s+([0-9a-f]+)\\}"));
+    const auto word = [](const QByteArray& b, qsizetype at) {
+        return static_cast<int>(static_cast<quint8>(b[at]) | (static_cast<quint8>(b[at + 1]) << 8));
+    };
+    QList<RtfPicture> pictures;
+    for (auto it = pict.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        sizes.append(QSize(qRound(m.captured(1).toInt() * 96 / 2540.0), qRound(m.captured(2).toInt() * 96 / 2540.0)));
+        RtfPicture picture;
+        picture.goal = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        picture.scaleX = m.captured(3).toInt();
+        picture.scaleY = m.captured(4).toInt();
+        // The records after the 18-byte header: size in words, function, parameters.
+        const QByteArray wmf = QByteArray::fromHex(m.captured(5).toLatin1());
+        for (qsizetype at = 18; at + 10 <= wmf.size();) {
+            const qsizetype words = word(wmf, at) | (word(wmf, at + 2) << 16);
+            if (word(wmf, at + 4) == 0x020C) // the window's extent: height, width
+                picture.pixels = QSize(word(wmf, at + 8), word(wmf, at + 6));
+            if (words < 3)
+                break;
+            at += 2 * words;
+        }
+        pictures << picture;
     }
-    return sizes;
+    return pictures;
 }
 
 // The file and its pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a

@@ -344,7 +344,8 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
 // picture is drawn for the document's page, the same whatever the window. The PDF shows it at
 // the screen's dots per inch (the chart laid out at the page's width with its texts at their
 // sizes on the screen, in its own shape), across the picture column and within its page; the
-// Word document asks for pictures as wide as its text.
+// Word document asks, in twips as its readers take them, for pictures as wide as its text, two
+// of them low enough to share a page.
 TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 {
     const struct
@@ -357,7 +358,7 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
-        QList<QSize> pdfSizes[2];
+        QList<QSize> pdfSizes[2], rtfSizes[2];
         for (int w = 0; w < 2; ++w) {
             view.resize(w == 0 ? QSize(1920, 1000) : QSize(700, 500));
             ReportOn("EXCH1", true);
@@ -379,11 +380,18 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
             for (double height : heightOfPage)
                 EXPECT_LT(height, 792 - 50 - 36); // below the title, above the bottom margin
             EXPECT_EQ(pdfSizes[w].size(), c.pictures);
-            EXPECT_EQ(RtfPictureSizes(out + Q(".doc")), QList<QSize>(c.pictures, QSize(835, 400)));
+            for (const RtfPicture& picture : RtfPictures(out + Q(".doc"))) {
+                EXPECT_EQ(picture.goal, picture.pixels * 15); // at 96 pixels an inch
+                EXPECT_NEAR(picture.Shown().width(), 6.0, 0.05);
+                EXPECT_LT(2 * picture.Shown().height(), 9.0 - 1.0); // the page's text less the title
+                rtfSizes[w] << picture.pixels;
+            }
+            EXPECT_EQ(rtfSizes[w].size(), c.pictures);
             if (w == 0)
                 KeepPdfPages(out + Q(".pdf"), QStringLiteral("saved-%1-maximised").arg(c.id));
         }
         EXPECT_EQ(pdfSizes[0], pdfSizes[1]);
+        EXPECT_EQ(rtfSizes[0], rtfSizes[1]);
     }
 }
 
@@ -422,7 +430,7 @@ TEST_F(TrafficChartViews, ASaveWithoutItsPicturesFails)
 {
     Load(m_graph, 8);
     ASSERT_TRUE(m_graph.HasChartData());
-    const QString blocked = GetPrivateTempFolder() + Q("3.jpg");
+    const QString blocked = GetRunTempFolder() + Q("3.jpg");
     QFile::remove(blocked);
     ASSERT_TRUE(QFile::link(s_database->Home().Path() + Q("no-such-folder/3.jpg"), blocked));
     const QString out = s_database->Home().Path() + Q("nopicture");
