@@ -1,9 +1,16 @@
 #pragma once
 // What a printed or saved PDF holds, through the poppler tools: its page count, its text and
-// its pictures; and the pictures a saved Word document asks for.
+// its pictures; the pictures a saved Word document asks for; and the texts of a chart as a
+// picture of a given size shows them.
+
+#include "views/charts/ChartControl.h"
 
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QMap>
 #include <QProcess>
 #include <QRectF>
@@ -207,4 +214,54 @@ inline void KeepPdfPages(const QString& path, const QString& name)
     QFile::copy(path, dir + QStringLiteral("/") + name + QStringLiteral(".pdf"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
                                         dir + QStringLiteral("/") + name});
+}
+
+// A chart laid out at a size, as a picture of that size shows it, drawn onto a PDF page of
+// that size at the screen's pixels: texts as a reader reads them.
+inline void WriteChartPdfAt(const CChartControl& chart, QSize size, const QString& path)
+{
+    QPdfWriter pdf(path);
+    const double dpi = ScreenDotsPerInch();
+    pdf.setResolution(static_cast<int>(dpi));
+    pdf.setPageMargins(QMarginsF());
+    pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / dpi, QPageSize::Point));
+    QPainter painter(&pdf);
+    chart.PrintInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+// The texts of that page, one blank between texts.
+inline QString ChartTextsAt(const CChartControl& chart, QSize size)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.pdf"));
+    WriteChartPdfAt(chart, size, path);
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified();
+}
+
+// The box of a picture's pixels that are not (nearly) white: where something is drawn.
+inline QRect InkedBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// The pictures of a PDF as PNG images, in document order.
+inline QList<QImage> PdfImages(const QString& path)
+{
+    QTemporaryDir dir;
+    RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), path, dir.filePath(QStringLiteral("p"))});
+    QList<QImage> images;
+    for (int i = 0;; ++i) {
+        const QImage image(dir.filePath(QStringLiteral("p-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        if (image.isNull())
+            break;
+        images << image;
+    }
+    return images;
 }

@@ -147,6 +147,20 @@ protected:
             view.grab().save(dir + Q("/") + Q(name));
     }
 
+    // A report as a schedule saves it: the view never shown (the scheduled run's window stays
+    // hidden), the format and the name from the schedule file. The document's path.
+    QString ScheduledSave(CView& view, int id, const char* format, const char* extension)
+    {
+        m_frame.flags.m_bScheduledRun = 1;
+        m_frame.runningSchedule = Q("Nightly");
+        view.hide();
+        s_database->Home().WriteFile(Q("RepScheduleDir/Nightly.ini"),
+                                     EncodeUtf16Le(Q("[Nightly]\nReport Format=%1\nReport Name=Nightly\n").arg(Q(format))));
+        EXPECT_EQ(SendMessage(&view, UWM_LOAD_REPORT, id), 1);
+        EXPECT_EQ(SendMessage(&view, UWM_SAVE_REPORT_AS), 1);
+        return GetPrivateTempFolder() + Q("Nightly") + Q(extension);
+    }
+
     FakeMainFrame m_frame;
     CBuiltInGraphTabGridView m_graph;
     CBuiltInPieGraphTabView m_pie;
@@ -422,6 +436,85 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     }
     page.close();
     page.remove();
+}
+
+// The delivery charts in a schedule's PDF, drawn for pictures of 835 x 300 by a view that was
+// never shown: each chart fills its picture, with its title and axis names whole.
+TEST_F(TrafficChartViews, ScheduledDeliveryChartsFillTheirPictures)
+{
+    const struct
+    {
+        int id;
+        QStringList texts; // per chart
+    } cases[] = {
+        {6, {Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Count|More than 6 Second"),
+             Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Percentage")}},
+        {8, {Q("Message Delivery Status|Delivered|Non-Delivered|Count"), Q("Percentage")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ReportOn("EXCH1", c.id == 6);
+        const QString pdf = ScheduledSave(m_graph, c.id, "Pdf", ".pdf");
+        const QList<QImage> pictures = PdfImages(pdf);
+        ASSERT_EQ(pictures.size(), 2);
+        for (const QImage& picture : pictures) {
+            EXPECT_EQ(picture.size(), QSize(835, 300));
+            const QRect inked = InkedBox(picture);
+            EXPECT_GT(inked.width(), 835 * 9 / 10) << inked.width();
+            EXPECT_GT(inked.height(), 300 * 8 / 10) << inked.height();
+        }
+        KeepPdfPages(pdf, QStringLiteral("scheduled-%1").arg(c.id));
+        const CBarView* charts[2] = {m_graph.UpperChart(), m_graph.LowerChart()};
+        for (int i = 0; i < 2; ++i) {
+            const QString texts = ChartTextsAt(*charts[i]->ChartControl(), QSize(835, 300));
+            for (const QString& words : c.texts[i].split(u'|'))
+                EXPECT_TRUE(texts.contains(words)) << words.toStdString() << "\n" << texts.toStdString();
+        }
+        QFile::remove(pdf);
+    }
+}
+
+// The comparison's pies as a schedule saves them (the HTML page's pictures; PDF and Word take
+// them the same way): each legend stands at the top of the right side with its two entries,
+// nothing of it in the top left corner; every slice label shows whole, in the picture and on
+// the screen.
+TEST_F(TrafficChartViews, ScheduledPiesKeepTheirLegendsAndLabels)
+{
+    const QString page = ScheduledSave(m_pie, 33, "Html", ".html");
+    ASSERT_TRUE(m_pie.HasChartData());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QImage picture(GetRunTempFolder() + QString::number(17 + i) + Q(".bmp"));
+        ASSERT_EQ(picture.size(), QSize(800, 300));
+        const QChart* chart = m_pie.Pie(i)->ChartControl()->Chart();
+        const auto* series = qobject_cast<QPieSeries*>(chart->series().value(0));
+        ASSERT_NE(series, nullptr);
+        // Where the slices' colours lie in the picture.
+        QRect rightTop, leftTop;
+        for (const QPieSlice* slice : series->slices()) {
+            const QRgb colour = slice->brush().color().rgb();
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (picture.pixel(x, y) == colour) {
+                        if (x >= 640)
+                            rightTop |= QRect(x, y, 1, 1);
+                        if (x < 100 && y < 60)
+                            leftTop |= QRect(x, y, 1, 1);
+                    }
+        }
+        EXPECT_FALSE(rightTop.isEmpty());
+        EXPECT_GT(rightTop.height(), 15) << "both markers, one below the other";
+        EXPECT_TRUE(leftTop.isEmpty()) << leftTop.x() << "," << leftTop.y();
+        if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
+            picture.save(dir + QStringLiteral("/scheduled-pie-%1.png").arg(i));
+        for (const QSize size : {QSize(800, 300), m_pie.Pie(i)->size()}) {
+            const QString texts = ChartTextsAt(*m_pie.Pie(i)->ChartControl(), size);
+            for (const QPieSlice* slice : series->slices())
+                EXPECT_TRUE(texts.contains(slice->label())) << slice->label().toStdString() << " at " << size.width()
+                                                            << "x" << size.height() << ": " << texts.toStdString();
+        }
+    }
+    QFile::remove(page);
 }
 
 // A chart picture that cannot be written (its name leads into a folder that is not there)
