@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPainter>
@@ -30,6 +31,19 @@ QString WrappedTitle(const QString& title, const QFont& font, double width)
             lines << word;
     }
     return QStringLiteral("<div align=\"center\">") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
+}
+
+// Lays the chart out for its size now. The chart builders move the legend and wrap labels
+// whenever the plot area moves, and each such change asks for a further layout, which the
+// chart would otherwise only do once the event loop runs: a picture taken before that shows
+// the chart as it was laid out for another size, or its legend where it was first put.
+void SettleLayout(QChart* chart)
+{
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
+        if (chart->layout() == nullptr || chart->layout()->isActivated())
+            return;
+    }
 }
 
 } // namespace
@@ -207,6 +221,7 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
         m_pChart->setTitle(wrapped);
     m_pChart->resize(layout);
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), layout));
+    SettleLayout(m_pChart);
     // Texts drawn in no colour (axis labels that only keep room for labels of our own) are
     // left out, so that a printed page holds each text once for a reader to find or copy.
     QList<QGraphicsTextItem*> unseen;
@@ -223,6 +238,7 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
         m_pChart->setTitle(title);
     m_pChart->resize(old.size());
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
+    SettleLayout(m_pChart);
 }
 
 bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size, double density) const
