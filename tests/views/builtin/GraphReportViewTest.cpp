@@ -250,14 +250,17 @@ TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
 }
 
 // The growth charts in a schedule's PDF, drawn for pictures of 580 x 250 and 550 x 250 with the
-// dates on end: every date reads whole, clear of the axis name below.
+// dates on end: every date reads whole, the longest too, clear of the axis name below.
 TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
 {
-    for (int scan : {1, 2})
+    Exec("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+         "VALUES ('2010-12-17 08:00:00', 1, 'T', 'EX1')");
+    for (int scan : {1, 2, 3})
         m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO VALUES (1, ?, "
                                 "'Public Folder Store (EX1)', 'First Storage Group', ?, 0, ?, ?)"),
                               {scan, 300 * scan * MB, 280 * scan * MB, 20 * MB});
-    m_frame.filter.SetDateRange(false, Q("5-1-2010"), Q("5-3-2010"));
+    m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 3, 'User 1', ?, 1)"), {90 * MB});
+    m_frame.filter.SetDateRange(false, Q("5-1-2010"), Q("12-31-2010"));
     m_frame.flags.m_bScheduledRun = 1;
     m_frame.runningSchedule = Q("Nightly");
     m_db.Home().WriteFile(Q("RepScheduleDir/Nightly.ini"),
@@ -277,7 +280,7 @@ TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
         if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
             pictures[0].save(dir + QStringLiteral("/scheduled-%1.png").arg(id));
         const QString drawn = m_db.Home().Path() + QStringLiteral("growth-%1.pdf").arg(id);
-        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), size, drawn);
+        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureLayout(true, id, true), drawn);
         const QList<PdfWord> words = PdfWords(drawn, 1);
         QRectF axisName;
         for (const PdfWord& w : words)
@@ -286,11 +289,12 @@ TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
         ASSERT_FALSE(axisName.isEmpty()) << PageText(drawn, 1).toStdString();
         QStringList dates;
         for (const PdfWord& w : words)
-            if (w.text.startsWith(Q("5/"))) {
+            if (w.text.contains(Q("/"))) {
                 dates << w.text;
                 EXPECT_FALSE(w.box.intersects(axisName)) << w.text.toStdString() << " runs into the axis name";
             }
-        EXPECT_EQ(dates, (QStringList{Q("5/1/2010"), Q("5/3/2010")})) << PageText(drawn, 1).toStdString();
+        dates.sort();
+        EXPECT_EQ(dates, (QStringList{Q("12/17/2010"), Q("5/1/2010"), Q("5/3/2010")})) << PageText(drawn, 1).toStdString();
         QFile::remove(pdf);
     }
 }
