@@ -202,16 +202,20 @@ TEST_F(DashViewTest, ValuesUnderTheUnitAreShown)
     }
 }
 
-// The legends of the column tiles read whole at the tile's size and at the documents': each
-// name as the tile's rule cut it (19 characters and "..."), not shorter.
+// The legends of the column tiles read whole at the tile's size, in a dashboard as large as the
+// main window gives it and in a smaller one, and at the documents' size: each name as the
+// tile's rule cut it (19 characters and "..."), not shorter.
 TEST_F(DashViewTest, LegendsShowTheirNamesWhole)
 {
     DashboardData d = SampleData();
     d[DASH_SENDERS] = QStringList{Q("ann.archer@tolvane.test"), Q("bartholomew@tolvane.test"), Q("cy@tolvane.test")};
-    m_view.DrawTiles(d);
-    QApplication::processEvents();
+    for (const QSize view : {QSize(1000, 600), QSize(760, 520)})
     for (int i : {0, 1, 2, 3}) {
+        SCOPED_TRACE(view.width());
         SCOPED_TRACE(i);
+        m_view.resize(view);
+        m_view.DrawTiles(d);
+        QApplication::processEvents();
         const CChartControl* chart = m_view.Tile(i)->ChartControl();
         ASSERT_NE(chart->Chart(), nullptr);
         for (const QSize size : {chart->size(), QSize(550, 250)}) {
@@ -220,6 +224,33 @@ TEST_F(DashViewTest, LegendsShowTheirNamesWhole)
                 EXPECT_TRUE(texts.contains(marker->label()))
                     << marker->label().toStdString() << " at " << size.width() << "x" << size.height() << ": "
                     << texts.toStdString();
+        }
+    }
+}
+
+// The pyramids' legends read whole in the tile: an entry of some 20 characters ("Edb File Size
+// 100.0%") ends inside the tile's margin instead of being cut at the edge of a fixed share.
+TEST_F(DashViewTest, PyramidLegendsShowTheirEntriesWhole)
+{
+    DashboardData d = SampleData();
+    d[DASH_EDB_MB] = QStringList{Q("800")};
+    d[DASH_STM_MB] = QStringList{Q("0")};
+    for (const QSize view : {QSize(1000, 600), QSize(680, 480)}) {
+        SCOPED_TRACE(view.width());
+        m_view.resize(view);
+        m_view.DrawTiles(d);
+        QApplication::processEvents();
+        for (int i : {4, 5}) {
+            SCOPED_TRACE(i);
+            const CChartControl* chart = m_view.Tile(i)->ChartControl();
+            const QString pdf = m_home.Path() + QStringLiteral("pyramid-%1-%2.pdf").arg(view.width()).arg(i);
+            WriteChartPdfAt(*chart, chart->size(), pdf);
+            const double right = chart->width() * 72.0 / ScreenDotsPerInch();
+            const QString text = PageText(pdf, 1);
+            EXPECT_TRUE(text.contains(i == 4 ? Q("Edb File Size 100.0%") : Q("Public Store 30.0%"))) << text.toStdString();
+            for (const PdfWord& word : PdfWords(pdf, 1))
+                EXPECT_LE(word.box.right(), right - 10 * 72.0 / ScreenDotsPerInch() + 0.5) << word.text.toStdString();
+            Keep(chart->Render(), QStringLiteral("pyramid-%1-%2.png").arg(view.width()).arg(i));
         }
     }
 }
