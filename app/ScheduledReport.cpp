@@ -108,10 +108,11 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     const QString fileName = IsPlainFileName(reportName) ? reportName : name;
     const int format = ScheduledReportFormat(formatWord);
     const QString reportFile = ScheduledReportFile(fileName, format);
+    // An HTML page goes with the pictures this run saves for it, in the run's own folder.
     QStringList attachments;
     if (format == 2)
         for (const QString& picture : ChartHtmlPictureFiles(reportId))
-            attachments << GetPrivateTempFolder() + picture;
+            attachments << GetRunTempFolder() + picture;
     attachments << reportFile;
     for (const QString& file : attachments)
         QFile::remove(file);

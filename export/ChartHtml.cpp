@@ -1,7 +1,7 @@
 // Chart reports and the dashboard as HTML: the information block, the chart's title, its
 // pictures as picture rows and, for some charts, a table of the chart's data. The pictures
-// are files the report view saved beside the page (or, in a scheduled run, beside the mailed
-// page); the page only refers to them.
+// are files the report view saved beside the page (or, in a scheduled run, into the run's
+// folder, from where they are mailed with the page); the page only refers to them.
 
 #include "export/ChartCatalogue.h"
 #include "export/ExportTitles.h"
@@ -82,8 +82,12 @@ bool WriteChartReportHtml(const ExportOptions& options, const QString& path, int
         const bool scheduled = ctx.scheduledReportRun;
         const QString width = QString::fromLatin1(scheduled ? chart->scheduledWidth : chart->width);
         const QString height = QString::fromLatin1(scheduled ? chart->scheduledHeight : chart->height);
+        // A chart without data has no picture: the page refers only to those the view saved,
+        // so that a mailed page asks for no part its mail does not carry.
+        const QString folder = ctx.PictureFolder();
         for (const QString& name : ChartHtmlPictureFiles(chartId))
-            page.WriteImageRow(scheduled ? name : kImageFolderRef + name, width, height);
+            if (QFileInfo::exists(folder + name))
+                page.WriteImageRow(scheduled ? name : kImageFolderRef + name, width, height);
         if (chart->data == ChartDataKind::Grid && dataGrid)
             WriteGridTableHtml(chartId, *dataGrid, page);
         else if (chart->data == ChartDataKind::List && list)

@@ -119,10 +119,17 @@ bool WriteDashboardBody(CRTFWriter& w, const QString& folder)
 
 QSize ChartRtfPictureSize()
 {
-    // The document asks for 39 per cent across and 50 per cent down of each picture's goal:
-    // 835 pixels across come out as the page's 6-inch text width, and two pictures of 400
-    // down share a page with the title and the spacers.
+    // Two charts of 400 down share a page with the title and the spacers.
     return {835, 400};
+}
+
+double ChartRtfPictureDensity()
+{
+    // The page's text width (the paper less both margins) over what 835 pixels take at 96
+    // pixels an inch (15 twips each) shown at 39 per cent: a little under two picture pixels
+    // for each pixel of the layout.
+    constexpr double kTextWidthTwips = 12240 - 2 * 1800;
+    return kTextWidthTwips / (ChartRtfPictureSize().width() * 15.0 * kPictureScaleX / 100.0);
 }
 
 void WriteDashboardRtfHeader(CRTFWriter& w, const ExportContext& ctx)

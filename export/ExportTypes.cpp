@@ -71,7 +71,7 @@ QString ExportContext::UserName() const
 QString ExportContext::PictureFolder() const
 {
     if (tempFolder.isEmpty())
-        return GetPrivateTempFolder();
+        return GetRunTempFolder();
     return tempFolder.endsWith(u'/') ? tempFolder : tempFolder + u'/';
 }
 

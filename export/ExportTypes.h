@@ -75,7 +75,7 @@ struct ExportContext
     bool scheduledReportRun = false;
     QString computerName;   // empty: this computer's name
     QString userName;       // empty: the name of the user running the program
-    QString tempFolder;     // where the chart pictures are; empty: the private temporary folder
+    QString tempFolder;     // where the chart pictures are; empty: the run's own temporary folder
     QDateTime creationTime; // the document's creation time; invalid: now
     const IPdfTextMeasurer* measurer = nullptr; // null: the program's measuring font
 

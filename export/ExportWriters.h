@@ -48,10 +48,13 @@ bool WriteBuiltinGridRtf(const ExportOptions& options, const QString& path, cons
                          const ExportContext& ctx);
 bool WriteChartReportRtf(const ExportOptions& options, const QString& path, int chartId, const ChartDataList* list,
                          const IReportTable* dataGrid, const ExportContext& ctx);
-// The pixel size of a chart report's pictures in its Word document, which shows them at 39
-// per cent across and 50 per cent down of their screen size: as wide as the page's text and
-// low enough for two charts to share a page.
+// The size a chart report's pictures are laid out at for its Word document, in screen pixels,
+// and the picture pixels drawn for each of them. The document shows a picture at 39 per cent
+// across and 50 per cent down of its size at 96 pixels an inch: drawn at that density, a
+// chart of this size comes out as wide as the page's text, low enough for two charts to
+// share a page, with its texts at a size one reads.
 QSize ChartRtfPictureSize();
+double ChartRtfPictureDensity();
 // The fonts of every Word document and the colour tables of the analysis grids, chart reports
 // and dashboard (A) and of the built-in grid reports (B: A and a blue).
 extern const QString kRtfFontList;

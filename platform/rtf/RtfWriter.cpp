@@ -239,9 +239,9 @@ bool CRTFWriter::InsertPicture(const QString& file, int scaleX, int scaleY)
     const QByteArray metafile = MetafileOfImageFile(file, &widthPx, &heightPx);
     if (metafile.isEmpty())
         return false;
-    // The picture's size in hundredths of a millimetre at the screen's 96 pixels per inch.
-    const int w = (widthPx * 2540 + 48) / 96;
-    const int h = (heightPx * 2540 + 48) / 96;
+    // The goal is the picture's size in twips, at the screen's 96 pixels an inch.
+    const int w = widthPx * 1440 / 96;
+    const int h = heightPx * 1440 / 96;
     paragraph.leftIndent = -1700;
     WriteRun({});
     return Write("\n{\\pict\\wmetafile8\\picwgoal" + Num(w) + "\\pichgoal" + Num(h) + "\\picscalex" + Num(scaleX) +

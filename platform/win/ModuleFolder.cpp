@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,6 +124,16 @@ QString GetPrivateTempFolder()
         return WithSeparator(own);
     }
     return WithSeparator(folder);
+}
+
+QString GetRunTempFolder()
+{
+    static QTemporaryDir folder(GetPrivateTempFolder() + QStringLiteral("run-XXXXXX"));
+    if (!folder.isValid())
+        return GetPrivateTempFolder();
+    // Something that clears the temporary folder may have taken it while the program ran.
+    EnsureFolder(folder.path(), true);
+    return WithSeparator(folder.path());
 }
 
 bool IsPlainFileName(const QString& name)

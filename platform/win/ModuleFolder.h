@@ -20,6 +20,13 @@ QString GetUserRuntimeFolder();
 // temporary files of the program. Created on demand; ends with a separator.
 QString GetPrivateTempFolder();
 
+// A folder of this run of the program alone, inside the private temporary folder: what a run
+// writes there under fixed names (the chart pictures of a save, whose numbers are the same for
+// every run) never meets what another run of the program writes at the same time. Made on
+// first use under a name no other run has, removed with its files when the program ends; ends
+// with a separator.
+QString GetRunTempFolder();
+
 // True for a name from outside (a server name from add.bin, a report name from a schedule)
 // that stays inside its folder when it becomes a file name: not empty, no "/" or "\\", not
 // "." or "..", no NUL.

@@ -12,6 +12,9 @@
 #include "support/SmtpSink.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,5 +238,75 @@ TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
             << Joined(log).toStdString();
         EXPECT_TRUE(arrived.isEmpty());
         EXPECT_FALSE(QFile::exists(run.TempFolder() + Q(c.name) + Q(".pdf")));
+    }
+}
+
+// A chart report mailed as an HTML page: the page refers to the pictures this run saved, the
+// mail carries each of them and no other; a report without data has no picture to refer to.
+// Pictures of the same names that another run (an interactive save at the same time) keeps
+// in the temporary folder are neither mailed nor touched.
+TEST(ScheduledReportRun, AChartPageGoesWithItsOwnPictures)
+{
+    TSN_NEED_SMTP_SINK();
+    const struct
+    {
+        const char* title;
+        const char* id;
+        bool data;
+        QStringList pictures;
+    } cases[] = {
+        {"mailbox sizes", "42", true, {Q("42.bmp")}},
+        {"delivery times without messages", "6", false, {}},
+    };
+    const QByteArray others = "BM another run's picture";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReportScheduleRun run;
+        if (c.data) {
+            run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
+            run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                          "VALUES ('2026-12-14 08:00:00', 1, 'CORP', 'EX1')"));
+            for (const char* user : {"Ann Archer", "Bob Baker"}) {
+                run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                              "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, '%1', 'x', 0)")
+                                .arg(Q(user)));
+                run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 1, '%1', 734003200, 1)")
+                                .arg(Q(user)));
+            }
+        }
+        run.WriteSchedule(Q("Nightly"), {{"Report Id", Q(c.id)}, {"Report Name", Q("Charts")}, {"Report Format", Q("Html")}});
+        QDir().mkpath(run.TempFolder());
+        for (const char* name : {"42.bmp", "1.bmp", "2.bmp"}) {
+            QFile other(run.TempFolder() + Q(name));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(others);
+        }
+        ASSERT_EQ(run.Run(Q("Nightly")), 0) << Joined(run.Log(Q("Nightly"))).toStdString();
+        const auto arrived = smtptest::MessagesTo(run.recipient);
+        ASSERT_EQ(arrived.size(), 1);
+        const smtptest::Mail mail = smtptest::ReadMail(arrived[0].file);
+        QString page;
+        QStringList attached;
+        for (const auto& [name, bytes] : mail.attachments) {
+            if (name == Q("Charts.html")) {
+                page = QString::fromUtf8(bytes);
+                continue;
+            }
+            attached << name;
+            EXPECT_NE(bytes, others) << name.toStdString();
+            EXPECT_FALSE(QImage::fromData(bytes).isNull()) << name.toStdString();
+        }
+        ASSERT_FALSE(page.isEmpty());
+        QStringList referred;
+        static const QRegularExpression source(Q("src=\"([^\"]*)\""));
+        for (auto it = source.globalMatch(page); it.hasNext();)
+            referred << it.next().captured(1);
+        EXPECT_EQ(referred, c.pictures);
+        EXPECT_EQ(attached, c.pictures);
+        for (const char* name : {"42.bmp", "1.bmp", "2.bmp"}) {
+            QFile other(run.TempFolder() + Q(name));
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly)) << name;
+            EXPECT_EQ(other.readAll(), others) << name;
+        }
     }
 }

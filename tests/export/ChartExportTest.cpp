@@ -192,6 +192,8 @@ TEST(ChartHtml, PicturesBySizeAndRunModeAndTheDataTables)
 {
     QTemporaryDir dir;
     ExportContext ctx = FixtureContext(dir.path());
+    WritePictures(dir.path(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("11"), QStringLiteral("17"),
+                               QStringLiteral("18"), QStringLiteral("19"), QStringLiteral("20")});
     const QString path = dir.filePath(QStringLiteral("six.html"));
     ASSERT_TRUE(WriteChartReportHtml({1, 0}, path, 6, nullptr, nullptr, ctx));
     QByteArray page = ReadAll(path);
@@ -242,7 +244,8 @@ TEST(ChartHtml, DashboardLooksForItsPicturesBesideThePage)
     KeepForPerson(dir.filePath(QStringLiteral("dash/Image/101.bmp")), QStringLiteral("dash/Image/101.bmp"));
 }
 
-// A mailed chart page goes with the pictures its page refers to, no more and no fewer.
+// A mailed chart page goes with the pictures its page refers to, no more and no fewer; a chart
+// the view saved no picture of (it had no data) is not referred to.
 TEST(ChartHtml, MailedPicturesAreThoseThePageRefersTo)
 {
     QTemporaryDir dir;
@@ -250,13 +253,21 @@ TEST(ChartHtml, MailedPicturesAreThoseThePageRefersTo)
     ctx.scheduledReportRun = true;
     const ChartDataList list = ComparisonList();
     const QRegularExpression source(QStringLiteral("src=\"([^\"]*)\""));
-    for (const int id : {6, 8, 11, 12, 13, 24, 27, 28, 29, 33, 34, 35, 36, 37, 41, 42, 43}) {
+    const auto referredBy = [&](int id) {
         const QString path = dir.filePath(QStringLiteral("p.html"));
-        ASSERT_TRUE(WriteChartReportHtml({1, 1}, path, id, &list, nullptr, ctx)) << id;
+        EXPECT_TRUE(WriteChartReportHtml({1, 1}, path, id, &list, nullptr, ctx)) << id;
         QStringList referred;
         for (auto it = source.globalMatch(QString::fromLatin1(ReadAll(path))); it.hasNext();)
             referred << it.next().captured(1);
-        EXPECT_EQ(ChartHtmlPictureFiles(id), referred) << id;
+        return referred;
+    };
+    for (const int id : {6, 8, 11, 12, 13, 24, 27, 28, 29, 33, 34, 35, 36, 37, 41, 42, 43}) {
+        EXPECT_EQ(referredBy(id), QStringList()) << id;
+        QStringList numbers;
+        for (const QString& file : ChartHtmlPictureFiles(id))
+            numbers << file.chopped(4);
+        WritePictures(dir.path(), numbers);
+        EXPECT_EQ(referredBy(id), ChartHtmlPictureFiles(id)) << id;
     }
     EXPECT_EQ(ChartHtmlPictureFiles(33), (QStringList{QStringLiteral("17.bmp"), QStringLiteral("18.bmp"),
                                                       QStringLiteral("19.bmp"), QStringLiteral("20.bmp")}));

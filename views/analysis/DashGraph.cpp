@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 const QString kNoDataSuffix = QStringLiteral("(No Data Found)");
@@ -20,6 +22,15 @@ const QString kNoDataSuffix = QStringLiteral("(No Data Found)");
 QColor Grey()
 {
     return QColor(192, 192, 192);
+}
+
+// A column's value: the count, or for the mailboxes the size in megabytes to two places, so
+// that a mailbox under a megabyte still has its column.
+double TileValue(int type, const QString& text)
+{
+    if (type != TILE_TOP_MAILBOXES)
+        return static_cast<double>(ReadInteger(text));
+    return std::round(static_cast<double>(ReadInteger(text)) / 1048576.0 * 100.0) / 100.0;
 }
 
 } // namespace
@@ -124,7 +135,7 @@ void CStaticDashGraph::ShowColumns(const QStringList& labels, const QStringList&
     const LabelCut cut{19, 14, 140, 180, 12, 181};
     QStringList names;
     QList<double> numbers;
-    long long largest = 0;
+    double largest = 0;
     for (int i = 0; i < labels.size(); ++i) {
         QString label = labels[i];
         if (m_nType == TILE_TOP_OWA_USERS) {
@@ -133,16 +144,13 @@ void CStaticDashGraph::ShowColumns(const QStringList& labels, const QStringList&
                 label = label.mid(slash + 1);
         }
         names << CutLabel(label, cut, [&metrics](const QString& t) { return metrics.horizontalAdvance(t); });
-        long long v = ReadInteger(values.value(i));
-        if (m_nType == TILE_TOP_MAILBOXES)
-            v /= 1048576;
-        numbers << static_cast<double>(v);
-        largest = std::max(largest, v);
+        numbers << TileValue(m_nType, values.value(i));
+        largest = std::max(largest, numbers.last());
     }
     QChart* chart = NewChart(QString(), 0, true);
     AddColumnPerLabel(chart, names, numbers, category, AxisLook{valueAxis, 11, 10, 0, false});
     if (m_nType != TILE_TOP_MAILBOXES) {
-        const RoundedAxis axis = RoundedMaximum(largest);
+        const RoundedAxis axis = RoundedMaximum(static_cast<long long>(largest));
         FixValueAxis(chart, 0, static_cast<double>(axis.top), static_cast<double>(axis.step));
     }
     m_pChart->SetChart(chart);
@@ -154,7 +162,7 @@ void CStaticDashGraph::ShowEdbStmSizes(const QStringList& edb, const QStringList
                                        const QString& stmLabel)
 {
     m_bNoData = false;
-    if (edb.isEmpty() || stm.isEmpty() || (ReadInteger(edb.first()) <= 0 && ReadInteger(stm.first()) <= 0)) {
+    if (edb.isEmpty() || stm.isEmpty() || (ReadDouble(edb.first()) <= 0 && ReadDouble(stm.first()) <= 0)) {
         MarkNoData();
         return;
     }
@@ -177,7 +185,7 @@ void CStaticDashGraph::ShowStoreTypeSizes(const QStringList& kinds, const QStrin
                                           const QString& mailboxLabel, const QString& publicLabel)
 {
     m_bNoData = false;
-    if (kinds.isEmpty() || sizes.isEmpty() || sizes.first() == QLatin1String("0")) {
+    if (kinds.isEmpty() || sizes.isEmpty() || ReadDouble(sizes.first()) <= 0) {
         MarkNoData();
         return;
     }
@@ -185,20 +193,20 @@ void CStaticDashGraph::ShowStoreTypeSizes(const QStringList& kinds, const QStrin
     PyramidData data;
     for (int i = 0; i < kinds.size(); ++i) {
         data.labels << (kinds[i] == QLatin1String("1") ? mailboxLabel : publicLabel);
-        data.values << static_cast<double>(ReadInteger(sizes.value(i)));
+        data.values << ReadDouble(sizes.value(i));
     }
     m_pChart->SetPyramid(data);
     PlaceChart();
     update();
 }
 
-int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page) const
+int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page, double density) const
 {
     if (m_pChart == nullptr)
         return 0;
     // The documents' pages are laid out for tiles of this size, two a page, whatever the
     // window's size; the HTML page shows the tile as it is.
-    m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size());
+    m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size(), density);
     return 1;
 }
 

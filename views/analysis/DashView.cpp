@@ -276,7 +276,7 @@ LRESULT CExchDashView::OnSaveReport()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (size_t i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->SaveTileImage(target.PicturePath(QString::fromLatin1(kTiles[i].picture)), target.jpeg,
-                                  target.PageDocument());
+                                  target.PageDocument(), PagePictureDensity(target));
     const ExportOptions options{0, 1};
     errno = 0; // the reason shown is the export's own, not one an earlier call left
     const int written = ExportChartReport(&options, target.document, target.format, kDashboardChartId, nullptr, nullptr,

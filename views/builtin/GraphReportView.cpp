@@ -770,7 +770,8 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
     const bool two = numbers.size() == 2;
     for (int i = 0; i < numbers.size(); ++i) {
         const CBarView* chart = (two && i == 0) ? m_pUpperChart : m_pLowerChart;
-        chart->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, id, scheduled, PagePictureSize(target, id, i));
+        chart->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, id, scheduled, PagePictureSize(target, id, i),
+                              PagePictureDensity(target));
     }
     if (id == 36 && scheduled) {
         Log(QStringLiteral("Write Bmp completed."));

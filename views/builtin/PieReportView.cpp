@@ -442,7 +442,7 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
     for (int i = 0; i < numbers.size(); ++i) {
         const CChartPane* pane = m_nReportId == 33 ? panes[i] : (i == 0 ? m_pUpperLineChart : m_pLowerLineChart);
         pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled,
-                             PagePictureSize(target, m_nReportId, i, totals.rows.size()));
+                             PagePictureSize(target, m_nReportId, i, totals.rows.size()), PagePictureDensity(target));
     }
     const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
     errno = 0; // the reason shown is the export's own, not one an earlier call left

@@ -310,10 +310,25 @@ QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled, QSize page)
     return page.isEmpty() ? size() : page;
 }
 
-int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page) const
+QSize CBarView::PictureLayout(bool jpeg, int reportId, bool scheduled, QSize page) const
+{
+    const QSize pixels = PictureSize(jpeg, reportId, scheduled, page);
+    // Dates of ten characters on end, the axis name below them: the chart gives its axes at
+    // most a share of its height, which a picture this low leaves too small for them.
+    constexpr int kTallEnough = 380;
+    const bool growth = reportId == 35 || reportId == 36 || reportId == 43;
+    if (!growth || pixels.height() >= kTallEnough || pixels.isEmpty())
+        return pixels;
+    return {pixels.width() * kTallEnough / pixels.height(), kTallEnough};
+}
+
+int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page,
+                             double density) const
 {
     if (m_pChart == nullptr || !m_bHasChart)
         return 0;
-    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page));
+    const QSize pixels = PictureSize(jpeg, reportId, scheduled, page);
+    const QSize layout = PictureLayout(jpeg, reportId, scheduled, page);
+    m_pChart->WritePicture(path, jpeg, layout, density * pixels.height() / layout.height());
     return 1;
 }

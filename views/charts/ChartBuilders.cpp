@@ -14,6 +14,7 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -286,6 +287,31 @@ void LegendAtTopRight(QChart* chart)
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
 }
 
+// The slices' labels stand outside the pie, where the chart cuts short a label that reaches
+// past the plot area ("Internet: 2..."). Whenever the plot area moves, the pie is made small
+// enough for the widest label to fit beside it and the tallest above or below it, never
+// larger than the chart's own size for it.
+void KeepPieLabelsWhole(QChart* chart, QPieSeries* series)
+{
+    const auto fit = [series](const QRectF& plot) {
+        if (plot.width() < 40 || plot.height() < 40 || series->slices().isEmpty())
+            return;
+        double wide = 0, high = 0, arm = 0;
+        for (const QPieSlice* slice : series->slices()) {
+            const QFontMetricsF fm(slice->labelFont());
+            wide = std::max(wide, fm.horizontalAdvance(slice->label()));
+            high = std::max(high, fm.height());
+            arm = std::max(arm, slice->labelArmLengthFactor());
+        }
+        const double pad = 6;
+        const double radius = std::min((plot.width() / 2 - wide - pad) / (1 + arm), (plot.height() / 2 - high - pad) / (1 + arm));
+        const double size = std::clamp(2 * radius / std::min(plot.width(), plot.height()), 0.2, 0.7);
+        if (std::abs(series->pieSize() - size) > 0.005)
+            series->setPieSize(size);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, series, fit);
+}
+
 } // namespace
 
 QChart* NewChart(const QString& title, int titleFont, bool legend)
@@ -377,13 +403,18 @@ void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesDa
 
 void AddPie(QChart* chart, const QStringList& names, const QList<double>& values)
 {
+    // Each slice shows its value; the legend names the slices. A name beside each slice as well
+    // would leave a narrow pane too little room for the pie.
     auto* series = new QPieSeries();
     for (int i = 0; i < names.size(); ++i) {
-        QPieSlice* slice = series->append(names[i], values.value(i));
-        slice->setLabel(names[i] + QStringLiteral(": ") + QString::number(values.value(i), 'f', 0));
+        QPieSlice* slice = series->append(QString::number(values.value(i), 'f', 0), values.value(i));
         slice->setLabelVisible(true);
     }
     chart->addSeries(series);
+    const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+    for (qsizetype i = 0; i < markers.size() && i < names.size(); ++i)
+        markers[i]->setLabel(names[i]);
+    KeepPieLabelsWhole(chart, series);
     if (!chart->legend()->isVisible()) {
         chart->legend()->setVisible(true);
         LegendAtTopRight(chart);

@@ -43,7 +43,7 @@ struct LineSeriesData
 };
 void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesData>& series,
               const AxisLook& categoryAxis, const AxisLook& valueAxis);
-// A pie of named slices with their values shown.
+// A pie of slices that show their values, named by the legend.
 void AddPie(QChart* chart, const QStringList& names, const QList<double>& values);
 
 // Fixes the value axis (the vertical one) to a range and a major step (step 0: automatic

@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPainter>
@@ -30,6 +31,19 @@ QString WrappedTitle(const QString& title, const QFont& font, double width)
             lines << word;
     }
     return QStringLiteral("<div align=\"center\">") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
+}
+
+// Lays the chart out for its size now. The chart builders move the legend and wrap labels
+// whenever the plot area moves, and each such change asks for a further layout, which the
+// chart would otherwise only do once the event loop runs: a picture taken before that shows
+// the chart as it was laid out for another size, or its legend where it was first put.
+void SettleLayout(QChart* chart)
+{
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
+        if (chart->layout() == nullptr || chart->layout()->isActivated())
+            return;
+    }
 }
 
 } // namespace
@@ -114,23 +128,37 @@ void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
         p.drawText(QRectF(body.left(), body.top(), body.width(), 20), Qt::AlignCenter, m_pyramid.title);
         body.setTop(body.top() + 24);
     }
-    // The pyramid on the left two thirds, its legend on the right.
-    const QRectF shape(body.left(), body.top(), body.width() * 0.62, body.height());
-    const QRectF legend(shape.right() + 10, body.top(), body.right() - shape.right() - 10, body.height());
+    QFont labelFont = f;
+    labelFont.setBold(false);
+    labelFont.setPixelSize(11); // 8 points on the screen
+    const auto share = [&](int i) { return (m_pyramid.values[i] > 0 ? m_pyramid.values[i] : 0) / total; };
+    const auto entry = [&](int i) {
+        return m_pyramid.labels.value(i) + QStringLiteral(" ") + QString::number(share(i) * 100.0, 'f', 1) + QLatin1Char('%');
+    };
+    // The pyramid on the left, its legend on the right: a third of the width, or as much as
+    // the widest entry needs (up to half), so that every entry reads whole.
+    const QFontMetricsF metrics(labelFont);
+    double needed = 0;
+    for (int i = 0; i < n; ++i)
+        needed = std::max(needed, 14 + metrics.horizontalAdvance(entry(i)) + 2);
+    const double legendWidth = std::min(std::max(body.width() * 0.38 - 10, needed), body.width() * 0.5);
+    const QRectF shape(body.left(), body.top(), body.width() - legendWidth - 10, body.height());
+    const QRectF legend(shape.right() + 10, body.top(), legendWidth, body.height());
+    // Gaps stand only between segments that are drawn: a share of 0 has no segment, and one
+    // that holds everything fills the pyramid to its base.
+    int drawn = 0;
+    for (double v : m_pyramid.values)
+        drawn += v > 0 ? 1 : 0;
     const double gap = shape.height() * m_pyramid.gapPercent / 100.0;
-    const double usable = shape.height() - gap * (n - 1);
+    const double usable = shape.height() - gap * std::max(0, drawn - 1);
     const QColor colours[] = {QColor(79, 129, 189), QColor(192, 80, 77), QColor(155, 187, 89), QColor(128, 100, 162)};
     // Segment i from the top; the apex is at the top centre, the base spans the width.
     double y = shape.top();
     const double cx = shape.center().x();
     auto halfWidthAt = [&](double yy) { return (yy - shape.top()) / shape.height() * shape.width() / 2.0; };
-    QFont labelFont = f;
-    labelFont.setBold(false);
-    labelFont.setPixelSize(11); // 8 points on the screen
     p.setFont(labelFont);
     for (int i = 0; i < n; ++i) {
-        const double share = (m_pyramid.values[i] > 0 ? m_pyramid.values[i] : 0) / total;
-        const double h = usable * share;
+        const double h = usable * share(i);
         const double top = y, bottom = y + h;
         QPainterPath path;
         path.moveTo(cx - halfWidthAt(top), top);
@@ -140,28 +168,31 @@ void CChartControl::PaintPyramid(QPainter& p, const QRectF& area) const
         path.closeSubpath();
         const QColor c = colours[i % 4];
         p.fillPath(path, c);
-        const QString pct = QString::number(share * 100.0, 'f', 1) + QLatin1Char('%');
         if (h >= 12)
-            p.drawText(QRectF(shape.left(), top, shape.width(), h), Qt::AlignCenter, pct);
-        const QRectF entry(legend.left(), legend.top() + i * 18, legend.width(), 16);
-        p.fillRect(QRectF(entry.left(), entry.top() + 3, 10, 10), c);
-        p.drawText(entry.adjusted(14, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   m_pyramid.labels.value(i) + QStringLiteral(" ") + pct);
-        y = bottom + gap;
+            p.drawText(QRectF(shape.left(), top, shape.width(), h), Qt::AlignCenter,
+                       QString::number(share(i) * 100.0, 'f', 1) + QLatin1Char('%'));
+        const QRectF line(legend.left(), legend.top() + i * 18, legend.width(), 16);
+        p.fillRect(QRectF(line.left(), line.top() + 3, 10, 10), c);
+        p.drawText(line.adjusted(14, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, entry(i));
+        if (h > 0)
+            y = bottom + gap;
     }
 }
 
-QImage CChartControl::Render(QSize size) const
+QImage CChartControl::Render(QSize size, double density) const
 {
     if (size.isEmpty())
         size = this->size();
     if (size.isEmpty())
         size = QSize(400, 300);
-    QImage image(size, QImage::Format_RGB32);
+    if (density <= 0)
+        density = 1.0;
+    const QSize pixels(qRound(size.width() * density), qRound(size.height() * density));
+    QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Draw(p, QRectF(QPointF(0, 0), QSizeF(size)), 1.0); // a picture is the chart pixel for pixel
+    Draw(p, QRectF(QPointF(0, 0), QSizeF(pixels)), density);
     return image;
 }
 
@@ -204,6 +235,7 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
         m_pChart->setTitle(wrapped);
     m_pChart->resize(layout);
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), layout));
+    SettleLayout(m_pChart);
     // Texts drawn in no colour (axis labels that only keep room for labels of our own) are
     // left out, so that a printed page holds each text once for a reader to find or copy.
     QList<QGraphicsTextItem*> unseen;
@@ -220,11 +252,12 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
         m_pChart->setTitle(title);
     m_pChart->resize(old.size());
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
+    SettleLayout(m_pChart);
 }
 
-bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size) const
+bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size, double density) const
 {
-    const QImage image = Render(size);
+    const QImage image = Render(size, density);
     if (!jpeg)
         return image.save(path, "BMP");
     const QByteArray dib = PackedDibOfImage(image);

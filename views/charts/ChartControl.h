@@ -39,11 +39,13 @@ public:
     bool IsPyramid() const { return m_bPyramid; }
     const PyramidData& Pyramid() const { return m_pyramid; }
 
-    // The chart drawn at a size (the control's own size when the size is empty).
-    QImage Render(QSize size = {}) const;
+    // The chart laid out at a size (the control's own size when the size is empty) and drawn
+    // at density picture pixels for each pixel of that size: a picture that a document shows
+    // smaller than its pixels keeps its texts at a size one reads.
+    QImage Render(QSize size = {}, double density = 1.0) const;
     // Writes the picture: BMP data, or with jpeg a JPEG file re-encoded from it. False when
     // the file cannot be written.
-    bool WritePicture(const QString& path, bool jpeg, QSize size = {}) const;
+    bool WritePicture(const QString& path, bool jpeg, QSize size = {}, double density = 1.0) const;
     // Draws the chart into the rectangle of a page (printing).
     void PrintInto(QPainter& painter, const QRectF& target) const;
 

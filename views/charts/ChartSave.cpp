@@ -62,7 +62,7 @@ bool ChooseChartSaveTarget(QWidget* owner, bool askForHtml, ChartSaveTarget& tar
     target.jpeg = type == 3;
     if (type != 2) {
         target.document = file;
-        target.pictureFolder = GetPrivateTempFolder();
+        target.pictureFolder = GetRunTempFolder();
         return true;
     }
     // The page goes into a folder of its own, beside its "Image" folder.
@@ -79,13 +79,13 @@ bool ChooseChartSaveTarget(QWidget* owner, bool askForHtml, ChartSaveTarget& tar
 ChartSaveTarget ScheduledChartSaveTarget(const QString& formatWord, const QString& reportName)
 {
     ChartSaveTarget target;
-    target.pictureFolder = GetPrivateTempFolder();
+    target.pictureFolder = GetRunTempFolder();
     const char* words[] = {"Word", "Html", "Pdf"};
     for (int i = 0; i < 3; ++i)
         if (formatWord.compare(QLatin1String(words[i]), Qt::CaseInsensitive) == 0)
             target.format = i + 1;
     target.jpeg = target.format == 3;
-    target.document = target.pictureFolder + reportName +
+    target.document = GetPrivateTempFolder() + reportName +
                       (target.format != 0 ? QString::fromLatin1(kExtensions[target.format - 1]) : QString());
     return target;
 }
@@ -99,6 +99,11 @@ QSize PagePictureSize(const ChartSaveTarget& target, int chartId, int index, qsi
     // Points to the screen's pixels: the PDF shows the picture at the screen's size.
     const QSizeF room = ChartPdfPictureRoom(chartId, index, tableRows) * (ScreenDotsPerInch() / 72.0);
     return {static_cast<int>(room.width()), static_cast<int>(room.height())};
+}
+
+double PagePictureDensity(const ChartSaveTarget& target)
+{
+    return target.format == kExportWord ? ChartRtfPictureDensity() : 1.0;
 }
 
 ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder)

@@ -42,16 +42,21 @@ struct ChartSaveTarget
 // screen sizes. tableRows: the rows of the totals list below the traffic comparison's pies.
 // Empty for an HTML page, which a browser shows at its own size.
 QSize PagePictureSize(const ChartSaveTarget& target, int chartId, int index, qsizetype tableRows = 0);
+// The picture pixels for each pixel of that size: more than 1 for a Word document, which shows
+// its pictures smaller than their pixels (ChartRtfPictureDensity), else 1.
+double PagePictureDensity(const ChartSaveTarget& target);
 
 // The interactive half: the dialog, the extension (appended unless the name already holds
 // it), the replace question ("<path> already exists. \nDo you want to replace it?") when an
 // appended name exists (for HTML only when askForHtml), and for HTML the page's folder (the
-// chosen path up to its last ".") holding the page and its "Image" folder. False when the
+// chosen path up to its last ".") holding the page and its "Image" folder; the pictures of a
+// Word or PDF document go into the run's own folder (GetRunTempFolder). False when the
 // user cancelled or declined.
 bool ChooseChartSaveTarget(QWidget* owner, bool askForHtml, ChartSaveTarget& target);
 
 // A scheduled save: format from the schedule's "Report Format" word (0 for another word,
-// with BMP pictures), the document in the private temporary folder.
+// with BMP pictures), the document in the private temporary folder, the pictures in the run's
+// own folder (GetRunTempFolder), where the scheduled run finds those it mails.
 ChartSaveTarget ScheduledChartSaveTarget(const QString& formatWord, const QString& reportName);
 
 // The export's services from the frame (null: a view on its own).

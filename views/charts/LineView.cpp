@@ -36,13 +36,13 @@ void CChartPane::resizeEvent(QResizeEvent* event)
         m_pChart->setGeometry(rect());
 }
 
-int CChartPane::SaveChartImage(const QString& path, bool jpeg, bool scheduled, QSize page) const
+int CChartPane::SaveChartImage(const QString& path, bool jpeg, bool scheduled, QSize page, double density) const
 {
     // A pie whose values are both 0 has a chart, titled so, without slices: it is saved too,
     // as the report's page shows every one of its pies.
     if (m_pChart == nullptr)
         return 0;
-    m_pChart->WritePicture(path, jpeg, scheduled ? QSize(800, 300) : page.isEmpty() ? size() : page);
+    m_pChart->WritePicture(path, jpeg, scheduled ? QSize(800, 300) : page.isEmpty() ? size() : page, density);
     return 1;
 }
 

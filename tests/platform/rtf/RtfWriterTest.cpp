@@ -133,7 +133,7 @@ TEST(RtfWriter, PictureIsAMetafileOfTheImageAtItsPixelSize)
     ASSERT_TRUE(writer.Close());
     const QByteArray rtf = ReadFile(path);
     EXPECT_TRUE(rtf.contains("\\li-1700"));
-    EXPECT_TRUE(rtf.contains("\r\n{\\pict\\wmetafile8\\picwgoal265\\pichgoal106\\picscalex39\\picscaley50\r\n" +
+    EXPECT_TRUE(rtf.contains("\r\n{\\pict\\wmetafile8\\picwgoal150\\pichgoal60\\picscalex39\\picscaley50\r\n" +
                              wmf.toHex() + "}"));
     EXPECT_EQ(rtf.count("\\pict"), 1);
 }

@@ -22,6 +22,15 @@ QString Q(const char* s)
     return QString::fromUtf8(s);
 }
 
+// Sizes in megabytes as numbers, whatever places the engine writes them with.
+QList<double> Megabytes(const QStringList& texts)
+{
+    QList<double> out;
+    for (const QString& t : texts)
+        out << t.toDouble();
+    return out;
+}
+
 QByteArray Store(DashboardData data)
 {
     QByteArray bytes;
@@ -172,11 +181,24 @@ TEST_F(DashboardBuild, FillsTheSixTilesFromTheNewestScan)
     EXPECT_EQ(d[DASH_MAILBOX_SIZES], (QStringList{Q("9437184"), Q("3145728")}));
     EXPECT_EQ(d[DASH_OWA_USERS], QStringList{Q("bob@tolvane.test")});
     EXPECT_EQ(d[DASH_OWA_COUNTS], QStringList{Q("1")});
-    EXPECT_EQ(d[DASH_EDB_MB], QStringList{Q("80")});
-    EXPECT_EQ(d[DASH_STM_MB], QStringList{Q("15")});
+    EXPECT_EQ(Megabytes(d[DASH_EDB_MB]), QList<double>{80});
+    EXPECT_EQ(Megabytes(d[DASH_STM_MB]), QList<double>{15});
     EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("1"), Q("0")}));
-    EXPECT_EQ(d[DASH_STORE_TYPE_MB], (QStringList{Q("70"), Q("30")}));
+    EXPECT_EQ(Megabytes(d[DASH_STORE_TYPE_MB]), (QList<double>{70, 30}));
     EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(6));
+}
+
+// Store files under a megabyte keep their sizes, in parts of a megabyte.
+TEST_F(DashboardBuild, StoresUnderAMegabyteKeepTheirSizes)
+{
+    const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
+    AddStore(1, scan, Q("Mail"), Q("SG"), 786432, 1, 524288, 262144);
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    const DashboardData d = Load();
+    EXPECT_EQ(Megabytes(d[DASH_EDB_MB]), QList<double>{0.5});
+    EXPECT_EQ(Megabytes(d[DASH_STM_MB]), QList<double>{0.25});
+    EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("1"), Q("0")}));
+    EXPECT_EQ(Megabytes(d[DASH_STORE_TYPE_MB]), (QList<double>{0.75, 0}));
 }
 
 TEST_F(DashboardBuild, OneStoreKindGetsTheOtherAsZeroAndATileRefreshKeepsTheRest)
@@ -187,15 +209,15 @@ TEST_F(DashboardBuild, OneStoreKindGetsTheOtherAsZeroAndATileRefreshKeepsTheRest
     ASSERT_EQ(BuildDashboardCache(Source()), 1);
     DashboardData d = Load();
     EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("0"), Q("1")}));
-    EXPECT_EQ(d[DASH_STORE_TYPE_MB], (QStringList{Q("30"), Q("0")}));
+    EXPECT_EQ(Megabytes(d[DASH_STORE_TYPE_MB]), (QList<double>{30, 0}));
 
     // New sizes arrive; only the store-files tile is refreshed.
     AddStore(1, scan, Q("Mail"), Q("SG"), 70 * 1048576LL, 1, 60 * 1048576LL, 5 * 1048576LL);
     AddMailbox(1, scan, Q("Bob"), 9 * 1048576LL);
     ASSERT_EQ(RefreshDashboardTileData(Source(), TILE_STORE_FILES), 1);
     d = Load();
-    EXPECT_EQ(d[DASH_EDB_MB], QStringList{Q("80")});
-    EXPECT_EQ(d[DASH_STM_MB], QStringList{Q("15")});
+    EXPECT_EQ(Megabytes(d[DASH_EDB_MB]), QList<double>{80});
+    EXPECT_EQ(Megabytes(d[DASH_STM_MB]), QList<double>{15});
     EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(1));
     EXPECT_EQ(d[DASH_MAILBOX_NAMES], QStringList{Q("Ann")});
     EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("0"), Q("1")}));

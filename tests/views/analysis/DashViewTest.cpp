@@ -16,7 +16,12 @@
 #include "views/builtin/PdfTools.h"
 #include "platform/win/LogonUser.h"
 
+#include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +158,103 @@ TEST_F(DashViewTest, MissingOrEmptyDataShowsNoDataOnEveryTile)
     EXPECT_TRUE(m_view.Tile(0)->HasChart());
 }
 
+// Values under the unit are shown, not dropped: mailboxes under a megabyte have their columns,
+// stores under a megabyte their pyramids; a store kind that holds everything fills its
+// pyramid to the base.
+TEST_F(DashViewTest, ValuesUnderTheUnitAreShown)
+{
+    DashboardData d = SampleData();
+    d[DASH_MAILBOX_NAMES] = QStringList{Q("Ann Archer"), Q("Tiny")};
+    d[DASH_MAILBOX_SIZES] = QStringList{Q("524288"), Q("104858")};
+    d[DASH_EDB_MB] = QStringList{Q("0.75")};
+    d[DASH_STM_MB] = QStringList{Q("0")};
+    d[DASH_STORE_TYPES] = QStringList{Q("1")};
+    d[DASH_STORE_TYPE_MB] = QStringList{Q("0.75")};
+    m_view.DrawTiles(d);
+    QApplication::processEvents();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(m_view.Tile(i)->HasChart() && !m_view.Tile(i)->NoData()) << i;
+
+    const CChartControl* mailboxes = m_view.Tile(2)->ChartControl();
+    const auto* columns = qobject_cast<QAbstractBarSeries*>(mailboxes->Chart()->series().value(0));
+    ASSERT_NE(columns, nullptr);
+    QList<double> values;
+    for (const QBarSet* set : columns->barSets())
+        values << set->at(0);
+    EXPECT_EQ(values, (QList<double>{0.5, 0.1}));
+    // Each column stands above the axis: its colour fills more than a sliver of the tile.
+    const QImage tile = mailboxes->Render();
+    Keep(tile, Q("dashboard-small-mailboxes.png"));
+    for (const QBarSet* set : columns->barSets()) {
+        int pixels = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                pixels += tile.pixel(x, y) == set->brush().color().rgb();
+        EXPECT_GT(pixels, 100) << set->label().toStdString();
+    }
+
+    for (int i : {4, 5}) {
+        const QImage pyramid = m_view.Tile(i)->ChartControl()->Render(QSize(550, 250));
+        Keep(pyramid, QStringLiteral("dashboard-whole-pyramid-%1.png").arg(i));
+        const QRect inked = InkedBox(pyramid);
+        EXPECT_GT(inked.bottom(), 250 - 14) << i;
+        EXPECT_TRUE(ChartTextsAt(*m_view.Tile(i)->ChartControl(), QSize(550, 250)).contains(Q("100.0%"))) << i;
+    }
+}
+
+// The legends of the column tiles read whole at the tile's size, in a dashboard as large as the
+// main window gives it and in a smaller one, and at the documents' size: each name as the
+// tile's rule cut it (19 characters and "..."), not shorter.
+TEST_F(DashViewTest, LegendsShowTheirNamesWhole)
+{
+    DashboardData d = SampleData();
+    d[DASH_SENDERS] = QStringList{Q("ann.archer@tolvane.test"), Q("bartholomew@tolvane.test"), Q("cy@tolvane.test")};
+    for (const QSize view : {QSize(1000, 600), QSize(760, 520)})
+    for (int i : {0, 1, 2, 3}) {
+        SCOPED_TRACE(view.width());
+        SCOPED_TRACE(i);
+        m_view.resize(view);
+        m_view.DrawTiles(d);
+        QApplication::processEvents();
+        const CChartControl* chart = m_view.Tile(i)->ChartControl();
+        ASSERT_NE(chart->Chart(), nullptr);
+        for (const QSize size : {chart->size(), QSize(550, 250)}) {
+            const QString texts = ChartTextsAt(*chart, size);
+            for (const QLegendMarker* marker : chart->Chart()->legend()->markers())
+                EXPECT_TRUE(texts.contains(marker->label()))
+                    << marker->label().toStdString() << " at " << size.width() << "x" << size.height() << ": "
+                    << texts.toStdString();
+        }
+    }
+}
+
+// The pyramids' legends read whole in the tile: an entry of some 20 characters ("Edb File Size
+// 100.0%") ends inside the tile's margin instead of being cut at the edge of a fixed share.
+TEST_F(DashViewTest, PyramidLegendsShowTheirEntriesWhole)
+{
+    DashboardData d = SampleData();
+    d[DASH_EDB_MB] = QStringList{Q("800")};
+    d[DASH_STM_MB] = QStringList{Q("0")};
+    for (const QSize view : {QSize(1000, 600), QSize(680, 480)}) {
+        SCOPED_TRACE(view.width());
+        m_view.resize(view);
+        m_view.DrawTiles(d);
+        QApplication::processEvents();
+        for (int i : {4, 5}) {
+            SCOPED_TRACE(i);
+            const CChartControl* chart = m_view.Tile(i)->ChartControl();
+            const QString pdf = m_home.Path() + QStringLiteral("pyramid-%1-%2.pdf").arg(view.width()).arg(i);
+            WriteChartPdfAt(*chart, chart->size(), pdf);
+            const double right = chart->width() * 72.0 / ScreenDotsPerInch();
+            const QString text = PageText(pdf, 1);
+            EXPECT_TRUE(text.contains(i == 4 ? Q("Edb File Size 100.0%") : Q("Public Store 30.0%"))) << text.toStdString();
+            for (const PdfWord& word : PdfWords(pdf, 1))
+                EXPECT_LE(word.box.right(), right - 10 * 72.0 / ScreenDotsPerInch() + 0.5) << word.text.toStdString();
+            Keep(chart->Render(), QStringLiteral("pyramid-%1-%2.png").arg(view.width()).arg(i));
+        }
+    }
+}
+
 TEST_F(DashViewTest, SavesAsPdfAndPrintsSevenPages)
 {
     ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
@@ -230,7 +332,14 @@ TEST_F(DashViewTest, PageDocumentsTakeTheTilesAtTheirPageSize)
         for (const PdfPicture& picture : PdfPictures(out + Q(".pdf")))
             pdf << picture.pixels;
         EXPECT_EQ(pdf, QList<QSize>(6, QSize(550, 250)));
-        EXPECT_EQ(RtfPictureSizes(out + Q(".doc")), QList<QSize>(6, QSize(550, 250)));
+        // Word takes the goal in twips; the tiles come out at 550 of the 835 pixels that a
+        // chart across the page's 6-inch text has.
+        const QList<RtfPicture> word = RtfPictures(out + Q(".doc"));
+        EXPECT_EQ(word.size(), 6);
+        for (const RtfPicture& picture : word) {
+            EXPECT_EQ(picture.goal, picture.pixels * 15);
+            EXPECT_NEAR(picture.Shown().width(), 6.0 * 550 / 835, 0.05);
+        }
     }
     EXPECT_EQ(m_messages, QStringList(4, Q("Report saved successfully.")));
 }

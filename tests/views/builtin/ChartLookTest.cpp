@@ -3,6 +3,8 @@
 // side, value labels clear of each other; and the plain grid below the size charts, sorted
 // by a header click and with columns to hide.
 
+#include "PdfTools.h"
+
 #include "views/charts/ChartBuilders.h"
 #include "views/charts/ChartControl.h"
 #include "views/charts/LineView.h"
@@ -279,4 +281,24 @@ TEST(ChartLook, AZeroPieIsSavedWithItsTitle)
     EXPECT_EQ(pie.SaveChartImage(path, false, true), 1);
     EXPECT_EQ(QImage(path).size(), QSize(800, 300));
     EXPECT_EQ(pie.ChartControl()->Chart()->title(), Q("Number of messages (received) is zero"));
+}
+
+// A pie's texts read whole in panes down to the size of the comparison's panes in a small
+// window: the slices' values beside the pie, the slices' names in the legend.
+TEST(ChartLook, PieTextsFitANarrowPane)
+{
+    for (const QSize size : {QSize(480, 300), QSize(330, 220), QSize(300, 180)}) {
+        SCOPED_TRACE(size.width());
+        CPiView pie;
+        pie.resize(size);
+        pie.show();
+        pie.DrawTrafficTypePie(23, 2147, Q("Number of messages (sent)"));
+        QApplication::processEvents();
+        const QString texts = ChartTextsAt(*pie.ChartControl(), size);
+        for (const char* text : {"23", "2147", "Exchange", "Internet"})
+            EXPECT_TRUE(texts.contains(Q(text))) << text << ": " << texts.toStdString();
+        EXPECT_FALSE(texts.contains(Q("..."))) << texts.toStdString();
+        if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
+            pie.ChartControl()->Render().save(dir + QStringLiteral("/pie-%1.png").arg(size.width()));
+    }
 }

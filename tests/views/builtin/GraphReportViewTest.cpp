@@ -249,6 +249,56 @@ TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(Q("|")).toStdString();
 }
 
+// The growth charts in a schedule's PDF, drawn for pictures of 580 x 250 and 550 x 250 with the
+// dates on end: every date reads whole, the longest too, clear of the axis name below.
+TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
+{
+    Exec("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+         "VALUES ('2010-12-17 08:00:00', 1, 'T', 'EX1')");
+    for (int scan : {1, 2, 3})
+        m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO VALUES (1, ?, "
+                                "'Public Folder Store (EX1)', 'First Storage Group', ?, 0, ?, ?)"),
+                              {scan, 300 * scan * MB, 280 * scan * MB, 20 * MB});
+    m_frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 3, 'User 1', ?, 1)"), {90 * MB});
+    m_frame.filter.SetDateRange(false, Q("5-1-2010"), Q("12-31-2010"));
+    m_frame.flags.m_bScheduledRun = 1;
+    m_frame.runningSchedule = Q("Nightly");
+    m_db.Home().WriteFile(Q("RepScheduleDir/Nightly.ini"),
+                          EncodeUtf16Le(Q("[Nightly]\nReport Format=Pdf\nReport Name=Growth\n")));
+    m_view.hide();
+    for (const int id : {35, 36, 43}) {
+        SCOPED_TRACE(id);
+        Load(id);
+        ASSERT_TRUE(m_view.HasChartData());
+        ASSERT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT_AS), 1);
+        const QString pdf = GetPrivateTempFolder() + Q("Growth.pdf");
+        const QList<QImage> pictures = PdfImages(pdf);
+        ASSERT_EQ(pictures.size(), 1);
+        const QSize size = m_view.LowerChart()->PictureSize(true, id, true);
+        EXPECT_EQ(pictures[0].size(), size);
+        KeepPdfPages(pdf, QStringLiteral("scheduled-%1").arg(id));
+        if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
+            pictures[0].save(dir + QStringLiteral("/scheduled-%1.png").arg(id));
+        const QString drawn = m_db.Home().Path() + QStringLiteral("growth-%1.pdf").arg(id);
+        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureLayout(true, id, true), drawn);
+        const QList<PdfWord> words = PdfWords(drawn, 1);
+        QRectF axisName;
+        for (const PdfWord& w : words)
+            if (w.text == Q("Date"))
+                axisName = w.box;
+        ASSERT_FALSE(axisName.isEmpty()) << PageText(drawn, 1).toStdString();
+        QStringList dates;
+        for (const PdfWord& w : words)
+            if (w.text.contains(Q("/"))) {
+                dates << w.text;
+                EXPECT_FALSE(w.box.intersects(axisName)) << w.text.toStdString() << " runs into the axis name";
+            }
+        dates.sort();
+        EXPECT_EQ(dates, (QStringList{Q("12/17/2010"), Q("5/1/2010"), Q("5/3/2010")})) << PageText(drawn, 1).toStdString();
+        QFile::remove(pdf);
+    }
+}
+
 // The store names stand on end under the columns. A chart this short gives the axis less room
 // than they need; they must still not run into the axis name below them.
 TEST_F(GraphView, UprightStoreNamesStayClearOfTheAxisName)
@@ -367,7 +417,7 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_EQ(SaveAs(out, 3), 1);
     EXPECT_TRUE(QFile::exists(out + Q(".pdf")));
     EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
-    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+    EXPECT_FALSE(QFile::exists(GetRunTempFolder() + Q("15.jpg")));
 
     // HTML: the page in its own folder beside "Image", which keeps the picture.
     EXPECT_EQ(SaveAs(m_db.Home().Path() + Q("page.html"), 2), 1);
@@ -387,7 +437,7 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_EQ(m_frame.log, (QStringList{Q("Starting to save file with reading schedular information."),
                                         Q("Started to Write Bmp.")}));
     EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Growth.pdf")));
-    EXPECT_FALSE(QFile::exists(GetPrivateTempFolder() + Q("15.jpg")));
+    EXPECT_FALSE(QFile::exists(GetRunTempFolder() + Q("15.jpg")));
     QFile::remove(GetPrivateTempFolder() + Q("Growth.pdf"));
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 // What a printed or saved PDF holds, through the poppler tools: its page count, its text and
-// its pictures; and the pictures a saved Word document asks for.
+// its pictures; the pictures a saved Word document asks for; and the texts of a chart as a
+// picture of a given size shows them.
+
+#include "views/charts/ChartControl.h"
 
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QMap>
 #include <QProcess>
 #include <QRectF>
@@ -154,20 +161,46 @@ inline QList<PdfPicture> PdfPictures(const QString& path)
     return pictures;
 }
 
-// The pixel sizes of the pictures a Word (RTF) document holds, from the goal each asks for
-// (hundredths of a millimetre at 96 pixels an inch).
-inline QList<QSize> RtfPictureSizes(const QString& path)
+// A picture of a Word (RTF) document as a reader takes it: the pixels of its metafile (the
+// window's extent), the goal it asks for in twips and the scales in per cent.
+struct RtfPicture
+{
+    QSize pixels;
+    QSize goal;
+    int scaleX = 100, scaleY = 100;
+    // Its size on the page, in inches.
+    QSizeF Shown() const { return {goal.width() * scaleX / 100.0 / 1440, goal.height() * scaleY / 100.0 / 1440}; }
+};
+inline QList<RtfPicture> RtfPictures(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression goal(QStringLiteral("\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)"));
-    QList<QSize> sizes;
-    for (auto it = goal.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
+    static const QRegularExpression pict(QStringLiteral(
+        "\\{\\\\pict\\\\wmetafile8\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)\\\\picscalex(\\d+)\\\\picscaley(\\d+)\\s+([0-9a-f]+)\\}"));
+    const auto word = [](const QByteArray& b, qsizetype at) {
+        return static_cast<int>(static_cast<quint8>(b[at]) | (static_cast<quint8>(b[at + 1]) << 8));
+    };
+    QList<RtfPicture> pictures;
+    for (auto it = pict.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        sizes.append(QSize(qRound(m.captured(1).toInt() * 96 / 2540.0), qRound(m.captured(2).toInt() * 96 / 2540.0)));
+        RtfPicture picture;
+        picture.goal = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        picture.scaleX = m.captured(3).toInt();
+        picture.scaleY = m.captured(4).toInt();
+        // The records after the 18-byte header: size in words, function, parameters.
+        const QByteArray wmf = QByteArray::fromHex(m.captured(5).toLatin1());
+        for (qsizetype at = 18; at + 10 <= wmf.size();) {
+            const qsizetype words = word(wmf, at) | (word(wmf, at + 2) << 16);
+            if (word(wmf, at + 4) == 0x020C) // the window's extent: height, width
+                picture.pixels = QSize(word(wmf, at + 8), word(wmf, at + 6));
+            if (words < 3)
+                break;
+            at += 2 * words;
+        }
+        pictures << picture;
     }
-    return sizes;
+    return pictures;
 }
 
 // The file and its pages rendered as pictures into TSN_SCREENSHOT_DIR, when it is set, for a
@@ -181,4 +214,54 @@ inline void KeepPdfPages(const QString& path, const QString& name)
     QFile::copy(path, dir + QStringLiteral("/") + name + QStringLiteral(".pdf"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
                                         dir + QStringLiteral("/") + name});
+}
+
+// A chart laid out at a size, as a picture of that size shows it, drawn onto a PDF page of
+// that size at the screen's pixels: texts as a reader reads them.
+inline void WriteChartPdfAt(const CChartControl& chart, QSize size, const QString& path)
+{
+    QPdfWriter pdf(path);
+    const double dpi = ScreenDotsPerInch();
+    pdf.setResolution(static_cast<int>(dpi));
+    pdf.setPageMargins(QMarginsF());
+    pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / dpi, QPageSize::Point));
+    QPainter painter(&pdf);
+    chart.PrintInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+// The texts of that page, one blank between texts.
+inline QString ChartTextsAt(const CChartControl& chart, QSize size)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.pdf"));
+    WriteChartPdfAt(chart, size, path);
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified();
+}
+
+// The box of a picture's pixels that are not (nearly) white: where something is drawn.
+inline QRect InkedBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// The pictures of a PDF as PNG images, in document order.
+inline QList<QImage> PdfImages(const QString& path)
+{
+    QTemporaryDir dir;
+    RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), path, dir.filePath(QStringLiteral("p"))});
+    QList<QImage> images;
+    for (int i = 0;; ++i) {
+        const QImage image(dir.filePath(QStringLiteral("p-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        if (image.isNull())
+            break;
+        images << image;
+    }
+    return images;
 }

@@ -27,6 +27,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFile>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPieSeries>
 #include <QPrinter>
 #include <QProcess>
@@ -64,8 +66,10 @@ QString Describe(const CChartControl* control)
                 v << QString::number(p.y());
             values << xy->name() + Q(":") + v.join(Q(","));
         } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
-            for (QPieSlice* slice : pie->slices())
-                values << slice->label().section(QLatin1Char(':'), 0, 0) + Q(":") + QString::number(slice->value());
+            // The legend names the slices.
+            const QList<QLegendMarker*> markers = control->Chart()->legend()->markers(pie);
+            for (int i = 0; i < pie->count(); ++i)
+                values << markers.value(i)->label() + Q(":") + QString::number(pie->slices()[i]->value());
         }
         parts << values.join(Q(" "));
     }
@@ -145,6 +149,20 @@ protected:
         const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             view.grab().save(dir + Q("/") + Q(name));
+    }
+
+    // A report as a schedule saves it: the view never shown (the scheduled run's window stays
+    // hidden), the format and the name from the schedule file. The document's path.
+    QString ScheduledSave(CView& view, int id, const char* format, const char* extension)
+    {
+        m_frame.flags.m_bScheduledRun = 1;
+        m_frame.runningSchedule = Q("Nightly");
+        view.hide();
+        s_database->Home().WriteFile(Q("RepScheduleDir/Nightly.ini"),
+                                     EncodeUtf16Le(Q("[Nightly]\nReport Format=%1\nReport Name=Nightly\n").arg(Q(format))));
+        EXPECT_EQ(SendMessage(&view, UWM_LOAD_REPORT, id), 1);
+        EXPECT_EQ(SendMessage(&view, UWM_SAVE_REPORT_AS), 1);
+        return GetPrivateTempFolder() + Q("Nightly") + Q(extension);
     }
 
     FakeMainFrame m_frame;
@@ -344,7 +362,8 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
 // picture is drawn for the document's page, the same whatever the window. The PDF shows it at
 // the screen's dots per inch (the chart laid out at the page's width with its texts at their
 // sizes on the screen, in its own shape), across the picture column and within its page; the
-// Word document asks for pictures as wide as its text.
+// Word document asks, in twips as its readers take them, for pictures as wide as its text, two
+// of them low enough to share a page.
 TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 {
     const struct
@@ -357,7 +376,7 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         CView& view = c.pie ? static_cast<CView&>(m_pie) : m_graph;
-        QList<QSize> pdfSizes[2];
+        QList<QSize> pdfSizes[2], rtfSizes[2];
         for (int w = 0; w < 2; ++w) {
             view.resize(w == 0 ? QSize(1920, 1000) : QSize(700, 500));
             ReportOn("EXCH1", true);
@@ -379,11 +398,18 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
             for (double height : heightOfPage)
                 EXPECT_LT(height, 792 - 50 - 36); // below the title, above the bottom margin
             EXPECT_EQ(pdfSizes[w].size(), c.pictures);
-            EXPECT_EQ(RtfPictureSizes(out + Q(".doc")), QList<QSize>(c.pictures, QSize(835, 400)));
+            for (const RtfPicture& picture : RtfPictures(out + Q(".doc"))) {
+                EXPECT_EQ(picture.goal, picture.pixels * 15); // at 96 pixels an inch
+                EXPECT_NEAR(picture.Shown().width(), 6.0, 0.05);
+                EXPECT_LT(2 * picture.Shown().height(), 9.0 - 1.0); // the page's text less the title
+                rtfSizes[w] << picture.pixels;
+            }
+            EXPECT_EQ(rtfSizes[w].size(), c.pictures);
             if (w == 0)
                 KeepPdfPages(out + Q(".pdf"), QStringLiteral("saved-%1-maximised").arg(c.id));
         }
         EXPECT_EQ(pdfSizes[0], pdfSizes[1]);
+        EXPECT_EQ(rtfSizes[0], rtfSizes[1]);
     }
 }
 
@@ -400,8 +426,9 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     ASSERT_TRUE(m_pie.HasData()) << m_messages.join(Q("|")).toStdString();
     EXPECT_EQ(Describe(m_pie.Pie(1)->ChartControl()), Q("Number of messages (received) is zero"));
     EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
-    const QString folder = GetPrivateTempFolder();
-    QFile page(folder + Q("Pies.html"));
+    // The page in the temporary folder, to be mailed with the pictures of the run's own folder.
+    const QString folder = GetRunTempFolder();
+    QFile page(GetPrivateTempFolder() + Q("Pies.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     QStringList referred;
     static const QRegularExpression source(Q("src=\"([^\"]*)\""));
@@ -416,13 +443,104 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     page.remove();
 }
 
+// The delivery charts in a schedule's PDF, drawn for pictures of 835 x 300 by a view that was
+// never shown: each chart fills its picture, with its title and axis names whole.
+TEST_F(TrafficChartViews, ScheduledDeliveryChartsFillTheirPictures)
+{
+    const struct
+    {
+        int id;
+        QStringList texts; // per chart
+    } cases[] = {
+        {6, {Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Count|More than 6 Second"),
+             Q("Message split by delivery time from 3-1-2011 to 3-31-2011|Time|Percentage")}},
+        {8, {Q("Message Delivery Status|Delivered|Non-Delivered|Count"), Q("Percentage")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ReportOn("EXCH1", c.id == 6);
+        const QString pdf = ScheduledSave(m_graph, c.id, "Pdf", ".pdf");
+        const QList<QImage> pictures = PdfImages(pdf);
+        ASSERT_EQ(pictures.size(), 2);
+        for (const QImage& picture : pictures) {
+            EXPECT_EQ(picture.size(), QSize(835, 300));
+            const QRect inked = InkedBox(picture);
+            EXPECT_GT(inked.width(), 835 * 3 / 4) << inked.width();
+            EXPECT_GT(inked.height(), 300 * 3 / 4) << inked.height();
+        }
+        KeepPdfPages(pdf, QStringLiteral("scheduled-%1").arg(c.id));
+        const CBarView* charts[2] = {m_graph.UpperChart(), m_graph.LowerChart()};
+        for (int i = 0; i < 2; ++i) {
+            const QString texts = ChartTextsAt(*charts[i]->ChartControl(), QSize(835, 300));
+            for (const QString& words : c.texts[i].split(u'|'))
+                EXPECT_TRUE(texts.contains(words)) << words.toStdString() << "\n" << texts.toStdString();
+        }
+        QFile::remove(pdf);
+    }
+}
+
+// The comparison's pies as a schedule saves them (the HTML page's pictures; PDF and Word take
+// them the same way): each legend stands at the top of the right side with its two entries,
+// nothing of it in the top left corner; every slice label shows whole, in the picture and on
+// the screen.
+TEST_F(TrafficChartViews, ScheduledPiesKeepTheirLegendsAndLabels)
+{
+    const QString page = ScheduledSave(m_pie, 33, "Html", ".html");
+    ASSERT_TRUE(m_pie.HasChartData());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QImage picture(GetRunTempFolder() + QString::number(17 + i) + Q(".bmp"));
+        ASSERT_EQ(picture.size(), QSize(800, 300));
+        const QChart* chart = m_pie.Pie(i)->ChartControl()->Chart();
+        const auto* series = qobject_cast<QPieSeries*>(chart->series().value(0));
+        ASSERT_NE(series, nullptr);
+        // Where the slices' colours lie in the picture.
+        QRect rightTop, leftTop;
+        for (const QPieSlice* slice : series->slices()) {
+            const QRgb colour = slice->brush().color().rgb();
+            for (int y = 0; y < 150; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (picture.pixel(x, y) == colour) {
+                        if (x >= 640)
+                            rightTop |= QRect(x, y, 1, 1);
+                        if (x < 100 && y < 60)
+                            leftTop |= QRect(x, y, 1, 1);
+                    }
+        }
+        EXPECT_FALSE(rightTop.isEmpty());
+        EXPECT_GT(rightTop.height(), 15) << "both markers, one below the other";
+        EXPECT_TRUE(leftTop.isEmpty()) << leftTop.x() << "," << leftTop.y();
+        if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
+            picture.save(dir + QStringLiteral("/scheduled-pie-%1.png").arg(i));
+    }
+    m_pie.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const CChartControl* chart = m_pie.Pie(i)->ChartControl();
+        for (const QSize size : {QSize(800, 300), chart->size()}) {
+            const QString texts = ChartTextsAt(*chart, size);
+            QStringList shown;
+            for (const QPieSlice* slice : qobject_cast<QPieSeries*>(chart->Chart()->series().value(0))->slices())
+                shown << slice->label();
+            for (const QLegendMarker* marker : chart->Chart()->legend()->markers())
+                shown << marker->label();
+            EXPECT_EQ(shown.size(), 4);
+            for (const QString& text : shown)
+                EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " at " << size.width() << "x"
+                                                  << size.height() << ": " << texts.toStdString();
+        }
+    }
+    QFile::remove(page);
+}
+
 // A chart picture that cannot be written (its name leads into a folder that is not there)
 // fails the PDF save: no file, and the reason instead of "Report saved successfully.".
 TEST_F(TrafficChartViews, ASaveWithoutItsPicturesFails)
 {
     Load(m_graph, 8);
     ASSERT_TRUE(m_graph.HasChartData());
-    const QString blocked = GetPrivateTempFolder() + Q("3.jpg");
+    const QString blocked = GetRunTempFolder() + Q("3.jpg");
     QFile::remove(blocked);
     ASSERT_TRUE(QFile::link(s_database->Home().Path() + Q("no-such-folder/3.jpg"), blocked));
     const QString out = s_database->Home().Path() + Q("nopicture");
