@@ -407,7 +407,8 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
         return scratch.ReadFile("log").split('\n');
     };
     // The night before: lines [0, 6000). The night: [4000, 16000), every fifth line followed by
-    // a line stored already (by the night before, or just now) with a byte count of its own.
+    // a line stored already (by the night before, or just now) with a byte count of its own,
+    // some with the message id in capitals.
     const QList<QByteArray> before = lines(0, 6000);
     const QList<QByteArray> night = lines(4000, 12000);
     QByteArray nightLog;
@@ -418,6 +419,8 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
             continue;
         QList<QByteArray> again = (i % 10 == 4 ? before[i % 1500 + 8] : night[i - 3]).split(',');
         again[13] = "1"; // total-bytes: none of the generated ones
+        if (i % 20 == 9)
+            again[10] = again[10].toUpper(); // the message id of the same key, as the key compares it
         nightLog += again.join(',') + '\n';
     }
     struct Stored
@@ -464,6 +467,6 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
     EXPECT_EQ(direct.repeated, 0);
     const Stored procedures = scanAll([] { return std::make_unique<ProcedureScanDatabase>(); });
     EXPECT_EQ(procedures.count, 16000);
-    EXPECT_EQ(direct.rows, procedures.rows);
+    EXPECT_TRUE(direct.rows == procedures.rows) << "the rows differ from the ones the insert procedures store";
     GetScanServices() = ScanServices();
 }
