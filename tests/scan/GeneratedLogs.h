@@ -111,17 +111,21 @@ inline int Clock(long i, char* out, size_t size)
     return std::snprintf(out, size, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
 }
 
+// The head of a message-tracking log of the first comma-separated generation.
+constexpr char kTrackingHeader[] =
+    "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
+    "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,"
+    "source,event-id,internal-message-id,message-id,recipient-address,recipient-status,total-bytes,"
+    "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,"
+    "message-info\r\n";
+
 } // namespace generated_logs
 
 inline void WriteGeneratedTrackingLog(const QString& path, long lines, long first = 0)
 {
     generated_logs::Write(
         path,
-        "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
-        "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,"
-        "source,event-id,internal-message-id,message-id,recipient-address,recipient-status,total-bytes,"
-        "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,"
-        "message-info\r\n",
+        generated_logs::kTrackingHeader,
         lines, first, [](long i, const char* day, char* out, size_t size) {
             char clock[16];
             generated_logs::Clock(i, clock, sizeof clock);
@@ -165,11 +169,7 @@ inline void WriteGeneratedMailLog(const QString& path, long lines, long first = 
                                             "Contract draft v%u", "Newsletter: May edition"};
     generated_logs::Write(
         path,
-        "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n#Log-type: Message Tracking Log\r\n"
-        "#Fields: date-time,client-ip,client-hostname,server-ip,server-hostname,source-context,connector-id,"
-        "source,event-id,internal-message-id,message-id,recipient-address,recipient-status,total-bytes,"
-        "recipient-count,related-recipient-address,reference,message-subject,sender-address,return-path,"
-        "message-info\r\n",
+        generated_logs::kTrackingHeader,
         lines, first, [](long i, const char* day, char* out, size_t size) {
             char clock[16], id[96], recipient[80], sender[80], subject[96];
             generated_logs::Clock(i, clock, sizeof clock);

@@ -122,6 +122,25 @@ QByteArray GeneratedFile(void (*write)(const QString&, long, long), long lines)
     return scratch.ReadFile("log");
 }
 
+// The message-tracking scan of a folder, as the given pass.
+void ScanTracking(IScanDatabase* db, const QString& folder, int pass)
+{
+    CMessageTrackingLogScanner tracking;
+    tracking.m_strLogFolder = folder;
+    tracking.m_strServerName = QStringLiteral("SRV1");
+    EXPECT_TRUE(tracking.ScanFolder(db, pass, 1, QString(), 1));
+}
+
+// Column 0 of the first row of a query, as a number.
+qint64 Value(CDatabase& db, const char* sql)
+{
+    CRecordset rs(&db);
+    rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
+    QString v;
+    rs.GetFieldValue(0, v);
+    return v.toLongLong();
+}
+
 QList<LogSet> LogSets()
 {
     const QByteArray classic =
@@ -211,10 +230,7 @@ QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, 
         for (int pass = 1; pass <= 2; ++pass) {
             std::unique_ptr<IScanDatabase> db = make();
             EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
-            CMessageTrackingLogScanner tracking;
-            tracking.m_strLogFolder = home.Path() + "tracking";
-            tracking.m_strServerName = QStringLiteral("SRV1");
-            EXPECT_TRUE(tracking.ScanFolder(db.get(), pass, 1, QString(), 1));
+            ScanTracking(db.get(), home.Path() + "tracking", pass);
             CIisLogScanner web;
             web.m_strLogFolder = home.Path() + "web";
             EXPECT_TRUE(web.ScanFolder(db.get(), pass, 1, QString()));
@@ -307,12 +323,7 @@ TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
     TestHome& home = fixture.Home();
     home.WriteFile("tracking/MSGTRK20090501-1.LOG", log);
     const QByteArray before = Indexes(fixture.ConnectionString());
-    const auto scan = [&](IScanDatabase* db) {
-        CMessageTrackingLogScanner tracking;
-        tracking.m_strLogFolder = home.Path() + "tracking";
-        tracking.m_strServerName = QStringLiteral("SRV1");
-        EXPECT_TRUE(tracking.ScanFolder(db, 1, 1, QString(), 1));
-    };
+    const auto scan = [&](IScanDatabase* db) { ScanTracking(db, home.Path() + "tracking", 1); };
     {
         // The first scan's rows are committed, then it dies without closing its connection.
         std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
@@ -366,13 +377,7 @@ TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
     CDatabase db;
     db.OpenEx(fixture.ConnectionString());
     db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES ('/exchange/later/')"));
-    const auto value = [&db](const char* sql) {
-        CRecordset rs(&db);
-        rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
-        QString v;
-        rs.GetFieldValue(0, v);
-        return v.toLongLong();
-    };
+    const auto value = [&db](const char* sql) { return Value(db, sql); };
     EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_PATH"), kPaths + 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO"), 2 * kPaths);
     // Both requests of a path name its one row.
@@ -434,10 +439,7 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
         const auto scan = [&](int pass) {
             std::unique_ptr<IScanDatabase> db = make();
             EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
-            CMessageTrackingLogScanner tracking;
-            tracking.m_strLogFolder = home.Path() + "tracking";
-            tracking.m_strServerName = QStringLiteral("SRV1");
-            EXPECT_TRUE(tracking.ScanFolder(db.get(), pass, 1, QString(), 1));
+            ScanTracking(db.get(), home.Path() + "tracking", pass);
         };
         home.WriteFile("tracking/MSGTRK20090501-1.LOG", before.join('\n'));
         scan(1);
@@ -451,15 +453,8 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
         std::sort(stored.rows.begin(), stored.rows.end());
         CDatabase db;
         db.OpenEx(fixture.ConnectionString());
-        const auto value = [&db](const char* sql) {
-            CRecordset rs(&db);
-            rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
-            QString v;
-            rs.GetFieldValue(0, v);
-            return v.toLongLong();
-        };
-        stored.count = value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
-        stored.repeated = value("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_TOTAL_BYTES = 1");
+        stored.count = Value(db, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+        stored.repeated = Value(db, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_TOTAL_BYTES = 1");
         return stored;
     };
     const Stored direct = scanAll([] { return CreateMorvikScanDatabase(); });
