@@ -17,11 +17,6 @@
 
 namespace {
 
-QString Text(const ProcessRun& run)
-{
-    return QString::fromUtf8(run.output);
-}
-
 bool Exec(sqlite3* db, const QString& sql)
 {
     char* error = nullptr;
@@ -102,8 +97,10 @@ ImportReference::ImportReference(const QString& scanDb, const QStringList& table
     : m_dir(dir)
 {
     sqlite3* db = OpenWithFunctions(scanDb);
-    if (db == nullptr)
+    if (db == nullptr) {
+        std::fprintf(stderr, "the import reference could not read the scan's database\n");
         return;
+    }
     // The file's page size and journal are the scan's; the cache and durability are set in the
     // import's session as the scan sets them in its own.
     m_schema = QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(Single(db, QStringLiteral("PRAGMA page_size")));
@@ -118,8 +115,8 @@ ImportReference::ImportReference(const QString& scanDb, const QStringList& table
         // functions, which the shell has not.
         if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
                                    "AND type IN ('table', 'index') ORDER BY type DESC", -1, &stmt, nullptr) == SQLITE_OK) {
-            const QByteArray name = table.toUtf8();
-            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            const QByteArray tableName = table.toUtf8();
+            sqlite3_bind_text(stmt, 1, tableName.constData(), int(tableName.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
                 const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
                 const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
