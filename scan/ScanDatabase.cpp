@@ -54,6 +54,8 @@ void SetScanDatabaseFactory(ScanDatabaseFactory factory)
 
 CScanBatch::CScanBatch(IScanDatabase* db, int rowsPerBatch) : m_pDb(db), m_nRowsPerBatch(rowsPerBatch)
 {
+    // A log file's times are converted in the zone as it stands when its scan begins.
+    ReadScanTimeZone();
     if (m_pDb != nullptr)
         m_pDb->BeginBatch();
 }

@@ -55,7 +55,8 @@ using ScanDatabaseFactory = std::function<std::unique_ptr<IScanDatabase>()>;
 std::unique_ptr<IScanDatabase> CreateScanDatabase();
 void SetScanDatabaseFactory(ScanDatabaseFactory factory);
 
-// Groups the rows of one log file into batches of a fixed size.
+// Groups the rows of one log file into batches of a fixed size. Made as the file's scan begins,
+// it has the computer's time zone read for the file's times.
 class CScanBatch
 {
 public:

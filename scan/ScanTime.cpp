@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -91,6 +92,10 @@ qint64 FloorDiv(qint64 a, qint64 b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// Counts the scans begun: each reads the zone once, as it begins (the environment is searched
+// otherwise for every time of every line).
+std::atomic<unsigned> g_zoneReadings{1};
+
 // The zone's offset from UTC at an instant (seconds since the epoch). Logs hold millions of
 // times, and asking the system's zone rules for each costs file-system calls, so the offset
 // found for a quarter of an hour is reused within it when it holds at both of its ends. False
@@ -100,21 +105,27 @@ bool CachedZoneOffset(qint64 secs, int& offset)
     constexpr qint64 kSlot = 900;
     thread_local QHash<qint64, int> offsets;
     thread_local std::string cachedZone;
+    thread_local unsigned reading = 0;
     // A log's lines come in time order: most fall in the quarter of the line before.
     thread_local qint64 lastSlot = std::numeric_limits<qint64>::min();
     thread_local int lastOffset = 0;
-    thread_local const char* lastZoneVar = nullptr;
-    const char* zoneVar = std::getenv("TZ");
+    if (const unsigned now = g_zoneReadings.load(std::memory_order_relaxed); now != reading) {
+        reading = now;
+        const char* zoneVar = std::getenv("TZ");
+        const char* zone = zoneVar != nullptr ? zoneVar : "";
+        if (cachedZone != zone) {
+            offsets.clear();
+            cachedZone = zone;
+            lastSlot = std::numeric_limits<qint64>::min();
+        }
+    }
     const qint64 slot = FloorDiv(secs, kSlot);
-    if (slot == lastSlot && zoneVar == lastZoneVar) {
+    if (slot == lastSlot) {
         offset = lastOffset;
         return true;
     }
-    const char* zone = zoneVar != nullptr ? zoneVar : "";
-    if (cachedZone != zone || offsets.size() > 100000) {
+    if (offsets.size() > 100000)
         offsets.clear();
-        cachedZone = zone;
-    }
     auto it = offsets.constFind(slot);
     if (it == offsets.constEnd()) {
         const int atStart = QDateTime::fromSecsSinceEpoch(slot * kSlot, Qt::UTC).toLocalTime().offsetFromUtc();
@@ -126,7 +137,6 @@ bool CachedZoneOffset(qint64 secs, int& offset)
     offset = *it;
     lastSlot = slot;
     lastOffset = offset;
-    lastZoneVar = zoneVar;
     return true;
 }
 
@@ -381,4 +391,9 @@ QString LogFileDayText(const QString& dateText)
         return dateText;
     const QDateTime local(read.date(), read.time(), Qt::LocalTime);
     return local.toUTC().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void ReadScanTimeZone()
+{
+    g_zoneReadings.fetch_add(1, std::memory_order_relaxed);
 }

@@ -19,6 +19,10 @@ QDateTime ParseUtcDateTimeText(const QString& text);
 // when the two texts do not read.
 bool ConvertUtcDateAndTime(const QString& date, const QString& time, QString& localDate, QString& localTime);
 
+// The computer's time zone read again: a scan reads it once as it begins, not for each of the
+// times of its lines, and converts them all in it.
+void ReadScanTimeZone();
+
 // A UTC date and time as local "y-m-d h:m:s" without leading zeros; empty when it does not read.
 QString UtcToLocalDateTimeText(const QString& text);
 // The same two on a log's UTF-8, the results written into the outputs (replacing them; false

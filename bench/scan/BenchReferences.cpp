@@ -13,86 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-
-namespace {
-
-QString Text(const ProcessRun& run)
-{
-    return QString::fromUtf8(run.output);
-}
-
-// The tables' definitions for the shell: SQLite's own collations for the engine's, which the
-// shell has not; without the engine's triggers and the path's generated key, which are
-// computed from the engine's functions (the key is a virtual column: it costs an insert
-// nothing).
-QString ReferenceSchema(const QString& scanDb, const QString& table, const QString& dir)
-{
-    QString schema;
-    const QStringList ddl = Text(Sqlite(scanDb,
-                                        QStringLiteral("SELECT sql || ';' FROM sqlite_master WHERE tbl_name = '%1' AND "
-                                                       "sql IS NOT NULL ORDER BY type DESC;\n")
-                                            .arg(table),
-                                        dir))
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString statement : ddl) {
-        if (statement.contains(QLatin1String("tsn_fold_hash")))
-            continue;
-        statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
-        statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
-        statement.replace(QRegularExpression(QStringLiteral(", \"[A-Z_]+\" TEXT COLLATE NOCASE GENERATED ALWAYS AS \\(.*\\)(?=\\);$)")),
-                          QString());
-        schema += statement + QLatin1Char('\n');
-    }
-    return schema;
-}
-
-} // namespace
-
-ImportReference::ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir) : m_dir(dir)
-{
-    // The file's page size and journal are the scan's; the cache and durability are set in the
-    // import's session as the scan sets them in its own.
-    const QString pageSize = Text(Sqlite(scanDb, QStringLiteral("PRAGMA page_size;\n"), dir)).trimmed();
-    m_schema = QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(pageSize);
-    m_import = QStringLiteral("PRAGMA cache_size=-%1;\nPRAGMA synchronous=%2;\nPRAGMA temp_store=MEMORY;\n.mode csv\n")
-                   .arg(kEmbeddedScanCacheKiB)
-                   .arg(QLatin1String(kEmbeddedSynchronous));
-    for (const QString& table : tables) {
-        m_schema += ReferenceSchema(scanDb, table, dir);
-        const QString columns = Text(Sqlite(scanDb,
-                                            QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') "
-                                                           "WHERE hidden = 0;\n")
-                                                .arg(table),
-                                            dir))
-                                    .trimmed();
-        const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
-        QFile::remove(csv);
-        Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table), dir);
-        m_import += QStringLiteral(".import %1 %2\n").arg(csv, table);
-        m_files << csv;
-    }
-}
-
-ImportReference::~ImportReference()
-{
-    for (const QString& file : std::as_const(m_files))
-        QFile::remove(file);
-    RemoveDatabase();
-}
-
-void ImportReference::RemoveDatabase() const
-{
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(m_dir + QStringLiteral("/reference.db") + QLatin1String(suffix));
-}
-
-ProcessRun ImportReference::Run() const
-{
-    RemoveDatabase();
-    const QString refDb = m_dir + QStringLiteral("/reference.db");
-    Sqlite(refDb, m_schema, m_dir);
-    return Sqlite(refDb, m_import, m_dir);
-}
+#include <ctime>
 
 namespace {
 
@@ -135,7 +56,107 @@ sqlite3* OpenWithFunctions(const QString& file)
     return db;
 }
 
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A statement of the scan's schema for the shell: SQLite's own collations for the engine's,
+// which the shell has not; without the path's generated key, which is computed from the
+// engine's functions (a virtual column: it costs an insert nothing).
+QString ForShell(QString statement)
+{
+    statement.replace(QLatin1String("TSN_NOCASE"), QLatin1String("NOCASE"));
+    statement.replace(QLatin1String("TSN_DATETIME"), QLatin1String("BINARY"));
+    statement.replace(QRegularExpression(QStringLiteral(", \"[A-Z_]+\" TEXT COLLATE NOCASE GENERATED ALWAYS AS \\(.*\\)(?=\\)$)")),
+                      QString());
+    return statement + QStringLiteral(";\n");
+}
+
+// The names of the indexes of table that a scan into the empty table builds after its rows.
+QStringList DeferredIndexes(sqlite3* db, const QString& table)
+{
+    QStringList names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kDeferredIndexesOfTable, -1, &stmt, nullptr) != SQLITE_OK)
+        return names;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
 } // namespace
+
+ImportReference::ImportReference(const QString& scanDb, const QStringList& tables, const QStringList& deferredTables,
+                                 const QString& dir)
+    : m_dir(dir)
+{
+    sqlite3* db = OpenWithFunctions(scanDb);
+    if (db == nullptr) {
+        std::fprintf(stderr, "the import reference could not read the scan's database\n");
+        return;
+    }
+    // The file's page size and journal are the scan's; the cache and durability are set in the
+    // import's session as the scan sets them in its own.
+    m_schema = QStringLiteral("PRAGMA page_size=%1;\nPRAGMA journal_mode=WAL;\n").arg(Single(db, QStringLiteral("PRAGMA page_size")));
+    m_import = QStringLiteral("PRAGMA cache_size=-%1;\nPRAGMA synchronous=%2;\nPRAGMA temp_store=MEMORY;\n.mode csv\n")
+                   .arg(kEmbeddedScanCacheKiB)
+                   .arg(QLatin1String(kEmbeddedSynchronous));
+    QString after; // the indexes the scan builds after the rows, built after them here too
+    for (const QString& table : tables) {
+        const QStringList deferred = deferredTables.contains(table) ? DeferredIndexes(db, table) : QStringList();
+        sqlite3_stmt* stmt = nullptr;
+        // The table first, then its indexes; without the engine's triggers and the indexes of its
+        // functions, which the shell has not.
+        if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
+                                   "AND type IN ('table', 'index') ORDER BY type DESC", -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray tableName = table.toUtf8();
+            sqlite3_bind_text(stmt, 1, tableName.constData(), int(tableName.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+                if (!sql.contains(QLatin1String("tsn_fold_hash")))
+                    (deferred.contains(name) ? after : m_schema) += ForShell(sql);
+            }
+        }
+        sqlite3_finalize(stmt);
+        const QString columns = Single(db, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_xinfo('%1') "
+                                                          "WHERE hidden = 0").arg(table));
+        const QString csv = dir + QLatin1Char('/') + table + QStringLiteral(".csv");
+        QFile::remove(csv);
+        Sqlite(scanDb, QStringLiteral(".mode csv\n.output %1\nSELECT %2 FROM %3;\n").arg(csv, columns, table), dir);
+        m_import += QStringLiteral(".import %1 %2\n").arg(csv, table);
+        m_files << csv;
+    }
+    sqlite3_close(db);
+    m_import += after;
+}
+
+ImportReference::~ImportReference()
+{
+    for (const QString& file : std::as_const(m_files))
+        QFile::remove(file);
+    RemoveDatabase();
+}
+
+void ImportReference::RemoveDatabase() const
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(m_dir + QStringLiteral("/reference.db") + QLatin1String(suffix));
+}
+
+ProcessRun ImportReference::Run() const
+{
+    RemoveDatabase();
+    const QString refDb = m_dir + QStringLiteral("/reference.db");
+    Sqlite(refDb, m_schema, m_dir);
+    return Sqlite(refDb, m_import, m_dir);
+}
 
 int SqliteAloneChild(const QString& after, const QString& before, const QStringList& tables)
 {
@@ -162,6 +183,7 @@ int SqliteAloneChild(const QString& after, const QString& before, const QStringL
     ::sync(); // as a process of the bench starts: what was written is on disk
     QElapsedTimer t;
     t.start();
+    const double cpuAtStart = ProcessorSeconds();
     sqlite3* db = OpenWithFunctions(before);
     if (db == nullptr)
         return 1;
@@ -174,10 +196,11 @@ int SqliteAloneChild(const QString& after, const QString& before, const QStringL
     done = done && Exec(db, QStringLiteral("COMMIT")) && Exec(db, QStringLiteral("DETACH night"));
     sqlite3_close(db);
     const double seconds = t.elapsed() / 1000.0;
+    const double cpu = ProcessorSeconds() - cpuAtStart;
     QFile::remove(rows);
     if (!done)
         return 1;
-    std::printf("%.3f\n", seconds);
+    std::printf("%.3f %.3f\n", seconds, cpu);
     return 0;
 }
 

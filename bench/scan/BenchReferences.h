@@ -2,7 +2,8 @@
 // What the scans are measured against, each a whole process as its user runs it:
 //  - the sqlite3 shell importing the rows a scan stored (exported as CSV) into a fresh database
 //    with the same tables, keys and indexes, and with the scan's page size, page cache, journal
-//    and synchronous setting;
+//    and synchronous setting; the indexes a scan into empty tables builds after its rows
+//    (those of deferredTables) are built after the rows there too;
 //  - web-log analysers (GoAccess; lnav and Webalizer where installed) reading the same W3C log
 //    into their reports;
 //  - for a night's scan into a database of many rows, SQLite itself putting the rows that the
@@ -19,7 +20,7 @@
 class ImportReference
 {
 public:
-    ImportReference(const QString& scanDb, const QStringList& tables, const QString& dir);
+    ImportReference(const QString& scanDb, const QStringList& tables, const QStringList& deferredTables, const QString& dir);
     ~ImportReference();
     ImportReference(const ImportReference&) = delete;
     ImportReference& operator=(const ImportReference&) = delete;
@@ -47,5 +48,5 @@ QList<AnalyserRun> RunWebAnalysers(const QString& log, const QString& dir, QStri
 // of their own, then put into before by one INSERT ... SELECT each, in the order they were
 // stored, in one transaction, through a connection with the scan's settings and the engine's
 // collations. Prints the seconds from opening before to its close (which copies the night's
-// pages into the file and removes the WAL). 0: done.
+// pages into the file and removes the WAL), and the processor seconds of them. 0: done.
 int SqliteAloneChild(const QString& after, const QString& before, const QStringList& tables);

@@ -9,11 +9,12 @@
 //  - the next night's scan of new lines into a database that holds many rows already, against
 //    the first scan of as many lines into an empty one, and against SQLite itself putting the
 //    rows the night stored into the database as it was.
-// Ratios above 1 mean the scan is slower than its reference.
+// Ratios above 1 mean the scan is slower than its reference; each is given of wall time and of
+// processor time, with the machine's load (figures taken on a loaded machine are indicative).
 //
-//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]
+//   bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n] [--base lines]
 //       scale 1 (the default) scans 300,000 and 1,000,000 lines, measures memory up to 3,000,000
-//       and the nightly 300,000 into 10,000,000 rows; 0.1 is a tenth of each. --part measures
+//       and the nightly 300,000 into 10,000,000 rows (--base: into that many); 0.1 is a tenth of each. --part measures
 //       only the parts named (all three by default). Each speed is measured n times (2 by
 //       default), the scan and its references taking turns, the nightly's from its first scan
 //       on; the fastest run of each counts.
@@ -60,16 +61,20 @@ struct Kind
     const char* name;    // as the child modes take it
     const char* caption; // as the report says it
     void (*write)(const QString&, long, long);
-    QStringList tables; // the tables the scan fills, for the import reference
-    QStringList night;  // the tables that take the rows of a night, for SQLite alone
+    QStringList tables;   // the tables the scan fills, for the import reference
+    QStringList deferred; // those whose indexes a scan into empty tables builds after the rows
+    QStringList night;    // the tables that take the rows of a night, for SQLite alone
 };
 
 const Kind kWeb{"w3c", "web-mail (W3C) log", WriteGeneratedW3cLog,
                 {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_HOST", "TOLVANE_TBL_PATH",
                  "TOLVANE_TBL_IIS_LOG_FILE_INFO"},
+                {"TOLVANE_TBL_PATH", "TOLVANE_TBL_IIS_LOG_FILE_INFO"},
                 {"TOLVANE_TBL_PATH", "TOLVANE_TBL_IIS_LOG_FILE_INFO"}};
-const Kind kTracking{"tracking", "message-tracking log", WriteGeneratedTrackingLog,
+// Random message ids, as servers write them.
+const Kind kTracking{"tracking", "message-tracking log", WriteGeneratedMailLog,
                      {"TOLVANE_TBL_EXCHANGE", "TOLVANE_TBL_SENDER_ADDRESS", "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"},
+                     {"TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"},
                      {"TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"}};
 
 bool IsWeb(const Kind& kind)
@@ -111,6 +116,38 @@ void Print(const QString& line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The machine's load: the other work beside the bench's own makes its figures slower, and
+// the ratios of the runs that took turns the ones to go by.
+QString Load()
+{
+    double load[3] = {};
+    getloadavg(load, 3);
+    const int processors = QThread::idealThreadCount();
+    return QStringLiteral("load %1 on %2 processors%3")
+        .arg(load[0], 0, 'f', 2)
+        .arg(processors)
+        .arg(load[0] > 0.5 * processors ? QStringLiteral(" (LOADED: above 0.5 a processor; figures indicative only)")
+                                        : QString());
+}
+
+// Program against reference, of wall and of processor time.
+QString Ratios(const ProcessRun& program, const ProcessRun& reference)
+{
+    return QStringLiteral("ratio %1 (processor %2)")
+        .arg(program.seconds / std::max(reference.seconds, 1e-9), 0, 'f', 2)
+        .arg(program.cpuSeconds / std::max(reference.cpuSeconds, 1e-9), 0, 'f', 2);
+}
+
+// The median of the ratios of the turns, each of the two runs taken one after the other.
+double Median(QList<double> ratios)
+{
+    if (ratios.isEmpty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    const qsizetype n = ratios.size();
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 }
 
 QString Seconds(const ProcessRun& run)
@@ -189,7 +226,7 @@ ScannerRun RunScanner(const Kind& kind, const BenchProgramFolder& folder)
 class Bench
 {
 public:
-    Bench(double scale, int repeat, const QString& dir) : m_scale(scale), m_repeat(repeat), m_dir(dir) {}
+    Bench(double scale, int repeat, long base, const QString& dir) : m_scale(scale), m_repeat(repeat), m_base(base), m_dir(dir) {}
 
     long Lines(long atScaleOne) const { return std::max(1L, long(atScaleOne * m_scale)); }
 
@@ -263,9 +300,11 @@ public:
         QStringList missing;
         ScannerRun scanner;
         long long rows = 0;
+        QList<double> wallTurns, cpuTurns; // scan / import of each turn
         for (int r = 0; r < m_repeat; ++r) {
             auto folder = FolderOf(kind, log);
-            KeepFaster(scan, Scheduled(*folder, QStringLiteral("bench")));
+            const ProcessRun turn = Scheduled(*folder, QStringLiteral("bench"));
+            KeepFaster(scan, turn);
             rows = folder->Value(QStringLiteral("SELECT COUNT(*) FROM ") + RowsTable(kind)).toLongLong();
             if (IsWeb(kind)) {
                 missing.clear();
@@ -277,7 +316,10 @@ public:
                         KeepFaster(analysers[a].run, runs[a].run);
                 }
             }
-            KeepFaster(import, ImportReference(folder->DatabaseFile(), kind.tables, m_dir).Run());
+            const ProcessRun imported = ImportReference(folder->DatabaseFile(), kind.tables, kind.deferred, m_dir).Run();
+            KeepFaster(import, imported);
+            wallTurns << Ratio(turn.seconds, imported.seconds);
+            cpuTurns << Ratio(turn.cpuSeconds, imported.cpuSeconds);
             Remove(folder);
             auto alone = FolderOf(kind, log);
             const ScannerRun run = RunScanner(kind, *alone);
@@ -289,21 +331,22 @@ public:
         if (lines == Lines(300000))
             m_first300k[IsWeb(kind)] = scan.seconds;
 
-        Print(QStringLiteral("%1, %2 lines (%3 rows stored), the fastest of %4 runs:")
+        Print(QStringLiteral("%1, %2 lines (%3 rows stored), the fastest of %4 runs (%5):")
                   .arg(QLatin1String(kind.caption), Number(lines), Number(rows))
-                  .arg(m_repeat));
+                  .arg(m_repeat)
+                  .arg(Load()));
         Print(QStringLiteral("  scheduled scan, whole process    %1").arg(Seconds(scan)));
         for (const AnalyserRun& a : std::as_const(analysers)) {
-            Print(QStringLiteral("  %1 %2   ratio of the scan %3")
+            Print(QStringLiteral("  %1 %2   the scan's %3")
                       .arg(a.name + QStringLiteral(", whole process"), -32)
-                      .arg(Seconds(a.run))
-                      .arg(Ratio(scan.seconds, a.run.seconds), 0, 'f', 2));
+                      .arg(Seconds(a.run), Ratios(scan, a.run)));
         }
         for (const QString& name : std::as_const(missing))
             Print(QStringLiteral("  %1 is not installed: left out (scripts/install-deps.sh installs it)").arg(name));
-        Print(QStringLiteral("  sqlite3 .import of those rows    %1   ratio of the scan %2")
-                  .arg(Seconds(import))
-                  .arg(Ratio(scan.seconds, import.seconds), 0, 'f', 2));
+        Print(QStringLiteral("  sqlite3 .import of those rows    %1   the scan's %2; of the turns, median %3 (processor %4)")
+                  .arg(Seconds(import), Ratios(scan, import))
+                  .arg(Median(wallTurns), 0, 'f', 2)
+                  .arg(Median(cpuTurns), 0, 'f', 2));
         QString against = QStringLiteral("ratio to .import %1").arg(Ratio(scanner.seconds, import.seconds), 0, 'f', 2);
         if (!analysers.isEmpty())
             against += QStringLiteral(", to %1 %2")
@@ -330,9 +373,10 @@ public:
         QStringList parts;
         for (const auto& p : std::as_const(peaks))
             parts << QStringLiteral("%1 MB at %2").arg(p.second / 1024.0, 0, 'f', 1).arg(Number(p.first));
-        Print(QStringLiteral("  peak memory of the scheduled scan: %1 lines (growth %2 MB)")
+        Print(QStringLiteral("  peak memory of the scheduled scan: %1 lines (growth %2 MB; %3)")
                   .arg(parts.join(QStringLiteral(", ")))
-                  .arg((peaks.last().second - peaks.first().second) / 1024.0, 0, 'f', 1));
+                  .arg((peaks.last().second - peaks.first().second) / 1024.0, 0, 'f', 1)
+                  .arg(Load()));
     }
 
     // The child that puts the night's rows into the database before it; its own figure (the
@@ -341,8 +385,10 @@ public:
     {
         QStringList args{QStringLiteral("--alone"), QLatin1String(kind.name), after, before};
         ProcessRun run = RunProcess({QCoreApplication::applicationFilePath(), args, {}, {}, true});
-        bool ok = false;
-        run.seconds = QString::fromUtf8(run.output).trimmed().toDouble(&ok);
+        const QStringList f = QString::fromUtf8(run.output).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = f.size() == 2;
+        run.seconds = ok ? f[0].toDouble(&ok) : 0;
+        run.cpuSeconds = ok ? f[1].toDouble(&ok) : 0;
         if (!run.started || run.exitCode != 0 || !ok) {
             std::fprintf(stderr, "SQLite alone failed: %s\n", run.errors.constData());
             Fail();
@@ -355,7 +401,7 @@ public:
     // folder each, the fastest first scan and the fastest nights counting.
     void Nightly(const Kind& kind)
     {
-        const long base = Lines(10000000), nightly = Lines(300000);
+        const long base = m_base > 0 ? m_base : Lines(10000000), nightly = Lines(300000);
         if (m_first300k[IsWeb(kind)] <= 0) {
             auto first = Folder(kind, nightly);
             m_first300k[IsWeb(kind)] = Scheduled(*first, QStringLiteral("bench")).seconds;
@@ -389,20 +435,27 @@ public:
         }
         const double first = m_first300k[IsWeb(kind)];
         const double perLine = night.seconds / nightly;
+        Print(QStringLiteral("  the night of %1 new lines into %2 rows (%3):").arg(Number(nightly), Number(base), Load()));
         Print(QStringLiteral("  the first scan, %1 lines into the empty database: %2 (%3 lines/s)")
                   .arg(Number(base), Seconds(load))
                   .arg(Number(long(base / std::max(load.seconds, 1e-9)))));
         Print(QStringLiteral("  the next night's %1 new lines into its %2 rows: %3 (%4 lines/s); a line takes %5 times "
-                             "as long as in the first scan, %6 times as long as in a first scan of %1 lines (%7 s)")
+                             "as long as in the first scan (processor %8), %6 times as long as in a first scan of %1 "
+                             "lines (%7 s)")
                   .arg(Number(nightly), Number(before), Seconds(night))
                   .arg(Number(long(nightly / std::max(night.seconds, 1e-9))))
                   .arg(Ratio(perLine, load.seconds / base), 0, 'f', 2)
                   .arg(Ratio(night.seconds, first), 0, 'f', 2)
-                  .arg(first, 0, 'f', 2));
+                  .arg(first, 0, 'f', 2)
+                  .arg(Ratio(night.cpuSeconds / nightly, load.cpuSeconds / base), 0, 'f', 2));
         Print(QStringLiteral("  SQLite alone, the rows the night stored put by INSERT ... SELECT into the database as it "
-                             "was, from its opening to its close: %1 s; the night takes %2 times as long")
+                             "was, from its opening to its close: %1 s (processor %2 s); the night takes %3 times as long "
+                             "(processor %4), a line of it %5 times as long as a line of the first scan")
                   .arg(alone.seconds, 0, 'f', 2)
-                  .arg(Ratio(night.seconds, alone.seconds), 0, 'f', 2));
+                  .arg(alone.cpuSeconds, 0, 'f', 2)
+                  .arg(Ratio(night.seconds, alone.seconds), 0, 'f', 2)
+                  .arg(Ratio(night.cpuSeconds, alone.cpuSeconds), 0, 'f', 2)
+                  .arg(Ratio(alone.seconds / nightly, load.seconds / base), 0, 'f', 2));
         Print(QStringLiteral("  the same night scanned again: %1; rows before %2, after %3 (%4), and after the second "
                              "scan %5")
                   .arg(Seconds(again), Number(before), Number(after))
@@ -413,6 +466,7 @@ public:
 private:
     double m_scale;
     int m_repeat;
+    long m_base; // the rows a night goes into; 0: by the scale
     QString m_dir;
     int m_folders = 0;
     double m_first300k[2] = {0, 0};
@@ -428,8 +482,7 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == QLatin1String("--scan"))
         return ScanOnce(args[2], args[3]);
     if ((args.size() == 5 || args.size() == 6) && args[1] == QLatin1String("--log")) {
-        (args[2] == QLatin1String("tracking") ? WriteGeneratedTrackingLog : WriteGeneratedW3cLog)(
-            args[3], args[4].toLong(), args.size() == 6 ? args[5].toLong() : 0);
+        (args[2] == QLatin1String("tracking") ? kTracking : kWeb).write(args[3], args[4].toLong(), args.size() == 6 ? args[5].toLong() : 0);
         return 0;
     }
     if (args.size() == 5 && args[1] == QLatin1String("--alone"))
@@ -447,6 +500,7 @@ int main(int argc, char** argv)
     QString only;
     QStringList parts;
     int repeat = 2;
+    long base = 0;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i];
@@ -454,25 +508,26 @@ int main(int argc, char** argv)
             parts << args[++i];
         else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
             repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--base") && i + 1 < args.size())
+            base = std::max(1L, args[++i].toLong());
         else
             scale = args[i].toDouble();
     }
     if (parts.isEmpty())
         parts = QStringList{QStringLiteral("speed"), QStringLiteral("memory"), QStringLiteral("nightly")};
     if (scale <= 0) {
-        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n]\n");
+        std::fprintf(stderr, "usage: bench_scan [scale] [--only w3c|tracking] [--part speed|memory|nightly]... [--repeat n] "
+                             "[--base lines]\n");
         return 2;
     }
     QTemporaryDir tmp;
-    Bench bench(scale, repeat, tmp.path());
-    double load[3] = {};
-    getloadavg(load, 3);
-    Print(QStringLiteral("Scan benchmark at scale %1 on %2 processors (load %3 at the start); the scheduled scan is "
-                         "the program started as its task starts it, offscreen. The sqlite3 reference has the scan's "
-                         "%4 KiB pages, %5 KiB page cache, WAL and synchronous=%6.")
+    Bench bench(scale, repeat, base, tmp.path());
+    Print(QStringLiteral("Scan benchmark at scale %1 (%2 at the start); the scheduled scan is the program started as its "
+                         "task starts it, offscreen; the tracking log has random message ids. The sqlite3 reference has "
+                         "the scan's %3 KiB pages, %4 KiB page cache, WAL and synchronous=%5, and builds the indexes the "
+                         "scan builds after its rows after them too. Ratios of wall time, processor time beside them.")
               .arg(scale)
-              .arg(QThread::idealThreadCount())
-              .arg(load[0], 0, 'f', 2)
+              .arg(Load())
               .arg(kEmbeddedPageSize / 1024)
               .arg(kEmbeddedScanCacheKiB)
               .arg(QLatin1String(kEmbeddedSynchronous)));

@@ -657,18 +657,9 @@ bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
     if (!isNull)
         return false; // rows already: their indexes stay
     Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
-    // Written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique:
-    // the unique ones refuse rows. An index whose entries follow the server's id by a time of
-    // the row stays: a log is read in time order, so those entries are appended to it.
     QList<QPair<QString, QString>> indexes;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db,
-                           "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
-                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0 "
-                           "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\' AND coalesce((SELECT upper(t.type) FROM "
-                           "pragma_index_info(m.name) i JOIN pragma_table_info(?1) t ON t.name = i.name WHERE i.seqno = 1), '') "
-                           "<> 'DATETIME'",
-                           -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, kDeferredIndexesOfTable, -1, &stmt, nullptr) != SQLITE_OK)
         ThrowLastError(sqlite3_errcode(m_db));
     sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
     while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -701,19 +692,18 @@ void EmbeddedDatabase::BuildDeferredIndexes()
     QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tsn_deferred_indexes'", {}, &isNull);
     if (isNull)
         return;
-    // The sort of a large table spills into files, not into memory (this connection's
-    // temporary store is memory otherwise); no temporary table outlives the change here, as a
-    // scan's connection holds none.
-    // The sorter holds as much as the page cache may: a small cache while sorting keeps the
-    // memory of a scan the same whatever the size of its logs. Its sort runs are merged from
-    // files, so a small one costs little. The pages the cache lets go are handed back to the
-    // system first: the sorter's buffers are fresh mappings that would otherwise come on top
-    // of them.
+    // The sort of a large table spills its runs into files, not into memory (this
+    // connection's temporary store is memory otherwise); no temporary table outlives the change
+    // here, as a scan's connection holds none. The sorter holds as much in memory as the page
+    // cache may, and sorts in memory what fits: the scan's pages are let go first, and their
+    // memory handed back to the system, so that the cache and the sorter together take about
+    // what the scan's cache took, whatever the size of its logs.
     bool noCacheSize = true;
     const QString cacheSize = QueryText("PRAGMA cache_size", {}, &noCacheSize);
     sqlite3_exec(m_db, "PRAGMA temp_store=FILE", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     malloc_trim(0);
+    SetCacheKiB(m_db, kEmbeddedIndexBuildCacheKiB);
     const auto restore = qScopeGuard([this, cacheSize] {
         sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + cacheSize.toLatin1()).constData(), nullptr, nullptr, nullptr);

@@ -43,6 +43,21 @@ constexpr int kEmbeddedScanCacheKiB = 16384;
 // indexes take each row at places all over them: those places stay in the cache; a larger one
 // holds more pages than the places take, and costs more than it saves.
 constexpr int kEmbeddedFilledScanCacheKiB = 32768;
+// The indexes of table ?1 that a scan into the empty table builds after its rows (name, sql):
+// written by CREATE INDEX (not the keys' own autoindexes, whose sql is NULL), not unique (the
+// unique ones refuse rows), and not those whose entries follow the server's id by a time of the
+// row: a log is read in time order, so those entries are appended to them. (The scan benchmark
+// builds the same ones after its reference's rows.)
+constexpr const char kDeferredIndexesOfTable[] =
+    "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
+    "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.partial = 0 "
+    "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\' AND coalesce((SELECT upper(t.type) FROM "
+    "pragma_index_info(m.name) i JOIN pragma_table_info(?1) t ON t.name = i.name WHERE i.seqno = 1), '') "
+    "<> 'DATETIME'";
+// The page cache of a connection while it builds the indexes that a scan into empty tables
+// left for its end; each build's sorter holds as much in memory before it writes a sorted run
+// into a file (at least SQLite's 250 pages).
+constexpr int kEmbeddedIndexBuildCacheKiB = 8192;
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
 constexpr int kEmbeddedBatchCalls = 200000;
 

@@ -562,10 +562,10 @@ void UserAddress(EmbeddedDatabase& db, qint64 exchangeId, bool byMail, const QSt
 
 void GatherInIndexOrder(EmbeddedDatabase& db, ScanTable table)
 {
-    if (table == ScanTable::MessageLog) // (EXCHANGE_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_RECIP_ADD_ID), then the sender
-        db.GatheredRows(kMessageLogTarget, 16).SetOrder({0, 7, 6, 15});
+    if (table == ScanTable::MessageLog) // the key: (EXCHANGE_ID, SCAN_LOG_MSG_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_RECIP_ADD_ID)
+        db.GatheredRows(kMessageLogTarget, 16).SetOrder({{0}, {8, true}, {7}, {6}});
     else // (EXCHANGE_ID, OWA_USER_NAME_ID), then the client
-        db.GatheredRows(kWebAccessTarget, 12).SetOrder({0, 5, 3});
+        db.GatheredRows(kWebAccessTarget, 12).SetOrder({{0}, {5}, {3}});
 }
 
 bool IsNativeRoutine(const QString& name)

@@ -33,8 +33,9 @@ void InsertWebAccess(EmbeddedDatabase& db, const WebAccessValues& values, RowWri
 // not one the scan writes: it is read between the queued writes, in the open insert batch.
 void UserAddress(EmbeddedDatabase& db, qint64 exchangeId, bool byMail, const QString& address, QString& value);
 // A scan into a table whose indexes take each row as it comes (the table held rows already)
-// writes the rows it gathers in the order of the table's most scattered index: the entries of
-// one recipient (of one web-mail user) go in together, instead of each at a page of its own.
+// writes the rows it gathers in the order of the table's most scattered index, so that more of
+// them go to a page together: for message tracking its key, which leads with the random
+// message ids servers make; for web-mail the user's index.
 enum class ScanTable
 {
     MessageLog,

@@ -1,6 +1,7 @@
 #include "platform/sqlserver/EmbeddedRowBlock.h"
 
 #include "platform/sqlserver/EmbeddedDatabase.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include <QScopeGuard>
 #include <sqlite3.h>
@@ -91,12 +92,31 @@ void EmbeddedRowBlock::Order()
 {
     if (m_order.empty() || Rows() < 2)
         return;
+    // The folded texts of the text columns, row after row.
+    const size_t texts = size_t(std::count_if(m_order.begin(), m_order.end(), [](const OrderColumn& c) { return c.text; }));
+    std::vector<QByteArray> folded(Rows() * texts);
+    for (size_t r = 0, k = 0; texts > 0 && r < Rows(); ++r) {
+        for (const OrderColumn& c : m_order) {
+            const Value& v = m_values[r * size_t(m_columns) + size_t(c.column)];
+            if (c.text)
+                FoldUtf8(v.length < 0 ? std::string_view() : std::string_view(m_texts.data() + v.offset, size_t(v.length)),
+                         folded[k++]);
+        }
+    }
     std::vector<size_t> rows(Rows());
     std::iota(rows.begin(), rows.end(), size_t(0));
-    std::stable_sort(rows.begin(), rows.end(), [this](size_t a, size_t b) {
-        for (const int c : m_order) {
-            const qint64 x = m_values[a * size_t(m_columns) + size_t(c)].number;
-            const qint64 y = m_values[b * size_t(m_columns) + size_t(c)].number;
+    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
+        size_t text = 0;
+        for (const OrderColumn& c : m_order) {
+            if (c.text) {
+                const int order = folded[a * texts + text].compare(folded[b * texts + text]);
+                ++text;
+                if (order != 0)
+                    return order < 0;
+                continue;
+            }
+            const qint64 x = m_values[a * size_t(m_columns) + size_t(c.column)].number;
+            const qint64 y = m_values[b * size_t(m_columns) + size_t(c.column)].number;
             if (x != y)
                 return x < y;
         }

@@ -53,10 +53,18 @@ public:
     void Write(EmbeddedDatabase& db);
     // Drops the rows gathered (their transaction is lost).
     void Clear();
-    // The rows of each block are written ordered by these (integer) columns, those of one
-    // value in the order they came; none: as they came. For a table whose scattered indexes
-    // take every row at once: the rows of one place of the index go in together.
-    void SetOrder(std::vector<int> columns) { m_order = std::move(columns); }
+    // A column the rows are ordered by: a number, or a text compared as the engine's
+    // TSN_NOCASE compares it (by its folded text).
+    struct OrderColumn
+    {
+        int column;
+        bool text = false;
+    };
+    // The rows of each block are written ordered by these columns, those of one value in the
+    // order they came (so that of rows of one key the first to come is the one stored); none:
+    // as they came. For a table whose scattered indexes take every row at once: the rows of
+    // one place of the index go in together.
+    void SetOrder(std::vector<OrderColumn> columns) { m_order = std::move(columns); }
     bool IsEmpty() const { return m_values.empty(); }
 
     struct Value
@@ -85,7 +93,7 @@ private:
     QByteArray m_strictSql; // one row that must be new
     std::vector<Value> m_values;
     std::string m_texts;
-    std::vector<int> m_order;
+    std::vector<OrderColumn> m_order;
     // The held statements of a block and of a row, for the write thread.
     sqlite3_stmt* m_blockStmt = nullptr;
     sqlite3_stmt* m_rowStmt = nullptr;

@@ -122,6 +122,25 @@ QByteArray GeneratedFile(void (*write)(const QString&, long, long), long lines)
     return scratch.ReadFile("log");
 }
 
+// The message-tracking scan of a folder, as the given pass.
+void ScanTracking(IScanDatabase* db, const QString& folder, int pass)
+{
+    CMessageTrackingLogScanner tracking;
+    tracking.m_strLogFolder = folder;
+    tracking.m_strServerName = QStringLiteral("SRV1");
+    EXPECT_TRUE(tracking.ScanFolder(db, pass, 1, QString(), 1));
+}
+
+// Column 0 of the first row of a query, as a number.
+qint64 Value(CDatabase& db, const char* sql)
+{
+    CRecordset rs(&db);
+    rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
+    QString v;
+    rs.GetFieldValue(0, v);
+    return v.toLongLong();
+}
+
 QList<LogSet> LogSets()
 {
     const QByteArray classic =
@@ -211,10 +230,7 @@ QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, 
         for (int pass = 1; pass <= 2; ++pass) {
             std::unique_ptr<IScanDatabase> db = make();
             EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
-            CMessageTrackingLogScanner tracking;
-            tracking.m_strLogFolder = home.Path() + "tracking";
-            tracking.m_strServerName = QStringLiteral("SRV1");
-            EXPECT_TRUE(tracking.ScanFolder(db.get(), pass, 1, QString(), 1));
+            ScanTracking(db.get(), home.Path() + "tracking", pass);
             CIisLogScanner web;
             web.m_strLogFolder = home.Path() + "web";
             EXPECT_TRUE(web.ScanFolder(db.get(), pass, 1, QString()));
@@ -307,12 +323,7 @@ TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
     TestHome& home = fixture.Home();
     home.WriteFile("tracking/MSGTRK20090501-1.LOG", log);
     const QByteArray before = Indexes(fixture.ConnectionString());
-    const auto scan = [&](IScanDatabase* db) {
-        CMessageTrackingLogScanner tracking;
-        tracking.m_strLogFolder = home.Path() + "tracking";
-        tracking.m_strServerName = QStringLiteral("SRV1");
-        EXPECT_TRUE(tracking.ScanFolder(db, 1, 1, QString(), 1));
-    };
+    const auto scan = [&](IScanDatabase* db) { ScanTracking(db, home.Path() + "tracking", 1); };
     {
         // The first scan's rows are committed, then it dies without closing its connection.
         std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
@@ -366,13 +377,7 @@ TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
     CDatabase db;
     db.OpenEx(fixture.ConnectionString());
     db.ExecuteSQL(QStringLiteral("INSERT INTO TOLVANE_TBL_PATH (PATH_NAME) VALUES ('/exchange/later/')"));
-    const auto value = [&db](const char* sql) {
-        CRecordset rs(&db);
-        rs.Open(CRecordset::forwardOnly, QString::fromLatin1(sql));
-        QString v;
-        rs.GetFieldValue(0, v);
-        return v.toLongLong();
-    };
+    const auto value = [&db](const char* sql) { return Value(db, sql); };
     EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_PATH"), kPaths + 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO"), 2 * kPaths);
     // Both requests of a path name its one row.
@@ -388,5 +393,75 @@ TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
               kPaths + 1);
     EXPECT_EQ(value("SELECT (SELECT COUNT(*) FROM tsn_path_ids) + (SELECT COUNT(*) FROM tsn_path_ids_recent)"), kPaths + 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_TOLVANE_TBL_PATH_KEY'"), 0);
+    GetScanServices() = ScanServices();
+}
+
+// A night's log with random message ids that repeats rows stored already, by the scan of the
+// night before and earlier in the same log, some of them with other values than the stored
+// ones, among new rows of the same block of rows: every row is stored once, with the values of
+// the first line of its key, as the insert procedures store them one by one; scanning both
+// logs again stores nothing.
+TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
+    const auto lines = [](long first, long count) {
+        TestHome scratch;
+        WriteGeneratedMailLog(scratch.Path() + "log", count, first);
+        return scratch.ReadFile("log").split('\n');
+    };
+    // The night before: lines [0, 6000). The night: [4000, 16000), every fifth line followed by
+    // a line stored already (by the night before, or just now) with a byte count of its own,
+    // some with the message id in capitals.
+    const QList<QByteArray> before = lines(0, 6000);
+    const QList<QByteArray> night = lines(4000, 12000);
+    QByteArray nightLog;
+    for (qsizetype i = 0; i < night.size(); ++i) {
+        const QByteArray& line = night[i];
+        nightLog += line + '\n';
+        if (line.startsWith('#') || line.isEmpty() || i % 5 != 4)
+            continue;
+        QList<QByteArray> again = (i % 10 == 4 ? before[i % 1500 + 8] : night[i - 3]).split(',');
+        again[13] = "1"; // total-bytes: none of the generated ones
+        if (i % 20 == 9)
+            again[10] = again[10].toUpper(); // the message id of the same key, as the key compares it
+        nightLog += again.join(',') + '\n';
+    }
+    struct Stored
+    {
+        QList<QByteArray> rows; // sorted: the order they were stored in aside
+        qint64 count = 0, repeated = 0;
+    };
+    const auto scanAll = [&](const std::function<std::unique_ptr<IScanDatabase>()>& make) {
+        EmbeddedTestDatabase fixture;
+        TestHome& home = fixture.Home();
+        const auto scan = [&](int pass) {
+            std::unique_ptr<IScanDatabase> db = make();
+            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+            ScanTracking(db.get(), home.Path() + "tracking", pass);
+        };
+        home.WriteFile("tracking/MSGTRK20090501-1.LOG", before.join('\n'));
+        scan(1);
+        home.WriteFile("tracking/MSGTRK20090502-1.LOG", nightLog);
+        scan(2);
+        const QByteArray once = Dump(fixture.ConnectionString());
+        scan(3);
+        EXPECT_EQ(Dump(fixture.ConnectionString()), once) << "the second scan of the logs stored rows";
+        Stored stored;
+        stored.rows = once.split('\n');
+        std::sort(stored.rows.begin(), stored.rows.end());
+        CDatabase db;
+        db.OpenEx(fixture.ConnectionString());
+        stored.count = Value(db, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+        stored.repeated = Value(db, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_TOTAL_BYTES = 1");
+        return stored;
+    };
+    const Stored direct = scanAll([] { return CreateMorvikScanDatabase(); });
+    EXPECT_EQ(direct.count, 16000);
+    EXPECT_EQ(direct.repeated, 0);
+    const Stored procedures = scanAll([] { return std::make_unique<ProcedureScanDatabase>(); });
+    EXPECT_EQ(procedures.count, 16000);
+    EXPECT_TRUE(direct.rows == procedures.rows) << "the rows differ from the ones the insert procedures store";
     GetScanServices() = ScanServices();
 }
