@@ -11,6 +11,7 @@
 #include "scheduling/TaskConventions.h"
 
 #include <QCursor>
+#include <algorithm>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -170,6 +171,7 @@ void CCurrentSettingView::resizeEvent(QResizeEvent* e)
     m_pModify->setGeometry(w + 250, 270, 100, 35);
     m_pDetailsLabel->setGeometry(160, 380, 50, 20);
     m_pDetails->setGeometry(160, 400, w + 80, 150);
+    FitColumns();
 }
 
 void CCurrentSettingView::SetColumns()
@@ -214,12 +216,21 @@ void CCurrentSettingView::FillRow(int row, const QStringList& cells, const QStri
 
 void CCurrentSettingView::FitColumns()
 {
-    // The design's widths are the least: a heading or a date that needs more gets it.
-    const int widths[] = {100, 100, 120, 120, 120};
+    // Every heading and cell shows whole: a column is as wide as its widest text, and as the
+    // design's width where the list has room for all of them; room beyond goes to each alike.
+    const int design[] = {100, 100, 120, 120, 120};
+    int needed[5];
+    int sumNeeded = 0, sumWide = 0;
     for (int c = 0; c < 5; ++c) {
         m_pList->resizeColumnToContents(c);
-        m_pList->setColumnWidth(c, std::max(widths[c], m_pList->columnWidth(c)));
+        needed[c] = m_pList->columnWidth(c);
+        sumNeeded += needed[c];
+        sumWide += std::max(needed[c], design[c]);
     }
+    const int room = m_pList->viewport()->width();
+    const int spare = std::max(0, room - sumNeeded) / 5;
+    for (int c = 0; c < 5; ++c)
+        m_pList->setColumnWidth(c, sumWide <= room ? std::max(needed[c], design[c]) : needed[c] + spare);
 }
 
 QString CCurrentSettingView::SelectedName() const

@@ -99,7 +99,7 @@ void CExSplitter::MoveHorizontalSplitter(int y)
     }
 }
 
-void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond)
+void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth)
 {
     m_bVertMode = true;
     m_bHorzMode = false;
@@ -108,7 +108,7 @@ void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimum
     m_nMinFirst = minimumFirst;
     m_nMinSecond = minimumSecond;
     int position = GetRegistryInt(ProfileKey(VerticalSplitSection(m_nSplitterId)), QStringLiteral("VertSplitPos"),
-                                  2 * minimumFirst);
+                                  std::max(2 * minimumFirst, firstWidth));
     if (m_nBarWidth == 0)
         position = 260;
     const QRect client = rect();

@@ -31,7 +31,8 @@ public:
     CExSplitter(int splitterId, QWidget* parent);
     ~CExSplitter() override; // stores the positions
 
-    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond);
+    // Without a stored position the first pane opens `firstWidth` wide (0: twice its minimum).
+    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth = 0);
     void InitHorizontalSplit(QWidget* top, QWidget* bottom, int minimumTop, int minimumBottom);
     void MoveVerticalSplitter(int x);
     void MoveHorizontalSplitter(int y);
