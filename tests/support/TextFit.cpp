@@ -272,7 +272,7 @@ void CheckHeader(const QHeaderView* h, QStringList& faults)
 
 // The items of a tree that shows without a header, as a tree control does: an item's text is
 // never cut with "..."; a tree too narrow for its deeper items scrolls sideways instead, but
-// its top items show whole.
+// its top items and their children show whole.
 void CheckTree(const QTreeView* t, QStringList& faults)
 {
     const QAbstractItemModel* model = t->model();
@@ -289,9 +289,10 @@ void CheckTree(const QTreeView* t, QStringList& faults)
                 if (need > shown.width())
                     faults << Fault(t, QStringLiteral("tree item \"%1\"").arg(index.data().toString()), need,
                                     shown.width());
-                // The items at the top show whole without scrolling: a pane opens wide enough.
-                else if (!parent.isValid() && shown.left() + need > t->viewport()->width())
-                    faults << Fault(t, QStringLiteral("top item \"%1\" in the pane").arg(index.data().toString()),
+                // The items at the top, and those shown right below them, show whole without
+                // scrolling: a pane opens wide enough.
+                else if (!parent.parent().isValid() && shown.left() + need > t->viewport()->width())
+                    faults << Fault(t, QStringLiteral("item \"%1\" in the pane").arg(index.data().toString()),
                                     shown.left() + need, t->viewport()->width());
             }
             if (t->isExpanded(index))
