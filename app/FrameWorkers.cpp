@@ -32,20 +32,28 @@ void CMainFrame::ShowWaitDialog()
     if (m_dlgWait.IsShown())
         m_dlgWait.DestroyWindow();
     m_dlgWait.ShowModeless(this, this);
-    g_bCancelRequested = false;
+    // A cancelled worker that still waits for its server must go on seeing the cancel when its
+    // answer comes; the next worker clears the flag once it has the lock.
+    if (m_abandonedRequests.empty())
+        g_bCancelRequested = false;
 }
 
 std::uint64_t CMainFrame::StartWorker(WorkerKind kind, WorkerJob job)
 {
     const std::uint64_t request = m_nNextRequest++;
     m_bWorkerStarted[kind] = true;
-    m_runningRequests.insert(request);
-    StartThread([this, kind, request, job = std::move(job)]() {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_runningRequests.emplace(request, cancelled);
+    StartThread([this, kind, request, cancelled, job = std::move(job)]() {
         QString error;
         {
             std::lock_guard<std::mutex> lock(QueryLock());
             g_bWorkerDone = 0;
-            error = job();
+            // A request cancelled while it waited for the lock does not run at all.
+            if (!cancelled->load()) {
+                g_bCancelRequested = false;
+                error = job();
+            }
         }
         g_bWorkerDone = 1;
         QMetaObject::invokeMethod(this, [this, kind, request, error]() { OnWorkerEnded(kind, request, error); },
@@ -67,13 +75,24 @@ void CMainFrame::StartThread(std::function<void()> body)
 
 void CMainFrame::OnWorkerEnded(WorkerKind kind, std::uint64_t request, const QString& error)
 {
-    m_runningRequests.erase(request);
+    // The late end of a request that Cancel gave up on: the window has moved on.
+    if (m_abandonedRequests.erase(request) != 0) {
+        if (m_abandonedRequests.empty() && m_runningRequests.empty())
+            g_bCancelRequested = false;
+        WakeWaiters();
+        return;
+    }
+    const auto running = m_runningRequests.find(request);
+    const bool cancelled = running != m_runningRequests.end() && running->second->load();
+    if (running != m_runningRequests.end())
+        m_runningRequests.erase(running);
     if (m_runningRequests.empty())
         m_dlgWait.DestroyWindow();
     if (kind == FolderTreeWorker)
         if (auto* tree = dynamic_cast<CMyTreeCtrl*>(m_pLoadTarget))
             tree->m_bFolderTree = 1;
-    if (!error.isEmpty())
+    // A cancelled query ends early by design; what stopped it is no failure to show.
+    if (!error.isEmpty() && !cancelled)
         ShowProductMessage(error, MB_ICONERROR);
     WakeWaiters();
 }
@@ -96,7 +115,7 @@ void CMainFrame::WaitUntil(const std::function<bool()>& done)
 
 void CMainFrame::WaitForWorkers()
 {
-    WaitUntil([this]() { return m_runningRequests.empty(); });
+    WaitUntil([this]() { return m_runningRequests.empty() && m_abandonedRequests.empty(); });
 }
 
 LRESULT CMainFrame::OnLoadTrafficSummary(WPARAM tree, LPARAM tag)
@@ -222,6 +241,8 @@ LRESULT CMainFrame::OnSetupMessageList(LPARAM grid)
 LRESULT CMainFrame::OnCancelWait()
 {
     g_bCancelRequested = true;
+    for (const auto& [request, cancelled] : m_runningRequests)
+        cancelled->store(true);
     // A short pause, with the window responsive, lets the query reach its next cancel test.
     {
         QEventLoop pause;
@@ -232,10 +253,14 @@ LRESULT CMainFrame::OnCancelWait()
     for (bool started : m_bWorkerStarted)
         anyStarted = anyStarted || started;
     if (anyStarted) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        WaitForWorkers();
+        // A worker still inside its query waits for a server that does not answer (a server
+        // may take a minute to time out): the window stops waiting for it now, and what it
+        // brings back later is dropped.
+        for (const auto& [request, cancelled] : m_runningRequests)
+            m_abandonedRequests.insert(request);
+        m_runningRequests.clear();
         m_dlgWait.DestroyWindow();
-        QApplication::restoreOverrideCursor();
+        WakeWaiters();
     }
     return 1;
 }

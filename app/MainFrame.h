@@ -18,6 +18,8 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -249,7 +251,11 @@ private:
     bool m_bWorkerStarted[WorkerKinds] = {};
     std::vector<QThread*> m_workers;         // running worker threads
     std::uint64_t m_nNextRequest = 1;
-    std::set<std::uint64_t> m_runningRequests;
+    // The requests whose worker the window waits for, each with the flag that tells its worker
+    // it was cancelled; a cancelled request that is still running is no longer waited for, and
+    // whatever its worker brings back late is dropped.
+    std::map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> m_runningRequests;
+    std::set<std::uint64_t> m_abandonedRequests;
     std::vector<QEventLoop*> m_waitLoops;
 };
 

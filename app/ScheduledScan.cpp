@@ -106,8 +106,15 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     // A store given by its EDB path alone (schedule files of the older form) takes its name,
     // storage group and kind from the server's settings file.
     ServerSettings known;
-    if (ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer)))
+    if (ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer))) {
         CompleteStoreRecords(frame->m_serverSettings, known);
+        // The wizard writes no domain for the current account; the registered server's
+        // settings name it, where a directory may not (an export of the domain's own entries).
+        if (schedule.strDomainName.isEmpty()) {
+            schedule.strDomainName = known.m_strDomainName;
+            frame->m_serverSettings.m_strDomainName = known.m_strDomainName;
+        }
+    }
     WriteScheduleLog(QStringLiteral("Loaded data from file."), 1);
     g_strExchangeServer = schedule.strExchangeServer;
     if (!schedule.strDomainName.isEmpty()) {

@@ -11,7 +11,9 @@ CScanLogBox::CScanLogBox(QWidget* parent) : CWndT<QPlainTextEdit>(parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A reason is read whole: a long line wraps at the box's width (a path within itself).
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     OnMessage(EM_SETSEL, [this](WPARAM, LPARAM) {
         QTextCursor c = textCursor();
         c.movePosition(QTextCursor::End);

@@ -11,6 +11,7 @@
 #include "scheduling/TaskConventions.h"
 
 #include <QCursor>
+#include <algorithm>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -170,6 +171,7 @@ void CCurrentSettingView::resizeEvent(QResizeEvent* e)
     m_pModify->setGeometry(w + 250, 270, 100, 35);
     m_pDetailsLabel->setGeometry(160, 380, 50, 20);
     m_pDetails->setGeometry(160, 400, w + 80, 150);
+    FitColumns();
 }
 
 void CCurrentSettingView::SetColumns()
@@ -178,9 +180,7 @@ void CCurrentSettingView::SetColumns()
     m_pList->setHorizontalHeaderLabels({QStringLiteral("Schedule name"), QStringLiteral("Status"), QStringLiteral("Creator"),
                                         scan ? QStringLiteral("Last Run") : QStringLiteral("Last Delivered"),
                                         scan ? QStringLiteral("Next Run") : QStringLiteral("Next Delivery")});
-    const int widths[] = {100, 100, 120, 120, 120};
-    for (int i = 0; i < 5; ++i)
-        m_pList->setColumnWidth(i, widths[i]);
+    FitColumns();
 }
 
 LRESULT CCurrentSettingView::OnRefreshSchedules()
@@ -196,13 +196,41 @@ LRESULT CCurrentSettingView::OnRefreshSchedules()
             continue;
         const int row = m_pList->rowCount();
         m_pList->insertRow(row);
-        const QString cells[] = {names.at(i), statuses.at(i), creators.at(i), lastRuns.at(i), nextRuns.at(i)};
-        for (int c = 0; c < 5; ++c)
-            m_pList->setItem(row, c, new QTableWidgetItem(cells[c]));
-        // Why the last run failed: on the status, and in the details of the schedule.
-        m_pList->item(row, kStatusColumn)->setToolTip(results.at(i));
+        FillRow(row, {names.at(i), statuses.at(i), creators.at(i), lastRuns.at(i), nextRuns.at(i)}, results.at(i));
     }
+    FitColumns();
     return 1;
+}
+
+void CCurrentSettingView::FillRow(int row, const QStringList& cells, const QString& failure)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        if (QTableWidgetItem* item = m_pList->item(row, c))
+            item->setText(cells[c]);
+        else
+            m_pList->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    // Why the last run failed: on the status, and in the details of the schedule.
+    m_pList->item(row, kStatusColumn)->setToolTip(failure);
+}
+
+void CCurrentSettingView::FitColumns()
+{
+    // Every heading and cell shows whole: a column is as wide as its widest text, and as the
+    // design's width where the list has room for all of them; room beyond goes to each alike.
+    const int design[] = {100, 100, 120, 120, 120};
+    int needed[5];
+    int sumNeeded = 0, sumWide = 0;
+    for (int c = 0; c < 5; ++c) {
+        m_pList->resizeColumnToContents(c);
+        needed[c] = m_pList->columnWidth(c);
+        sumNeeded += needed[c];
+        sumWide += std::max(needed[c], design[c]);
+    }
+    const int room = m_pList->viewport()->width();
+    const int spare = std::max(0, room - sumNeeded) / 5;
+    for (int c = 0; c < 5; ++c)
+        m_pList->setColumnWidth(c, sumWide <= room ? std::max(needed[c], design[c]) : needed[c] + spare);
 }
 
 QString CCurrentSettingView::SelectedName() const
@@ -363,9 +391,21 @@ void CCurrentSettingView::OnListDblClk()
             frame->OnCreateReportSchedule();
 }
 
-void CCurrentSettingView::UpdateStatusAfter(int row, const QString& name)
+void CCurrentSettingView::UpdateStatusAfter(int row, const QString& name, bool started)
 {
     QThread::msleep(kStatusWaitMs);
+    // A run that was started changed the last run too, not only the status: the row shows what
+    // a refill would.
+    QStringList names, statuses, creators, lastRuns, nextRuns, kinds, results;
+    const QString server = ViewHost() != nullptr ? ViewHost()->CurrentServer() : QString();
+    if (started && ListSchedules(server, names, statuses, creators, lastRuns, nextRuns, kinds, &results)) {
+        const qsizetype i = names.indexOf(name);
+        if (i >= 0) {
+            FillRow(row, {names.at(i), statuses.at(i), creators.at(i), lastRuns.at(i), nextRuns.at(i)}, results.at(i));
+            FitColumns();
+            return;
+        }
+    }
     QString status;
     if (QTableWidgetItem* cell = m_pList->item(row, kStatusColumn))
         status = cell->text();
@@ -393,11 +433,11 @@ void CCurrentSettingView::OnListRightClick()
     const bool running = hr == SCHED_S_TASK_RUNNING;
     const UINT chosen = g_menuChooser ? g_menuChooser(!running, running) : PopupTaskMenu(this, !running, running);
     if (chosen == ID_RUN_TASK && RunScheduleTask(name)) {
-        UpdateStatusAfter(row, name);
+        UpdateStatusAfter(row, name, true);
     } else if (chosen == ID_END_TASK && TerminateScheduleTask(name)) {
         if (QTableWidgetItem* cell = m_pList->item(row, kStatusColumn))
             cell->setText(QString());
-        UpdateStatusAfter(row, name);
+        UpdateStatusAfter(row, name, false);
     }
 }
 

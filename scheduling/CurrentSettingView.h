@@ -63,6 +63,9 @@ private:
     void ShowCurrentServer();
     void SetMode(bool scan);
     void SetColumns();
+    // Widens the columns where a heading or a cell needs more than the design's width.
+    void FitColumns();
+    void FillRow(int row, const QStringList& cells, const QString& failure);
     // The selected row's name; empty when there is none.
     QString SelectedName() const;
     void ClearDetails();
@@ -70,7 +73,8 @@ private:
     void ShowReportScheduleDetails(const QString& name);
     void ShowScanScheduleDetails(const QString& name);
     void AppendDetail(const QString& label, const QString& value);
-    void UpdateStatusAfter(int row, const QString& name);
+    // After Run Task (started) or End Task: the row's status, and after a start its runs.
+    void UpdateStatusAfter(int row, const QString& name, bool started);
 
     QFont m_font;
     QPushButton* m_pCreate;

@@ -44,7 +44,10 @@ CDlgEmailSetting::CDlgEmailSetting(QWidget* parent) : CDialog(parent)
     auto* grid = new QGridLayout(server);
     m_pHost = new QLineEdit;
     m_pPort = new QLineEdit;
-    m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pPort));
+    // Digits of a port number, 65535 at most: a longer or larger number cannot be typed.
+    m_pPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}|[0-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]")),
+        m_pPort));
     m_pAuthentication = new QCheckBox(QStringLiteral("This SMTP server requires authentication."));
     m_pUserName = new QLineEdit;
     m_pPassword = new QLineEdit;
@@ -124,7 +127,7 @@ BOOL CDlgEmailSetting::OnInitDialog()
     m_pUserName->clear();
     m_pPassword->clear();
     m_pHost->setMaxLength(64);
-    m_pPort->setMaxLength(4);
+    m_pPort->setMaxLength(5);
     m_pUserName->setMaxLength(128);
     m_pPassword->setMaxLength(30);
     m_pSenderAddress->setMaxLength(128);

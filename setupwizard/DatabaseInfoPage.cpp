@@ -179,8 +179,7 @@ BOOL CDatabaseInfoPage::OnInitDialog()
         EnableLogin(s.m_bSqlLogin);
         m_cboDatabase->setEditText(s.m_strDatabase);
     } else {
-        // A first start offers the embedded engine, which needs no server of its own.
-        m_cboServer->setEditText(EmbeddedServerName());
+        // A first start names no server: the list offers the embedded engine when it opens.
         m_radioWindows->setChecked(true);
         EnableLogin(false);
     }
@@ -216,8 +215,12 @@ void CDatabaseInfoPage::FillServerList()
         browse.EnumerateServers(servers);
     }
     m_cboServer->AddSorted(servers);
-    if (!Sheet()->m_bSettingsLoaded)
+    if (!Sheet()->m_bSettingsLoaded) {
+        // A first start chooses the embedded engine, which needs no server of its own; its
+        // text is selected, so that a name typed next replaces it instead of joining it.
         m_cboServer->setCurrentIndex(m_cboServer->findText(EmbeddedServerName(), Qt::MatchFixedString));
+        m_cboServer->lineEdit()->selectAll();
+    }
 }
 
 void CDatabaseInfoPage::FillDatabaseList()

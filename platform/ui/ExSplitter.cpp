@@ -73,6 +73,14 @@ void CExSplitter::MovePane(QWidget* pane, const QRect& rc)
         pane->setGeometry(rc);
 }
 
+void CExSplitter::FitFirstPane(int width)
+{
+    if (!m_bVertMode || m_bVertPlaced || m_bSecondHidden || m_bFirstHidden || width <= m_nFirstWidth)
+        return;
+    m_nFirstWidth = width;
+    MoveVerticalSplitter(ClampX(m_nFirstWidth + Half()));
+}
+
 void CExSplitter::MoveVerticalSplitter(int x)
 {
     const QRect client = rect();
@@ -99,7 +107,7 @@ void CExSplitter::MoveHorizontalSplitter(int y)
     }
 }
 
-void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond)
+void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth)
 {
     m_bVertMode = true;
     m_bHorzMode = false;
@@ -107,8 +115,9 @@ void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimum
     m_pSecond = second;
     m_nMinFirst = minimumFirst;
     m_nMinSecond = minimumSecond;
-    int position = GetRegistryInt(ProfileKey(VerticalSplitSection(m_nSplitterId)), QStringLiteral("VertSplitPos"),
-                                  2 * minimumFirst);
+    const int stored = GetRegistryInt(ProfileKey(VerticalSplitSection(m_nSplitterId)), QStringLiteral("VertSplitPos"), -1);
+    m_bVertPlaced = stored >= 0;
+    int position = m_bVertPlaced ? stored : std::max(2 * minimumFirst, firstWidth);
     if (m_nBarWidth == 0)
         position = 260;
     const QRect client = rect();
@@ -310,6 +319,7 @@ void CExSplitter::mouseReleaseEvent(QMouseEvent* e)
         m_bVertDragging = false;
         MoveVerticalSplitter(x);
         m_nFirstWidth = m_rcFirst.width();
+        m_bVertPlaced = true;
         m_bVertCursorSet = false;
         releaseMouse();
     } else if (m_bHorzMode && m_bHorzDragging && m_bHorzCursorSet) {

@@ -31,8 +31,12 @@ public:
     CExSplitter(int splitterId, QWidget* parent);
     ~CExSplitter() override; // stores the positions
 
-    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond);
+    // Without a stored position the first pane opens `firstWidth` wide (0: twice its minimum).
+    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth = 0);
     void InitHorizontalSplit(QWidget* top, QWidget* bottom, int minimumTop, int minimumBottom);
+    // Widens the first pane to the width, within the second pane's minimum, while its split is
+    // neither stored nor moved by the user: a pane filled after it opened still shows its texts.
+    void FitFirstPane(int width);
     void MoveVerticalSplitter(int x);
     void MoveHorizontalSplitter(int y);
     void RecalcLayout(int position);
@@ -74,6 +78,7 @@ private:
     QPointer<QWidget> m_pFirst, m_pSecond, m_pTop, m_pBottom;
     int m_nMinFirst = 0, m_nMinSecond = 0, m_nMinTop = 0, m_nMinBottom = 0;
     int m_nFirstWidth = 0, m_nBottomHeight = 0;
+    bool m_bVertPlaced = false; // the split came from the profile or the user's drag
     QRect m_rcFirst, m_rcSecond, m_rcTop, m_rcBottom;
     QRect m_rcVertBar, m_rcHorzBar;
     bool m_bHorzMode = false, m_bVertMode = false;

@@ -12,6 +12,8 @@
 #include "data/MorvikDatabase.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/ModuleFolder.h"
+#include "support/TextFit.h"
 #include "views/analysis/FinalView.h"
 #include "views/analysis/TrafficAnalysisView.h"
 
@@ -56,6 +58,9 @@ protected:
             return IDOK;
         });
         g_strExchangeServer = QString::fromLatin1(kCurrentServer);
+        // Each test opens the window as a first start: no splits or placement that the window
+        // of the test before stored in the shared program folder.
+        QFile::remove(GetModuleFolder() + QStringLiteral("Registry.ini"));
         frame = new CMainFrame();
         theApp.m_pMainWnd = frame;
         ASSERT_EQ(frame->Create(), 0);
@@ -194,6 +199,10 @@ TEST_F(AnalysisTabs, OwaReportsListsItsNodesAndTheirRequests)
     ASSERT_GE(tree.size(), 9);
     EXPECT_EQ(tree.first(), Q("OWA Reports"));
     EXPECT_EQ(tree[5], Q("Client computer which downloded maximum data"));
+    // The pane opens wide enough for the nodes it shows.
+    QCoreApplication::processEvents();
+    const QStringList cut = LayoutFaults(owa->Tree());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     Click(owa, Q("Client computer which downloded maximum data"));
     EXPECT_EQ(owa->Grid()->GetRowCount(), 1);
     EXPECT_EQ(GridRow(*owa->Grid(), 0).value(6), Q("CORP\\mary"));

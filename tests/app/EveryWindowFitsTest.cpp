@@ -15,13 +15,16 @@
 #include "platform/ui/ErrorTextDlg.h"
 #include "platform/ui/VisualManagers.h"
 #include "platform/ui/WaitDlg.h"
+#include "platform/ui/UserMessages.h"
 #include "platform/win/Registry.h"
+#include "platform/win/Utf16Text.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scheduling/CredentialsDlg.h"
 #include "scheduling/DlgEmailAddress.h"
 #include "scheduling/DlgEmailSetting.h"
 #include "scheduling/ScanScheduleWizard.h"
 #include "scheduling/ScheduleReportWizard.h"
+#include "scheduling/TaskConventions.h"
 #include "scheduling/TaskPropertiesDlg.h"
 #include "setupwizard/DatabaseInfoPage.h"
 #include "setupwizard/DomainInfoPage.h"
@@ -247,6 +250,10 @@ TEST_P(EveryWindowFits, CommonDialogs)
     wait.DestroyWindow();
     CScanningProgressDlg progress;
     progress.OnInitDialog();
+    // A failed scan's last lines: what failed, and the directory's reason.
+    progress.AppendLog(QStringLiteral("Error: The general network error. Domain not available.\r\n"));
+    progress.AppendLog(QStringLiteral("The directory server dc1.tolvane.test:636 did not answer within 30 seconds "
+                                      "(DirectoryTimeout).\r\n"));
     faults << Inspect(progress, Look() + QStringLiteral("scanning progress"));
     progress.hide();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
@@ -256,10 +263,19 @@ TEST_P(EveryWindowFits, MainWindowTabsAtTheDefaultAndTheSmallestSize)
 {
     // The frame starts in the look the user chose last time.
     WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), static_cast<int>(GetParam()));
+    // A scan schedule of the server, due tomorrow: the Schedule tab lists it with its next run.
+    InstallFakeCrontab(home);
+    const TASK_TRIGGER trigger = DailyTrigger(QDate::currentDate().addDays(1), QTime(1, 15));
+    ASSERT_EQ(SaveTestTask(QStringLiteral("Nightly scan of EXCH1"), ScanTaskApplication(),
+                           ScanTaskParameters(QStringLiteral("Nightly scan of EXCH1")), &trigger),
+              S_OK);
+    home.WriteFile(QStringLiteral("SchScan/Nightly scan of EXCH1.ini"),
+                   EncodeUtf16Le(QStringLiteral("[ScheduleInfo]\nExchangeServerName=EXCH1\n")));
     g_strExchangeServer = QStringLiteral("EXCH1");
     auto* frame = new CMainFrame();
     theApp.m_pMainWnd = frame;
     ASSERT_EQ(frame->Create(), 0);
+    SendMessage(theApp.FindView(TAG_SCHEDULE), UWM_REFRESH_SCHEDULES, 0, 0);
     CMorvikTabClass* tabs = frame->MainView()->GetTabWnd();
     QStringList faults;
     for (bool smallest : {false, true}) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace volmira;
@@ -35,7 +36,7 @@ TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     PrepareOrganisation(home, dirtest::FixturePath());
     Messages messages;
-    QString firstPage;
+    QString firstPage, sqlBefore, sqlTyped;
     ModalSteps steps([&](CDialog& d) {
         if (auto* picker = dynamic_cast<CDCDialog*>(&d)) {
             picker->m_list->setCurrentRow(0);
@@ -49,9 +50,14 @@ TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
         sheet->PressNext(); // current account
         static_cast<CDomainExchangeInfoPage*>(sheet->GetActivePage())->m_cboExchangeServer->setEditText(QStringLiteral("EXCH1"));
         sheet->PressNext();
+        // The README's first start: a click into the server box and "(embedded)" typed there.
         auto* sql = static_cast<CDatabaseInfoPage*>(sheet->GetActivePage());
-        sql->m_cboServer->setEditText(QStringLiteral("(embedded)"));
-        sql->m_cboDatabase->setEditText(QStringLiteral("Tolvane"));
+        sqlBefore = sql->m_cboServer->currentText();
+        QTest::mouseClick(sql->m_cboServer->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(sql->m_cboServer->lineEdit(), QStringLiteral("(embedded)"));
+        QTest::mouseClick(sql->m_cboDatabase->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(sql->m_cboDatabase->lineEdit(), QStringLiteral("Tolvane"));
+        sqlTyped = sql->m_cboServer->currentText();
         sheet->PressNext();
         sheet->PressFinish();
         return d.result();
@@ -71,6 +77,8 @@ TEST(FirstStart, TheWizardRegistersTheServerAndTheWindowIsConnected)
     ASSERT_TRUE(started) << messages.texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(warnings, QStringList());
     EXPECT_EQ(firstPage, QStringLiteral("Domain Credentials"));
+    EXPECT_EQ(sqlBefore, QString());
+    EXPECT_EQ(sqlTyped, QStringLiteral("(embedded)"));
     CMainFrame* frame = GetMainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QToolButton>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,21 @@ void SaveShot(QWidget* window, const QString& name)
     QDir().mkpath(folder);
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
+
+// A grid that takes every row and keeps none.
+struct NullGrid : IReportGrid
+{
+    void SetColumns(const QStringList&, QList<int>& w) override { w.clear(); }
+    BOOL AddRow(const QVariantList&, BOOL) override { return TRUE; }
+    void RemoveAllRows() override {}
+    int GetRowCount() const override { return 0; }
+    int GetColumnCount() const override { return 0; }
+    QString GetColumnTitle(int) const override { return {}; }
+    int GetColumnWidth(int) const override { return 0; }
+    QVariant GetItemValue(int, int) const override { return {}; }
+    QStringList GetSelectedRowTexts() const override { return {}; }
+    QWidget* GridWindow() override { return nullptr; }
+};
 
 class FrameTest : public ::testing::Test
 {
@@ -294,6 +310,57 @@ TEST_F(FrameTest, ACancelledQueryStopsWithinOneRowAndShowsNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A server that does not answer keeps its worker waiting up to its time-out; Cancel does not:
+// the window is free at once, and what the server says late is neither shown nor filled in.
+TEST_F(FrameTest, CancelEndsTheWaitForASilentServerAndDropsItsLateAnswer)
+{
+    frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
+    ASSERT_TRUE(frame->EnsureConnection());
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> waiting{false}, ended{false};
+    std::atomic<int> rows{0};
+    frame->m_plugins.fillTrafficDetailGrid = [&](CErrorInfo& error, CMorvikODBCRecordSet&, IReportGrid*, int, CFilter&,
+                                                 const QString&, const QString&) {
+        waiting = true;
+        answered.wait(); // the server's late answer, or its time-out
+        if (!g_bCancelRequested)
+            ++rows;
+        error.SetMessage(QStringLiteral("The server did not answer in time."));
+        ended = true;
+        return FALSE;
+    };
+    NullGrid grid;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, frame, [this, &waiting, &poll]() {
+        if (!waiting)
+            return;
+        poll.stop();
+        frame->WaitDialog().CancelButton()->click();
+    });
+    poll.start(20);
+    // Without a working Cancel the server "answers" after its time-out, so the test ends.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, frame, [&answer]() { answer.set_value(); });
+    timeout.start(20000);
+
+    ReportTreeItem node(QStringLiteral("anna@tolvane.test"), QString(), 1, 0);
+    EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, ToWParam(&node), ToLParam(static_cast<IReportGrid*>(&grid))), 1);
+    EXPECT_FALSE(ended) << "the window waited for the server's answer";
+    EXPECT_FALSE(frame->WaitDialog().IsShown());
+    if (timeout.isActive()) {
+        timeout.stop();
+        answer.set_value();
+    }
+    frame->WaitForWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(rows.load(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(frame->WaitDialog().IsShown());
+}
+
 TEST_F(FrameTest, AFailingQuerysBoxComesAfterTheWorkerEnded)
 {
     frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
@@ -316,19 +383,7 @@ TEST_F(FrameTest, AFailingQuerysBoxComesAfterTheWorkerEnded)
         owaName = name + QString::number(kind);
         return TRUE;
     };
-    struct NullGrid : IReportGrid
-    {
-        void SetColumns(const QStringList&, QList<int>& w) override { w.clear(); }
-        BOOL AddRow(const QVariantList&, BOOL) override { return TRUE; }
-        void RemoveAllRows() override {}
-        int GetRowCount() const override { return 0; }
-        int GetColumnCount() const override { return 0; }
-        QString GetColumnTitle(int) const override { return {}; }
-        int GetColumnWidth(int) const override { return 0; }
-        QVariant GetItemValue(int, int) const override { return {}; }
-        QStringList GetSelectedRowTexts() const override { return {}; }
-        QWidget* GridWindow() override { return nullptr; }
-    } grid;
+    NullGrid grid;
     ReportTreeItem subject(QStringLiteral("<>"), QString(), 4, 0);
     EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, 0, ToLParam(static_cast<IReportGrid*>(&grid))), 0);
     EXPECT_EQ(SendMessage(frame, UWM_LOAD_TRAFFIC_DETAIL, ToWParam(&subject), 0), 0);

@@ -282,16 +282,22 @@ const QString kWeb = QStringLiteral("Shares/EXCH1/D$/logs/w3svc1/");
 const QByteArray kGen1Head = "#Software: Microsoft Exchange Server\r\n#Version: 8.0.0.0\r\n";
 
 // The fixture directory without its mailbox users (its groups stay).
-QByteArray DirectoryWithoutUsers()
+// The fixture directory without the entries that hold the line.
+QByteArray DirectoryWithout(const char* line)
 {
     QFile f(kLdif);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray out;
     for (const QByteArray& entry : f.readAll().replace("\r\n", "\n").split('\n').join('\n').replace("\n\n", "\f").split('\f')) {
-        if (!entry.contains("objectCategory: CN=Person"))
+        if (!entry.contains(line))
             out += entry + "\n\n";
     }
     return out;
+}
+
+QByteArray DirectoryWithoutUsers()
+{
+    return DirectoryWithout("objectCategory: CN=Person");
 }
 
 // Another scan of the database holds its lock for a while.
@@ -498,6 +504,26 @@ TEST_F(EmbeddedScheduledScan, StoresTheMailboxSizesThatTheMailServerGives)
                     "'Christopher Maximilian Longname'"),
               "0");
     EXPECT_EQ(Count("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO"), "3"); // the administrator, Alice and Carol
+}
+
+// The scan wizard's defaults with the current account: the schedule names the controller the
+// set-up wizard found and no domain. The directory is an export of the domain's own entries,
+// which holds no partitions entry to give the domain's short name; the registered server's
+// settings name the domain.
+TEST_F(EmbeddedScheduledScan, AScheduleOfTheWizardsDefaultsTakesTheDomainOfTheServersSettings)
+{
+    const QString export_ = home.WriteFile("domain.ldif", DirectoryWithout("objectClass: crossRef"));
+    WriteRegistryString(SettingsRegistryKey(), "DefaultDirectoryServer", export_);
+    QStringList lines = ServerSettingsLines();
+    lines[0] = "DC1";
+    lines[1] = "DC1";
+    lines[5] = "TOLVANE";
+    home.WriteFile("EXCH1.bin", EncodeUtf16Le(lines.join('\n') + '\n'));
+    directory = "DC1";
+    WriteSchedule("defaults", "Tessarin");
+    ASSERT_EQ(Run("defaults"), 0) << Log("defaults").toStdString();
+    EXPECT_TRUE(Log("defaults").endsWith("Scanning completed successfully.\r\n"));
+    EXPECT_EQ(Value("SELECT DOAMIN_NAME FROM TOLVANE_TBL_SCAN_INFO"), "TOLVANE");
 }
 
 TEST_F(EmbeddedScheduledScan, ADirectoryThatStopsAnsweringFailsTheScanAndIsNamed)

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -234,6 +235,42 @@ TEST(EmailSettings, RefusalsKeepTheFileAndAReopenKeepsWhatIsStored)
     EXPECT_FALSE(text.contains(QLatin1String("[Other]")));
     EXPECT_TRUE(text.contains(QLatin1String("\nSubject=Kept subject\n")));
     EXPECT_TRUE(text.contains(QLatin1String("\nUser=\nPassword=\n")));
+}
+
+// A port is a number up to 65535 and is kept whole: a stored five-digit port shows and is saved
+// as it is, and typing stops at the largest port.
+TEST(EmailSettings, APortKeepsAllItsDigits)
+{
+    TestHome home;
+    ASSERT_TRUE(EnsureFolder(home.Path() + QStringLiteral("Settings")));
+    {
+        CIniFile ini(MailSettingsPath(), 0);
+        auto* s = ini.AddSection(QStringLiteral("Email Settings"));
+        s->SetKeyValue(QStringLiteral("Host"), QStringLiteral("smtp.tolvane.test"));
+        s->SetKeyValue(QStringLiteral("Port"), QStringLiteral("37533"));
+        s->SetKeyValue(QStringLiteral("EMail"), QStringLiteral("me@tolvane.test"));
+        ASSERT_TRUE(ini.WriteIni());
+    }
+    Session session;
+    QStringList shown;
+    session.drive = [&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlgEmailSetting&>(d);
+        shown << dlg.m_pPort->text();
+        for (const char* typed : {"65535", "655351", "70000", "65536", "8025"}) {
+            dlg.m_pPort->clear();
+            QTest::keyClicks(dlg.m_pPort, QString::fromLatin1(typed));
+            shown << dlg.m_pPort->text();
+        }
+        dlg.m_pPort->setText(QStringLiteral("37533"));
+        dlg.OnBnClickedOk();
+        return dlg.result();
+    };
+    EXPECT_TRUE(RunMailSettingsDialog(nullptr));
+    EXPECT_EQ(shown, (QStringList{"37533", "65535", "65535", "7000", "6553", "8025"}));
+    MailSettings stored;
+    ASSERT_TRUE(ReadMailSettingsFile(MailSettingsPath(), stored));
+    EXPECT_EQ(stored.port, QStringLiteral("37533"));
+    EXPECT_TRUE(session.messages.isEmpty()) << session.messages.join(' ').toStdString();
 }
 
 // Through a relay that wants a login after STARTTLS, with SSL and the CA file typed in the

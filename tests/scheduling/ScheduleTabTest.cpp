@@ -209,9 +209,17 @@ TEST_F(ScheduleTab, RunTaskAndEndTaskFromTheMenu)
         offered.append({run, end});
         return choice;
     });
+    EXPECT_EQ(Row(0).at(3), "Never");
     view.OnListRightClick();
     EXPECT_EQ(Row(0).at(1), "Running");
     EXPECT_EQ(offered.takeLast(), std::make_pair(true, false));
+    // The run shows under "Last Delivered" at once, as a refill of the list shows it.
+    CCurrentSettingView fresh;
+    fresh.SetViewHost(&frame);
+    fresh.WindowProc(WM_COMMAND, ID_REPORT_MODE, 0);
+    ASSERT_EQ(fresh.ScheduleList()->rowCount(), 1);
+    EXPECT_NE(Row(0).at(3), "Never");
+    EXPECT_EQ(Row(0).at(3), fresh.ScheduleList()->item(0, 3)->text());
 
     choice = ID_END_TASK;
     view.OnListRightClick();

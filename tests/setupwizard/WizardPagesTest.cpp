@@ -279,23 +279,32 @@ TEST(WizardPages, TheExchangePageNamesADirectoryThatCannotBeReached)
     }
 }
 
+// A first start names no server; opening the list chooses the embedded engine with its text
+// selected, so that a server name typed then replaces it.
 TEST(WizardPages, TheSqlServerPageOffersTheEmbeddedEngineOnAFirstStartWithoutAnErrorBox)
 {
     TestHome home;
     Messages messages;
     CScanPropertySheet sheet;
     QStringList listed;
-    QString before, after;
+    QString before, after, selected, typed;
     OnPage<CDatabaseInfoPage>(sheet, [&](CDatabaseInfoPage& page) {
         before = page.m_cboServer->currentText();
         // The driver cannot browse; the list comes from the network and the configuration.
-        page.FillServerList();
+        page.m_cboServer->showPopup();
         after = page.m_cboServer->currentText();
+        selected = page.m_cboServer->lineEdit()->selectedText();
         for (int i = 0; i < page.m_cboServer->count(); ++i)
             listed << page.m_cboServer->itemText(i);
+        page.m_cboServer->hidePopup();
+        page.m_cboServer->lineEdit()->setFocus();
+        QTest::keyClicks(page.m_cboServer->lineEdit(), Q("sql1"));
+        typed = page.m_cboServer->currentText();
     });
-    EXPECT_EQ(before, Q("(embedded)"));
+    EXPECT_EQ(before, QString());
     EXPECT_EQ(after, Q("(embedded)"));
+    EXPECT_EQ(selected, Q("(embedded)"));
+    EXPECT_EQ(typed, Q("sql1"));
     EXPECT_EQ(listed.value(0), Q("(embedded)"));
     EXPECT_TRUE(listed.filter(Q("egServer")).isEmpty()) << listed.join(' ').toStdString();
     EXPECT_EQ(messages.texts, QStringList());
@@ -386,7 +395,9 @@ TEST(WizardPages, AServerNameThatIsAPathWritesNoFile)
         auto* sheet = dynamic_cast<CScanPropertySheet*>(&d);
         if (sheet == nullptr || finishes++ > 0)
             return IDCANCEL;
-        static_cast<CDatabaseInfoPage*>(sheet->GetActivePage())->m_cboDatabase->setEditText(Q("Outside"));
+        auto* page = static_cast<CDatabaseInfoPage*>(sheet->GetActivePage());
+        page->m_cboServer->setEditText(Q("(embedded)"));
+        page->m_cboDatabase->setEditText(Q("Outside"));
         sheet->PressFinish();
         return sheet->isVisible() ? IDCANCEL : d.result();
     });

@@ -86,8 +86,9 @@ struct FullRun
                 QTest::keyClicks(exchange->m_cboExchangeServer->lineEdit(), Q(" EXCH1 "));
                 sheet->PressNext();
             } else if (auto* sql = dynamic_cast<CDatabaseInfoPage*>(page)) {
-                // A first start has the embedded engine chosen already.
-                EXPECT_EQ(sql->m_cboServer->currentText(), Q("(embedded)"));
+                // A first start names no server; the embedded engine is typed, as the README says.
+                EXPECT_EQ(sql->m_cboServer->currentText(), QString());
+                QTest::keyClicks(sql->m_cboServer->lineEdit(), Q("(embedded)"));
                 QTest::keyClicks(sql->m_cboDatabase->lineEdit(), Q("Tolvane"));
                 sheet->PressNext();
             } else if (auto* files = dynamic_cast<CFileLocationsPage*>(page)) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <QTableView>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -48,6 +49,10 @@ struct RadioButtonAccess : QRadioButton
 struct TreeViewAccess : QTreeView
 {
     using QTreeView::initViewItemOption;
+};
+struct TableViewAccess : QTableView
+{
+    using QTableView::initViewItemOption;
 };
 
 QString Name(const QWidget* w)
@@ -266,7 +271,8 @@ void CheckHeader(const QHeaderView* h, QStringList& faults)
 }
 
 // The items of a tree that shows without a header, as a tree control does: an item's text is
-// never cut with "..."; a tree too narrow for its items scrolls sideways instead.
+// never cut with "..."; a tree too narrow for its deeper items scrolls sideways instead, but
+// its top items and their children show whole.
 void CheckTree(const QTreeView* t, QStringList& faults)
 {
     const QAbstractItemModel* model = t->model();
@@ -283,12 +289,58 @@ void CheckTree(const QTreeView* t, QStringList& faults)
                 if (need > shown.width())
                     faults << Fault(t, QStringLiteral("tree item \"%1\"").arg(index.data().toString()), need,
                                     shown.width());
+                // The items at the top, and those shown right below them, show whole without
+                // scrolling: a pane opens wide enough.
+                else if (!parent.parent().isValid() && shown.left() + need > t->viewport()->width())
+                    faults << Fault(t, QStringLiteral("item \"%1\" in the pane").arg(index.data().toString()),
+                                    shown.left() + need, t->viewport()->width());
             }
             if (t->isExpanded(index))
                 walk(index);
         }
     };
     walk(QModelIndex());
+}
+
+// The cells of a table: a text wider than its column is cut with "...", and columns wider
+// than the table run past its edge, where a person reads them only by scrolling.
+void CheckTable(const QTableView* t, QStringList& faults)
+{
+    const QAbstractItemModel* model = t->model();
+    if (model == nullptr)
+        return;
+    int columns = 0;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!t->isColumnHidden(column))
+            columns += t->columnWidth(column);
+    if (columns > t->viewport()->width())
+        faults << Fault(t, QStringLiteral("the columns"), columns, t->viewport()->width());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (t->isRowHidden(row))
+            continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (t->isColumnHidden(column) || index.data().toString().isEmpty())
+                continue;
+            QStyleOptionViewItem opt;
+            static_cast<const TableViewAccess*>(t)->initViewItemOption(&opt);
+            const int need = t->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+            if (need > t->columnWidth(column))
+                faults << Fault(t, QStringLiteral("cell \"%1\"").arg(index.data().toString()), need, t->columnWidth(column));
+        }
+    }
+}
+
+// A text box that does not wrap: a line wider than the box is cut at its edge.
+void CheckPlainText(const QPlainTextEdit* e, QStringList& faults)
+{
+    if (e->lineWrapMode() != QPlainTextEdit::NoWrap)
+        return;
+    const QFontMetrics fm(e->font());
+    const int room = e->viewport()->width() - 2 * static_cast<int>(e->document()->documentMargin());
+    for (const QString& line : e->toPlainText().split(QLatin1Char('\n')))
+        if (fm.horizontalAdvance(line) > room)
+            faults << Fault(e, QStringLiteral("line \"%1\"").arg(line.left(60)), fm.horizontalAdvance(line), room);
 }
 
 bool IsControl(const QWidget* w)
@@ -397,6 +449,10 @@ void Check(const QWidget* w, QStringList& faults)
         CheckHeader(h, faults);
     else if (const auto* t = qobject_cast<const QTreeView*>(w))
         CheckTree(t, faults);
+    else if (const auto* table = qobject_cast<const QTableView*>(w))
+        CheckTable(table, faults);
+    else if (const auto* text = qobject_cast<const QPlainTextEdit*>(w))
+        CheckPlainText(text, faults);
     CheckChildren(w, faults);
     for (const QObject* o : w->children()) {
         const auto* child = qobject_cast<const QWidget*>(o);

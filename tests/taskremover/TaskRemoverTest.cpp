@@ -30,13 +30,13 @@ protected:
     {
         return QDir(home.Path() + "Tasks").entryList({"*.job"}, QDir::Files, QDir::Name);
     }
-    int RunKandrel(QByteArray* output = nullptr)
+    int RunKandrel(QByteArray* output = nullptr, const QStringList& arguments = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TESSARIN_HOME", home.Path());
         p.setProcessEnvironment(env);
-        p.start(KANDREL_BIN, {"ignored", "arguments"});
+        p.start(KANDREL_BIN, arguments);
         EXPECT_TRUE(p.waitForFinished(30000));
         if (output)
             *output = p.readAllStandardOutput() + p.readAllStandardError();
@@ -117,4 +117,18 @@ TEST_F(Kandrel, EndsWithZeroOnAnEmptyStoreAndWithTwoWhenThereIsNone)
     QByteArray output;
     EXPECT_EQ(RunKandrel(&output), 2);
     EXPECT_TRUE(output.startsWith("Error 0x")) << output.constData();
+}
+
+// Someone who asks for help, or mistakes the program for another, loses no task.
+TEST_F(Kandrel, AnArgumentGetsTheUsageAndRemovesNothing)
+{
+    Add("Scan", "/opt/tessarin/tessarin");
+    home.WriteFile("crontab.txt", (LauncherCronLine(LauncherPath(), home.Path()) + "\n").toUtf8());
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"Scan", "--all"}}) {
+        QByteArray output;
+        EXPECT_EQ(RunKandrel(&output, arguments), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(output.contains("Usage: kandrel\n")) << output.constData();
+        EXPECT_EQ(Names(), QStringList{"Scan.job"});
+        EXPECT_EQ(FakeCrontabLines(home).size(), 1);
+    }
 }

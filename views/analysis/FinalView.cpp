@@ -16,6 +16,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -64,6 +66,13 @@ private:
 
 } // namespace
 
+void CFinalView::FitTreePane()
+{
+    const QAbstractItemView* tree = m_pTree;
+    m_pSplitter->FitFirstPane(tree->sizeHintForColumn(0) + 2 * m_pTree->frameWidth() +
+                              m_pTree->verticalScrollBar()->sizeHint().width());
+}
+
 CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
 {
     m_pSplitter = new CExSplitter(kSplitterId, this);
@@ -83,6 +92,18 @@ CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag
     // The panes sit in the splitter; what the grid reports goes to this view.
     m_pGrid->SetNotifyWindow(this);
     m_pSplitter->InitVerticalSplit(m_pTree, m_pGrid, 180, 620);
+    // Nodes come in a great many at a time: one fit for each batch.
+    const auto fitLater = [this] {
+        if (m_bFitPending)
+            return;
+        m_bFitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bFitPending = false;
+            FitTreePane();
+        });
+    };
+    QObject::connect(m_pTree->model(), &QAbstractItemModel::rowsInserted, this, fitLater);
+    QObject::connect(m_pTree, &QTreeView::expanded, this, fitLater);
 
     OnMessage(UWM_LOAD_TRAFFIC_SUMMARY, [this](WPARAM, LPARAM l) { return OnLoadTrafficSummary(l); });
     OnMessage(UWM_LOAD_TRAFFIC_DETAIL, [this](WPARAM w, LPARAM) {

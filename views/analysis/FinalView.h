@@ -82,10 +82,14 @@ private:
     LRESULT OnReloadReport(WPARAM how, LPARAM tag);
     LRESULT OnRefreshView(WPARAM redraw);
     void ClearTreeAndGrid();
+    // The tree pane, while its split is the first one, widens to show the nodes it was filled
+    // with (the top ones and those shown below them) whole.
+    void FitTreePane();
     CMsgWnd* Frame() const;
 
     int m_nViewTag;
     CExSplitter* m_pSplitter = nullptr;
+    bool m_bFitPending = false; // a FitTreePane is queued
     CMyTreeCtrl* m_pTree = nullptr;
     CImageList m_treeImages;
     CReportGridCtrl* m_pGrid = nullptr;

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <thread>
@@ -125,12 +126,16 @@ CBuiltinReportsView::CBuiltinReportsView(QWidget* parent) : CView(parent)
     m_pSplitter = new CExSplitter(IDC_REPORTS_SPLITTER, this);
     m_pTree = new CReportCatalogueTree(m_pSplitter);
     m_pHandlerTabView = new CHandlerTabView(m_pSplitter);
-    m_pSplitter->InitVerticalSplit(m_pTree, m_pHandlerTabView, 110, 690);
 
     m_imgReportTree = std::make_unique<CImageList>();
     if (m_imgReportTree->Create(16, 16))
         m_imgReportTree->Add(LoadBitmapResource(360), QColor(155, 50, 50));
     FillReportCatalogue();
+    // At first the catalogue opens wide enough for its categories' names.
+    const QAbstractItemView* catalogue = m_pTree;
+    const int categories = catalogue->sizeHintForColumn(0) + 2 * m_pTree->frameWidth() +
+                           m_pTree->verticalScrollBar()->sizeHint().width();
+    m_pSplitter->InitVerticalSplit(m_pTree, m_pHandlerTabView, 110, 690, categories);
 
     m_pTree->onClick = [this](const QPoint& pt) { OnReportTreeClick(pt); };
     m_pTree->onKeyDown = [this](int key) {
