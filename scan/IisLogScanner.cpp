@@ -105,7 +105,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
 {
     if (IsScanStopped())
         return false;
-    m_status.SetLabel(m_pStatusLabel);
+    m_status.SetSink(m_pSink);
     int error = -1;
     const ScanServices& services = GetScanServices();
     const int generation = services.getExchangeGeneration ? services.getExchangeGeneration(error) : 0;
@@ -137,10 +137,10 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
             break;
-        SetProgressPos(m_pProgressBar, static_cast<int>(i * 100 / count));
-        AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral("\r\n"));
+        SetProgressPos(m_pSink, static_cast<int>(i * 100 / count));
+        AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral("\r\n"));
         if (!ReadLogFile(paths.at(i), db, scanId)) {
-            AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
+            AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
             result = false;
             // A file that cannot be read costs its own rows; a database that refuses rows
             // refuses the next file's as well.
@@ -148,7 +148,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
                 break;
         }
     }
-    SetProgressPos(m_pProgressBar, 100);
+    SetProgressPos(m_pSink, 100);
     return result;
 }
 
@@ -168,7 +168,7 @@ void CIisLogScanner::ListLogFiles(const QString& folder, int scanType, const QSt
     QStringList skipped;
     const QStringList names = ListFolderFileNames(folder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
-        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
+        ReportScanLine(m_pSink, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
     const int skip = m_bUtf8FileNames == 1 ? 4 : 2;
     const std::int32_t from = WcsToLong(fromFileName.mid(skip));
     for (const QString& name : names) {
@@ -270,8 +270,8 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         result = DatabaseFailure(path, db);
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
-        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
-                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
+        ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                    .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (reader.HasError()) {
         Fail(reader.ErrorText());
         return false;
@@ -289,7 +289,7 @@ bool CIisLogScanner::DatabaseFailure(const QString& path, IScanDatabase* db)
 
 void CIisLogScanner::Fail(const QString& text)
 {
-    ReportScanLine(m_pLogBox, text);
+    ReportScanLine(m_pSink, text);
     m_arrFailures.append(text);
 }
 

@@ -5,8 +5,7 @@
 
 #include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/SmbShare.h"
-#include "platform/win/WindowMessages.h"
-#include "scan/ScanControls.h"
+#include "scan/ScanSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,9 +33,8 @@ public:
     // Opens the folder's share when no one mounted it.
     ShareAccount m_shareAccount;
     int m_bUtf8FileNames = 0;
-    HWND m_pLogBox = nullptr;
-    HWND m_pProgressBar = nullptr;
-    HWND m_pStatusLabel = nullptr;
+    // Where the scanner reports its files, progress and failures; none: it reports nothing.
+    IScanSink* m_pSink = nullptr;
 
     // What went wrong, one line each, for the scan's result.
     QStringList m_arrFailures;

@@ -123,7 +123,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     if (IsScanStopped())
         return false;
     m_bContinueAfterFailedFile = 1;
-    m_status.SetLabel(m_pStatusLabel);
+    m_status.SetSink(m_pSink);
 
     int error = -1;
     const ScanServices& services = GetScanServices();
@@ -131,7 +131,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     if (error != -1) {
         QString text;
         FormatSystemError(text, static_cast<DWORD>(error));
-        AppendLogLine(m_pLogBox, text + QStringLiteral("\r\n"));
+        AppendLogLine(m_pSink, text + QStringLiteral("\r\n"));
         m_arrFailures.append(QStringLiteral("The server's generation could not be read: ") + text.trimmed());
         return false;
     }
@@ -147,7 +147,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The message-tracking log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
-            SetProgressPos(m_pProgressBar, 100);
+            SetProgressPos(m_pSink, 100);
             return true;
         }
     }
@@ -166,18 +166,18 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
             break;
-        SetProgressPos(m_pProgressBar, static_cast<int>(i * 100 / count));
+        SetProgressPos(m_pSink, static_cast<int>(i * 100 / count));
         if (files.at(i).isEmpty())
             continue;
         if (!ReadLogFile(files.at(i), db, scanId, exchangeId)) {
-            AppendLogLine(m_pLogBox, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
+            AppendLogLine(m_pSink, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
             if (m_bContinueAfterFailedFile == 0) {
                 result = false;
                 break;
             }
         }
     }
-    SetProgressPos(m_pProgressBar, 100);
+    SetProgressPos(m_pSink, 100);
     return result;
 }
 
@@ -186,7 +186,7 @@ void CMessageTrackingLogScanner::ListLogFiles(QStringList& list, int scanType, c
     QStringList skipped;
     const QStringList names = ListFolderFileNames(m_strLogFolder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
-        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
+        ReportScanLine(m_pSink, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
     if (scanType == 1) {
         list.append(names);
         return;
@@ -219,7 +219,7 @@ bool CMessageTrackingLogScanner::MakeFromFileName(const QString& dateText, QStri
 
 void CMessageTrackingLogScanner::Fail(const QString& text)
 {
-    ReportScanLine(m_pLogBox, text);
+    ReportScanLine(m_pSink, text);
     m_arrFailures.append(text);
 }
 
@@ -239,7 +239,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     m_serverName = CurrentScanServer().toStdString();
     m_attendant = (m_strServerName + QStringLiteral("-sa")).toStdString();
     const QString path = LogFilePath(fileName);
-    AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
+    AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
 
     CLogLineReader reader;
     if (!OpenScanLog(reader, path, m_shareAccount)) {
@@ -326,8 +326,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         }
     }
     if (refused.count > 0)
-        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
-                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
+        ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                    .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (insertFailed) {
         const QString reason = db != nullptr ? db->GetLastError() : QString();
         m_arrFailures.append(QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, reason));

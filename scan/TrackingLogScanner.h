@@ -4,8 +4,7 @@
 // classic tab-separated one and two comma-separated ones of later server generations.
 
 #include "platform/win/SmbShare.h"
-#include "platform/win/WindowMessages.h"
-#include "scan/ScanControls.h"
+#include "scan/ScanSink.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -97,9 +96,8 @@ public:
     QString m_strServerName;
     int m_bGen1Format = 0;
     int m_bGen2Format = 0;
-    HWND m_pLogBox = nullptr;
-    HWND m_pProgressBar = nullptr;
-    HWND m_pStatusLabel = nullptr;
+    // Where the scanner reports its files, progress and failures; none: it reports nothing.
+    IScanSink* m_pSink = nullptr;
     int m_bContinueAfterFailedFile = 1;
 
     // What went wrong during the scan, one line each, for the scan's result.
