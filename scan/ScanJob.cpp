@@ -7,6 +7,8 @@
 #include "platform/mapi/SaslLogin.h"
 #include "platform/win/CRuntime.h"
 #include "platform/win/ErrorText.h"
+#include "platform/win/ServerPaths.h"
+#include "platform/win/UncPath.h"
 #include "scan/IisLogScanner.h"
 #include "scan/ScanDatabase.h"
 #include "scan/ScanFiles.h"
@@ -50,6 +52,27 @@ struct RefusedRows
                                 .arg(what, firstReason));
     }
 };
+
+// The size of a store file, read without its contents. A share mounted below the shares root
+// is the first choice; a file that is not found there (an empty mount point, the mount of
+// another folder) is looked for once more on the server's share itself, as the account, the
+// way a second open under the Exchange account reaches it. When that fails as well, the
+// mount's answer stands: the mount is where the administrator said the server's files are.
+DWORD StoreFileSize(const QString& storedPath, const ShareAccount& account, qint64* size)
+{
+    const DWORD code = ScanFileSize(storedPath, account, size);
+    const QString host = CurrentScanServer();
+    if (code == 0 || !UnmountedSharePath(storedPath, host).isEmpty())
+        return code; // read, or read on the share already
+    const QString share = ServerUncPath(storedPath, host);
+    if (share.isEmpty())
+        return code; // a file of this computer
+    ShareEntry entry;
+    if (StatShareEntry(share, account, &entry) != 0 || entry.isFolder)
+        return code;
+    *size = entry.size;
+    return 0;
+}
 
 } // namespace
 
@@ -411,7 +434,7 @@ QString CScanJob::ReadStoreFileSize(const QString& path, const ShareAccount& acc
 {
     // The size from the file system; the file's contents are never read.
     qint64 size = 0;
-    const DWORD code = ScanFileSize(path, account, &size);
+    const DWORD code = StoreFileSize(path, account, &size);
     if (code == 0) {
         total += size;
         return QString::number(size);

@@ -628,6 +628,37 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
     QDir(shared).removeRecursively();
 }
 
+TEST_F(EmbeddedScheduledScan, AStoreFileNotOnItsEmptyMountIsReadOnTheShareAsTheExchangeAccount)
+{
+    if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
+        TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
+    // The server's D$ is on its share; here its mount point is there, but nothing is mounted on it.
+    SmbShareLock shareLock;
+    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
+    QDir(shared).removeRecursively();
+    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
+    ASSERT_TRUE(QDir().mkpath(home.Path() + "Shares/EXCH1/D$"));
+    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
+    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+    WriteSchedule("mountpoint", "Tessarin", qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER"),
+                  qEnvironmentVariable("TSN_SMB_PASSWORD"));
+    GetScanServices().mailboxSession = {};
+    Run("mountpoint"); // the logs are not on the mount either: that fails the scan, as it should
+    const QString log = Log("mountpoint");
+    EXPECT_EQ(Value("SELECT INFO_STORE_EDBSIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "4096") << log.toStdString();
+    EXPECT_EQ(Value("SELECT INFO_STORE_SIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "5120");
+    EXPECT_FALSE(log.contains("The size of \\\\EXCH1\\D$\\mdbdata")) << log.toStdString();
+    EXPECT_FALSE(log.split("\r\n").contains("Error:3-The system cannot find the path specified."));
+
+    // A store file on neither: the mount's answer is the one reported.
+    QFile::remove(shared + "/mdbdata/priv1.edb");
+    Run("mountpoint");
+    EXPECT_TRUE(Log("mountpoint").contains("The size of \\\\EXCH1\\D$\\mdbdata\\priv1.edb could not be read: Error:3-The "
+                                           "system cannot find the path specified."))
+        << Log("mountpoint").toStdString();
+    QDir(shared).removeRecursively();
+}
+
 namespace {
 
 // A database without one of the tables the scan writes: the scan fails and its log gives the
