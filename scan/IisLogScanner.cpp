@@ -101,10 +101,10 @@ bool Contains(std::string_view text, std::string_view part)
 
 } // namespace
 
-bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate)
+ScanResult CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate)
 {
     if (IsScanStopped())
-        return false;
+        return ScanResult::Stopped();
     m_status.SetSink(m_pSink);
     int error = -1;
     const ScanServices& services = GetScanServices();
@@ -117,7 +117,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The web-mail log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
-            return true;
+            return ScanResult::Done();
         }
     }
 
@@ -130,9 +130,9 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
         ListLogFiles(m_strLogFolder, scanType, fromFile, paths);
     }
     if (paths.isEmpty())
-        return true;
+        return ScanResult::Done();
 
-    bool result = true;
+    ScanResult result;
     const qsizetype count = paths.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
@@ -141,7 +141,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
         AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral("\r\n"));
         if (!ReadLogFile(paths.at(i), db, scanId)) {
             AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
-            result = false;
+            result = ScanResult::Failed(m_arrFailures.isEmpty() ? QString() : m_arrFailures.constLast());
             // A file that cannot be read costs its own rows; a database that refuses rows
             // refuses the next file's as well.
             if (m_bDatabaseFailed || IsScanStopped())

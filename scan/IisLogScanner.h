@@ -19,7 +19,9 @@ public:
     CIisLogScanner() = default;
 
     // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
-    bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
+    // Failed when a file failed (m_arrFailures says why; DatabaseFailed() when the database
+    // refused its rows, which ends the folder).
+    ScanResult ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
     // Paths (folder + "\" + name, as stored) in name order with case ignored.
     void ListLogFiles(const QString& folder, int scanType, const QString& fromFileName, QStringList& list);
     // "yyyy-mm-dd..." -> "exyymmdd.log", with "u_" in front for the newer folder layout.

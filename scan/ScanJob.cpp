@@ -403,13 +403,13 @@ ScanResult CScanJob::ScanMessageTrackingLogs(IScanDatabase* db, const QString& f
     scanner.m_shareAccount = m_shareAccount;
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
-    const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
+    const ScanResult read = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
     m_arrFailures.append(scanner.m_arrFailures);
-    if (ok)
-        return ScanResult::Done();
+    if (read)
+        return read;
     if (!db->GetLastError().isEmpty())
         return DatabaseFailure(db->GetLastError());
-    return ScanResult::Failed(scanner.m_arrFailures.value(0));
+    return read;
 }
 
 ScanResult CScanJob::ScanIisLogs(IScanDatabase* db, const QString& folder, const QString&, const QDateTime&,
@@ -423,9 +423,11 @@ ScanResult CScanJob::ScanIisLogs(IScanDatabase* db, const QString& folder, const
     }
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
-    const bool ok = scanner.ScanFolder(db, scanId, scanType, dateText);
+    const ScanResult read = scanner.ScanFolder(db, scanId, scanType, dateText);
     m_arrFailures.append(scanner.m_arrFailures);
-    if (!ok && scanner.DatabaseFailed() && !db->GetLastError().isEmpty())
+    // A file that failed was passed over (its failure is the scan's); a database that refused
+    // rows ends the scan.
+    if (!read && scanner.DatabaseFailed() && !db->GetLastError().isEmpty())
         return DatabaseFailure(db->GetLastError());
     return ScanResult::Done();
 }

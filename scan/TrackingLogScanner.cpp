@@ -117,11 +117,11 @@ QString CMessageTrackingLogScanner::LogFilePath(const QString& fileName) const
     return m_strLogFolder + QLatin1Char('\\') + fileName;
 }
 
-bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate,
+ScanResult CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate,
                                             int exchangeId)
 {
     if (IsScanStopped())
-        return false;
+        return ScanResult::Stopped();
     m_bContinueAfterFailedFile = 1;
     m_status.SetSink(m_pSink);
 
@@ -133,7 +133,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
         FormatSystemError(text, static_cast<DWORD>(error));
         AppendLogLine(m_pSink, text + QStringLiteral("\r\n"));
         m_arrFailures.append(QStringLiteral("The server's generation could not be read: ") + text.trimmed());
-        return false;
+        return ScanResult::Failed(m_arrFailures.constLast());
     }
     if (generation == 1)
         m_bGen1Format = 1;
@@ -148,7 +148,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The message-tracking log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
             SetProgressPos(m_pSink, 100);
-            return true;
+            return ScanResult::Done();
         }
     }
 
@@ -161,7 +161,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
         ListLogFiles(files, scanType, fromFile);
     }
 
-    bool result = true;
+    ScanResult result;
     const qsizetype count = files.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
@@ -172,7 +172,7 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
         if (!ReadLogFile(files.at(i), db, scanId, exchangeId)) {
             AppendLogLine(m_pSink, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
             if (m_bContinueAfterFailedFile == 0) {
-                result = false;
+                result = ScanResult::Failed(FailureText(m_dwLastError));
                 break;
             }
         }

@@ -68,7 +68,9 @@ public:
     CMessageTrackingLogScanner();
 
     // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
-    bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate, int exchangeId);
+    // Done also when files failed and were passed over (m_arrFailures lists them); Failed when
+    // the scan cannot go on.
+    ScanResult ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate, int exchangeId);
     // File names of the folder (no folder part), in name order with case ignored.
     void ListLogFiles(QStringList& list, int scanType, const QString& fromFileName);
     // "yyyy-mm-dd..." -> "yyyymmdd.log"; false when stopped or the text is empty.

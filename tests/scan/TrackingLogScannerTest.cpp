@@ -80,7 +80,7 @@ protected:
     }
     void Log(const QString& name, const QByteArray& bytes) { home.WriteFile(QStringLiteral("logs/") + name, bytes); }
     QList<QVariantList> Rows() const { return db.Rows(ScanSql::kInsertMsgLogInfo); }
-    bool ScanFull() { return scanner.ScanFolder(&db, 42, 1, QString(), 7); }
+    bool ScanFull() { return scanner.ScanFolder(&db, 42, 1, QString(), 7).Succeeded(); }
 
     TestHome home;
     CFakeScanDatabase db;
