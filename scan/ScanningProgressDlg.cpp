@@ -22,10 +22,12 @@ constexpr UINT kScanEnded = WM_USER + 100;
 
 unsigned ScanThreadProc(CScanningProgressDlg* dlg)
 {
-    // The job reports its end (ScanEnded) unless it was stopped.
-    dlg->m_nScanResult = dlg->RunScan(dlg->m_nScanType, dlg->m_pServerSettings);
-    if (g_bStopScan)
+    // The job reports its end (ScanEnded, which keeps the result) unless it was stopped.
+    const int result = dlg->RunScan(dlg->m_nScanType, dlg->m_pServerSettings);
+    if (g_bStopScan) {
+        dlg->m_nScanResult = result;
         return 0; // a stopped scan touches the dialog no further
+    }
     g_bStopCredentialPrompt = 1;
     return 1;
 }

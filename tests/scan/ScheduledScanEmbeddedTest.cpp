@@ -129,6 +129,18 @@ public:
         return v;
     }
     QString Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table); }
+    // The server's D$ moved onto the test server's share (the caller holds an SmbShareLock),
+    // reached as EXCH1 on the loopback; false when it could not be moved.
+    [[nodiscard]] bool PutDriveOnTheShare()
+    {
+        QDir(SharedDrive()).removeRecursively();
+        if (!QDir().rename(home.Path() + "Shares/EXCH1/D$", SharedDrive()))
+            return false;
+        WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
+        WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+        return true;
+    }
+    static QString SharedDrive() { return qEnvironmentVariable("TSN_SMB_ROOT") + "/d"; }
     void Execute(const QString& sql)
     {
         CMorvikDatabase db;
@@ -600,11 +612,8 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
         TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
     // The server's D$ holds the logs and the store files; nothing of it is mounted here.
     SmbShareLock shareLock;
-    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
-    QDir(shared).removeRecursively();
-    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
-    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
-    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+    const QString shared = SharedDrive();
+    ASSERT_TRUE(PutDriveOnTheShare());
     const QString account = qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER");
     const QString password = qEnvironmentVariable("TSN_SMB_PASSWORD");
     WriteSchedule("shares", "Tessarin", account, password);
@@ -634,12 +643,9 @@ TEST_F(EmbeddedScheduledScan, AStoreFileNotOnItsEmptyMountIsReadOnTheShareAsTheE
         TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
     // The server's D$ is on its share; here its mount point is there, but nothing is mounted on it.
     SmbShareLock shareLock;
-    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
-    QDir(shared).removeRecursively();
-    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
+    const QString shared = SharedDrive();
+    ASSERT_TRUE(PutDriveOnTheShare());
     ASSERT_TRUE(QDir().mkpath(home.Path() + "Shares/EXCH1/D$"));
-    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
-    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
     WriteSchedule("mountpoint", "Tessarin", qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER"),
                   qEnvironmentVariable("TSN_SMB_PASSWORD"));
     GetScanServices().mailboxSession = {};
