@@ -1,7 +1,6 @@
 #include "app/DirectoryUtilities.h"
 
 #include "app/CurrentServer.h"
-#include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "data/ServerSettings.h"
 #include "scan/ServerSettingsReader.h"
@@ -10,9 +9,9 @@ namespace {
 
 ServerSettings CurrentSettings()
 {
-    if (CMainFrame* frame = GetMainFrame())
-        if (!frame->m_serverSettings.GetDirectoryServer().isEmpty())
-            return frame->m_serverSettings;
+    if (const ServerSettings* record = theApp.CurrentServerRecord())
+        if (!record->GetDirectoryServer().isEmpty())
+            return *record;
     ServerSettings s;
     ReadServerSettingsFile(s, CurrentServerSettingsPath());
     return s;
@@ -41,10 +40,9 @@ QString CurrentExchangeMachine()
     ServerSettings file;
     if (ReadServerSettingsFile(file, CurrentServerSettingsPath()) && !file.GetExchangeServerName().isEmpty())
         return file.GetExchangeServerName();
-    // A scheduled scan needs no settings file: the frame's record then holds the schedule's
-    // values.
-    CMainFrame* frame = GetMainFrame();
-    return frame != nullptr ? frame->m_serverSettings.GetExchangeServerName() : QString();
+    // A scheduled scan needs no settings file: its record then holds the schedule's values.
+    const ServerSettings* record = theApp.CurrentServerRecord();
+    return record != nullptr ? record->GetExchangeServerName() : QString();
 }
 
 int GetExchangeGeneration(int* error)

@@ -1,6 +1,5 @@
 #include "app/MailboxHost.h"
 
-#include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "data/ServerSettings.h"
 #include "scan/ServerSettingsReader.h"
@@ -9,10 +8,11 @@ MailboxServices DefaultMailboxServices()
 {
     MailboxServices s;
     s.serverSettings = [](const QString& server) {
-        // The current server's settings are the frame's; another server's come from its file.
-        CMainFrame* frame = GetMainFrame();
-        if (frame != nullptr && server.compare(g_strExchangeServer, Qt::CaseInsensitive) == 0)
-            return frame->m_serverSettings;
+        // The current server's settings are the frame's (or the scheduled scan's); another
+        // server's come from its file.
+        const ServerSettings* record = theApp.CurrentServerRecord();
+        if (record != nullptr && server.compare(g_strExchangeServer, Qt::CaseInsensitive) == 0)
+            return *record;
         ServerSettings settings;
         ReadServerSettingsFile(settings, ServerSettingsPath(server));
         return settings;

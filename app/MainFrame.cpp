@@ -128,23 +128,23 @@ CView* CMainFrame::FindView(int tag) const
 
 int CMainFrame::Create()
 {
-    OnApplicationLook(static_cast<UINT>(theApp.m_nAppLook));
+    // An unattended run shows the stored look and stores nothing: it changes no setting.
+    if (theApp.IsScheduledRun())
+        ShowApplicationLook(static_cast<UINT>(theApp.m_nAppLook));
+    else
+        OnApplicationLook(static_cast<UINT>(theApp.m_nAppLook));
     BuildMenus();
     BuildStatusBar();
     if (!SetMenuImages())
         return -1;
 
-    // A scheduled scan shows nothing and opens no tab: its hidden frame holds the server's
-    // settings and the connection, and building the tabs would only lengthen its start.
-    if (!theApp.IsScheduledScanRun()) {
-        m_pMainView = new CMorvikTessarinView();
-        m_pMainView->setParent(this);
-        m_pMainView->SetViewHost(this);
-        if (m_pMainView->OnCreate() != 0)
-            return -1;
-        setCentralWidget(m_pMainView);
-        FitMinimumSize();
-    }
+    m_pMainView = new CMorvikTessarinView();
+    m_pMainView->setParent(this);
+    m_pMainView->SetViewHost(this);
+    if (m_pMainView->OnCreate() != 0)
+        return -1;
+    setCentralWidget(m_pMainView);
+    FitMinimumSize();
 
     m_instanceServer = std::make_unique<CInstanceWindowServer>(this, [this]() { BringToFront(); });
     resize(QSize(1000, 720).expandedTo(minimumSize()));
@@ -312,10 +312,15 @@ void CMainFrame::UpdateLockPanes()
 
 void CMainFrame::OnApplicationLook(UINT id)
 {
+    ShowApplicationLook(id);
+    WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), theApp.m_nAppLook);
+}
+
+void CMainFrame::ShowApplicationLook(UINT id)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     theApp.m_nAppLook = static_cast<int>(id);
     SetVisualManagerOfLook(id);
-    WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), theApp.m_nAppLook);
     QApplication::restoreOverrideCursor();
 }
 

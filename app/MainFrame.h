@@ -62,7 +62,10 @@ public:
     void OnMailServerSettings() override;
     void OnHelp();
     void OnVisitHomepage();
+    // The look chosen from the View menu: shown and stored.
     void OnApplicationLook(UINT id);
+    // The look shown in the open window, not stored.
+    void ShowApplicationLook(UINT id);
     void OnModifyServerSettings() override;
     void OnConfigureSqlServer() override;
     void OnCreateScanSchedule(QWidget* parent) override;

@@ -12,10 +12,7 @@ ScanServices DefaultScanServices()
     ScanServices s = DirectoryScanServices();
     s.currentServer = [] { return g_strExchangeServer; };
     s.writeScheduleLog = [](const QString& line) { theApp.WriteScheduleLog(line, 1); };
-    s.frameSettings = []() -> ServerSettings* {
-        CMainFrame* frame = GetMainFrame();
-        return frame != nullptr ? &frame->m_serverSettings : nullptr;
-    };
+    s.frameSettings = []() -> ServerSettings* { return theApp.CurrentServerRecord(); };
     s.renewServerSettings = [](ServerSettings& st) {
         CMainFrame* frame = GetMainFrame();
         if (ReadServerSettings(st) && frame != nullptr) {

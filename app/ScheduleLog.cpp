@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
 QString CMorvikTessarinApp::ScheduleName() const
 {
     switch (DecideRunMode(m_argv)) {
@@ -44,7 +49,7 @@ QString CMorvikTessarinApp::ScheduleLogPath() const
 
 void CMorvikTessarinApp::WriteScheduleLog(const QString& message, int append)
 {
-    if (!IsScheduledRun() || m_pMainWnd == nullptr)
+    if (!IsScheduledRun() || !RunHasBegun())
         return;
     WriteScheduleLogLine(message, append);
 }
@@ -54,14 +59,38 @@ void CMorvikTessarinApp::WriteScheduleLogLine(const QString& message, int append
     const QString path = ScheduleLogPath();
     if (path.isEmpty())
         return;
-    QDir().mkdir(QFileInfo(path).absolutePath()); // a failure shows as a failed open below
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+        SayLogNotWritable(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
     QFile file(path);
     if (append != 0) {
-        if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.exists())
             return;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            SayLogNotWritable(path, file.errorString());
+            return;
+        }
     } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        SayLogNotWritable(path, file.errorString());
         return;
     }
     file.write(message.toUtf8() + "\r\n");
     file.flush();
+}
+
+void CMorvikTessarinApp::SayLogNotWritable(const QString& path, const QString& reason)
+{
+    // Where the log cannot be written, the run would end without a word: it says so on its
+    // error output, once, naming the folder (or the file) that refuses it.
+    if (std::exchange(m_bLogNotWritableSaid, true))
+        return;
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    const QString text = folder.isWritable()
+                             ? QStringLiteral("The file %1 cannot be written: %2.").arg(QDir::cleanPath(path), reason)
+                             : QStringLiteral("The folder %1 cannot be written: %2.").arg(folder.absoluteFilePath(), reason);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }

@@ -1,19 +1,24 @@
 // The scheduled scan run: the program started with "^<name>" reads SchScan/<name>.ini, fills
-// the current server's settings from it, runs the scan dialog hidden and ends by itself.
+// the current server's settings from it, runs the scan with its schedule log as the scan's
+// sink and ends by itself. It makes no window.
 
 #include "app/TessarinApp.h"
 
 #include "app/DirectoryUtilities.h"
-#include "app/MainFrame.h"
+#include "data/CancelFlag.h"
 #include "data/Encryption.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
-#include "scan/ScanningProgressDlg.h"
+#include "platform/win/WindowMessages.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanJob.h"
 #include "scan/ServerSettingsReader.h"
 #include "scheduling/TaskConventions.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <exception>
+#include <memory>
 
 bool CMorvikTessarinApp::ReadScheduleScanSettings(const QString& path, ScanScheduleSettings& out)
 {
@@ -64,6 +69,34 @@ bool CMorvikTessarinApp::ReadScheduleScanSettings(const QString& path, ScanSched
 
 namespace {
 
+// What the scan reports, as a scheduled run keeps it: its run-log lines in the schedule log.
+// Nobody watches the log box, the status or the progress, and nobody is there to be told.
+class CScheduleLogSink : public IScanSink
+{
+public:
+    void AppendLog(const QString&, bool) override {}
+    void SetStatusText(const QString&) override {}
+    void SetProgress(int) override {}
+    void WriteRunLog(const QString& line) override { theApp.WriteScheduleLog(line, 1); }
+    void Inform(const QString&) override {}
+    void ScanEnded(const ScanResult&) override {}
+};
+
+// The scan on a worker thread of its own, as the scan dialog runs it: what it asks of this
+// thread (a message sent to it) is served while it runs.
+ScanResult RunOnWorker(CScanJob& job, int scanType, ServerSettings* settings)
+{
+    g_bCancelRequested = false;
+    g_bStopScan = false;
+    ScanResult result = ScanResult::Failed();
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = job.Run(scanType, settings); }));
+    worker->start(QThread::NormalPriority);
+    while (!worker->wait(10))
+        PumpWaitingMessages();
+    g_bStopCredentialPrompt = 1;
+    return result;
+}
+
 // The first value that the scan cannot go without and that neither the frame's record (the
 // schedule's values) nor the current server's settings file holds, named with its schedule
 // key; empty when there is none.
@@ -96,8 +129,8 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     }
     WriteScheduleLog(QStringLiteral("Parsed data from file."), 1);
 
-    CMainFrame* frame = GetMainFrame();
-    SetScanParameters(frame->m_serverSettings, schedule.bCurrentDomainAccount, schedule.strDomainUser,
+    ServerSettings& record = *CurrentServerRecord();
+    SetScanParameters(record, schedule.bCurrentDomainAccount, schedule.strDomainUser,
                       schedule.strDomainPassword, schedule.strDomainName, schedule.strExchangeServer,
                       schedule.bCurrentExchangeAccount, schedule.strExchangeUser, schedule.strExchangePassword, 0,
                       schedule.strSqlServer, schedule.bSqlLogin, schedule.strSqlLogin, schedule.strSqlPassword,
@@ -107,20 +140,18 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     // storage group and kind from the server's settings file.
     ServerSettings known;
     if (ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer))) {
-        CompleteStoreRecords(frame->m_serverSettings, known);
+        CompleteStoreRecords(record, known);
         // The wizard writes no domain for the current account; the registered server's
         // settings name it, where a directory may not (an export of the domain's own entries).
         if (schedule.strDomainName.isEmpty()) {
             schedule.strDomainName = known.m_strDomainName;
-            frame->m_serverSettings.m_strDomainName = known.m_strDomainName;
+            record.m_strDomainName = known.m_strDomainName;
         }
     }
     WriteScheduleLog(QStringLiteral("Loaded data from file."), 1);
     g_strExchangeServer = schedule.strExchangeServer;
-    if (!schedule.strDomainName.isEmpty()) {
-        frame->m_strServerDomain = schedule.strDomainName;
+    if (!schedule.strDomainName.isEmpty())
         g_strDomainName = schedule.strDomainName;
-    }
     // The scan asks the directory and the Exchange server's registry with the schedule's
     // values, else with the server's settings file; without either it would fail later and
     // less plainly.
@@ -134,19 +165,16 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
 
     int exitCode = 1;
     try {
-        CScanningProgressDlg dlg;
+        CScheduleLogSink sink;
+        CScanJob job(sink);
         WriteScheduleLog(QStringLiteral("Initializing scanning info."), 1);
-        if (schedule.strScanType == QLatin1String("FULL")) {
-            dlg.m_nScanType = 1;
-        } else {
-            dlg.m_nScanType = 2;
-            dlg.m_bFromLastScan = schedule.strScanFromLast == QLatin1String("TRUE") ? 1 : 0;
-            dlg.m_strFromDate = schedule.strScanFromDate;
+        int scanType = 1;
+        if (schedule.strScanType != QLatin1String("FULL")) {
+            scanType = 2;
+            job.m_bFromLastScan = schedule.strScanFromLast == QLatin1String("TRUE") ? 1 : 0;
+            job.m_strFromDate = schedule.strScanFromDate;
         }
-        dlg.m_bScheduledRun = 1;
-        dlg.DoModal();
-        dlg.WaitForWorker();
-        if (dlg.m_nScanResult == 1) {
+        if (RunOnWorker(job, scanType, &record)) {
             WriteScheduleLog(QStringLiteral("Scanning completed successfully."), 1);
             exitCode = 0;
         } else {

@@ -134,7 +134,7 @@ void CMorvikTessarinApp::RouteMessagesToScheduleLog()
     // (and standard error) and a question counts as answered "no".
     SetMessageSink([this](const MessageRequest& r) {
         std::fprintf(stderr, "%s\n", r.text.toLocal8Bit().constData());
-        if (m_pMainWnd != nullptr)
+        if (RunHasBegun())
             WriteScheduleLog(r.text, 1);
         else if (IsScheduledRun()) // a start that ends before the frame exists (too little disk space) begins the log
             WriteScheduleLogLine(r.text, std::exchange(m_bEarlyLogLine, true) ? 1 : 0);
@@ -185,6 +185,7 @@ BOOL CMorvikTessarinApp::InitInstance()
 {
     const bool scheduled = IsScheduledRun();
     m_bEarlyLogLine = false;
+    m_bLogNotWritableSaid = false;
     if (scheduled)
         RouteMessagesToScheduleLog();
     if (scheduled && !IsSafeScheduleName(ScheduleName())) {
@@ -210,6 +211,12 @@ BOOL CMorvikTessarinApp::InitInstance()
         m_nExitCode = 0;
         return FALSE;
     }
+    // A scheduled scan shows nothing and needs none of the window: it runs on a settings
+    // record of its own.
+    if (IsScheduledScanRun()) {
+        m_pScanRecord = std::make_unique<ServerSettings>();
+        return RunScheduledScan();
+    }
     if (!CreateMainFrame()) {
         m_nExitCode = scheduled ? 1 : 0;
         return FALSE;
@@ -217,7 +224,7 @@ BOOL CMorvikTessarinApp::InitInstance()
 
     switch (DecideRunMode(m_argv)) {
     case RunMode::ScheduledScan:
-        return RunScheduledScan();
+        break;
     case RunMode::ScheduledReport:
         return RunScheduledReport();
     case RunMode::Interactive:
@@ -280,8 +287,16 @@ int CMorvikTessarinApp::ExitInstance()
         ClearViewRegistry();
         delete frame;
     }
+    m_pScanRecord.reset();
     m_instanceMutex.reset();
     return m_nExitCode;
+}
+
+ServerSettings* CMorvikTessarinApp::CurrentServerRecord()
+{
+    if (m_pMainWnd != nullptr)
+        return &m_pMainWnd->m_serverSettings;
+    return m_pScanRecord.get();
 }
 
 int CMorvikTessarinApp::Run()

@@ -5,6 +5,8 @@
 
 #include "platform/win/WindowMessages.h"
 
+#include "data/ServerSettings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -90,7 +92,8 @@ public:
     void OnAppAbout();
 
     // Adds a line to the schedule log of a scheduled run (append 0 starts the log afresh).
-    // Nothing happens in an interactive run or before the main frame exists.
+    // Nothing happens in an interactive run or before the run has begun (its main frame made,
+    // or a scheduled scan, which makes none, started).
     void WriteScheduleLog(const QString& message, int append);
     // The log file of this run, empty when there is none: ScheduleScanLogs/<name>.log for a
     // scan schedule, ScheduleLogs/<name>.log for a report schedule.
@@ -120,6 +123,10 @@ public:
     void OnMainWindowClosed();
     int ExitCode() const { return m_nExitCode; }
 
+    // The current server's settings record: the main frame's, or in a scheduled scan (which
+    // makes no frame) the schedule's; null while there is neither.
+    ServerSettings* CurrentServerRecord();
+
     CMainFrame* m_pMainWnd = nullptr;
     CMorvikTessarinView* m_pMainView = nullptr;
     int m_nAppLook = 214;
@@ -129,10 +136,13 @@ private:
     BOOL InitInteractive();
     BOOL RunSingleInstanceRule();
     BOOL CreateMainFrame();
+    // Whether the run has begun: its frame exists, or its scheduled scan was started.
+    bool RunHasBegun() const { return m_pMainWnd != nullptr || m_pScanRecord != nullptr; }
     void RouteMessagesToScheduleLog();
     // WriteScheduleLog without its rule that the frame must exist: the line of a start that
     // fails before it does.
     void WriteScheduleLogLine(const QString& message, int append);
+    void SayLogNotWritable(const QString& path, const QString& reason);
 
     QStringList m_argv;
     QList<CView*> m_views;
@@ -142,6 +152,10 @@ private:
     bool m_bEnded = false;
     // A line was written before the frame existed (the run's log has begun).
     bool m_bEarlyLogLine = false;
+    // The run's log could not be written, and the run has said so.
+    bool m_bLogNotWritableSaid = false;
+    // The settings of a scheduled scan, which runs without the main frame.
+    std::unique_ptr<ServerSettings> m_pScanRecord;
 };
 
 extern CMorvikTessarinApp theApp;

@@ -113,11 +113,11 @@ QDate RequestDay(const CIisLogReader& r)
 
 } // namespace
 
-bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate)
+ScanResult CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate)
 {
     if (IsScanStopped())
-        return false;
-    m_status.SetLabel(m_pStatusLabel);
+        return ScanResult::Stopped();
+    m_status.SetSink(m_pSink);
     int error = -1;
     const ScanServices& services = GetScanServices();
     const int generation = services.getExchangeGeneration ? services.getExchangeGeneration(error) : 0;
@@ -129,7 +129,7 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The web-mail log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
-            return true;
+            return ScanResult::Done();
         }
     }
 
@@ -144,25 +144,25 @@ bool CIisLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, con
         ListLogFiles(m_strLogFolder, scanType, fromFile, paths);
     }
     if (paths.isEmpty())
-        return true;
+        return ScanResult::Done();
 
-    bool result = true;
+    ScanResult result;
     const qsizetype count = paths.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
             break;
-        SetProgressPos(m_pProgressBar, static_cast<int>(i * 100 / count));
-        AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral("\r\n"));
+        SetProgressPos(m_pSink, static_cast<int>(i * 100 / count));
+        AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral("\r\n"));
         if (!ReadLogFile(paths.at(i), db, scanId)) {
-            AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
-            result = false;
+            AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + paths.at(i) + QStringLiteral(" Failed \r\n"));
+            result = ScanResult::Failed(m_arrFailures.isEmpty() ? QString() : m_arrFailures.constLast());
             // A file that cannot be read costs its own rows; a database that refuses rows
             // refuses the next file's as well.
             if (m_bDatabaseFailed || IsScanStopped())
                 break;
         }
     }
-    SetProgressPos(m_pProgressBar, 100);
+    SetProgressPos(m_pSink, 100);
     return result;
 }
 
@@ -182,7 +182,7 @@ void CIisLogScanner::ListLogFiles(const QString& folder, int scanType, const QSt
     QStringList skipped;
     const QStringList names = ListFolderFileNames(folder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
-        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
+        ReportScanLine(m_pSink, QStringLiteral("Passed over %1: it is not a regular file.").arg(folder + QLatin1Char('\\') + name));
     if (scanType != 1 && scanType != 2)
         return;
     // Without a from day (the first scan) every file is read.
@@ -303,7 +303,7 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         result = DatabaseFailure(path, db);
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
-        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3. %4")
+        ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3. %4")
                                       .arg(QString::number(refused.count), path, QString::number(refused.first),
                                            reader.ExpectedLinesText()));
     if (reader.HasError()) {
@@ -323,7 +323,7 @@ bool CIisLogScanner::DatabaseFailure(const QString& path, IScanDatabase* db)
 
 void CIisLogScanner::Fail(const QString& text)
 {
-    ReportScanLine(m_pLogBox, text);
+    ReportScanLine(m_pSink, text);
     m_arrFailures.append(text);
 }
 

@@ -5,8 +5,7 @@
 
 #include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/SmbShare.h"
-#include "platform/win/WindowMessages.h"
-#include "scan/ScanControls.h"
+#include "scan/ScanSink.h"
 
 #include <QDate>
 #include <QString>
@@ -21,7 +20,9 @@ public:
     CIisLogScanner() = default;
 
     // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
-    bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
+    // Failed when a file failed (m_arrFailures says why; DatabaseFailed() when the database
+    // refused its rows, which ends the folder).
+    ScanResult ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate);
     // Paths (folder + "\" + name, as stored) in name order with case ignored. An incremental
     // list holds the logs that may hold requests of the from-file name's day or later, named
     // with "u_" or without: by the days their names cover, a size-rolled log by its last change.
@@ -37,9 +38,8 @@ public:
     // Opens the folder's share when no one mounted it.
     ShareAccount m_shareAccount;
     int m_bUtf8FileNames = 0;
-    HWND m_pLogBox = nullptr;
-    HWND m_pProgressBar = nullptr;
-    HWND m_pStatusLabel = nullptr;
+    // Where the scanner reports its files, progress and failures; none: it reports nothing.
+    IScanSink* m_pSink = nullptr;
 
     // What went wrong, one line each, for the scan's result.
     QStringList m_arrFailures;

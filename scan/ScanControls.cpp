@@ -134,17 +134,8 @@ void SetProgressPos(HWND progressBar, int position)
         SendMessage(progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void CStatusFeed::Show(const QString& text)
+void CScanControlsSink::WriteRunLog(const QString& line)
 {
-    if (m_hLabel == nullptr)
-        return;
-    m_timer.start();
-    SetWindowText(m_hLabel, text);
-}
-
-void ReportScanLine(HWND logBox, const QString& line)
-{
-    AppendLogLine(logBox, line + QStringLiteral("\r\n"), true);
     if (const ScanServices& services = GetScanServices(); services.writeScheduleLog)
         services.writeScheduleLog(line);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The three controls of the scan dialog that the scan code writes to, and the messages it
-// writes with. The scan runs on a worker thread: it reaches the controls only by sent
-// messages, which the GUI thread handles while the worker waits.
+// The three controls of the scan dialog that show what the scan reports, and the messages
+// they are written with. The scan runs on a worker thread: it reaches the controls only by
+// sent messages, which the GUI thread handles while the worker waits.
 
 #include "platform/win/WindowMessages.h"
+#include "scan/ScanSink.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -56,27 +56,37 @@ public:
 // Moves the caret to the end, inserts the text (which carries its own "\r\n") and, when
 // asked, scrolls down one line. Nothing happens without a log box.
 void AppendLogLine(HWND logBox, const QString& text, bool scroll = false);
-// A line for whoever follows the scan: the log box (with "\r\n" added) and, in a scheduled
-// run, the schedule log.
-void ReportScanLine(HWND logBox, const QString& line);
 // Sets a label's text.
 void SetWindowText(HWND window, const QString& text);
 // Sets the progress bar's position (0 to 100).
 void SetProgressPos(HWND progressBar, int position);
 
-// The status label during a log scan shows the items found; a label can change far more
-// often than anyone can read it, and each change costs the worker a round trip to the GUI
-// thread, so a change is shown only when 40 ms have passed since the last one.
-class CStatusFeed
+// A scan's reports shown in the three controls (a missing one shows nothing); its run-log
+// lines go to the schedule log of a scheduled run.
+class CScanControlsSink : public IScanSink
 {
 public:
-    explicit CStatusFeed(HWND label = nullptr) : m_hLabel(label) {}
-    void SetLabel(HWND label) { m_hLabel = label; }
-    // Whether a text given now would be shown (callers build the text only then).
-    bool IsDue() const { return m_hLabel != nullptr && (!m_timer.isValid() || m_timer.elapsed() >= 40); }
-    void Show(const QString& text);
+    explicit CScanControlsSink(CScanLogBox* log = nullptr, CScanStatusLabel* status = nullptr,
+                               CScanProgressBar* progress = nullptr)
+        : m_pLogBox(log), m_pStatusLabel(status), m_pProgressBar(progress)
+    {
+    }
+    void SetControls(CScanLogBox* log, CScanStatusLabel* status, CScanProgressBar* progress)
+    {
+        m_pLogBox = log;
+        m_pStatusLabel = status;
+        m_pProgressBar = progress;
+    }
+
+    void AppendLog(const QString& text, bool scroll = false) override { AppendLogLine(m_pLogBox, text, scroll); }
+    void SetStatusText(const QString& text) override { SetWindowText(m_pStatusLabel, text); }
+    void SetProgress(int position) override { SetProgressPos(m_pProgressBar, position); }
+    void WriteRunLog(const QString& line) override;
+    void Inform(const QString&) override {}
+    void ScanEnded(const ScanResult&) override {}
 
 private:
-    HWND m_hLabel;
-    QElapsedTimer m_timer;
+    CScanLogBox* m_pLogBox;
+    CScanStatusLabel* m_pStatusLabel;
+    CScanProgressBar* m_pProgressBar;
 };

@@ -1,14 +1,14 @@
 #pragma once
-// The scan dialog: starts the scan worker, shows its progress (log box, status label,
-// progress bar), lets the user stop the scan and shows the outcome. A scan schedule runs the
-// same dialog hidden; it then ends by itself when the scan has ended.
+// The scan dialog: starts the scan worker, shows what the scan job reports (log box, status
+// label, progress bar), lets the user stop the scan and shows the outcome. Hidden, it ends by
+// itself when the scan has ended.
 //
-// The scan itself (RunScan and its steps) runs on the worker thread and reaches the dialog's
-// controls only by sent messages.
+// The scan itself (CScanJob) runs on the worker thread and reaches the dialog's controls only
+// by sent messages; the dialog's scan members hand their work to the job.
 
 #include "platform/ui/Dialog.h"
-#include "platform/win/SmbShare.h"
 #include "scan/ScanControls.h"
+#include "scan/ScanJob.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -16,13 +16,12 @@
 #include <QStringList>
 #include <QVariantList>
 
-class CMessageTrackingLogScanner;
 class IScanDatabase;
 class QPushButton;
 class QThread;
 struct ServerSettings;
 
-class CScanningProgressDlg : public CDialog
+class CScanningProgressDlg : public CDialog, public CScanControlsSink
 {
 public:
     explicit CScanningProgressDlg(QWidget* parent = nullptr);
@@ -55,10 +54,10 @@ public:
     // Mail-enabled users and their sizes; 0 when the scan must end.
     int ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId);
 
-    // The controls, from any thread.
-    void AppendLog(const QString& text, bool scroll = false) { AppendLogLine(m_ctlLog, text, scroll); }
-    void SetStatusText(const QString& text);
-    void SetProgress(int position) { SetProgressPos(m_ctlProgress, position); }
+    // What the job reports, from any thread: the controls (CScanControlsSink), the message for
+    // the user and the end of the scan.
+    void Inform(const QString& text) override;
+    void ScanEnded(const ScanResult& result) override;
     void ShowOkButton();
 
     // Button handlers.
@@ -88,26 +87,14 @@ public:
     int m_nScanResult = 1;
     int m_bInteractive = 0;
 
-    // What failed in the scan, one line each; a scan with failures does not count as successful.
-    QStringList m_arrFailures;
-    // The account the scan opens the server's unmounted shares with (the Exchange account).
-    ShareAccount m_shareAccount;
-
 private:
-    int RunScanSteps(int scanType, const ServerSettings& settings);
     void AskToStop();
     void OnScanEnded(int result);
-    void ScheduleLog(const QString& text);
-    // A database failure that ends the scan: the log box and the schedule log give its reason.
-    void LogDatabaseError(const QString& error);
-    // Reads one store file's size into the total; the size text is empty when it cannot be read.
-    // An unmounted share is opened as the account.
-    QString ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total);
 
+    CScanJob m_job{*this};
     QPushButton* m_btnCancel = nullptr;
     QPushButton* m_btnStop = nullptr;
     QPushButton* m_btnOk = nullptr;
-    unsigned m_dwLastFileError = 0;
     bool m_bAsking = false;
 };
 

@@ -117,13 +117,13 @@ QString CMessageTrackingLogScanner::LogFilePath(const QString& fileName) const
     return m_strLogFolder + QLatin1Char('\\') + fileName;
 }
 
-bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate,
+ScanResult CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate,
                                             int exchangeId)
 {
     if (IsScanStopped())
-        return false;
+        return ScanResult::Stopped();
     m_bContinueAfterFailedFile = 1;
-    m_status.SetLabel(m_pStatusLabel);
+    m_status.SetSink(m_pSink);
     m_sentMessages.clear();
 
     int error = -1;
@@ -132,9 +132,9 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
     if (error != -1) {
         QString text;
         FormatSystemError(text, static_cast<DWORD>(error));
-        AppendLogLine(m_pLogBox, text + QStringLiteral("\r\n"));
+        AppendLogLine(m_pSink, text + QStringLiteral("\r\n"));
         m_arrFailures.append(QStringLiteral("The server's generation could not be read: ") + text.trimmed());
-        return false;
+        return ScanResult::Failed(m_arrFailures.constLast());
     }
     if (generation == 1)
         m_bGen1Format = 1;
@@ -148,8 +148,8 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
             QString text;
             FormatSystemError(text, folderError);
             Fail(QStringLiteral("The message-tracking log folder %1 cannot be read: %2").arg(m_strLogFolder, text.trimmed()));
-            SetProgressPos(m_pProgressBar, 100);
-            return true;
+            SetProgressPos(m_pSink, 100);
+            return ScanResult::Done();
         }
     }
 
@@ -162,23 +162,23 @@ bool CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId, int s
         ListLogFiles(files, scanType, fromFile);
     }
 
-    bool result = true;
+    ScanResult result;
     const qsizetype count = files.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (IsScanStopped())
             break;
-        SetProgressPos(m_pProgressBar, static_cast<int>(i * 100 / count));
+        SetProgressPos(m_pSink, static_cast<int>(i * 100 / count));
         if (files.at(i).isEmpty())
             continue;
         if (!ReadLogFile(files.at(i), db, scanId, exchangeId)) {
-            AppendLogLine(m_pLogBox, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
+            AppendLogLine(m_pSink, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
             if (m_bContinueAfterFailedFile == 0) {
-                result = false;
+                result = ScanResult::Failed(FailureText(m_dwLastError));
                 break;
             }
         }
     }
-    SetProgressPos(m_pProgressBar, 100);
+    SetProgressPos(m_pSink, 100);
     return result;
 }
 
@@ -187,7 +187,7 @@ void CMessageTrackingLogScanner::ListLogFiles(QStringList& list, int scanType, c
     QStringList skipped;
     const QStringList names = ListFolderFileNames(m_strLogFolder, m_shareAccount, &skipped);
     for (const QString& name : std::as_const(skipped))
-        ReportScanLine(m_pLogBox, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
+        ReportScanLine(m_pSink, QStringLiteral("Passed over %1: it is not a regular file.").arg(LogFilePath(name)));
     if (scanType == 1) {
         list.append(names);
         return;
@@ -220,7 +220,7 @@ bool CMessageTrackingLogScanner::MakeFromFileName(const QString& dateText, QStri
 
 void CMessageTrackingLogScanner::Fail(const QString& text)
 {
-    ReportScanLine(m_pLogBox, text);
+    ReportScanLine(m_pSink, text);
     m_arrFailures.append(text);
 }
 
@@ -240,7 +240,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     m_serverName = CurrentScanServer().toStdString();
     m_attendant = (m_strServerName + QStringLiteral("-sa")).toStdString();
     const QString path = LogFilePath(fileName);
-    AppendLogLine(m_pLogBox, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
+    AppendLogLine(m_pSink, QStringLiteral("Retrieving Details of ") + path + QStringLiteral("\r\n"));
 
     CLogLineReader reader;
     if (!OpenScanLog(reader, path, m_shareAccount)) {
@@ -329,8 +329,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         }
     }
     if (refused.count > 0)
-        ReportScanLine(m_pLogBox, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
-                                      .arg(QString::number(refused.count), path, QString::number(refused.first)));
+        ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                    .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (insertFailed) {
         const QString reason = db != nullptr ? db->GetLastError() : QString();
         m_arrFailures.append(QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, reason));

@@ -4,8 +4,7 @@
 // classic tab-separated one and two comma-separated ones of later server generations.
 
 #include "platform/win/SmbShare.h"
-#include "platform/win/WindowMessages.h"
-#include "scan/ScanControls.h"
+#include "scan/ScanSink.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,7 +70,9 @@ public:
     CMessageTrackingLogScanner();
 
     // Scan type 1 reads every file, 2 those dated on or after the from date, any other none.
-    bool ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate, int exchangeId);
+    // Done also when files failed and were passed over (m_arrFailures lists them); Failed when
+    // the scan cannot go on.
+    ScanResult ScanFolder(IScanDatabase* db, int scanId, int scanType, const QString& fromDate, int exchangeId);
     // File names of the folder (no folder part), in name order with case ignored.
     void ListLogFiles(QStringList& list, int scanType, const QString& fromFileName);
     // "yyyy-mm-dd..." -> "yyyymmdd.log"; false when stopped or the text is empty.
@@ -99,9 +100,8 @@ public:
     QString m_strServerName;
     int m_bGen1Format = 0;
     int m_bGen2Format = 0;
-    HWND m_pLogBox = nullptr;
-    HWND m_pProgressBar = nullptr;
-    HWND m_pStatusLabel = nullptr;
+    // Where the scanner reports its files, progress and failures; none: it reports nothing.
+    IScanSink* m_pSink = nullptr;
     int m_bContinueAfterFailedFile = 1;
 
     // What went wrong during the scan, one line each, for the scan's result.

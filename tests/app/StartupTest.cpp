@@ -9,6 +9,7 @@
 #include "support/PrivateXServer.h"
 #include "support/TestHome.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -47,8 +48,10 @@ TEST(Startup, AScheduledStartShowsNoWindowAndEndsByItself)
     TestHome home;
     theApp.SetCommandLine({QStringLiteral("tessarin"), QStringLiteral("^nightly")});
     EXPECT_FALSE(theApp.InitInstance());
-    ASSERT_NE(GetMainFrame(), nullptr);
-    EXPECT_FALSE(GetMainFrame()->isVisible());
+    // A scheduled scan makes no window at all, not even a hidden main frame.
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
     EXPECT_EQ(theApp.ExitInstance(), 1);
     EXPECT_EQ(GetMainFrame(), nullptr);
     theApp.SetCommandLine({QStringLiteral("tessarin")});

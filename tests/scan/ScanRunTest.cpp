@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "scan/ScanFlags.h"
 #include "app/ScanHost.h"
+#include "scan/ScanJob.h"
 #include "scan/ScanningProgressDlg.h"
 #include "scan/ServerSettingsReader.h"
 #include "support/TestHome.h"
@@ -274,4 +275,62 @@ TEST_F(ScanRunTest, AMissingSettingsFileOffersTheWizardForThatServer)
     SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
     EXPECT_EQ(asked, QStringList{"Setting file was not found. Please remove selected exchange server and register again."});
     EXPECT_EQ(dlg.m_pScanThread, nullptr);
+}
+
+namespace {
+
+// What a scan reports, kept as a sink without any window receives it.
+struct RecordingSink : IScanSink
+{
+    QString log, status;
+    QStringList runLog, told;
+    QList<int> progress;
+    QList<ScanResult> ends;
+    void AppendLog(const QString& text, bool) override { log += text; }
+    void SetStatusText(const QString& text) override { status = text; }
+    void SetProgress(int position) override { progress << position; }
+    void WriteRunLog(const QString& line) override { runLog << line; }
+    void Inform(const QString& text) override { told << text; }
+    void ScanEnded(const ScanResult& result) override { ends << result; }
+};
+
+} // namespace
+
+TEST_F(ScanRunTest, TheJobReportsToItsSinkAloneAndEndsWithItsReason)
+{
+    RecordingSink sink;
+    CScanJob job(sink);
+    EXPECT_TRUE(job.Run(1, &settings).Succeeded()) << sink.log.toStdString();
+    ASSERT_EQ(sink.ends.size(), 1);
+    EXPECT_EQ(sink.ends[0].kind, ScanResult::Kind::Done);
+    EXPECT_TRUE(sink.log.startsWith("Preparing to enumerate exchange server mailboxes\r\n"));
+    EXPECT_TRUE(sink.runLog.contains("Log on sql server"));
+    EXPECT_TRUE(sink.runLog.contains("scan edb. Retrieving size of \\\\SRV1\\D$\\mdbdata\\priv1.edb"));
+    EXPECT_EQ(sink.status, "Found Item 'Anna Berg'");
+    EXPECT_EQ(sink.progress.constLast(), 100);
+    EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1);
+
+    // A failure ends the scan with the reason it logged; one passed over makes it fail at its end.
+    const struct
+    {
+        const char* openError;
+        const char* edbFile;
+        const char* reason;
+    } cases[] = {
+        {"Cannot open database \"Tessarin\".", nullptr, "Cannot open database \"Tessarin\"."},
+        {"", "\\\\SRV1\\D$\\mdbdata\\gone.edb",
+         "The size of \\\\SRV1\\D$\\mdbdata\\gone.edb could not be read: Error:2-The system cannot find the file specified."},
+    };
+    for (const auto& c : cases) {
+        db.openError = c.openError;
+        if (c.edbFile != nullptr)
+            settings.m_arrEdbFiles[1] = c.edbFile;
+        RecordingSink failing;
+        CScanJob again(failing);
+        const ScanResult result = again.Run(1, &settings);
+        EXPECT_EQ(result.kind, ScanResult::Kind::Failed) << c.reason;
+        EXPECT_EQ(result.text, c.reason);
+        ASSERT_EQ(failing.ends.size(), 1);
+        EXPECT_EQ(failing.ends[0].text, c.reason);
+    }
 }

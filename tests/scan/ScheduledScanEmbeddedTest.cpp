@@ -129,6 +129,18 @@ public:
         return v;
     }
     QString Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table); }
+    // The server's D$ moved onto the test server's share (the caller holds an SmbShareLock),
+    // reached as EXCH1 on the loopback; false when it could not be moved.
+    [[nodiscard]] bool PutDriveOnTheShare()
+    {
+        QDir(SharedDrive()).removeRecursively();
+        if (!QDir().rename(home.Path() + "Shares/EXCH1/D$", SharedDrive()))
+            return false;
+        WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
+        WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+        return true;
+    }
+    static QString SharedDrive() { return qEnvironmentVariable("TSN_SMB_ROOT") + "/d"; }
     void Execute(const QString& sql)
     {
         CMorvikDatabase db;
@@ -638,11 +650,8 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
         TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
     // The server's D$ holds the logs and the store files; nothing of it is mounted here.
     SmbShareLock shareLock;
-    const QString shared = qEnvironmentVariable("TSN_SMB_ROOT") + "/d";
-    QDir(shared).removeRecursively();
-    ASSERT_TRUE(QDir().rename(home.Path() + "Shares/EXCH1/D$", shared));
-    WriteRegistryInt(SettingsRegistryKey(), "SmbPort", qEnvironmentVariable("TSN_SMB_PORT").toInt());
-    WriteRegistryString(HostAliasesRegistryKey(), "EXCH1", "127.0.0.1");
+    const QString shared = SharedDrive();
+    ASSERT_TRUE(PutDriveOnTheShare());
     const QString account = qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER");
     const QString password = qEnvironmentVariable("TSN_SMB_PASSWORD");
     WriteSchedule("shares", "Tessarin", account, password);
@@ -663,6 +672,34 @@ TEST_F(EmbeddedScheduledScan, ReadsTheSharesThatNoOneMountedAsTheExchangeAccount
     EXPECT_TRUE(Log("refused").contains("The message-tracking log folder D:\\logs\\tracking cannot be read: Error:5-Access is "
                                         "denied."))
         << Log("refused").toStdString();
+    QDir(shared).removeRecursively();
+}
+
+TEST_F(EmbeddedScheduledScan, AStoreFileNotOnItsEmptyMountIsReadOnTheShareAsTheExchangeAccount)
+{
+    if (qEnvironmentVariable("TSN_SMB_PORT").isEmpty())
+        TSN_SKIP_WITHOUT_SERVER("TSN_SMB_PORT is not set: run the tests with tests/servers/with-servers.sh");
+    // The server's D$ is on its share; here its mount point is there, but nothing is mounted on it.
+    SmbShareLock shareLock;
+    const QString shared = SharedDrive();
+    ASSERT_TRUE(PutDriveOnTheShare());
+    ASSERT_TRUE(QDir().mkpath(home.Path() + "Shares/EXCH1/D$"));
+    WriteSchedule("mountpoint", "Tessarin", qEnvironmentVariable("TSN_SMB_DOMAIN") + "\\" + qEnvironmentVariable("TSN_SMB_USER"),
+                  qEnvironmentVariable("TSN_SMB_PASSWORD"));
+    GetScanServices().mailboxSession = {};
+    Run("mountpoint"); // the logs are not on the mount either: that fails the scan, as it should
+    const QString log = Log("mountpoint");
+    EXPECT_EQ(Value("SELECT INFO_STORE_EDBSIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "4096") << log.toStdString();
+    EXPECT_EQ(Value("SELECT INFO_STORE_SIZE FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"), "5120");
+    EXPECT_FALSE(log.contains("The size of \\\\EXCH1\\D$\\mdbdata")) << log.toStdString();
+    EXPECT_FALSE(log.split("\r\n").contains("Error:3-The system cannot find the path specified."));
+
+    // A store file on neither: the mount's answer is the one reported.
+    QFile::remove(shared + "/mdbdata/priv1.edb");
+    Run("mountpoint");
+    EXPECT_TRUE(Log("mountpoint").contains("The size of \\\\EXCH1\\D$\\mdbdata\\priv1.edb could not be read: Error:3-The "
+                                           "system cannot find the path specified."))
+        << Log("mountpoint").toStdString();
     QDir(shared).removeRecursively();
 }
 

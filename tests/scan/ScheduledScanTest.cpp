@@ -1,15 +1,17 @@
-// The scheduled scan run: the schedule file, the hidden scan and the exit code.
+// The scheduled scan run: the schedule file, the scan without a window and the exit code.
 #include "FakeScanDatabase.h"
 
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
 #include "data/Encryption.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
 #include "scan/ScanFlags.h"
 #include "app/ScanHost.h"
 #include "support/TestHome.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,4 +202,29 @@ TEST_F(ScheduledRunTest, AValueNeitherTheScheduleNorTheSettingsFileGivesEndsWith
         EXPECT_TRUE(log.value(log.size() - 1).contains(c.lastLine)) << log.join(" | ").toStdString();
         EXPECT_EQ(log.contains("Initializing scanning info."), scans) << c.emptyKey;
     }
+}
+
+TEST_F(ScheduledRunTest, AScanMakesNoWindowAndLeavesTheSettingsAsTheyWere)
+{
+    // Settings as an interactive run left them, the look not among them.
+    WriteRegistryString(SettingsRegistryKey(), "SharesRoot", home.Path() + "Shares");
+    const QByteArray settingsBefore = home.ReadFile("Registry.ini");
+    ASSERT_FALSE(settingsBefore.isEmpty());
+    QStringList windowsDuringScan;
+    bool frameDuringScan = true;
+    GetScanServices().enumerateGroups = [&](const QString&, const QString&, const QString&, const QString&, QStringList&,
+                                            QStringList&) {
+        frameDuringScan = GetMainFrame() != nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            windowsDuringScan << QString::fromLatin1(w->metaObject()->className());
+        return true;
+    };
+    WriteSchedule(home.Path() + "SchScan/nightly.ini",
+                  {{"ScheduleInfo", ScheduleInfo()}, {"LogPath", {{"MessageTrackingFileLocation", "D:\\logs"}}}});
+    EXPECT_EQ(RunSchedule("nightly"), 0);
+    EXPECT_EQ(written, 1);
+    EXPECT_FALSE(frameDuringScan);
+    EXPECT_EQ(windowsDuringScan, QStringList());
+    EXPECT_EQ(home.ReadFile("Registry.ini"), settingsBefore);
+    EXPECT_EQ(LogLines("nightly").value(LogLines("nightly").size() - 1), "Scanning completed successfully.");
 }

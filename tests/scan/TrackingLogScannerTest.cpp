@@ -71,7 +71,7 @@ protected:
         };
         scanner.m_strLogFolder = home.Path() + QStringLiteral("logs");
         scanner.m_strServerName = QStringLiteral("SRV1");
-        scanner.m_pLogBox = &log;
+        scanner.m_pSink = &sink;
     }
     void TearDown() override
     {
@@ -81,11 +81,12 @@ protected:
     }
     void Log(const QString& name, const QByteArray& bytes) { home.WriteFile(QStringLiteral("logs/") + name, bytes); }
     QList<QVariantList> Rows() const { return db.Rows(ScanSql::kInsertMsgLogInfo); }
-    bool ScanFull() { return scanner.ScanFolder(&db, 42, 1, QString(), 7); }
+    bool ScanFull() { return scanner.ScanFolder(&db, 42, 1, QString(), 7).Succeeded(); }
 
     TestHome home;
     CFakeScanDatabase db;
     CScanLogBox log;
+    CScanControlsSink sink{&log};
     CMessageTrackingLogScanner scanner;
     int generation = 0;
     int generationError = -1;
@@ -253,7 +254,7 @@ TEST_F(TrackingTest, IncrementalScansReadFilesFromTheDayOnInNameOrder)
     CFakeScanDatabase full;
     CMessageTrackingLogScanner again;
     again.m_strLogFolder = scanner.m_strLogFolder;
-    again.m_pLogBox = &log;
+    again.m_pSink = &sink;
     ASSERT_TRUE(again.ScanFolder(&full, 1, 1, QString(), 7));
     read.clear();
     for (const QVariantList& r : full.Rows(ScanSql::kInsertMsgLogInfo))
@@ -389,7 +390,7 @@ TEST(TrackingTimes, DateAndTimeTurnLocalTogetherAcrossMidnightAndSummerTime)
 TEST_F(TrackingTest, TheStatusLineShowsTheItemsOfALineNotOnlyItsDate)
 {
     CScanStatusLabel label;
-    scanner.m_pStatusLabel = &label;
+    sink.SetControls(&log, &label, nullptr);
     Log("20090501.log", kClassicHeader + ClassicLine({}) + ClassicLine({{19, "carl@corp.example"}}));
     ASSERT_TRUE(ScanFull());
     // The first line is shown at once; the second replaces it only when the refresh interval

@@ -1,0 +1,647 @@
+#include "scan/ScanJob.h"
+
+#include "data/ConnectionStrings.h"
+#include "data/MailboxSession.h"
+#include "data/ServerSettings.h"
+#include "platform/directory/DirectoryBackend.h"
+#include "platform/mapi/SaslLogin.h"
+#include "platform/win/CRuntime.h"
+#include "platform/win/ErrorText.h"
+#include "platform/win/ServerPaths.h"
+#include "platform/win/UncPath.h"
+#include "scan/IisLogScanner.h"
+#include "scan/ScanDatabase.h"
+#include "scan/ScanFiles.h"
+#include "scan/ScanFlags.h"
+#include "scan/ScanLock.h"
+#include "scan/ScanServices.h"
+#include "scan/ScanStatements.h"
+#include "scan/ScanTime.h"
+#include "scan/ServerSettingsReader.h"
+#include "scan/TrackingLogScanner.h"
+
+namespace {
+
+const QString kUserAddressKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO");
+const QString kStoreSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_INFORMATION_STORE_SIZE_INFO");
+const QString kMailboxSizeKey = QStringLiteral("TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO");
+
+// The rows of the store step: one entry per store in each list.
+struct StoreSizeTable
+{
+    QStringList names, totals, kinds, groups, limit1, limit2, limit3, edb, stm;
+};
+
+// Size rows the database refused: one failure of the scan for all of them, with the first reason
+// (a table that is gone refuses every row alike).
+struct RefusedRows
+{
+    qsizetype count = 0;
+    QString firstReason;
+    void Add(const QString& reason)
+    {
+        if (count++ == 0)
+            firstReason = reason.trimmed();
+    }
+    void Report(QStringList& failures, qsizetype of, const QString& what) const
+    {
+        if (count > 0)
+            failures.append(QStringLiteral("The sizes of %1 of %2 %3 could not be stored: %4")
+                                .arg(count)
+                                .arg(of)
+                                .arg(what, firstReason));
+    }
+};
+
+// The size of a store file, read without its contents. A share mounted below the shares root
+// is the first choice; a file that is not found there (an empty mount point, the mount of
+// another folder) is looked for once more on the server's share itself, as the account, the
+// way a second open under the Exchange account reaches it. When that fails as well, the
+// mount's answer stands: the mount is where the administrator said the server's files are.
+DWORD StoreFileSize(const QString& storedPath, const ShareAccount& account, qint64* size)
+{
+    const DWORD code = ScanFileSize(storedPath, account, size);
+    const QString host = CurrentScanServer();
+    if (code == 0 || !UnmountedSharePath(storedPath, host).isEmpty())
+        return code; // read, or read on the share already
+    const QString share = ServerUncPath(storedPath, host);
+    if (share.isEmpty())
+        return code; // a file of this computer
+    ShareEntry entry;
+    if (StatShareEntry(share, account, &entry) != 0 || entry.isFolder)
+        return code;
+    *size = entry.size;
+    return 0;
+}
+
+} // namespace
+
+ScanResult CScanJob::DatabaseFailure(const QString& error)
+{
+    AppendLog(error);
+    ScheduleLog(error);
+    return ScanResult::Failed(error);
+}
+
+QString CScanJob::ScanConnectString(const QString& server, const QString& database, bool sqlLogin, const QString& login,
+                                    const QString& password)
+{
+    return BuildDatabaseConnectionString(server, sqlLogin, login, password, database);
+}
+
+ScanResult CScanJob::ConnectScanDatabase(IScanDatabase* db, const QString& server, const QString& database, bool sqlLogin,
+                                         const QString& login, const QString& password)
+{
+    if (IsScanStopped())
+        return ScanResult::Stopped();
+    if (db == nullptr)
+        return ScanResult::Failed(QStringLiteral("The database layer is not available."));
+    if (db->Open(ScanConnectString(server, database, sqlLogin, login, password)) == 0)
+        return ScanResult::Failed(db->GetLastError());
+    return ScanResult::Done();
+}
+
+ScanResult CScanJob::GetCurrentScanTime(QDateTime& time)
+{
+    if (IsScanStopped())
+        return ScanResult::Stopped();
+    const QDateTime now = QDateTime::currentDateTime();
+    time = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return time.isValid() ? ScanResult::Done() : ScanResult::Failed(QStringLiteral("Failed to get current scan time."));
+}
+
+ScanResult CScanJob::Run(int scanType, ServerSettings* settings)
+{
+    ScanResult result = RunLocked(scanType, settings);
+    if (!g_bStopScan)
+        m_sink.ScanEnded(result); // a stopped scan reports no further
+    return result;
+}
+
+ScanResult CScanJob::RunLocked(int scanType, ServerSettings* settings)
+{
+    m_arrFailures.clear();
+    m_dwLastFileError = 0;
+    m_pServerSettings = settings;
+    if (settings == nullptr)
+        return ScanResult::Failed(QStringLiteral("No server settings."));
+    const ServerSettings s = *settings; // the run works on its own copy
+
+    // Two scans of one database at once would both store the day's scan and store-size rows.
+    CScanLock lock(s.GetSqlServerName(), s.GetDatabaseName());
+    const bool locked = lock.Acquire([] { return IsScanStopped(); }, [this] {
+        const QString text = QStringLiteral("Another scan of this database is running; waiting for it to end.");
+        AppendLog(text + QStringLiteral("\r\n"), true);
+        ScheduleLog(text);
+    });
+    if (!locked) {
+        if (!lock.ErrorText().isEmpty()) {
+            AppendLog(lock.ErrorText() + QStringLiteral("\r\n"), true);
+            ScheduleLog(lock.ErrorText());
+        }
+        return IsScanStopped() ? ScanResult::Stopped() : ScanResult::Failed(lock.ErrorText());
+    }
+
+    ScanResult result = RunScanSteps(scanType, s);
+    if (IsScanStopped())
+        return ScanResult::Stopped();
+    if (!m_arrFailures.isEmpty()) {
+        // Steps that failed and were passed over: the scan is not a success, and says why.
+        AppendLog(QStringLiteral("Scanning finished, but these steps failed:\r\n"), true);
+        ScheduleLog(QStringLiteral("Scanning finished, but these steps failed:"));
+        for (const QString& failure : std::as_const(m_arrFailures)) {
+            AppendLog(failure + QStringLiteral("\r\n"), true);
+            ScheduleLog(failure);
+        }
+        if (result.Succeeded())
+            result = ScanResult::Failed(m_arrFailures.join(QLatin1Char('\n')));
+    }
+    return result;
+}
+
+ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
+{
+    ScanResult result;
+    // A share of the server that is not mounted is opened as the Exchange account.
+    m_shareAccount = {s.GetExchangeUserName(), s.m_strDomainName, s.GetExchangeUserPassword()};
+    std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
+    ScheduleLog(QStringLiteral("Log on sql server"));
+    if (ScanResult connected = ConnectScanDatabase(db.get(), s.GetSqlServerName(), s.GetDatabaseName(),
+                                                   s.m_bSqlAuthentication, s.GetSqlLogin(), s.GetSqlPassword());
+        !connected) {
+        if (!connected.text.isEmpty())
+            DatabaseFailure(connected.text);
+        return connected;
+    }
+
+    ScheduleLog(QStringLiteral("Get last scan info"));
+    QString lastScan;
+    if (!db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan)) {
+        lastScan.clear();
+        if (!db->GetLastError().isEmpty())
+            return DatabaseFailure(db->GetLastError());
+    }
+
+    ScheduleLog(QStringLiteral("Get current scan time."));
+    QDateTime scanTime;
+    if (ScanResult timed = GetCurrentScanTime(scanTime); !timed) {
+        ScheduleLog(QStringLiteral("Failed to get current scan time."));
+        return timed;
+    }
+
+    if (scanType == 2 && m_bFromLastScan) {
+        ScheduleLog(QStringLiteral("Check for incremental scan."));
+        const QDate lastDay = ParseScanDay(lastScan.left(10));
+        if (lastDay.isValid() && scanTime.date() < lastDay) {
+            const QString text = QStringLiteral("Please select From date greater than last scan date.");
+            m_sink.Inform(text);
+            return ScanResult::Failed(text);
+        }
+    }
+
+    QString domain = s.m_strDomainName;
+    TakeDirectoryError();
+    if (domain.isEmpty() && GetScanServices().getDomainShortName)
+        GetScanServices().getDomainShortName(domain);
+    const QVariantList scanInfo{scanTime, scanType, domain, s.GetExchangeServerName()};
+    if (domain.isEmpty()) {
+        const QString text = QStringLiteral("Error: The general network error. Domain not available.");
+        AppendLog(text + QStringLiteral("\r\n"));
+        ScheduleLog(text);
+        // The directory's reason, when it gave one (a server that did not answer, say).
+        if (const QString why = TakeDirectoryError(); !why.isEmpty()) {
+            AppendLog(why + QStringLiteral("\r\n"));
+            ScheduleLog(why);
+        }
+        return ScanResult::Failed(text);
+    }
+
+    ScheduleLog(QStringLiteral("Insert scan info."));
+    int scanId = 0;
+    if (InsertScanInfo(db.get(), scanInfo, scanId)) {
+        ServerSettings withDomain = s;
+        withDomain.m_strDomainName = domain;
+        TakeDirectoryError();
+        result = ScanGroupAddresses(db.get(), withDomain);
+        if (!result && !IsScanStopped()) {
+            const QString why = TakeDirectoryError();
+            m_arrFailures.append(why.isEmpty() ? QStringLiteral("The mail-enabled groups could not be stored.")
+                                               : QStringLiteral("The mail-enabled groups could not be read: ") + why);
+        }
+    } else {
+        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + db->GetLastError());
+    }
+    if (IsScanStopped())
+        return ScanResult::Stopped();
+
+    const qsizetype failuresBeforeLogs = m_arrFailures.size();
+    if (!s.m_strTrackingLogFolder.isEmpty()) {
+        const int exchangeId = db->GetExchangeId(CurrentScanServer());
+        if (exchangeId == -1 && !db->GetLastError().isEmpty())
+            return DatabaseFailure(db->GetLastError());
+        result = ScanMessageTrackingLogs(db.get(), s.m_strTrackingLogFolder, s.GetExchangeServerName(), scanTime, lastScan,
+                                         scanId, scanType, exchangeId);
+        ScheduleLog(QStringLiteral("Insert Msg log file info."));
+        if (!result)
+            return result;
+    }
+    if (IsScanStopped())
+        return ScanResult::Stopped();
+
+    if (!s.GetIisLogFolder().isEmpty()) {
+        result = ScanIisLogs(db.get(), s.GetIisLogFolder(), s.GetExchangeServerName(), scanTime, lastScan, scanId, scanType);
+        ScheduleLog(QStringLiteral("Insert IIS log file info."));
+        if (!result)
+            return result;
+    }
+    // Every log was read: the next incremental scan may start from this one.
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
+        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
+        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
+
+    if (ScanResult stores = ScanStoreSizes(db.get(), s, scanId); !stores)
+        return stores;
+    if (ScanResult mailboxes = ScanMailboxes(db.get(), s, scanId); !mailboxes)
+        return mailboxes;
+
+    return result;
+}
+
+int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
+{
+    const QDateTime time = values.value(0).toDateTime();
+    const int scanType = values.value(1).toInt();
+    const QString domain = values.value(2).toString();
+    const QString server = values.value(3).toString();
+
+    if (scanType == 1) {
+        // A second full scan on the same day takes the place of the first.
+        const QDate today = time.date();
+        QList<QStringList> rows;
+        if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
+            return 0;
+        for (const QStringList& row : std::as_const(rows)) {
+            const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
+            if (today.isValid() && day.isValid() && day == today) {
+                scanId = static_cast<int>(WcsToLong(row.value(0)));
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
+            }
+        }
+    }
+    QString newId;
+    // Negated until the scan has read its logs (ScanSql::kLastScan).
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId))
+        return 0;
+    if (!newId.isEmpty()) {
+        scanId = static_cast<int>(WcsToLong(newId));
+        return 1;
+    }
+    // A database that does not answer the new id: the largest one, read right after.
+    QList<QStringList> rows;
+    if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
+        return 0;
+    if (!rows.isEmpty())
+        scanId = static_cast<int>(WcsToLong(rows.constLast().value(0)));
+    return 1;
+}
+
+bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
+{
+    if (IsScanStopped())
+        return false;
+    QVariantList params;
+    QString sql;
+    if (tableKey == kUserAddressKey) {
+        sql = ScanSql::kInsertUserAddress;
+        params = {values.value(0).toString(), values.value(1).toString(), static_cast<int>(WcsToLong(values.value(2).toString()))};
+    } else if (tableKey == kStoreSizeKey) {
+        sql = ScanSql::kInsertInfoStoreSize;
+        params = {static_cast<int>(WcsToLong(values.value(0).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(1).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(2).toString()))};
+    } else if (tableKey == kMailboxSizeKey) {
+        sql = ScanSql::kInsertMailBoxSize;
+        params = {static_cast<int>(WcsToLong(values.value(0).toString())), values.value(1).toString(),
+                  static_cast<qlonglong>(WcsToInt64(values.value(2).toString())),
+                  static_cast<qlonglong>(WcsToInt64(values.value(3).toString()))};
+    } else {
+        return false;
+    }
+    params.append(CurrentScanServer());
+    return db->ExecuteSQL(sql, params);
+}
+
+bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
+                                                const QStringList& groups, const QStringList& totals,
+                                                const QStringList& kinds, const QStringList& edbSizes,
+                                                const QStringList& stmSizes)
+{
+    if (IsScanStopped())
+        return false;
+    // A store whose row is refused costs that row alone; the scan goes on but does not count
+    // as successful.
+    RefusedRows refused;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
+                            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
+                             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
+                             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()}))
+            refused.Add(db->GetLastError());
+    }
+    refused.Report(m_arrFailures, names.size(), QStringLiteral("information stores"));
+    return true;
+}
+
+bool CScanJob::EnumerateGroups(QString domain, const QString& user, const QString& password,
+                                           QStringList& mails, QStringList& names)
+{
+    const ScanServices& services = GetScanServices();
+    if (domain.isEmpty() && (!services.getDomainShortName || !services.getDomainShortName(domain)))
+        return false;
+    QString directoryServer = m_pServerSettings != nullptr ? m_pServerSettings->GetDirectoryServer() : QString();
+    if (directoryServer.isEmpty()) {
+        ServerSettings file;
+        if (ReadServerSettingsFile(file, ServerSettingsPath(CurrentScanServer())))
+            directoryServer = file.GetDirectoryServer();
+    }
+    if (!services.enumerateGroups)
+        return false;
+    return services.enumerateGroups(directoryServer, domain, user, password, mails, names);
+}
+
+ScanResult CScanJob::ScanGroupAddresses(IScanDatabase* db, const ServerSettings& settings)
+{
+    AppendLog(QStringLiteral("Preparing to enumerate exchange server mailboxes"), true);
+    QStringList mails;
+    QStringList names;
+    if (!EnumerateGroups(settings.m_strDomainName, settings.GetDomainUserName(), settings.GetDomainUserPassword(), mails, names))
+        return ScanResult::Failed(QStringLiteral("The mail-enabled groups could not be read."));
+    const qsizetype count = names.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        AppendLog((i == 0 ? QStringLiteral("\r\nRetrieving Details of ") : QStringLiteral("Retrieving Details of ")) +
+                      names.at(i) + QStringLiteral("\r\n"),
+                  true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+        if (!InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1}) && !db->GetLastError().isEmpty() &&
+            !IsScanStopped())
+            return DatabaseFailure(db->GetLastError());
+    }
+    SetProgress(100);
+    return ScanResult::Done();
+}
+
+ScanResult CScanJob::ScanMessageTrackingLogs(IScanDatabase* db, const QString& folder, const QString& server,
+                                             const QDateTime&, QString dateText, int scanId, int scanType, int exchangeId)
+{
+    CMessageTrackingLogScanner scanner;
+    if (!IsScanStopped() && !folder.isEmpty())
+        scanner.m_strLogFolder = folder;
+    if (!server.isEmpty())
+        scanner.m_strServerName = server;
+    scanner.m_pSink = &m_sink;
+    scanner.m_shareAccount = m_shareAccount;
+    if (scanType == 2 && !m_bFromLastScan)
+        dateText = m_strFromDate;
+    const ScanResult read = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
+    m_arrFailures.append(scanner.m_arrFailures);
+    if (read)
+        return read;
+    if (!db->GetLastError().isEmpty())
+        return DatabaseFailure(db->GetLastError());
+    return read;
+}
+
+ScanResult CScanJob::ScanIisLogs(IScanDatabase* db, const QString& folder, const QString&, const QDateTime&,
+                                 QString dateText, int scanId, int scanType)
+{
+    CIisLogScanner scanner;
+    if (!IsScanStopped()) {
+        scanner.m_strLogFolder = folder;
+        scanner.m_pSink = &m_sink;
+        scanner.m_shareAccount = m_shareAccount;
+    }
+    if (scanType == 2 && !m_bFromLastScan)
+        dateText = m_strFromDate;
+    const ScanResult read = scanner.ScanFolder(db, scanId, scanType, dateText);
+    m_arrFailures.append(scanner.m_arrFailures);
+    // A file that failed was passed over (its failure is the scan's); a database that refused
+    // rows ends the scan.
+    if (!read && scanner.DatabaseFailed() && !db->GetLastError().isEmpty())
+        return DatabaseFailure(db->GetLastError());
+    return ScanResult::Done();
+}
+
+QString CScanJob::ReadStoreFileSize(const QString& path, const ShareAccount& account, long long& total)
+{
+    // The size from the file system; the file's contents are never read.
+    qint64 size = 0;
+    const DWORD code = StoreFileSize(path, account, &size);
+    if (code == 0) {
+        total += size;
+        return QString::number(size);
+    }
+    m_dwLastFileError = code;
+    QString text;
+    if (code == 0)
+        text = QStringLiteral("Error: The general network error.");
+    else
+        FormatSystemError(text, code);
+    AppendLog(text + QStringLiteral("\r\n"), true);
+    ScheduleLog(text.trimmed());
+    m_arrFailures.append(QStringLiteral("The size of %1 could not be read: %2").arg(path, text.trimmed()));
+    return QString();
+}
+
+ScanResult CScanJob::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, int scanId)
+{
+    StoreSizeTable table;
+    const ShareAccount& account = m_shareAccount;
+    long long edbTotal = 0;
+    long long stmTotal = 0;
+    const auto unreachable = [this] { return m_dwLastFileError == 1326 || m_dwLastFileError == 53; };
+    const QString unreachableText = QStringLiteral("Failed with error - the network path was not found or logon faliure.");
+    const auto announce = [this](const QString& path, const QString& logPrefix, qsizetype i, qsizetype count) {
+        SetStatusText(QStringLiteral("Found Item '") + path + QLatin1Char('\''));
+        const QString line = QStringLiteral("Retrieving size of ") + path;
+        AppendLog(line + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        ScheduleLog(logPrefix + line);
+    };
+
+    const qsizetype edbCount = s.m_arrEdbFiles.size();
+    // A store without an EDB path has nothing to measure and is not stored: a nameless row of
+    // no size would stand for the server's stores in the storage reports. Its row stays
+    // until the streaming files are matched by position, then goes.
+    QList<qsizetype> pathless;
+    for (qsizetype i = 0; i < edbCount; ++i) {
+        if (IsScanStopped())
+            break;
+        const QString& path = s.m_arrEdbFiles.at(i);
+        if (path.trimmed().isEmpty()) {
+            const QString line = QStringLiteral("The information store \"%1\" has no EDB file path: it is not stored.")
+                                     .arg(s.m_arrStoreNames.value(i));
+            AppendLog(line + QStringLiteral("\r\n"), true);
+            ScheduleLog(line);
+            pathless.prepend(i);
+        } else {
+            announce(path, QStringLiteral("scan edb. "), i, edbCount);
+        }
+        const QString size = pathless.contains(i) ? QString() : ReadStoreFileSize(path, account, edbTotal);
+        table.names << s.m_arrStoreNames.value(i);
+        table.totals << size;
+        table.kinds << s.m_arrStoreTypes.value(i);
+        table.groups << s.m_arrStorageGroups.value(i);
+        table.limit1 << s.m_arrStoreLimit1.value(i);
+        table.limit2 << s.m_arrStoreLimit2.value(i);
+        table.limit3 << s.m_arrStoreLimit3.value(i);
+        table.edb << size;
+        table.stm << QStringLiteral("-1");
+    }
+    if (unreachable()) {
+        ScheduleLog(unreachableText);
+        AppendLog(unreachableText + QStringLiteral("\r\n"), true);
+        return ScanResult::Failed(unreachableText);
+    }
+    SetProgress(100);
+    ScheduleLog(QStringLiteral("Edb scan completed."));
+
+    const qsizetype stmCount = s.m_arrStmFiles.size();
+    for (qsizetype i = 0; i < stmCount; ++i) {
+        if (IsScanStopped())
+            break;
+        const QString& path = s.m_arrStmFiles.at(i);
+        announce(path, QStringLiteral("scan stm. "), i, stmCount);
+        const QString size = ReadStoreFileSize(path, account, stmTotal);
+        if (i < table.names.size()) {
+            table.stm[i] = size;
+            table.totals[i] = QString::number(WcsToInt64(table.totals.at(i)) + WcsToInt64(size));
+        } else {
+            // More streaming files than stores: a row of its own, without a database file.
+            table.names << s.m_arrStoreNames.value(i);
+            table.totals << size;
+            table.kinds << s.m_arrStoreTypes.value(i);
+            table.groups << s.m_arrStorageGroups.value(i);
+            table.limit1 << QString();
+            table.limit2 << QString();
+            table.limit3 << QString();
+            table.edb << QString();
+            table.stm << size;
+        }
+    }
+    SetProgress(100);
+    if (unreachable()) {
+        ScheduleLog(unreachableText);
+        AppendLog(unreachableText + QStringLiteral("\r\n"), true);
+        return ScanResult::Failed(unreachableText);
+    }
+    ScheduleLog(QStringLiteral("Stm scan completed."));
+    for (const qsizetype row : pathless) // last first
+        for (QStringList* column : {&table.names, &table.totals, &table.kinds, &table.groups, &table.limit1, &table.limit2,
+                                    &table.limit3, &table.edb, &table.stm})
+            column->removeAt(row);
+
+    if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
+        !db->GetLastError().isEmpty() && !IsScanStopped())
+        return DatabaseFailure(db->GetLastError());
+    if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
+        !db->GetLastError().isEmpty() && !IsScanStopped())
+        return DatabaseFailure(db->GetLastError());
+    return ScanResult::Done();
+}
+
+ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
+{
+    const ScanServices& services = GetScanServices();
+    // Without an Exchange account the running user's Kerberos ticket logs in to the mailboxes;
+    // without either, nothing can: the scan goes on without their sizes, and says why.
+    QString notRead;
+    if (!services.mailboxSession) {
+        notRead = QStringLiteral("Mailbox sizes were not read: mailbox access is not available.");
+    } else if (settings.GetExchangeUserName().isEmpty()) {
+        const QString problem = KerberosTicketProblem();
+        if (!problem.isEmpty())
+            notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
+    }
+    const bool readSizes = notRead.isEmpty();
+    IMailboxSession* session = nullptr;
+    if (readSizes) {
+        ScheduleLog(QStringLiteral("Creating session."));
+        session = services.mailboxSession(CurrentScanServer(), settings);
+        if (session == nullptr) {
+            AppendLog(QStringLiteral("Session Creation failed.\r\n"), true);
+            ScheduleLog(QStringLiteral("Session Creation failed."));
+            g_bStopCredentialPrompt = 1;
+            return ScanResult::Failed(QStringLiteral("Session Creation failed."));
+        }
+    }
+    QStringList names, mails, dns;
+    if (services.enumerateMailboxUsers) {
+        ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
+        const int code = services.enumerateMailboxUsers(settings, names, mails, dns);
+        if (code != 0) {
+            QString text;
+            GetAdsErrorName(text, code);
+            if (text.isEmpty())
+                text = QStringLiteral("No access to mailboxes.");
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            g_bStopCredentialPrompt = 1;
+            return ScanResult::Failed(text);
+        }
+        ScheduleLog(QStringLiteral("Retrieving details of mailboxes."));
+        const qsizetype count = names.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (IsScanStopped())
+                break;
+            AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
+            SetProgress(static_cast<int>(i * 100 / count));
+            SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+            if (!InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0}) && !db->GetLastError().isEmpty() &&
+                !IsScanStopped())
+                return DatabaseFailure(db->GetLastError());
+        }
+        SetProgress(100);
+    }
+    if (!readSizes) {
+        AppendLog(notRead + QStringLiteral("\r\n"), true);
+        ScheduleLog(notRead);
+        return ScanResult::Done();
+    }
+    ScheduleLog(QStringLiteral("Retrieving size of mailboxes."));
+    const qsizetype count = names.size();
+    RefusedRows refused;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (IsScanStopped())
+            break;
+        SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+        AppendLog(QStringLiteral("Retrieving size of ") + names.at(i) + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        MailboxSizeTotals totals;
+        const bool opened = session->RunMailboxReport(names.at(i), dns.value(i), MailboxSize, {.totals = &totals});
+        // A mailbox refused to the account is passed over; a size that the server's failure
+        // leaves unread or incomplete ends the scan, as a failed step does.
+        const IMailboxSession::Outcome outcome = session->LastOutcome();
+        if (outcome == IMailboxSession::Outcome::Failed) {
+            const QString text = QStringLiteral("The size of the mailbox ") + names.at(i) +
+                                 QStringLiteral(" could not be read: ") + session->GetErrorText();
+            AppendLog(text + QStringLiteral("\r\n"), true);
+            ScheduleLog(text);
+            return ScanResult::Failed(text);
+        }
+        if (!opened || outcome == IMailboxSession::Outcome::Refused) {
+            AppendLog(QStringLiteral("No Access\r\n"), true);
+            ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
+            continue;
+        }
+        if (!InsertScanRow(db, kMailboxSizeKey,
+                           {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)}) &&
+            !db->GetLastError().isEmpty()) {
+            AppendLog(db->GetLastError());
+            refused.Add(db->GetLastError());
+        }
+    }
+    SetProgress(100);
+    refused.Report(m_arrFailures, count, QStringLiteral("mailboxes"));
+    return ScanResult::Done();
+}
