@@ -214,27 +214,27 @@ double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double ThroughProgram(const ReportCase& report, int& rows, std::vector<double>& cpu)
+// The wall time of work in seconds; its processor time is appended to cpu.
+double Timed(const std::function<void()>& work, std::vector<double>& cpu)
 {
-    Run run(report.id);
     QElapsedTimer clock;
     const double cpuStart = ThreadCpuSeconds();
     clock.start();
-    rows = report.build(run);
+    work();
     const double wall = double(clock.nsecsElapsed()) / 1e9;
     cpu.push_back(ThreadCpuSeconds() - cpuStart);
     return wall;
 }
 
+double ThroughProgram(const ReportCase& report, int& rows, std::vector<double>& cpu)
+{
+    Run run(report.id);
+    return Timed([&] { rows = report.build(run); }, cpu);
+}
+
 double Direct(sqlite3* db, const char* sql, int& rows, std::vector<double>& cpu)
 {
-    QElapsedTimer clock;
-    const double cpuStart = ThreadCpuSeconds();
-    clock.start();
-    rows = Drain(db, sql, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, 1); });
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    cpu.push_back(ThreadCpuSeconds() - cpuStart);
-    return wall;
+    return Timed([&] { rows = Drain(db, sql, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, 1); }); }, cpu);
 }
 
 // The grid alone: as many rows of four body cells, added at once and written as a report
