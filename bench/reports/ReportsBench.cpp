@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -204,21 +205,36 @@ const struct ReportCase
     {"Traffic comparison by type", 33, TypeTotals, kTrafficTypes, false},
 };
 
-double ThroughProgram(const ReportCase& report, int& rows)
+// The processor time of this thread so far: beside the wall time, the figure a busy machine
+// disturbs less.
+double ThreadCpuSeconds()
 {
-    Run run(report.id);
-    QElapsedTimer clock;
-    clock.start();
-    rows = report.build(run);
-    return double(clock.nsecsElapsed()) / 1e9;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double Direct(sqlite3* db, const char* sql, int& rows)
+// The wall time of work in seconds; its processor time is appended to cpu.
+double Timed(const std::function<void()>& work, std::vector<double>& cpu)
 {
     QElapsedTimer clock;
+    const double cpuStart = ThreadCpuSeconds();
     clock.start();
-    rows = Drain(db, sql, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, 1); });
-    return double(clock.nsecsElapsed()) / 1e9;
+    work();
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    cpu.push_back(ThreadCpuSeconds() - cpuStart);
+    return wall;
+}
+
+double ThroughProgram(const ReportCase& report, int& rows, std::vector<double>& cpu)
+{
+    Run run(report.id);
+    return Timed([&] { rows = report.build(run); }, cpu);
+}
+
+double Direct(sqlite3* db, const char* sql, int& rows, std::vector<double>& cpu)
+{
+    return Timed([&] { rows = Drain(db, sql, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, 1); }); }, cpu);
 }
 
 // The grid alone: as many rows of four body cells, added at once and written as a report
@@ -246,11 +262,11 @@ constexpr double kRepeatBelowSeconds = 30;
 void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
 {
     sqlite3* raw = OpenRaw(kDatabase);
-    std::vector<double> program, direct;
+    std::vector<double> program, direct, programCpu, directCpu;
     int rows = 0, directRows = 0;
     for (int run = 0; run < 3; ++run) {
-        program.push_back(ThroughProgram(report, rows));
-        direct.push_back(Direct(raw, report.sqlite, directRows));
+        program.push_back(ThroughProgram(report, rows, programCpu));
+        direct.push_back(Direct(raw, report.sqlite, directRows, directCpu));
         if (program.back() > kRepeatBelowSeconds)
             break;
     }
@@ -264,6 +280,8 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
                 directRows);
     std::printf("  program time / SQLite time:                            %8.2f  (target: 1.50 or less)%s\n", ratio,
                 ratio <= 1.5 ? "" : "  MISSED");
+    std::printf("  processor time, program / SQLite:      %8.3f s / %.3f s = %.2f\n", Best(programCpu),
+                Best(directCpu), Best(programCpu) / Best(directCpu));
     if (goalSeconds > 0)
         std::printf("  program time:                                          %8.3f s (target: under %.0f s)%s\n",
                     Best(program), goalSeconds, Best(program) < goalSeconds ? "" : "  MISSED");

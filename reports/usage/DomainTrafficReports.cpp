@@ -13,37 +13,27 @@ namespace {
 struct DomainCounts
 {
     QStringList domains;
-    QList<int> counts;
+    QList<qint64> counts;
     QHash<QString, int> index;
-    // A direction holds few distinct addresses among very many messages: each address is
-    // looked up by its bytes, and made a text and cut to its domain only when first met.
-    QHash<QByteArray, int> slotOfAddress;
 
-    void CountAddress(QByteArrayView address, bool sent)
+    void CountAddress(const QString& address, bool sent, qint64 messages)
     {
-        // A key over the reader's bytes, without a copy, for the look-up.
-        auto it = slotOfAddress.constFind(QByteArray::fromRawData(address.data(), address.size()));
-        if (it == slotOfAddress.constEnd())
-            it = slotOfAddress.insert(address.toByteArray(),
-                                      Slot(MailDomainOf(QString::fromUtf8(address), sent)));
-        ++counts[it.value()];
-    }
-
-private:
-    int Slot(const QString& domain)
-    {
-        const auto it = index.constFind(domain);
-        if (it != index.constEnd())
-            return it.value();
-        index.insert(domain, int(domains.size()));
-        domains << domain;
-        counts << 0;
-        return int(domains.size()) - 1;
+        const QString domain = MailDomainOf(address, sent);
+        auto it = index.constFind(domain);
+        if (it == index.constEnd()) {
+            it = index.insert(domain, int(domains.size()));
+            domains << domain;
+            counts << 0;
+        }
+        counts[it.value()] += messages;
     }
 };
 
-// The domains of one direction counted over its addresses, one per message, as they are read;
-// false (text set) when the read failed.
+// The domains of one direction counted over its messages; false (text set) when the read
+// failed. A direction holds few distinct addresses among very many messages, so the database
+// counts the messages of each address and only the addresses come back. They come in the
+// order of their ids, the order in which the server's index of the direction holds its rows:
+// the domains are met in the order a read of every message would meet them.
 bool CountDomains(CErrorInfo& error, const ReportRequest& request, int exchangeId, const TrafficPeriod& period, bool sent,
                   DomainCounts& counts)
 {
@@ -51,18 +41,20 @@ bool CountDomains(CErrorInfo& error, const ReportRequest& request, int exchangeI
     period.Bind(params);
     PeriodicPump pump(*request.host);
     CMorvikODBCRecordSet& db = *request.recordSet;
-    const auto count = [&](QByteArrayView address) {
-        if (ReportCancelled())
+    const auto count = [&](const SqlValueView* v, int n) {
+        if (n < 2 || ReportCancelled())
             return;
         pump.Tick();
-        counts.CountAddress(address, sent);
+        counts.CountAddress(v[0].ToString(), sent, WholeNumber(v[1]));
     };
-    const QString sql = QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE "
-                                       "SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
-                            .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID"))
+    const QString column = sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
+    const QString sql = QStringLiteral("SELECT [dbo].[GetSenderAddByID](%1), COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
+                                       "WHERE SCAN_LOG_EVENT_ID = '%2' AND EXCHANGE_ID = ?")
+                            .arg(column)
                             .arg(sent ? kEventSent : kEventReceived) +
-                        period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
-    if (db.QueryColumnBytes(sql, count, params))
+                        period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")) +
+                        QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(column);
+    if (db.QueryRowViews(sql, 2, count, params))
         return true;
     error.SetMessage(db.GetLastError());
     return false;

@@ -4,6 +4,8 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "data/Utilities.h"
 #include "gridctrl/GridCtrl.h"
+#include "platform/sqlserver/SqlDateTime.h"
+#include "platform/sqlserver/SqlEngine.h"
 
 QString TrafficPeriod::ProcedureStart() const
 {
@@ -191,4 +193,9 @@ QString ByteSizeText(const QString& bytes)
 {
     QString out;
     return FormatByteSize(out, bytes);
+}
+
+qint64 WholeNumber(const SqlValueView& v)
+{
+    return v.kind == SqlValueView::Kind::Integer ? v.integer : LeadingInteger(v.ToString());
 }

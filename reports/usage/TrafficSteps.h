@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <functional>
 
+struct SqlValueView;
+
 // Event ids of the tracking rows: a message as sent, a message as received.
 constexpr int kEventSent = 1027;
 constexpr int kEventReceived = 1028;
@@ -71,6 +73,10 @@ enum class TrafficType { SentExchange, SentInternet, ReceivedExchange, ReceivedI
 // failed (the record set's last error tells why). A sum over no row is 0.
 bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, TrafficType type,
                           qint64& count, qint64& bytes);
+
+// A whole number the engine read, as a number whichever form it holds it in (a text gives its
+// leading digits).
+qint64 WholeNumber(const SqlValueView& v);
 
 // Dispatches the waiting window messages at most every 50 ms, for loops over many rows where
 // a dispatch per row would cost more than the row. Such a row costs hardly more than reading

@@ -97,11 +97,6 @@ bool DateDigits(QByteArrayView text, quint64& digits)
     return true;
 }
 
-qint64 WholeNumber(const SqlValueView& v)
-{
-    return v.kind == SqlValueView::Kind::Integer ? v.integer : LeadingInteger(v.ToString());
-}
-
 bool PairMessages::Read(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, QString& error)
 {
     QHash<qint64, int> userOf; // address id -> place of its user

@@ -190,10 +190,7 @@ TEST_F(UsageTrafficReports, DomainsOfRealRowsFoldCaseAndCountUnknown)
             << m_db.GetLastError().toStdString();
     }
     m_host.currentServer = QStringLiteral("EXCH3");
-    CErrorInfo error;
-    ASSERT_TRUE(Run(BuildTrafficPerDomainReport, 32, error)) << error.GetMessageText().toStdString();
-    EXPECT_TRUE(SameTable(Grid(), Table({
-        "2: | 0=Traffic per domain{17/700,H1,m0-2,c}",
+    const QStringList rows = Table({
         "3:",
         "4: | 0=Domain{13/700,grey,H4} | 1=Direction{13/700,grey,H4} | 2=Count{13/700,grey,H4}",
         "5: | 0=partner.example | 1=Sent | 2=4",
@@ -202,7 +199,21 @@ TEST_F(UsageTrafficReports, DomainsOfRealRowsFoldCaseAndCountUnknown)
         "8: | 0=partner.example | 1=Received | 2=1",
         "9: | 0=partner.example;ann@traffic.test | 1=Received | 2=1",
         "10: | 0=Unknown | 1=Received | 2=1",
-    })));
+    });
+    CErrorInfo error;
+    ASSERT_TRUE(Run(BuildTrafficPerDomainReport, 32, error)) << error.GetMessageText().toStdString();
+    EXPECT_TRUE(SameTable(Grid(), Table({"2: | 0=Traffic per domain{17/700,H1,m0-2,c}"}) + rows));
+
+    // The day of the messages counts them all; the next day none (the header rows only).
+    SetPeriod("3-5-2011", "3-5-2011");
+    ASSERT_TRUE(Run(BuildTrafficPerDomainReport, 32, error)) << error.GetMessageText().toStdString();
+    EXPECT_TRUE(SameTable(Grid(), Table({"2: | 0=Traffic per domain from 3-5-2011 to 3-5-2011{17/700,H1,m0-2,c}"}) + rows));
+    SetPeriod("3-6-2011", "3-6-2011");
+    CErrorInfo none;
+    EXPECT_FALSE(Run(BuildTrafficPerDomainReport, 32, none));
+    EXPECT_TRUE(none.GetMessageText().isEmpty());
+    EXPECT_TRUE(SameTable(Grid(), Table({"2: | 0=Traffic per domain from 3-6-2011 to 3-6-2011{17/700,H1,m0-2,c}"}) +
+                                      rows.mid(0, 2)));
 }
 
 // The eight totals of the comparison by type; Bob's 5 GB to the Internet is beyond 32 bits.
