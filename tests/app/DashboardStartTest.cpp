@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +27,14 @@ extern QString g_strExchangeServer;
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// The window as a person sees it, in TSN_SCREENSHOT_DIR when that is set.
+void Keep(QWidget* window, const char* name)
+{
+    const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
 
 // Runs the event loop until the condition holds or 30 seconds have passed.
 bool EventsUntil(const std::function<bool()>& done)
@@ -122,12 +131,14 @@ TEST(DashboardStart, TheWindowShowsBeforeTheDashboardQueriesEnd)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(dash->IsBuilding());
     EXPECT_TRUE(dash->Tile(0)->NoData());
+    Keep(frame, "dashboard-building.png");
     release.set_value();
 
     EXPECT_TRUE(EventsUntil([&] { return !dash->IsBuilding(); }));
     EXPECT_FALSE(dash->IsWaitShown());
     EXPECT_FALSE(dash->Tile(0)->NoData());
     EXPECT_FALSE(dash->Tile(3)->NoData()); // the web-mail users
+    Keep(frame, "dashboard-built.png");
     EXPECT_EQ(onWindowThread, 0);
     SetDashboardQueryHookForTests({});
 

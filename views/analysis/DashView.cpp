@@ -220,6 +220,13 @@ void CExchDashView::RebuildApart(const QString& server, bool always)
                                                                         s.GetDatabaseName()),
                                           s.m_nLoginTimeout, s.m_nQueryTimeout, server, always};
     m_bBuilding = true;
+    // The thread starts from the event loop, once what called for it (the program's start,
+    // which shows the window next) has ended.
+    QMetaObject::invokeMethod(this, [this, request] { StartRebuildThread(request); }, Qt::QueuedConnection);
+}
+
+void CExchDashView::StartRebuildThread(const DashboardRebuildRequest& request)
+{
     // The build is an operation of its own: a cancel left from an earlier one does not stop it.
     g_bCancelRequested = false;
     // The thread reaches the view only through the program's event loop, and not at all once

@@ -12,6 +12,7 @@ class CStaticDashGraph;
 class QPainter;
 class QScrollArea;
 struct DashboardData;
+struct DashboardRebuildRequest;
 
 class CExchDashView : public CView
 {
@@ -58,6 +59,7 @@ private:
     // again there when it is behind (always: also when it is not, for a damaged one); the
     // tiles are drawn again from the new file. Nothing when a build runs already.
     void RebuildApart(const QString& server, bool always);
+    void StartRebuildThread(const DashboardRebuildRequest& request);
     void ShowWait(bool shown);
     // Draws the tiles from the server's cache (a damaged one is built again meanwhile) and
     // clears the reload flag.
