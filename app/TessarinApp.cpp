@@ -251,7 +251,9 @@ BOOL CMorvikTessarinApp::InitInteractive()
                 g_strExchangeServer = wizard.GetExchangeSrvr();
             ReadServerSettings(frame->m_serverSettings);
             frame->RefreshServerViews(1, 1);
-            frame->RefreshDashboard(TRUE);
+            // The dashboard finds its cache behind the wizard's scan and builds it on a thread
+            // of its own, after the window is shown.
+            frame->RefreshDashboard(FALSE);
         }
     }
     // The connection settings come from the record also when the wizard was cancelled and

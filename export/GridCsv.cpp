@@ -130,7 +130,7 @@ int WriteBuiltinGridCsv(const ExportOptions& options, const QString& path, const
     for (int r = 0; r < grid.GetRowCount() && ok; ++r) {
         cells.clear();
         for (int c = 0; c < columns; ++c) {
-            if (const CGridCellBase* cell = grid.GetCell(r, c))
+            if (const CGridCellBase* cell = grid.PeekCell(r, c))
                 cells << CsvField(cell->GetText().remove(QStringLiteral("\r\n")));
         }
         ok = csv.WriteRow(cells, static_cast<int>(cells.size()));

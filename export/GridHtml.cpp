@@ -83,7 +83,7 @@ int WriteBuiltinGridHtml(const ExportOptions& options, const QString& path, cons
         cells.clear();
         int rowType = 0;
         for (int c = 0; c < columns; ++c) {
-            const CGridCellBase* cell = grid.GetCell(r, c);
+            const CGridCellBase* cell = grid.PeekCell(r, c);
             if (!cell)
                 continue;
             cells << cell->GetText();

@@ -140,7 +140,7 @@ void WriteBuiltinBody(CZentrikPdfParser& pdf, Body body, int reportId, const CGr
         QStringList row;
         bool empty = true;
         for (int c = 0; c < grid.GetColumnCount(); ++c) {
-            const CGridCellBase* cell = grid.GetCell(r, c);
+            const CGridCellBase* cell = grid.PeekCell(r, c);
             if (!cell)
                 continue;
             const QString text = QString(cell->GetText()).remove(QStringLiteral("\r\n"));

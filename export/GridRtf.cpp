@@ -202,7 +202,7 @@ bool WriteBuiltinGridRtf(const ExportOptions& options, const QString& path, cons
         w.StartRow();
         int edge = width;
         for (int c = 0; c < grid.GetColumnCount(); ++c, edge += width) {
-            const CGridCellBase* cell = grid.GetCell(r, c);
+            const CGridCellBase* cell = grid.PeekCell(r, c);
             if (!cell)
                 continue; // the next cell spans the gap
             p.bold = false;

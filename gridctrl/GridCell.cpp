@@ -12,11 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace {
-
-// The fonts of the cells are few and never change once made: every cell with a font of its own
-// points at the one copy of that font, which lives as long as the program.
-const LOGFONTW* SharedFont(const LOGFONTW& lf)
+const LOGFONTW* SharedGridFont(const LOGFONTW& lf)
 {
     // A report gives most of its cells the same font, one after the other: the font asked for
     // last on this thread is found without the lock and the table.
@@ -35,6 +31,8 @@ const LOGFONTW* SharedFont(const LOGFONTW& lf)
     lastShared = font.get();
     return font.get();
 }
+
+namespace {
 
 // The sanitizer builds keep the heap, so that a cell used after it was freed is caught there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,7 +76,7 @@ CGridCell::~CGridCell() = default;
 
 void CGridCell::SetFont(const LOGFONTW* plf)
 {
-    m_plfFont = plf == nullptr ? nullptr : SharedFont(*plf);
+    m_plfFont = plf == nullptr ? nullptr : SharedGridFont(*plf);
 }
 
 DWORD CGridCell::GetFormat() const

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+// The fonts of the cells are few and never change once made: every cell with a font of its own
+// points at the one copy of that font, which lives as long as the program. Any thread.
+const LOGFONTW* SharedGridFont(const LOGFONTW& lf);
+
 class CGridCell : public CGridCellBase
 {
 public:

@@ -4,6 +4,7 @@
 #include "gridctrl/GridCtrl.h"
 
 #include "gridctrl/GridDropTarget.h"
+#include "gridctrl/LeanRow.h"
 #include "gridctrl/TitleTip.h"
 #include "platform/ui/MessageBox.h"
 
@@ -176,16 +177,137 @@ CGridCellBase* CGridCtrl::GetCell(int nRow, int nCol) const
         return nullptr;
     if (static_cast<size_t>(nRow) >= m_RowData.size())
         return nullptr;
+    MakeRowCells(nRow);
     const GRID_ROW* row = m_RowData[static_cast<size_t>(nRow)];
     if (row == nullptr || static_cast<size_t>(nCol) >= row->size())
         return nullptr;
     return (*row)[static_cast<size_t>(nCol)];
 }
 
+CGridCellBase* CGridCtrl::PeekCell(int nRow, int nCol) const
+{
+    const CLeanRow* lean = LeanRowAt(nRow);
+    if (lean == nullptr)
+        return GetCell(nRow, nCol);
+    if (nCol < 0 || nCol >= m_nCols)
+        return nullptr;
+    std::unique_ptr<CGridCell>& view = m_LeanViews[m_nNextLeanView++ % m_LeanViews.size()];
+    if (!view)
+        view = std::make_unique<CGridCell>();
+    view->Reset();
+    FillFromLean(*view, *lean, nCol);
+    return view.get();
+}
+
+// ---- lean rows ---------------------------------------------------------------------------------
+
+CLeanRow* CGridCtrl::LeanRowAt(int nRow) const
+{
+    if (nRow < 0 || nRow >= m_nRows || static_cast<size_t>(nRow) >= m_LeanRows.size())
+        return nullptr;
+    return m_LeanRows[static_cast<size_t>(nRow)];
+}
+
+void CGridCtrl::FillFromLean(CGridCellBase& cell, const CLeanRow& row, int nCol) const
+{
+    const LeanStyle& style = m_LeanStyles[row.Style(nCol)];
+    cell.SetGrid(const_cast<CGridCtrl*>(this));
+    cell.SetCoords(-1, nCol);
+    cell.SetState(row.State(nCol));
+    cell.SetText(row.Text(nCol));
+    cell.SetFormat(style.format);
+    cell.SetFont(style.font);
+    cell.SetBackClr(style.back);
+    cell.SetTextClr(style.text);
+}
+
+void CGridCtrl::MakeRowCells(int nRow) const
+{
+    CLeanRow* lean = LeanRowAt(nRow);
+    if (lean == nullptr)
+        return;
+    auto* self = const_cast<CGridCtrl*>(this);
+    auto cells = std::make_unique<GRID_ROW>(static_cast<size_t>(m_nCols), nullptr);
+    try {
+        for (int col = 0; col < m_nCols; ++col) {
+            CGridCellBase* cell = self->CreateCell(nRow, col);
+            (*cells)[static_cast<size_t>(col)] = cell;
+            if (cell != nullptr) {
+                FillFromLean(*cell, *lean, col);
+                cell->SetCoords(nRow, col);
+            }
+        }
+    } catch (...) {
+        for (CGridCellBase* cell : *cells)
+            delete cell;
+        throw;
+    }
+    m_RowData[static_cast<size_t>(nRow)] = cells.release();
+    m_LeanRows[static_cast<size_t>(nRow)] = nullptr;
+    CLeanRow::Free(lean);
+}
+
+int CGridCtrl::LeanStyleNumber(const LeanStyle& style)
+{
+    if (m_nLastLeanStyle < m_LeanStyles.size() && m_LeanStyles[m_nLastLeanStyle] == style)
+        return static_cast<int>(m_nLastLeanStyle);
+    for (size_t i = 0; i < m_LeanStyles.size(); ++i)
+        if (m_LeanStyles[i] == style) {
+            m_nLastLeanStyle = i;
+            return static_cast<int>(i);
+        }
+    if (m_LeanStyles.size() > 0xFFFF)
+        return -1;
+    m_LeanStyles.push_back(style);
+    m_nLastLeanStyle = m_LeanStyles.size() - 1;
+    return static_cast<int>(m_nLastLeanStyle);
+}
+
+bool CGridCtrl::RestyleLean(int nRow, int nCol, const std::function<void(LeanStyle&)>& change)
+{
+    CLeanRow* lean = LeanRowAt(nRow);
+    LeanStyle style = m_LeanStyles[lean->Style(nCol)];
+    change(style);
+    const int number = LeanStyleNumber(style);
+    if (number < 0)
+        return false;
+    lean->SetStyle(nCol, static_cast<std::uint16_t>(number));
+    return true;
+}
+
+bool CGridCtrl::SetLeanText(int nRow, int nCol, const QString& text)
+{
+    CLeanRow* lean = LeanRowAt(nRow);
+    if (lean == nullptr || nCol < 0 || nCol >= m_nCols)
+        return false;
+    CLeanRow* moved = lean->WithText(nCol, text);
+    if (moved == nullptr)
+        throw std::bad_alloc();
+    m_LeanRows[static_cast<size_t>(nRow)] = moved;
+    return true;
+}
+
+void CGridCtrl::FreeRow(int nRow)
+{
+    if (CLeanRow* lean = LeanRowAt(nRow)) {
+        for (int col = 0; col < lean->Columns(); ++col)
+            if (lean->State(col) & GVIS_SELECTED)
+                m_SelectedCellMap.remove(GridCellKey(nRow, col));
+        CLeanRow::Free(lean);
+        m_LeanRows[static_cast<size_t>(nRow)] = nullptr;
+        return;
+    }
+    for (int col = 0; col < m_nCols; ++col)
+        DestroyCell(nRow, col);
+    delete m_RowData[static_cast<size_t>(nRow)];
+    m_RowData[static_cast<size_t>(nRow)] = nullptr;
+}
+
 BOOL CGridCtrl::SetCell(int nRow, int nCol, CGridCellBase* pCell)
 {
     if (!IsValid(nRow, nCol) || static_cast<size_t>(nRow) >= m_RowData.size())
         return FALSE;
+    MakeRowCells(nRow);
     GRID_ROW* row = m_RowData[static_cast<size_t>(nRow)];
     if (row == nullptr || static_cast<size_t>(nCol) >= row->size())
         return FALSE;
@@ -281,26 +403,50 @@ BOOL CGridCtrl::SetRowCount(int nRows)
 
     const int addedRows = nRows - m_nRows;
     if (addedRows < 0) {
-        for (int row = nRows; row < m_nRows; ++row) {
-            for (int col = 0; col < m_nCols; ++col)
-                DestroyCell(row, col);
-            delete m_RowData[static_cast<size_t>(row)];
-            m_RowData[static_cast<size_t>(row)] = nullptr;
-        }
+        for (int row = nRows; row < m_nRows; ++row)
+            FreeRow(row);
         m_nRows = nRows;
     }
 
     try {
         m_arRowHeights.resize(static_cast<size_t>(nRows));
         m_RowData.resize(static_cast<size_t>(nRows), nullptr);
+        m_LeanRows.resize(static_cast<size_t>(nRows), nullptr);
         if (addedRows > 0) {
+            // New rows of cells of the grid's own class start lean: each cell its style of a
+            // new cell at its place, and the fixed bits there.
+            const bool lean = m_pfnCellFactory == &CreateDefaultGridCell && m_nCols > 0 && m_nCols <= 0xFFFF;
+            std::vector<std::uint16_t> styles[2];
+            std::vector<std::uint8_t> states[2];
+            if (lean) {
+                for (int fixedRow = 0; fixedRow < 2; ++fixedRow)
+                    for (int col = 0; col < m_nCols; ++col) {
+                        const bool fixedCol = col < m_nFixedCols;
+                        LeanStyle style;
+                        style.format = GetDefaultCell(fixedRow, fixedCol)->GetFormat();
+                        const int number = LeanStyleNumber(style);
+                        styles[fixedRow].push_back(static_cast<std::uint16_t>(std::max(number, 0)));
+                        states[fixedRow].push_back(static_cast<std::uint8_t>(
+                            (fixedRow ? GVIS_FIXED | GVIS_FIXEDROW : 0) | (fixedCol ? GVIS_FIXED | GVIS_FIXEDCOL : 0)));
+                    }
+            }
             const int startRow = m_nRows;
             for (int row = startRow; row < nRows; ++row) {
                 m_arRowHeights.set(static_cast<size_t>(row), static_cast<UINT>(m_cellDefault.GetHeight()));
-                auto* rowData = new GRID_ROW(static_cast<size_t>(m_nCols), nullptr);
-                m_RowData[static_cast<size_t>(row)] = rowData;
-                for (int col = 0; col < m_nCols; ++col)
-                    (*rowData)[static_cast<size_t>(col)] = CreateCell(row, col);
+                if (lean) {
+                    CLeanRow* leanRow = CLeanRow::Make(m_nCols);
+                    const int fixedRow = row < m_nFixedRows ? 1 : 0;
+                    for (int col = 0; col < m_nCols; ++col) {
+                        leanRow->SetStyle(col, styles[fixedRow][static_cast<size_t>(col)]);
+                        leanRow->SetState(col, states[fixedRow][static_cast<size_t>(col)]);
+                    }
+                    m_LeanRows[static_cast<size_t>(row)] = leanRow;
+                } else {
+                    auto* rowData = new GRID_ROW(static_cast<size_t>(m_nCols), nullptr);
+                    m_RowData[static_cast<size_t>(row)] = rowData;
+                    for (int col = 0; col < m_nCols; ++col)
+                        (*rowData)[static_cast<size_t>(col)] = CreateCell(row, col);
+                }
                 m_nRows++;
             }
         }
@@ -319,6 +465,11 @@ BOOL CGridCtrl::SetRowCount(int nRows)
             }
         }
         m_RowData.resize(static_cast<size_t>(m_nRows));
+    }
+    if (m_LeanRows.size() > static_cast<size_t>(m_nRows)) {
+        for (size_t r = static_cast<size_t>(m_nRows); r < m_LeanRows.size(); ++r)
+            CLeanRow::Free(m_LeanRows[r]);
+        m_LeanRows.resize(static_cast<size_t>(m_nRows));
     }
     if (m_arRowHeights.size() != static_cast<size_t>(m_nRows))
         m_arRowHeights.resize(static_cast<size_t>(m_nRows));
@@ -343,6 +494,9 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
     if (m_idCurrentCell.col >= nCols)
         SetFocusCell(CCellID());
 
+    // Rows change their width as rows of cell objects.
+    for (int row = 0; row < m_nRows; ++row)
+        MakeRowCells(row);
     const int oldCols = m_nCols;
     const int addedCols = nCols - oldCols;
     if (addedCols < 0) {
@@ -502,6 +656,29 @@ BOOL CGridCtrl::SetItem(const GV_ITEM* pItem)
 {
     if (pItem == nullptr)
         return FALSE;
+    // What a lean cell holds is set in its row; anything else gives the row its cell objects.
+    constexpr UINT kLeanFields = GVIF_TEXT | GVIF_STATE | GVIF_FORMAT | GVIF_BKCLR | GVIF_FGCLR | GVIF_FONT;
+    if (LeanRowAt(pItem->row) != nullptr && pItem->col >= 0 && pItem->col < m_nCols &&
+        (pItem->mask & ~kLeanFields) == 0 && (!(pItem->mask & GVIF_STATE) || pItem->nState <= 0xFF)) {
+        const int row = pItem->row, col = pItem->col;
+        SetModified(row, col);
+        if (pItem->mask & GVIF_TEXT)
+            SetLeanText(row, col, pItem->strText);
+        if (pItem->mask & GVIF_STATE)
+            SetItemState(row, col, pItem->nState);
+        const bool restyled = RestyleLean(row, col, [pItem](LeanStyle& style) {
+            if (pItem->mask & GVIF_FORMAT)
+                style.format = pItem->nFormat;
+            if (pItem->mask & GVIF_BKCLR)
+                style.back = pItem->crBkClr;
+            if (pItem->mask & GVIF_FGCLR)
+                style.text = pItem->crFgClr;
+            if (pItem->mask & GVIF_FONT)
+                style.font = SharedGridFont(pItem->lfFont);
+        });
+        if (restyled)
+            return TRUE;
+    }
     CGridCellBase* pCell = GetCell(pItem->row, pItem->col);
     if (pCell == nullptr)
         return FALSE;
@@ -531,7 +708,7 @@ BOOL CGridCtrl::GetItem(GV_ITEM* pItem) const
 {
     if (pItem == nullptr)
         return FALSE;
-    const CGridCellBase* pCell = GetCell(pItem->row, pItem->col);
+    const CGridCellBase* pCell = PeekCell(pItem->row, pItem->col);
     if (pCell == nullptr)
         return FALSE;
     if (pItem->mask & GVIF_TEXT)
@@ -559,6 +736,10 @@ BOOL CGridCtrl::GetItem(GV_ITEM* pItem) const
 
 BOOL CGridCtrl::SetItemText(int nRow, int nCol, const QString& text)
 {
+    if (SetLeanText(nRow, nCol, text)) {
+        SetModified(nRow, nCol);
+        return TRUE;
+    }
     CGridCellBase* pCell = GetCell(nRow, nCol);
     if (pCell == nullptr)
         return FALSE;
@@ -571,14 +752,17 @@ QString CGridCtrl::GetItemText(int nRow, int nCol) const
 {
     if (nRow < 0 || nRow >= m_nRows || nCol < 0 || nCol >= m_nCols)
         return QString();
+    if (const CLeanRow* lean = LeanRowAt(nRow))
+        return lean->Text(nCol);
     const CGridCellBase* pCell = GetCell(nRow, nCol);
     return pCell ? pCell->GetText() : QString();
 }
 
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
 {
-    CGridCellBase* pCell = GetCell(nRow, nCol);
-    if (pCell == nullptr)
+    CLeanRow* lean = state <= 0xFF && nCol >= 0 && nCol < m_nCols ? LeanRowAt(nRow) : nullptr;
+    CGridCellBase* pCell = lean != nullptr ? nullptr : GetCell(nRow, nCol);
+    if (pCell == nullptr && lean == nullptr)
         return FALSE;
     const quint64 key = GridCellKey(nRow, nCol);
     const bool counted = m_SelectedCellMap.contains(key);
@@ -586,18 +770,26 @@ BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
         m_SelectedCellMap.remove(key);
     else if (!counted && (state & GVIS_SELECTED))
         m_SelectedCellMap.insert(key, CCellID(nRow, nCol));
-    pCell->SetState(state);
+    if (lean != nullptr)
+        lean->SetState(nCol, static_cast<std::uint8_t>(state));
+    else
+        pCell->SetState(state);
     return TRUE;
 }
 
 UINT CGridCtrl::GetItemState(int nRow, int nCol) const
 {
+    if (const CLeanRow* lean = LeanRowAt(nRow))
+        return nCol >= 0 && nCol < m_nCols ? lean->State(nCol) : 0;
     const CGridCellBase* pCell = GetCell(nRow, nCol);
     return pCell ? pCell->GetState() : 0;
 }
 
 BOOL CGridCtrl::SetItemFormat(int nRow, int nCol, UINT nFormat)
 {
+    if (LeanRowAt(nRow) != nullptr && nCol >= 0 && nCol < m_nCols &&
+        RestyleLean(nRow, nCol, [nFormat](LeanStyle& style) { style.format = nFormat; }))
+        return TRUE;
     CGridCellBase* pCell = GetCell(nRow, nCol);
     if (pCell == nullptr)
         return FALSE;
@@ -609,6 +801,11 @@ void CGridCtrl::SetModified(int nRow, int nCol)
 {
     if (nCol == -1 || nCol == m_nSortColumn)
         ResetSortColumn();
+    if (CLeanRow* lean = LeanRowAt(nRow)) {
+        if (nCol >= 0 && nCol < m_nCols)
+            lean->SetState(nCol, static_cast<std::uint8_t>(lean->State(nCol) | GVIS_MODIFIED));
+        return;
+    }
     if (CGridCellBase* pCell = GetCell(nRow, nCol))
         pCell->SetState(pCell->GetState() | GVIS_MODIFIED);
 }
@@ -620,12 +817,12 @@ BOOL CGridCtrl::DeleteRow(int nRow)
     if (nRow < 0 || nRow >= m_nRows)
         return FALSE;
     ResetSelectedRange();
-    if (static_cast<size_t>(nRow) >= m_RowData.size() || m_RowData[static_cast<size_t>(nRow)] == nullptr)
+    if (static_cast<size_t>(nRow) >= m_RowData.size() ||
+        (m_RowData[static_cast<size_t>(nRow)] == nullptr && LeanRowAt(nRow) == nullptr))
         return FALSE;
-    for (int col = 0; col < m_nCols; ++col)
-        DestroyCell(nRow, col);
-    delete m_RowData[static_cast<size_t>(nRow)];
+    FreeRow(nRow);
     m_RowData.erase(m_RowData.begin() + nRow);
+    m_LeanRows.erase(m_LeanRows.begin() + nRow);
     m_arRowHeights.erase(static_cast<size_t>(nRow));
 
     m_nRows--;
@@ -636,11 +833,12 @@ BOOL CGridCtrl::DeleteRow(int nRow)
     else if (m_idCurrentCell.row > nRow)
         m_idCurrentCell.row--;
 
-    // Cells below moved up one row.
+    // Cells below moved up one row (only cell objects know their place).
     for (int row = nRow; row < m_nRows; ++row)
-        for (int col = 0; col < m_nCols; ++col)
-            if (CGridCellBase* cell = GetCell(row, col))
-                cell->SetCoords(row, col);
+        if (GRID_ROW* cells = m_RowData[static_cast<size_t>(row)])
+            for (int col = 0; col < m_nCols; ++col)
+                if (CGridCellBase* cell = (*cells)[static_cast<size_t>(col)])
+                    cell->SetCoords(row, col);
 
     ResetScrollBars();
     ResetSortColumn();
@@ -674,6 +872,11 @@ BOOL CGridCtrl::DeleteAllItems()
         delete rowData;
     }
     m_RowData.clear();
+    for (CLeanRow* lean : m_LeanRows)
+        CLeanRow::Free(lean);
+    m_LeanRows.clear();
+    m_LeanStyles.clear();
+    m_nLastLeanStyle = 0;
     m_SelectedCellMap.clear();
     m_PrevSelectedCellMap.clear();
     m_idCurrentCell = CCellID();
@@ -755,9 +958,9 @@ int CGridCtrl::GetMergedCellHeight(const CCellID& cell) const
 
 int CGridCtrl::GetMergedCellExtent(const CCellID& cell, bool widths) const
 {
-    const CGridCellBase* pCell = GetCell(cell.row, cell.col);
+    const CGridCellBase* pCell = PeekCell(cell.row, cell.col);
     const CCellID topLeft = (pCell && pCell->HasMergeParent()) ? pCell->GetMergeParent() : cell;
-    const CGridCellBase* pTopLeft = GetCell(topLeft.row, topLeft.col);
+    const CGridCellBase* pTopLeft = PeekCell(topLeft.row, topLeft.col);
     if (pCell == nullptr && pTopLeft == nullptr)
         return -1;
     if (pTopLeft == nullptr || pTopLeft->GetMergeRange().Count() <= 1)
@@ -789,19 +992,15 @@ void CGridCtrl::SetTitleText(int nRow, int /*nCol*/, const QString& text)
 
 void CGridCtrl::SetItemTextFont(int nRow, int nCol, const QString& text, int nHeight, int nWeight, BOOL bHighlight)
 {
-    const LOGFONTW lf = TahomaFont(nHeight, nWeight, false);
     GV_ITEM item;
     item.row = nRow;
     item.col = nCol;
-    item.mask = GVIF_TEXT | GVIF_FORMAT;
+    item.mask = GVIF_TEXT | GVIF_FORMAT | GVIF_FONT | (bHighlight ? GVIF_BKCLR : 0);
     item.nFormat = 0;
     item.strText = text;
+    item.lfFont = TahomaFont(nHeight, nWeight, false);
+    item.crBkClr = RGB(224, 224, 224);
     SetItem(&item);
-    if (CGridCellBase* pCell = GetCell(nRow, nCol)) {
-        pCell->SetFont(&lf);
-        if (bHighlight)
-            pCell->SetBackClr(RGB(224, 224, 224));
-    }
 }
 
 int CGridCtrl::FitRowHeightToText(int nRow, int /*nCol*/, int nTextLength, int nCharsPerLine, int nLineHeight)

@@ -10,6 +10,11 @@
 // LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_BEGINDRAG, LVN_BEGINLABELEDITW, LVN_ENDLABELEDITW)
 // and posts WM_COMMAND on a button release over a cell. The parent is the window given to
 // SetOwner, else the nearest ancestor widget that has a message map.
+//
+// A new row holds its cells in one block (LeanRow.h) while they hold no more than a text,
+// a format, a font, colours and state bits; the first call that needs a cell object of such
+// a row (GetCell, a merge, data, an image) gives the row its cell objects. Reading every row
+// (painting, printing, exporting, sorting) goes through PeekCell, which makes none.
 
 #include "data/ReportHeader.h"
 #include "gridctrl/GridCell.h"
@@ -24,12 +29,16 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CGridDropTarget;
+class CLeanRow;
 class CTitleTip;
 class QMimeData;
 class QPrinter;
@@ -192,6 +201,10 @@ public:
 
     // ---- model -------------------------------------------------------------------------------
     CGridCellBase* GetCell(int nRow, int nCol) const;
+    // The cell to read (or draw, print, measure): the cell itself, or for a row without cell
+    // objects one lent for the moment, valid until four more calls; what is set on a lent
+    // cell is not kept. Null where GetCell gives null.
+    CGridCellBase* PeekCell(int nRow, int nCol) const;
     BOOL SetCell(int nRow, int nCol, CGridCellBase* pCell);
     int GetRowCount() const { return m_nRows; }
     int GetColumnCount() const { return m_nCols; }
@@ -500,9 +513,37 @@ protected:
     CGridDefaultCell m_cellFixedRowColDef;
     const QList<QPixmap>* m_pImageList = nullptr;
 
-    // the rows: one array of cell pointers per row; the grid owns rows and cells
+    // the rows: one array of cell pointers per row; the grid owns rows and cells. A row
+    // without cell objects is null here and held in m_LeanRows (same index) instead.
     using GRID_ROW = std::vector<CGridCellBase*>;
-    std::vector<GRID_ROW*> m_RowData;
+    mutable std::vector<GRID_ROW*> m_RowData;
+    mutable std::vector<CLeanRow*> m_LeanRows;
+    // What the cells of lean rows look like, by number: a few for a whole report.
+    struct LeanStyle
+    {
+        const LOGFONTW* font = nullptr; // the shared copy (SharedGridFont), null for the default
+        DWORD format = 0;
+        COLORREF back = CLR_DEFAULT;
+        COLORREF text = CLR_DEFAULT;
+        bool operator==(const LeanStyle&) const = default;
+    };
+    std::vector<LeanStyle> m_LeanStyles;
+    std::size_t m_nLastLeanStyle = 0;
+    mutable std::array<std::unique_ptr<CGridCell>, 4> m_LeanViews;
+    mutable std::size_t m_nNextLeanView = 0;
+
+    // lean rows
+    CLeanRow* LeanRowAt(int nRow) const;
+    // The row's cells as objects, made from its lean block (no-op for a row that has them).
+    void MakeRowCells(int nRow) const;
+    void FillFromLean(CGridCellBase& cell, const CLeanRow& row, int nCol) const;
+    // A style's number; -1 when the table is full.
+    int LeanStyleNumber(const LeanStyle& style);
+    // Changes a lean cell's style; false (nothing changed) when no number is left.
+    bool RestyleLean(int nRow, int nCol, const std::function<void(LeanStyle&)>& change);
+    bool SetLeanText(int nRow, int nCol, const QString& text);
+    // Frees a row of either kind, its cells' selection first.
+    void FreeRow(int nRow);
 
     // mouse and focus
     int m_MouseMode = MOUSE_NOTHING;

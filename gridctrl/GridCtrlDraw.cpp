@@ -119,7 +119,7 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, CGridRect* pRect)
 {
     if (!IsValid(nRow, nCol) || pRect == nullptr)
         return FALSE;
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
+    const CGridCellBase* pCell = PeekCell(nRow, nCol);
     if (pCell && pCell->IsMergeOwner())
         return GetCellRangeRect(pCell->GetMergeRange(), pRect);
     QPoint origin;
@@ -148,7 +148,7 @@ BOOL CGridCtrl::GetCellRangeRect(const CellRange& range, CGridRect* pRect)
 
 BOOL CGridCtrl::GetTextRect(int nRow, int nCol, CGridRect* pRect)
 {
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = PeekCell(nRow, nCol);
     if (pCell == nullptr || !GetCellRect(nRow, nCol, pRect))
         return FALSE;
     return pCell->GetTextRect(*pRect);
@@ -240,7 +240,7 @@ CCellID CGridCtrl::GetCellFromPt(const QPoint& point, BOOL bAllowFixedCellCheck)
     cellID.row = CellIndexOnAxis(false, point.y(), bAllowFixedCellCheck, idTopLeft.row);
 
     // A point over any cell of a merged range hits the range's top-left cell.
-    if (const CGridCellBase* pCell = GetCell(cellID.row, cellID.col)) {
+    if (const CGridCellBase* pCell = PeekCell(cellID.row, cellID.col)) {
         if (pCell->HasMergeParent())
             cellID = pCell->GetMergeParent();
     }
@@ -704,14 +704,14 @@ void CGridCtrl::OnDraw(CGridDC* pDC)
     // rectangle, whichever of its cells is visible.
     QSet<quint64> drawnRanges;
     auto drawCell = [&](int row, int col, const CGridRect& rect) {
-        CGridCellBase* pCell = GetCell(row, col);
+        CGridCellBase* pCell = PeekCell(row, col);
         if (pCell == nullptr)
             return;
         CCellID owner(row, col);
         CGridCellBase* pOwner = pCell;
         if (!pCell->IsMergeOwner() && pCell->HasMergeParent()) {
             owner = pCell->GetMergeParent();
-            pOwner = GetCell(owner.row, owner.col);
+            pOwner = PeekCell(owner.row, owner.col);
             if (pOwner == nullptr || !pOwner->IsMergeOwner())
                 return;
         }
@@ -784,7 +784,7 @@ BOOL CGridCtrl::DrawCellNow(int nRow, int nCol, CGridDC* pDC)
         viewport()->update(r.ToQRect());
         return TRUE;
     }
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = PeekCell(nRow, nCol);
     if (pCell == nullptr)
         return TRUE;
     BOOL result = pCell->Draw(pDC, nRow, nCol, rect, TRUE);

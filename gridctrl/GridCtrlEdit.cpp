@@ -90,7 +90,7 @@ void CGridCtrl::SetSelectedRange(int nMinRow, int nMinCol, int nMaxRow, int nMax
     if (allBoundsSet && nMaxRow < m_nRows && nMaxCol < m_nCols && nMaxCol >= nMinCol) {
         for (int row = nMinRow; row <= nMaxRow; ++row) {
             for (int col = nMinCol; col <= nMaxCol; ++col) {
-                CGridCellBase* pCell = GetCell(row, col);
+                CGridCellBase* pCell = PeekCell(row, col);
                 if (pCell == nullptr)
                     continue;
                 const bool selected = (pCell->GetState() & GVIS_SELECTED) != 0;
@@ -158,13 +158,13 @@ BOOL CGridCtrl::IsCellSelected(int nRow, int nCol) const
 {
     if (!m_bEnableSelection)
         return FALSE;
-    const CGridCellBase* pCell = GetCell(nRow, nCol);
+    const CGridCellBase* pCell = PeekCell(nRow, nCol);
     return pCell && pCell->IsSelected();
 }
 
 BOOL CGridCtrl::IsCellEditable(const CCellID& cell) const
 {
-    const CGridCellBase* pCell = GetCell(cell.row, cell.col);
+    const CGridCellBase* pCell = PeekCell(cell.row, cell.col);
     return m_bEditable && pCell && !pCell->IsReadOnly();
 }
 
@@ -292,7 +292,7 @@ QMimeData* CGridCtrl::CopyTextFromGrid()
         for (int col = selection.minCol; col <= selection.maxCol; ++col) {
             if (GetColumnWidth(col) <= 0)
                 continue;
-            const CGridCellBase* pCell = GetCell(row, col);
+            const CGridCellBase* pCell = PeekCell(row, col);
             if (pCell && IsCellSelected(row, col))
                 line += pCell->GetText();
             if (col != selection.maxCol)
@@ -569,13 +569,14 @@ void CGridCtrl::SortItems(PFNGRIDCOMPARE pfnCompare, int nCol, BOOL bAscending, 
 void CGridCtrl::SwapRows(int a, int b)
 {
     std::swap(m_RowData[static_cast<size_t>(a)], m_RowData[static_cast<size_t>(b)]);
+    std::swap(m_LeanRows[static_cast<size_t>(a)], m_LeanRows[static_cast<size_t>(b)]);
     m_arRowHeights.swap(static_cast<size_t>(a), static_cast<size_t>(b));
-    for (int col = 0; col < m_nCols; ++col) {
-        if (CGridCellBase* cell = GetCell(a, col))
-            cell->SetCoords(a, col);
-        if (CGridCellBase* cell = GetCell(b, col))
-            cell->SetCoords(b, col);
-    }
+    // Only cell objects know their place.
+    for (const int row : {a, b})
+        if (GRID_ROW* cells = m_RowData[static_cast<size_t>(row)])
+            for (int col = 0; col < m_nCols; ++col)
+                if (CGridCellBase* cell = (*cells)[static_cast<size_t>(col)])
+                    cell->SetCoords(row, col);
 }
 
 void CGridCtrl::SortRange(PFNGRIDCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high)
@@ -584,21 +585,27 @@ void CGridCtrl::SortRange(PFNGRIDCOMPARE pfnCompare, int nCol, BOOL bAscending, 
         return;
     int lo = low;
     int hi = high;
-    const CGridCellBase* pivot = GetCell((low + high) / 2, nCol);
+    // The pivot stays what it is while rows move; a lent cell would not outlast the next reads.
+    CGridCell pivotCopy;
+    const CGridCellBase* pivot = PeekCell((low + high) / 2, nCol);
+    if (pivot != nullptr && LeanRowAt((low + high) / 2) != nullptr) {
+        pivotCopy.CopyFrom(*pivot);
+        pivot = &pivotCopy;
+    }
     while (lo <= hi) {
         if (bAscending) {
-            while (lo < high && pfnCompare(GetCell(lo, nCol), pivot, data) < 0)
+            while (lo < high && pfnCompare(PeekCell(lo, nCol), pivot, data) < 0)
                 ++lo;
-            while (hi > low && pfnCompare(GetCell(hi, nCol), pivot, data) > 0)
+            while (hi > low && pfnCompare(PeekCell(hi, nCol), pivot, data) > 0)
                 --hi;
         } else {
-            while (lo < high && pfnCompare(GetCell(lo, nCol), pivot, data) > 0)
+            while (lo < high && pfnCompare(PeekCell(lo, nCol), pivot, data) > 0)
                 ++lo;
-            while (hi > low && pfnCompare(GetCell(hi, nCol), pivot, data) < 0)
+            while (hi > low && pfnCompare(PeekCell(hi, nCol), pivot, data) < 0)
                 --hi;
         }
         if (lo <= hi) {
-            if (pfnCompare(GetCell(lo, nCol), GetCell(hi, nCol), data) != 0)
+            if (pfnCompare(PeekCell(lo, nCol), PeekCell(hi, nCol), data) != 0)
                 SwapRows(lo, hi);
             ++lo;
             --hi;
@@ -623,7 +630,7 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol, UINT nAutoSizeStyle)
     CGridDC dc(viewport());
     int width = 0;
     for (int row = startRow; row <= endRow; ++row)
-        if (CGridCellBase* pCell = GetCell(row, nCol))
+        if (CGridCellBase* pCell = PeekCell(row, nCol))
             width = std::max(width, pCell->GetCellExtent(&dc).width());
     m_arColWidths.set(static_cast<size_t>(nCol), static_cast<UINT>(width));
     ResetScrollBars();
@@ -637,7 +644,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow)
     CGridDC dc(viewport());
     int height = 0;
     for (int col = 0; col < m_nCols; ++col)
-        if (CGridCellBase* pCell = GetCell(nRow, col))
+        if (CGridCellBase* pCell = PeekCell(nRow, col))
             height = std::max(height, pCell->GetCellExtent(&dc).height());
     m_arRowHeights.set(static_cast<size_t>(nRow), static_cast<UINT>(height));
     ResetScrollBars();

@@ -310,10 +310,10 @@ void CGridCtrl::OnMouseMove(UINT nFlags, const QPoint& point)
         }
 
         const CCellID idCurrent = GetCellFromPt(point);
-        CGridCellBase* pCell = GetCell(idCurrent.row, idCurrent.col);
+        CGridCellBase* pCell = PeekCell(idCurrent.row, idCurrent.col);
         if (m_MouseMode == MOUSE_NOTHING) {
             if (idCurrent != m_MouseOverCell) {
-                if (CGridCellBase* pOld = GetCell(m_MouseOverCell.row, m_MouseOverCell.col))
+                if (CGridCellBase* pOld = PeekCell(m_MouseOverCell.row, m_MouseOverCell.col))
                     pOld->OnMouseLeave();
                 if (pCell)
                     pCell->OnMouseEnter();
@@ -337,7 +337,7 @@ void CGridCtrl::OnMouseMove(UINT nFlags, const QPoint& point)
 
 void CGridCtrl::ShowTitleTipFor(const CCellID& cell)
 {
-    CGridCellBase* pCell = GetCell(cell.row, cell.col);
+    CGridCellBase* pCell = PeekCell(cell.row, cell.col);
     if (pCell == nullptr || m_pTitleTip == nullptr || m_bRMouseButtonDown)
         return;
     const QString tip = pCell->GetTipText();

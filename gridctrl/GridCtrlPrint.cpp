@@ -340,7 +340,7 @@ void CGridCtrl::PrintRowPage(CGridDC* pDC, CPrintInfo* pInfo)
             rect.right = rect.left + GetPrintColumnWidth(col) - 1;
             if (rect.right > m_nPageWidth)
                 break;
-            if (CGridCellBase* pCell = GetCell(row, col))
+            if (CGridCellBase* pCell = PeekCell(row, col))
                 pCell->PrintCell(pDC, row, col, rect);
             if (height > 0 && rect.Width() >= 0) {
                 if (horzLines) {
@@ -369,7 +369,7 @@ void CGridCtrl::PrintRowCells(int nFirstCol, int nEndCol, int nRow, CGridRect& r
         rect.right = rect.left + GetPrintColumnWidth(col) - 1;
         if (rect.right > m_nPageWidth)
             break;
-        CGridCellBase* pCell = GetCell(nRow, col);
+        CGridCellBase* pCell = PeekCell(nRow, col);
         if (pCell == nullptr)
             continue;
         if (pCell->IsMergeOwner()) {
@@ -424,7 +424,7 @@ void CGridCtrl::PrintFixedColumns(CGridDC* pDC, CPrintInfo* pInfo)
         for (int row = m_nCurrPrintRow; row < endRow; ++row) {
             rect.top = rect.bottom + 1;
             rect.bottom = rect.top + GetRowHeight(row) - 1;
-            if (CGridCellBase* pCell = GetCell(row, col))
+            if (CGridCellBase* pCell = PeekCell(row, col))
                 pCell->PrintCell(pDC, row, col, rect);
             if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
                 pDC->Line(col == 0 ? rect.left : rect.left - 1, rect.bottom, rect.right + 1, rect.bottom, RGB(0, 0, 0));

@@ -60,6 +60,10 @@ constexpr int kWebAccount = kUsers + kPartners;
 void FillDirectory(sqlite3* db)
 {
     Exec(db, "INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EXCH01')");
+    // The scan that stored the rows (scan id 1), the night after the last day: reports that
+    // need a scanned server, and the dashboard, find it as they find a real one.
+    Exec(db, "INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+             "VALUES ('2009-05-29 02:00:00.000', 1, 'CORP', 'EXCH01')");
     sqlite3_stmt* user = Prepare(db, "INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
                                      "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, ?1, ?2, 0)");
     sqlite3_stmt* address = Prepare(db, "INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, "

@@ -2,7 +2,8 @@
 // The database the traffic benchmarks run on, filled quickly outside any measurement: the
 // schema, then one server (EXCH01) with 200 mailbox users ("User 1001" ... with the addresses
 // user1@corp.example ...) and 800 outside partners in 20 domains, message-tracking rows over
-// the 28 days of May 2009 and web-mail requests of the users.
+// the 28 days of May 2009 and web-mail requests of the users, all of the scan (id 1) of the
+// night after.
 //
 // Each tracking row has a mailbox user on one side (the sender of a sent record, the
 // recipient of a received one) and, on the other, another user or, for a third of the rows, a

@@ -191,9 +191,19 @@ bool WriteDashboardCache(const DashboardData& data, const QString& server)
     return WritePrivateFile(DashboardCacheFile(server), bytes);
 }
 
-int BuildDashboardCache(const DashboardSource& source)
+namespace {
+
+std::function<void()>& QueryHook()
 {
-    g_bCancelRequested = false;
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The build without its start: the cancel flag as the caller left it. A cancel while the
+// queries ran leaves lists cut short, so that nothing is written then. written: whether the
+// file was written.
+int BuildAndWrite(const DashboardSource& source, bool* written = nullptr)
+{
     if (!ConnectionUsable(source))
         return 0;
     CMorvikODBCRecordSet& rs = source.recordSet;
@@ -204,6 +214,8 @@ int BuildDashboardCache(const DashboardSource& source)
     if (!scanId.isEmpty()) {
         rs.SetLastError(QString());
         const int exchangeId = rs.LookupExchangeId(source.server);
+        if (QueryHook())
+            QueryHook()();
         for (const TileQuery& q : kTileQueries) {
             QList<QStringList> out;
             if (RunTileQuery(rs, q, exchangeId, scanId, out)) {
@@ -215,8 +227,39 @@ int BuildDashboardCache(const DashboardSource& source)
             }
         }
     }
-    WriteDashboardCache(data, source.server);
+    if (g_bCancelRequested)
+        return 1;
+    const bool done = WriteDashboardCache(data, source.server);
+    if (written != nullptr)
+        *written = done;
     return 1;
+}
+
+} // namespace
+
+int BuildDashboardCache(const DashboardSource& source)
+{
+    g_bCancelRequested = false;
+    return BuildAndWrite(source);
+}
+
+void SetDashboardQueryHookForTests(std::function<void()> hook)
+{
+    QueryHook() = std::move(hook);
+}
+
+DashboardRebuild RebuildDashboardCacheApart(const DashboardRebuildRequest& request, const std::function<void()>& starting)
+{
+    CMorvikODBCRecordSet rs;
+    if (request.connectString.isEmpty() || !rs.Open(request.connectString, request.loginTimeout, request.queryTimeout))
+        return DashboardRebuild::NotRebuilt;
+    if (!request.always && !IsDashboardCacheBehindLastScan(rs, request.server))
+        return DashboardRebuild::UpToDate;
+    if (starting)
+        starting();
+    bool written = false;
+    BuildAndWrite(DashboardSource{rs, request.server, {}}, &written);
+    return written ? DashboardRebuild::Rebuilt : DashboardRebuild::NotRebuilt;
 }
 
 int RefreshDashboardTileData(const DashboardSource& source, int tile)

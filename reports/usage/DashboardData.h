@@ -89,6 +89,29 @@ int RefreshDashboardTileData(const DashboardSource& source, int tile);
 // that ran without the program's window, such as scheduled ones, leave the cache behind.
 bool IsDashboardCacheBehindLastScan(CMorvikODBCRecordSet& rs, const QString& server);
 
+// A rebuild on a thread of its own, so that the window does not wait for the tile queries:
+// it opens a connection of its own, made from the same settings as the frame's one.
+struct DashboardRebuildRequest
+{
+    QString connectString;
+    int loginTimeout = 0;
+    int queryTimeout = 0;
+    QString server;
+    bool always = false; // rebuild even when the cache is not behind the last scan (a damaged one)
+};
+enum class DashboardRebuild {
+    UpToDate,   // the cache was not behind: nothing was queried beyond the last scan's date
+    Rebuilt,    // the cache file was written anew
+    NotRebuilt, // no connection, or a cancel came while the queries ran: the file is as it was
+};
+// Checks and rebuilds from any thread; `starting` is called on that thread just before the tile
+// queries run. Touches no widget and no frame.
+DashboardRebuild RebuildDashboardCacheApart(const DashboardRebuildRequest& request,
+                                            const std::function<void()>& starting = {});
+// Tests only: called before the tile queries of every build, on the thread that runs them (to
+// make them as slow as a database of millions, say).
+void SetDashboardQueryHookForTests(std::function<void()> hook);
+
 // Over the main frame: its record set, current server and connection repair; the build also
 // marks the dashboard for reload.
 int BuildDashboardCache(IMainFrame& frame);

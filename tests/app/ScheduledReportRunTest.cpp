@@ -310,3 +310,46 @@ TEST(ScheduledReportRun, AChartPageGoesWithItsOwnPictures)
         }
     }
 }
+
+// A schedule of a report that offers a period but stores none (an empty "Duration") keeps the
+// dates of its filter, here all of them: the messages of May 2009 are reported. A server
+// whose messages are stored but that has no scan of its own is never scanned for the traffic
+// reports (the never-scanned case above): that, and not the empty period, ends such a run.
+TEST(ScheduledReportRun, AnEmptyDurationKeepsTheFiltersDates)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
+    run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                  "VALUES ('2009-05-29 02:00:00.000', 1, 'CORP', 'EX1')"));
+    run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                  "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, 'User 1001', "
+                  "'user1@corp.example', 0), (1, 'User 1002', 'user2@corp.example', 0)"));
+    run.Execute(Q("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) VALUES "
+                  "(1, 'user1@corp.example', 1), (1, 'user2@corp.example', 2), (1, 'partner7@domain7.example', 0)"));
+    const char* rows[][5] = {
+        // recipient, event, message id, bytes, sender
+        {"2", "1027", "<7f3a91c2.4410@corp.example>", "15230", "1"},
+        {"2", "1028", "<7f3a91c2.4410@corp.example>", "15230", "1"},
+        {"3", "1027", "<0be5d27a.9f01@corp.example>", "48811", "1"},
+        {"1", "1028", "<c41d6e08.22b7@domain7.example>", "2210", "3"},
+    };
+    for (const auto& r : rows)
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+                      "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
+                      "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, "
+                      "'2009-05-12 00:00:00.000', '1900-01-01 10:41:09.512', %1, %2, '%3', %4, '2009-05-12 10:41:09.512', "
+                      "'Quarterly figures', %5)")
+                        .arg(Q(r[0]), Q(r[1]), Q(r[2]), Q(r[3]), Q(r[4])));
+    run.WriteSchedule(Q("Daily"), {{"Report Category", "Mailbox Traffic Reports"}, {"Report Name", "Daily traffic"},
+                                   {"Report Id", "19"}, {"Report Format", "Csv"}});
+    EXPECT_EQ(run.Run(Q("Daily")), 0);
+    const QStringList log = run.Log(Q("Daily"));
+    EXPECT_EQ(log.value(log.size() - 1), Q("Schedule report sent successfully.")) << Joined(log).toStdString();
+    const auto arrived = smtptest::MessagesTo(run.recipient);
+    ASSERT_EQ(arrived.size(), 1);
+    const QByteArray csv = smtptest::ReadMail(arrived[0].file).attachments.value(0).second;
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(csv.constData()), csv.size() / 2);
+    EXPECT_TRUE(text.contains(Q("user1@corp.example"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Q("5/12/2009"))) << text.toStdString();
+}

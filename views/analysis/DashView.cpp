@@ -2,7 +2,12 @@
 
 #include "data/FrameServices.h"
 #include "export/ExportDispatch.h"
+#include "data/CancelFlag.h"
+#include "data/ConnectionStrings.h"
+#include "data/MorvikODBCRecordSet.h"
+#include "data/ServerSettings.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MorvikGIF.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/LogonUser.h"
 #include "reports/usage/DashboardData.h"
@@ -14,7 +19,9 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QThread>
 
 #include <cerrno>
 
@@ -86,6 +93,10 @@ CExchDashView::CExchDashView(QWidget* parent) : CView(parent)
         tile->onRefresh = [this](CStaticDashGraph& t) { RefreshTile(t); };
         m_tiles[i] = tile;
     }
+    m_pWait = new CMorvikGIF(this);
+    m_pWait->setObjectName(QStringLiteral("DashWait"));
+    m_pWait->LoadFromResource(QStringLiteral("381"), QStringLiteral("gif"));
+    m_pWait->hide();
     OnMessage(UWM_REFRESH_VIEW, [this](WPARAM, LPARAM) { return OnRefreshView(); });
     OnMessage(UWM_RELOAD_REPORT, [this](WPARAM w, LPARAM) { return OnReloadReport(w); });
     OnMessage(UWM_SAVE_REPORT, [this](WPARAM, LPARAM) { return OnSaveReport(); });
@@ -98,6 +109,7 @@ void CExchDashView::resizeEvent(QResizeEvent* event)
     CView::resizeEvent(event);
     m_pScroll->setGeometry(rect());
     LayoutTiles();
+    m_pWait->setGeometry(width() / 2 - 16, height() / 2 - 16, 32, 32);
 }
 
 void CExchDashView::LayoutTiles()
@@ -161,10 +173,9 @@ LRESULT CExchDashView::OnRefreshView()
         m_tiles[i]->SetTileType(kTiles[i].type);
     IViewHost* host = ViewHost();
     const QString server = host != nullptr ? host->CurrentServer() : QString();
-    // A scan since the cache was written (a scheduled one, say) makes the tiles out of date.
-    if (IMainFrame* frame = MainFrameOf(this); frame && IsDashboardCacheBehindLastScan(frame->Database(), server))
-        BuildDashboardCache(*frame);
     if (!ReloadFlag()) {
+        // A scan since the cache was written (a scheduled one, say) makes the tiles out of date.
+        RebuildApart(server, false);
         if (server.isEmpty())
             for (CStaticDashGraph* tile : m_tiles)
                 tile->RemoveChart();
@@ -178,19 +189,99 @@ LRESULT CExchDashView::OnRefreshView()
         update();
         return 0;
     }
+    LoadTiles(server, true);
+    return 1;
+}
+
+void CExchDashView::LoadTiles(const QString& server, bool checkAgainstLastScan)
+{
     DashboardData data;
-    if (!LoadDashboardCache(data, server) && QFile::exists(DashboardCacheFile(server))) {
-        // A damaged cache is built anew from the database instead of leaving the tiles empty
-        // until the next scan; the builder replaces the file only with a whole one.
-        if (IMainFrame* frame = MainFrameOf(this); frame && BuildDashboardCache(*frame) != 0) {
-            data = DashboardData();
-            LoadDashboardCache(data, server);
-        }
-    }
+    // A damaged cache is built anew from the database instead of leaving the tiles empty
+    // until the next scan; the builder replaces the file only with a whole one.
+    const bool damaged = !LoadDashboardCache(data, server) && QFile::exists(DashboardCacheFile(server));
+    if (checkAgainstLastScan || damaged)
+        RebuildApart(server, damaged);
     DrawTiles(data);
     ClearReloadFlag();
     update();
-    return 1;
+}
+
+void CExchDashView::RebuildApart(const QString& server, bool always)
+{
+    IMainFrame* frame = MainFrameOf(this);
+    if (m_bBuilding || frame == nullptr || server.isEmpty() || !frame->Database().IsOpen())
+        return;
+    // The frame's connection is made from the current server's settings; so is the thread's.
+    const ServerSettings& s = frame->Settings();
+    if (s.GetDatabaseName().isEmpty())
+        return;
+    const DashboardRebuildRequest request{BuildDatabaseConnectionString(s.GetSqlServerName(), s.m_bSqlAuthentication,
+                                                                        s.GetSqlLogin(), s.GetSqlPassword(),
+                                                                        s.GetDatabaseName()),
+                                          s.m_nLoginTimeout, s.m_nQueryTimeout, server, always};
+    m_bBuilding = true;
+    // The thread starts from the event loop, once what called for it (the program's start,
+    // which shows the window next) has ended.
+    QMetaObject::invokeMethod(this, [this, request] { StartRebuildThread(request); }, Qt::QueuedConnection);
+}
+
+void CExchDashView::StartRebuildThread(const DashboardRebuildRequest& request)
+{
+    // The build is an operation of its own: a cancel left from an earlier one does not stop it.
+    g_bCancelRequested = false;
+    // The thread reaches the view only through the program's event loop, and not at all once
+    // the view has gone.
+    const QPointer<CExchDashView> self(this);
+    QThread* thread = QThread::create([self, request] {
+        const auto onGuiThread = [](std::function<void()> call) {
+            QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+        };
+        const DashboardRebuild outcome = RebuildDashboardCacheApart(request, [&] {
+            onGuiThread([self] {
+                if (self)
+                    self->ShowWait(true);
+            });
+        });
+        onGuiThread([self, server = request.server, outcome] {
+            if (self)
+                self->OnRebuildEnded(server, static_cast<int>(outcome));
+        });
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void CExchDashView::ShowWait(bool shown)
+{
+    m_pWait->setVisible(shown);
+    if (shown) {
+        m_pWait->raise();
+        m_pWait->Draw();
+    } else {
+        m_pWait->StopAnimation();
+    }
+}
+
+bool CExchDashView::IsWaitShown() const
+{
+    return m_pWait->isVisible();
+}
+
+void CExchDashView::OnRebuildEnded(const QString& server, int outcome)
+{
+    m_bBuilding = false;
+    ShowWait(false);
+    const QString current = ViewHost() != nullptr ? ViewHost()->CurrentServer() : QString();
+    if (server != current) {
+        // Another server became current meanwhile: its cache is checked now.
+        RebuildApart(current, false);
+        return;
+    }
+    if (static_cast<DashboardRebuild>(outcome) != DashboardRebuild::Rebuilt)
+        return;
+    for (CStaticDashGraph* tile : m_tiles)
+        tile->RemoveChart();
+    LoadTiles(server, false);
 }
 
 void CExchDashView::DrawTiles(const DashboardData& data)

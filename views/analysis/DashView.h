@@ -7,10 +7,12 @@
 
 #include <array>
 
+class CMorvikGIF;
 class CStaticDashGraph;
 class QPainter;
 class QScrollArea;
 struct DashboardData;
+struct DashboardRebuildRequest;
 
 class CExchDashView : public CView
 {
@@ -39,6 +41,10 @@ public:
     void DrawTiles(const DashboardData& data);
     // One page of the printout (1 summary, 2-7 the tiles).
     void PrintPage(QPainter& painter, int page, const QRect& rect);
+    // While the cache is checked or built on a thread of its own; the wait picture shows while
+    // the tile queries run.
+    bool IsBuilding() const { return m_bBuilding; }
+    bool IsWaitShown() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +55,16 @@ private:
     void DrawTile(CStaticDashGraph& tile, const DashboardData& data);
     bool ReloadFlag() const;
     void ClearReloadFlag();
+    // Checks the cache against the server's last scan away from the window, and builds it
+    // again there when it is behind (always: also when it is not, for a damaged one); the
+    // tiles are drawn again from the new file. Nothing when a build runs already.
+    void RebuildApart(const QString& server, bool always);
+    void StartRebuildThread(const DashboardRebuildRequest& request);
+    void ShowWait(bool shown);
+    // Draws the tiles from the server's cache (a damaged one is built again meanwhile) and
+    // clears the reload flag.
+    void LoadTiles(const QString& server, bool checkAgainstLastScan);
+    void OnRebuildEnded(const QString& server, int outcome);
 
     QScrollArea* m_pScroll = nullptr;
     QWidget* m_pCanvas = nullptr;
@@ -57,4 +73,6 @@ private:
     int m_nTileHeight = 0;
     int m_nTileWidth = 0;
     bool m_bStandaloneReload = true; // the reload flag of a view without a frame
+    bool m_bBuilding = false;
+    CMorvikGIF* m_pWait = nullptr;
 };

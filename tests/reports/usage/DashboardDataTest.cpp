@@ -6,7 +6,10 @@
 #include "data/Archive.h"
 #include "reports/usage/DashboardData.h"
 
+#include "data/CancelFlag.h"
+
 #include <QFile>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -142,6 +145,35 @@ protected:
         EXPECT_TRUE(LoadDashboardCache(data, server));
         return data;
     }
+    // Two scans of EX1 with stores, mailboxes, traffic and a web-mail request.
+    void FillTwoScans()
+    {
+        const int old = AddScan(Q("EX1"), Q("2010-05-01 08:00:00"));
+        const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
+        AddStore(1, old, Q("Old Store"), Q("SG"), 50 * 1048576LL, 1, 40 * 1048576LL, 10 * 1048576LL);
+        AddStore(1, scan, Q("Public"), Q("SG"), 30 * 1048576LL, 0, 20 * 1048576LL, 10 * 1048576LL);
+        AddStore(1, scan, Q("Mail"), Q("SG"), 70 * 1048576LL, 1, 60 * 1048576LL, 5 * 1048576LL);
+        AddMailbox(1, scan, Q("Ann"), 3 * 1048576LL);
+        AddMailbox(1, scan, Q("Bob"), 9 * 1048576LL);
+        AddMailbox(1, old, Q("Gone"), 99 * 1048576LL);
+        const int ann = AddAddress(1, Q("ann@tolvane.test"));
+        const int bob = AddAddress(1, Q("bob@tolvane.test"));
+        AddTraffic(1, scan, ann, bob, 1027, 3, 2 * 1048576LL);
+        AddTraffic(1, scan, bob, ann, 1027, 1, 100);
+        AddTraffic(1, scan, ann, bob, 1028, 2, 100);
+        Run(Q("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+              "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_METHOD) "
+              "VALUES (1, ?, '2010-05-01 10:00:00', 1, 1, ?, 1, 'GET')"),
+            {scan, bob});
+    }
+    // A rebuild on a thread of its own, as the dashboard starts one.
+    DashboardRebuild RebuildApart(bool always = false)
+    {
+        DashboardRebuild outcome{};
+        std::thread worker([&] { outcome = RebuildDashboardCacheApart({m_db.ConnectionString(), 15, 30, Q("EX1"), always}); });
+        worker.join();
+        return outcome;
+    }
 };
 
 TEST_F(DashboardBuild, NeverScannedServerWritesFifteenEmptyLists)
@@ -152,24 +184,7 @@ TEST_F(DashboardBuild, NeverScannedServerWritesFifteenEmptyLists)
 
 TEST_F(DashboardBuild, FillsTheSixTilesFromTheNewestScan)
 {
-    const int old = AddScan(Q("EX1"), Q("2010-05-01 08:00:00"));
-    const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
-    AddStore(1, old, Q("Old Store"), Q("SG"), 50 * 1048576LL, 1, 40 * 1048576LL, 10 * 1048576LL);
-    AddStore(1, scan, Q("Public"), Q("SG"), 30 * 1048576LL, 0, 20 * 1048576LL, 10 * 1048576LL);
-    AddStore(1, scan, Q("Mail"), Q("SG"), 70 * 1048576LL, 1, 60 * 1048576LL, 5 * 1048576LL);
-    AddMailbox(1, scan, Q("Ann"), 3 * 1048576LL);
-    AddMailbox(1, scan, Q("Bob"), 9 * 1048576LL);
-    AddMailbox(1, old, Q("Gone"), 99 * 1048576LL);
-    const int ann = AddAddress(1, Q("ann@tolvane.test"));
-    const int bob = AddAddress(1, Q("bob@tolvane.test"));
-    AddTraffic(1, scan, ann, bob, 1027, 3, 2 * 1048576LL);
-    AddTraffic(1, scan, bob, ann, 1027, 1, 100);
-    AddTraffic(1, scan, ann, bob, 1028, 2, 100);
-    Run(Q("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
-          "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_METHOD) "
-          "VALUES (1, ?, '2010-05-01 10:00:00', 1, 1, ?, 1, 'GET')"),
-        {scan, bob});
-
+    FillTwoScans();
     ASSERT_EQ(BuildDashboardCache(Source()), 1);
     const DashboardData d = Load();
     EXPECT_EQ(d[DASH_SENDERS], (QStringList{Q("ann@tolvane.test"), Q("bob@tolvane.test")}));
@@ -221,6 +236,39 @@ TEST_F(DashboardBuild, OneStoreKindGetsTheOtherAsZeroAndATileRefreshKeepsTheRest
     EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(1));
     EXPECT_EQ(d[DASH_MAILBOX_NAMES], QStringList{Q("Ann")});
     EXPECT_EQ(d[DASH_STORE_TYPES], (QStringList{Q("0"), Q("1")}));
+}
+
+// The window's rebuild runs on a thread of its own with a connection of its own, and writes
+// the very bytes the build of the window's thread writes; only when the cache is behind.
+TEST_F(DashboardBuild, ARebuildApartWritesWhatTheBuildWritesWhenTheCacheIsBehind)
+{
+    FillTwoScans();
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    const QByteArray built = m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info"));
+
+    QFile::remove(DashboardCacheFile(Q("EX1")));
+    int queried = 0;
+    SetDashboardQueryHookForTests([&] { ++queried; });
+    EXPECT_EQ(RebuildApart(), DashboardRebuild::Rebuilt);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), built);
+    // Now newer than the last scan: only the scan's date is read.
+    EXPECT_EQ(RebuildApart(), DashboardRebuild::UpToDate);
+    EXPECT_EQ(queried, 1);
+    EXPECT_EQ(RebuildApart(true), DashboardRebuild::Rebuilt);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), built);
+
+    // A cancel while the queries run would leave lists cut short: the file stays as it was.
+    m_db.Home().WriteFile(Q("Settings/SCAN_EX1.info"), Hex("0100"));
+    SetDashboardQueryHookForTests([] { g_bCancelRequested = true; });
+    EXPECT_EQ(RebuildApart(true), DashboardRebuild::NotRebuilt);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), Hex("0100"));
+    SetDashboardQueryHookForTests({});
+    g_bCancelRequested = false;
+
+    // Without a connection nothing is written either.
+    EXPECT_EQ(RebuildDashboardCacheApart({Q("Driver={SQL Server};Server=(embedded);Database=Nowhere;"), 5, 5, Q("EX1"), true}),
+              DashboardRebuild::NotRebuilt);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), Hex("0100"));
 }
 
 TEST_F(DashboardBuild, ABrokenConnectionLeavesTheFileAlone)

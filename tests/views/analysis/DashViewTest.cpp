@@ -22,7 +22,9 @@
 #include <QChart>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -363,12 +365,31 @@ TEST_F(DashViewTest, AFailedSaveExplainsItselfInWindowsTerms)
 
 namespace {
 
+// The dashboard checks and builds its cache on a thread of its own; the tiles are drawn
+// again from the new file when it ends.
+void WaitForTheBuild(const CExchDashView& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.IsBuilding() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(view.IsBuilding());
+}
+
+// The frame's connection to the database, and the settings it was made from.
+void Connect(FakeMainFrame& frame, const EmbeddedTestDatabase& database)
+{
+    frame.settings.m_strSqlServerName = QStringLiteral("(embedded)");
+    frame.settings.m_strDatabaseName = database.Name();
+    ASSERT_TRUE(frame.db.Open(database.ConnectionString(), 15, 30));
+}
+
 // A cache file that cannot be read is built anew from the database when the dashboard shows.
 TEST(DashViewCache, ADamagedCacheIsBuiltAnew)
 {
     EmbeddedTestDatabase database;
     FakeMainFrame frame;
-    ASSERT_TRUE(frame.db.Open(database.ConnectionString(), 15, 30));
+    Connect(frame, database);
     QDir().mkpath(QFileInfo(DashboardCacheFile(Q("EX1"))).path());
     QFile file(DashboardCacheFile(Q("EX1")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -382,6 +403,7 @@ TEST(DashViewCache, ADamagedCacheIsBuiltAnew)
     view.resize(1000, 600);
     SendMessage(&view, WM_INITIALUPDATE);
     EXPECT_EQ(SendMessage(&view, UWM_REFRESH_VIEW), 1);
+    WaitForTheBuild(view);
     EXPECT_TRUE(LoadDashboardCache(data, Q("EX1")));
     EXPECT_TRUE(view.Tile(0)->NoData()); // the database holds no scan
 }
@@ -397,7 +419,7 @@ TEST(DashViewCache, ACacheOlderThanTheLastScanIsBuiltAnew)
     EmbeddedTestDatabase database;
     FakeMainFrame frame;
     frame.currentServer = Q("EX1");
-    ASSERT_TRUE(frame.db.Open(database.ConnectionString(), 15, 30));
+    Connect(frame, database);
     ASSERT_TRUE(frame.db.ExecuteSQL(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO VALUES (?, 1, ?, ?)"),
                                     {QStringLiteral("2030-06-01 10:00:00"), Q("corp"), Q("EX1")}));
     struct Case { const char* cacheTime; bool rebuilt; };
@@ -413,6 +435,7 @@ TEST(DashViewCache, ACacheOlderThanTheLastScanIsBuiltAnew)
         view.resize(1000, 600);
         SendMessage(&view, WM_INITIALUPDATE);
         EXPECT_EQ(SendMessage(&view, UWM_REFRESH_VIEW), 1);
+        WaitForTheBuild(view);
         // The database's scan holds no rows: a rebuilt cache shows no data.
         EXPECT_EQ(view.Tile(0)->NoData(), c.rebuilt) << c.cacheTime;
     }
