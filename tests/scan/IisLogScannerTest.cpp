@@ -3,6 +3,7 @@
 
 #include "app/TessarinApp.h"
 #include "scan/IisLogScanner.h"
+#include "scan/ScanControls.h"
 #include "scan/ScanFlags.h"
 #include "app/ScanHost.h"
 #include "support/TestHome.h"
@@ -299,7 +300,8 @@ TEST_F(IisTest, IncrementalScansOfEveryRolloverStoreTheFullScansRowsOfTheirPerio
 TEST_F(IisTest, ALineOfAnotherLayoutIsRefusedWithItsNumberAndTheLayoutExpected)
 {
     CScanLogBox log;
-    scanner.m_pLogBox = &log;
+    CScanControlsSink sink{&log};
+    scanner.m_pSink = &sink;
     // The advanced-logging module of the newer servers separates its values by tabs.
     Log("u_ex090501.log", "#Software: IIS Advanced Logging Module\r\n#Version: 1.0\r\n"
                           "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
