@@ -120,8 +120,11 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     SmtpResult result = SendSmtpMessage(request, *message);
     bool accountInClear = result.accountInClear;
     // A second attempt: implicit TLS again on 465; in plain when SSL was not asked for and the
-    // first attempt could not encrypt the line.
-    if (!result.sent && (implicitTls || (m_nSsl == 0 && !result.secured))) {
+    // first attempt could not encrypt the line because the server offers no STARTTLS (or could
+    // not be reached). A server that offered STARTTLS and then failed it is not given the
+    // account and the mail in plain: that is what a box in the path that strips TLS would want.
+    const bool tlsOfferedAndFailed = !implicitTls && result.startTlsOffered && !result.secured;
+    if (!result.sent && (implicitTls || (m_nSsl == 0 && !result.secured && !tlsOfferedAndFailed))) {
         if (!implicitTls)
             request.security = SmtpSecurity::Plain;
         message->seek(0);
@@ -136,6 +139,9 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
                               .arg(m_nPort);
     if (!result.sent) {
         m_strErrorText = result.diagnostic;
+        if (tlsOfferedAndFailed && m_nSsl == 0)
+            m_strErrorText += QStringLiteral(" The server offers STARTTLS but the encrypted connection could not be made, so "
+                                             "neither the account nor the mail was sent without encryption.");
         return 0;
     }
     message.reset();
