@@ -1,5 +1,6 @@
 #include "export/CsvFile.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "platform/win/Utf16Text.h"
 
 #include <QRegularExpression>
@@ -80,7 +81,7 @@ int CMakeCsvFile::Close()
 {
     if (!m_file)
         return 0;
-    const bool ok = !m_bFailed && m_file->commit();
+    const bool ok = !m_bFailed && CommitWhole(*m_file);
     m_file.reset();
     if (!ok) {
         m_strError = QStringLiteral("Unable to close this file");

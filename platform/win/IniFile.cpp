@@ -1,5 +1,6 @@
 #include "platform/win/IniFile.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "platform/win/Utf16Text.h"
 
 #include "platform/ui/MessageBox.h"
@@ -265,7 +266,7 @@ bool CIniFile::WriteIni()
     }
     if (m_bPrivate)
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!out.commit()) {
+    if (!CommitWhole(out)) {
         m_strError = out.errorString();
         return false;
     }

@@ -91,13 +91,24 @@ bool EnsureFolder(const QString& folder, bool privateMode)
     return !privateMode || MakePrivate(folder);
 }
 
+bool CommitWhole(QSaveFile& file)
+{
+    if (file.flush())
+        return file.commit();
+    const int err = errno;
+    file.cancelWriting();
+    file.commit(); // discards the temporary file
+    errno = err;
+    return false;
+}
+
 bool WritePrivateFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return file.write(bytes) == bytes.size() && CommitWhole(file);
 }
 
 QString GetUserRuntimeFolder()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSaveFile;
+
 // The folder of the running program with a trailing separator. The environment variable
 // TESSARIN_HOME, when set and not empty, names the folder instead (tests use a private one).
 QString GetModuleFolder();
@@ -33,6 +35,12 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name);
 
 // Creates the folder and its parents; false when it cannot be created.
 bool EnsureFolder(const QString& folder, bool privateMode = false);
+
+// Ends a QSaveFile: the bytes its buffer still holds are written first and checked, as
+// commit() alone lets a failure of that last write pass (a full disk would leave an empty or
+// short file under the final name and report success). False, with the final name left as it
+// was, when any write failed; errno then says why.
+bool CommitWhole(QSaveFile& file);
 
 // Writes the whole file for its owner alone (mode 0600) through a temporary file and a rename,
 // so that a failure leaves the old file as it was; false when it could not be written.

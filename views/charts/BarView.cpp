@@ -314,6 +314,5 @@ int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool 
 {
     if (m_pChart == nullptr || !m_bHasChart)
         return 0;
-    m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page));
-    return 1;
+    return m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page)) ? 1 : -1;
 }

@@ -2,6 +2,7 @@
 
 #include "export/JpegWriter.h"
 #include "platform/win/Dib.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QChart>
 #include <QChartView>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QSaveFile>
 
 namespace {
 
@@ -225,8 +227,12 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
 bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size) const
 {
     const QImage image = Render(size);
-    if (!jpeg)
-        return image.save(path, "BMP");
+    if (!jpeg) {
+        // Through a file of our own, so that a write that fails at its end (a full disk) is
+        // seen and leaves no short picture behind.
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && CommitWhole(file);
+    }
     const QByteArray dib = PackedDibOfImage(image);
     QString error;
     return WriteBitmapAsJpeg(&dib, 100, path, &error) == kJpegWritten;
