@@ -4,6 +4,7 @@
 
 #include "app/TessarinApp.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "scheduling/TaskConventions.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ void CMorvikTessarinApp::WriteScheduleLogLine(const QString& message, int append
     } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return;
     }
+    KeepOwnerOnly(path);
     file.write(message.toUtf8() + "\r\n");
     file.flush();
 }

@@ -236,7 +236,6 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
                 section = ini.AddSection(QStringLiteral("Default"));
             section->SetKeyValue(QStringLiteral("Name"), m_strExchangeServer);
         }
-        ini.SetPrivate();
         if (!ini.WriteIni())
             ShowProductMessage(ini.GetLastError(), MB_ICONERROR);
     }

@@ -12,7 +12,10 @@
 #include "support/SmtpSink.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -235,5 +238,43 @@ TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
             << Joined(log).toStdString();
         EXPECT_TRUE(arrived.isEmpty());
         EXPECT_FALSE(QFile::exists(run.TempFolder() + Q(c.name) + Q(".pdf")));
+    }
+}
+
+// What a run leaves in the program folder (the registry file with the mail settings' trust,
+// the mail settings, the schedule, the database and its journal, the log) is its user's alone,
+// whatever the umask the run was started with. Only the two files this test writes itself
+// are left out.
+TEST(ScheduledReportRun, TheProgramFolderIsOwnerOnlyWhateverTheUmask)
+{
+    TSN_NEED_SMTP_SINK();
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        {
+            ReportScheduleRun run;
+            run.WriteSchedule(Q("Weekly"), {{"Report Id", "6"}, {"Report Name", "Delivery"}});
+            EXPECT_EQ(run.Run(Q("Weekly")), 0) << Joined(run.Log(Q("Weekly"))).toStdString();
+            ::umask(old);
+            const QString folder = QDir::cleanPath(run.home().Path());
+            QStringList seen;
+            QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(folder.size() + 1);
+                if (name == Q("add.bin") || name == Q("EX1.bin"))
+                    continue;
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << name.toStdString();
+                const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+                EXPECT_EQ(st.st_mode & 07777, want) << name.toStdString() << " is " << std::oct << (st.st_mode & 07777);
+                seen << name;
+            }
+            for (const char* expected : {"Registry.ini", "Settings/MailSettings.ini", "RepScheduleDir/Weekly.ini",
+                                         "ScheduleLogs/Weekly.log", "ScheduleLogs", "Databases"})
+                EXPECT_TRUE(seen.contains(Q(expected))) << expected << "\n" << Joined(seen).toStdString();
+        }
+        ::umask(old);
     }
 }
