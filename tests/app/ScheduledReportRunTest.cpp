@@ -8,11 +8,13 @@
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
+#include "support/FolderFaults.h"
 #include "support/ProgramRun.h"
 #include "support/SmtpSink.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -239,6 +241,25 @@ TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
         EXPECT_TRUE(arrived.isEmpty());
         EXPECT_FALSE(QFile::exists(run.TempFolder() + Q(c.name) + Q(".pdf")));
     }
+}
+
+// A chart report whose pictures or page cannot be written (the temporary folder is full) is
+// not mailed: the run ends with 1 and its log names the folder and the reason.
+TEST(ScheduledReportRun, AChartReportThatCannotBeWrittenIsNotMailed)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.WriteSchedule(Q("Weekly"), {{"Report Id", "6"}, {"Report Name", "Delivery"}, {"Report Format", "Html"}});
+    const QString folder = QDir::cleanPath(run.TempFolder());
+    NearlyFullFolder full(QFileInfo(folder).path(), 64, 0);
+    if (!full.IsMade())
+        GTEST_SKIP() << "no file system can be mounted here";
+    EXPECT_EQ(run.Run(Q("Weekly")), 1);
+    const QStringList log = run.Log(Q("Weekly"));
+    EXPECT_TRUE(Joined(log).contains(Q(" could not be written to the folder %1: No space left on device.").arg(folder)))
+        << Joined(log).toStdString();
+    EXPECT_EQ(log.value(log.size() - 1), Q("The report \"Delivery\" was not built: nothing was mailed.")) << Joined(log).toStdString();
+    EXPECT_TRUE(smtptest::MessagesTo(run.recipient).isEmpty());
 }
 
 // What a run leaves in the program folder (the registry file with the mail settings' trust,
