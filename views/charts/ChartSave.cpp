@@ -127,9 +127,11 @@ int ChartPictureFailed(IMainFrame* frame, bool scheduled, const ChartSaveTarget&
                        int index, int err)
 {
     RemoveChartPictures(target, numbers);
-    if (!scheduled)
+    if (!scheduled) {
         ShowChartSaveOutcome(0, target, err);
-    else if (frame != nullptr)
+        return 1;
+    }
+    if (frame != nullptr)
         frame->WriteScheduleLog(
             FileWriteFailureText(QStringLiteral("The chart picture"), target.PicturePath(numbers.value(index)), SystemErrorReason(err)), 1);
     return 0;
