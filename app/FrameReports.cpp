@@ -9,6 +9,7 @@
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/ReportGrid.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/ErrorText.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
@@ -192,7 +193,14 @@ LRESULT CMainFrame::SaveScheduledReport(CGridCtrl* grid, int reportId)
         reportName = schedule;
     const int format = FormatOfWord(formatWord);
     const ExportOptions options;
-    if (grid != nullptr)
-        ExportBuiltinGrid(&options, ScheduledReportFile(reportName, format), format, *grid, reportId, ExportContextNow());
+    const QString file = ScheduledReportFile(reportName, format);
+    errno = 0; // the reason logged is the export's own
+    if (grid != nullptr && !ExportBuiltinGrid(&options, file, format, *grid, reportId, ExportContextNow())) {
+        // What a failed writer left is no report: it is not mailed, and the log says why.
+        const QString reason = SystemErrorReason(errno);
+        QFile::remove(file);
+        WriteScheduleLog(FileWriteFailureText(QStringLiteral("The report"), file, reason), 1);
+        return 0;
+    }
     return 1;
 }

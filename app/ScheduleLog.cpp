@@ -4,6 +4,7 @@
 
 #include "app/TessarinApp.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "scheduling/TaskConventions.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ void CMorvikTessarinApp::WriteScheduleLogLine(const QString& message, int append
         SayLogNotWritable(path, file.errorString());
         return;
     }
+    KeepOwnerOnly(path);
     file.write(message.toUtf8() + "\r\n");
     file.flush();
 }

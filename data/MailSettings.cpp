@@ -57,7 +57,6 @@ bool WriteMailSettingsFile(const QString& path, const MailSettings& s, QString* 
             *error = ini.GetLastError();
         return false;
     }
-    ini.SetPrivate();
     ini.RemoveAllSections();
     CIniFile::CIniSection* section = ini.AddSection(kSection);
     const std::pair<const char*, QString> keys[] = {

@@ -18,6 +18,7 @@
 
 #include "export/PdfFonts.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,7 +193,7 @@ public:
             if (status != HPDF_OK)
                 return false;
         }
-        return file.commit();
+        return CommitWhole(file);
     }
 
 private:

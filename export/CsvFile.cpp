@@ -1,6 +1,9 @@
 #include "export/CsvFile.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "platform/win/Utf16Text.h"
+
+#include <QRegularExpression>
 
 CMakeCsvFile::CMakeCsvFile() = default;
 CMakeCsvFile::~CMakeCsvFile() = default; // an unclosed file is discarded
@@ -78,7 +81,7 @@ int CMakeCsvFile::Close()
 {
     if (!m_file)
         return 0;
-    const bool ok = !m_bFailed && m_file->commit();
+    const bool ok = !m_bFailed && CommitWhole(*m_file);
     m_file.reset();
     if (!ok) {
         m_strError = QStringLiteral("Unable to close this file");
@@ -87,14 +90,33 @@ int CMakeCsvFile::Close()
     return 4096;
 }
 
-QString CsvField(const QString& text)
+bool IsPlainNumberText(const QString& text)
 {
-    for (const QChar c : text) {
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[-+]?([0-9]+|[0-9]{1,3}(,[0-9]{3})+)(\\.[0-9]+)?")));
+    return number.match(text).hasMatch();
+}
+
+QString InertCsvText(const QString& text, bool isNumber)
+{
+    // A lone "-" is the reports' "none" (no limit, no value), and no formula.
+    if (text.isEmpty() || isNumber || text == QLatin1String("-"))
+        return text;
+    const QChar first = text.front();
+    const bool formulaStart = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+                              first == u'\r';
+    return formulaStart ? u'\'' + text : text;
+}
+
+QString CsvField(const QString& text, bool isNumber)
+{
+    const QString inert = InertCsvText(text, isNumber);
+    for (const QChar c : inert) {
         if (c == u'\t' || c == u',' || c == u'\r' || c == u'\n' || c == u'"') {
-            QString quoted = text;
+            QString quoted = inert;
             quoted.replace(u'"', QStringLiteral("\"\""));
             return u'"' + quoted + u'"';
         }
     }
-    return text;
+    return inert;
 }

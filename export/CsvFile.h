@@ -47,8 +47,17 @@ private:
     QString m_strPath;
 };
 
-// A cell's text as one field of a line: a text holding a TAB, comma, CR, LF or double quote
-// is put between double quotes with its own quotes doubled, so that it can shift neither
-// cells nor lines in a reader that splits at TABs or at commas; any other text is written as
-// it is.
-QString CsvField(const QString& text);
+// A cell's text as one field of a line. A text that a spreadsheet would take for a formula
+// (it starts with "=", "+", "-", "@", TAB or CR; sender addresses, subjects and domains come
+// from logs) gets a leading apostrophe, so that it is read as the text it is; a number, and
+// the lone "-" that reports show for none, keep their form. Then a text holding a TAB, comma, CR, LF or double quote is put between double
+// quotes with its own quotes doubled, so that it can shift neither cells nor lines in a reader
+// that splits at TABs or at commas; any other text is written as it is.
+QString CsvField(const QString& text, bool isNumber = false);
+
+// A text that cannot run as a formula: `text` with the apostrophe above where it needs one.
+QString InertCsvText(const QString& text, bool isNumber = false);
+
+// A plain decimal number as a grid shows one: an optional sign, digits (in groups of three
+// after the first where commas separate them), an optional fraction.
+bool IsPlainNumberText(const QString& text);

@@ -19,9 +19,9 @@ void WriteSplitLines(CMakeCsvFile& csv, const QString& text)
 {
     if (text.indexOf(u',') > 0) {
         for (const QString& piece : text.split(u','))
-            csv.WriteLine(piece + u'\n');
+            csv.WriteLine(InertCsvText(piece) + u'\n');
     } else {
-        csv.WriteLine(text + u'\n');
+        csv.WriteLine(InertCsvText(text) + u'\n');
     }
 }
 
@@ -104,7 +104,7 @@ int WriteAnalysisGridCsv(const ExportOptions& options, const QString& path, cons
             std::optional<QString> text = ValueText(value);
             if (!text)
                 continue;
-            cells << CsvField(*text);
+            cells << CsvField(*text, KindOfValue(value) != ValueKind::Text);
         }
         ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
     }
@@ -130,8 +130,11 @@ int WriteBuiltinGridCsv(const ExportOptions& options, const QString& path, const
     for (int r = 0; r < grid.GetRowCount() && ok; ++r) {
         cells.clear();
         for (int c = 0; c < columns; ++c) {
-            if (const CGridCellBase* cell = grid.PeekCell(r, c))
-                cells << CsvField(cell->GetText().remove(QStringLiteral("\r\n")));
+            if (const CGridCellBase* cell = grid.PeekCell(r, c)) {
+                // The built-in grids hold texts only: a number is known by its form.
+                const QString text = cell->GetText().remove(QStringLiteral("\r\n"));
+                cells << CsvField(text, IsPlainNumberText(text));
+            }
         }
         ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
     }

@@ -1,5 +1,7 @@
 #include "export/HtmlPage.h"
 
+#include "platform/win/ModuleFolder.h"
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -279,7 +281,7 @@ bool CCreateHtmlPage::Close()
 {
     if (!m_file)
         return false;
-    const bool ok = !m_bFailed && m_file->commit();
+    const bool ok = !m_bFailed && CommitWhole(*m_file);
     m_file.reset();
     if (!ok && m_strError.isEmpty())
         m_strError = QStringLiteral("Unable to write the page.");

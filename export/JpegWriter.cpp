@@ -1,6 +1,7 @@
 #include "export/JpegWriter.h"
 
 #include "platform/win/Dib.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QSaveFile>
 
@@ -182,7 +183,7 @@ int WriteBitmapAsJpeg(const QByteArray* dib, int quality, QString path, QString*
     std::free(out);
     if (!errorText->isEmpty())
         return kJpegConversionFailed;
-    if (!file.commit()) {
+    if (!CommitWhole(file)) {
         *errorText = QStringLiteral("Cannot write ") + path;
         return kJpegConversionFailed;
     }

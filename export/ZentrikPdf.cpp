@@ -5,6 +5,7 @@
 #include "export/PdfFonts.h"
 #include "export/TrueTypeFont.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QFile>
 #include <QHash>
@@ -374,7 +375,7 @@ bool CZentrikPdfParser::Close()
     WriteXref();
     m_strRootRef = "1";
     WriteTrailer();
-    const bool ok = !m_bFailed && m_file->commit();
+    const bool ok = !m_bFailed && CommitWhole(*m_file);
     m_file.reset();
     return ok;
 }

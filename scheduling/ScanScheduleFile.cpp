@@ -32,7 +32,6 @@ bool WriteScanScheduleFile(const QString& path, const ScanScheduleState& s, QStr
     }
     // Every key is written afresh: nothing of a replaced schedule may survive into this one.
     ini.RemoveAllSections();
-    ini.SetPrivate();
 
     const bool incremental = s.m_nScanType == 2;
     const bool sqlLogin = s.m_bSqlAuthentication != FALSE;

@@ -210,7 +210,7 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         written = out.write(bytes) == bytes.size();
         err = errno;
-        written = written && out.commit();
+        written = written && CommitWhole(out);
         if (!written && err == 0)
             err = errno;
     }
@@ -236,7 +236,6 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
                 section = ini.AddSection(QStringLiteral("Default"));
             section->SetKeyValue(QStringLiteral("Name"), m_strExchangeServer);
         }
-        ini.SetPrivate();
         if (!ini.WriteIni())
             ShowProductMessage(ini.GetLastError(), MB_ICONERROR);
     }

@@ -3,12 +3,13 @@
 #include "platform/mail/MimeWriter.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/mapi/MailTransport.h"
+#include "platform/win/ErrorText.h"
 #include "platform/win/Registry.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@
 namespace {
 
 // The copy of the message: created for this user alone, never through a link someone else
-// placed under that name. Null when it cannot be made (the send goes on from memory).
+// placed under that name. Null when it cannot be made, with errno saying why.
 std::unique_ptr<QFile> CreateMessageCopy(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -89,16 +90,23 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     mail.attachments = GetAttachments();
     mail.date = QDateTime::currentDateTime();
 
-    // The copy on disk is also what is uploaded; without it the message is built in memory.
+    // The copy on disk is also what is uploaded. One that could not be written whole (a full
+    // disk, a size limit) ends here: a short copy would be announced at its full size and
+    // leave the server waiting for the rest.
     const QString emlPath = basePath + QStringLiteral(".eml");
-    std::unique_ptr<QIODevice> message = CreateMessageCopy(emlPath);
-    if (!message || !WriteMimeMessage(*message, mail)) {
-        message = std::make_unique<QBuffer>();
-        message->open(QIODevice::ReadWrite);
-        WriteMimeMessage(*message, mail);
+    errno = 0;
+    std::unique_ptr<QFile> message = CreateMessageCopy(emlPath);
+    if (!message || !WriteMimeMessage(*message, mail) || !message->flush()) {
+        const int err = errno;
+        const QString reason = message && err == 0 ? message->errorString() : SystemErrorReason(err);
+        if (message) {
+            message.reset();
+            QFile::remove(emlPath);
+        }
+        m_strErrorText = FileWriteFailureText(QStringLiteral("The copy of the mail"), emlPath, reason) +
+                         QStringLiteral(" Nothing was sent.");
+        return 0;
     }
-    if (auto* file = qobject_cast<QFile*>(message.get()))
-        file->flush();
 
     SmtpRequest request;
     request.host = host;
@@ -120,8 +128,11 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
     SmtpResult result = SendSmtpMessage(request, *message);
     bool accountInClear = result.accountInClear;
     // A second attempt: implicit TLS again on 465; in plain when SSL was not asked for and the
-    // first attempt could not encrypt the line.
-    if (!result.sent && (implicitTls || (m_nSsl == 0 && !result.secured))) {
+    // first attempt could not encrypt the line because the server offers no STARTTLS (or could
+    // not be reached). A server that offered STARTTLS and then failed it is not given the
+    // account and the mail in plain: that is what a box in the path that strips TLS would want.
+    const bool tlsOfferedAndFailed = !implicitTls && result.startTlsOffered && !result.secured;
+    if (!result.sent && (implicitTls || (m_nSsl == 0 && !result.secured && !tlsOfferedAndFailed))) {
         if (!implicitTls)
             request.security = SmtpSecurity::Plain;
         message->seek(0);
@@ -136,6 +147,9 @@ int CMorvikSendEmail::SendMail(const QString& basePath)
                               .arg(m_nPort);
     if (!result.sent) {
         m_strErrorText = result.diagnostic;
+        if (tlsOfferedAndFailed && m_nSsl == 0)
+            m_strErrorText += QStringLiteral(" The server offers STARTTLS but the encrypted connection could not be made, so "
+                                             "neither the account nor the mail was sent without encryption.");
         return 0;
     }
     message.reset();

@@ -6,11 +6,13 @@
 // Connection security, by the SSL flag and the port:
 //   SSL 0, any port:   STARTTLS, encrypting without checking the server's certificate (the
 //                      user asked for no secured connection, and the second attempt is plain);
-//                      when the line could not be encrypted (no STARTTLS, a failed handshake,
-//                      no connection) a second attempt in plain, with the account where one is
-//                      given, and the notice text then says that it went without encryption.
-//                      A refusal on an encrypted line is final: a plain retry would only hand
-//                      the account over in the clear.
+//                      when the line could not be encrypted because the server offers no
+//                      STARTTLS (or none answered) a second attempt in plain, with the account
+//                      where one is given, and the notice text then says that it went without
+//                      encryption. A server that offered STARTTLS and then failed it (refused
+//                      it, broke the handshake) gets nothing in plain, and neither does one
+//                      that refused on an encrypted line: a plain retry would only hand the
+//                      account and the mail over in the clear.
 //   SSL 1, port 465:   implicit TLS, twice at most
 //   SSL 1, other port: STARTTLS required, one attempt: nothing that was to be secured goes
 //                      in plain

@@ -21,6 +21,7 @@ struct Conversation
     enum class Stage { Clear, StartTlsAsked, StartTlsAccepted, Secured };
     Stage stage = Stage::Clear;
     bool authInClear = false;
+    bool startTlsOffered = false;
     bool quitting = false;
     QString lastReply; // the last before QUIT, whose goodbye says nothing about the mail
 
@@ -46,6 +47,10 @@ private:
         if (quitting || line.size() < 3 || !line.at(0).isDigit() || !line.at(1).isDigit() || !line.at(2).isDigit())
             return;
         lastReply = line;
+        // An EHLO answer's keyword lines: "250-STARTTLS", or "250 STARTTLS" as the last.
+        if (stage == Stage::Clear && line.startsWith(QLatin1String("250")) && line.size() > 4 &&
+            line.mid(4).section(QLatin1Char(' '), 0, 0).compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
+            startTlsOffered = true;
         if (stage == Stage::StartTlsAsked)
             stage = line.startsWith(QLatin1String("220")) ? Stage::StartTlsAccepted : Stage::Clear;
     }
@@ -176,6 +181,7 @@ SmtpResult SendSmtpMessage(const SmtpRequest& request, QIODevice& message)
     // Implicit TLS counts as secured only once its handshake got as far as the greeting.
     result.secured = conversation.stage == Conversation::Stage::Secured && (!implicit || !conversation.lastReply.isEmpty());
     result.accountInClear = conversation.authInClear;
+    result.startTlsOffered = conversation.startTlsOffered;
     if (!result.sent)
         result.diagnostic = FailureLine(request, code, error, conversation.lastReply);
     return result;

@@ -34,6 +34,7 @@ struct SmtpResult
     bool sent = false;
     bool secured = false;        // the line was encrypted before the conversation ended
     bool accountInClear = false; // the AUTH exchange went over an unencrypted line
+    bool startTlsOffered = false; // the server's EHLO answer named STARTTLS before the line was encrypted
     // Why it failed, one line: the server's refusal where it answered with one, else the
     // connection's fault. Never holds a secret.
     QString diagnostic;

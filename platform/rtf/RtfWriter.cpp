@@ -1,6 +1,7 @@
 #include "platform/rtf/RtfWriter.h"
 
 #include "platform/win/CodePage.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QStringList>
 
@@ -255,7 +256,7 @@ bool CRTFWriter::Close()
     m_bClosed = true;
     const bool written = Write("\n\\par}");
     if (written && !m_bFailed)
-        m_bCloseResult = m_file->commit();
+        m_bCloseResult = CommitWhole(*m_file);
     else
         m_file->cancelWriting();
     m_file.reset();

@@ -81,6 +81,7 @@ void CreateDatabaseFile(const QString& name)
     const QString folder = EmbeddedDatabaseFolder();
     if (!EnsureFolder(folder))
         throw SqlError(QStringLiteral("The folder %1 could not be created.").arg(folder), QStringLiteral("HY000"), 5123);
+    KeepOwnerOnly(folder);
     const QString path = folder + name + QLatin1String(kFileSuffix);
     // The file holds every sender, recipient, subject and web-mail access: it is the
     // owner's alone, and so are the journal files that SQLite makes with its mode.

@@ -2,6 +2,7 @@
 
 #include "platform/tasks/Crontab.h"
 #include "platform/tasks/ProgramName.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -83,7 +84,7 @@ HRESULT EnsureLogonEntry(const QString& programFolder)
     if (!file.open(QIODevice::WriteOnly))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     file.write(text.toUtf8());
-    return file.commit() ? S_OK : HResultFromWin32(ERROR_ACCESS_DENIED);
+    return CommitWhole(file) ? S_OK : HResultFromWin32(ERROR_ACCESS_DENIED);
 }
 
 HRESULT RemoveLogonEntry(const QString& programFolder)

@@ -3,6 +3,7 @@
 #include "platform/tasks/PowerSupply.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/tasks/WorkItemStore.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,8 +57,10 @@ QDateTime ReadLastTick(const QString& path)
 void WriteLastTick(const QString& path, const QDateTime& now)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        KeepOwnerOnly(path);
         f.write(now.toUTC().toString(Qt::ISODate).toLatin1());
+    }
 }
 
 // The power the previous tick saw ("battery" or "mains"), and this tick's for the next.
@@ -67,8 +70,10 @@ bool SwitchedToBatteries(const QString& path, bool onBatteries)
     const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
     f.close();
     const QByteArray now = onBatteries ? "battery" : "mains";
-    if (before != now && f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (before != now && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        KeepOwnerOnly(path);
         f.write(now);
+    }
     return onBatteries && before == "mains";
 }
 

@@ -1,5 +1,7 @@
 #include "platform/win/ErrorText.h"
 
+#include <QFileInfo>
+
 namespace {
 
 struct AdsName { HRESULT code; const char* name; };
@@ -67,4 +69,15 @@ QString AdsErrorText(HRESULT code, const QString& context)
     if (ADsGetLastError(&extended, &extendedText, &provider) == S_OK && extended != 13 && !extendedText.isEmpty())
         text += QStringLiteral("  -- Extended Error --- ") + provider + QStringLiteral(" : ") + extendedText;
     return text + context;
+}
+
+QString FileWriteFailureText(const QString& what, const QString& filePath, const QString& reason)
+{
+    return QStringLiteral("%1 could not be written to the folder %2: %3.")
+        .arg(what, QFileInfo(filePath).absolutePath(), reason.isEmpty() ? SystemErrorReason(0) : reason);
+}
+
+QString SystemErrorReason(int err)
+{
+    return err != 0 ? qt_error_string(err) : QStringLiteral("the write failed");
 }

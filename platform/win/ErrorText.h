@@ -26,3 +26,10 @@ QString& FormatSystemError(QString& out, DWORD code);
 QString& GetAdsErrorName(QString& out, HRESULT code);
 // The text ShowAdsError shows.
 QString AdsErrorText(HRESULT code, const QString& context);
+
+// "<what> could not be written to the folder <folder>: <reason>." for a file whose writing
+// failed (a full disk, a file-size limit, a folder that went away): the reason as the file
+// object or the system (SystemErrorReason) gives it.
+QString FileWriteFailureText(const QString& what, const QString& filePath, const QString& reason);
+// The system's text for an errno value; 0 stands for a fault the system did not name.
+QString SystemErrorReason(int err);

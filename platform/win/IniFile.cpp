@@ -1,5 +1,6 @@
 #include "platform/win/IniFile.h"
 
+#include "platform/win/ModuleFolder.h"
 #include "platform/win/Utf16Text.h"
 
 #include "platform/ui/MessageBox.h"
@@ -156,10 +157,10 @@ bool CIniFile::OpenIni(const QString& path)
     if (m_bReadOnly) {
         opened = file.open(QIODevice::ReadOnly);
     } else {
-        // A file that holds settings is created private; an existing one keeps its mode.
+        // A file that holds settings is its user's alone.
         opened = file.open(QIODevice::ReadWrite);
-        if (opened && !existed)
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (opened)
+            KeepOwnerOnly(m_strPath);
     }
     if (!opened) {
         m_strError = file.errorString();
@@ -263,12 +264,14 @@ bool CIniFile::WriteIni()
         out.cancelWriting();
         return false;
     }
-    if (m_bPrivate)
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!out.commit()) {
+    // Settings, schedules and the registry file (which may hold the key of the stored
+    // passwords) are their user's alone from the first byte, whatever the umask.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!CommitWhole(out)) {
         m_strError = out.errorString();
         return false;
     }
+    KeepOwnerOnly(m_strPath);
     return true;
 }
 

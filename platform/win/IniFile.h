@@ -70,8 +70,6 @@ public:
     bool IsOpen() const { return m_bOpen; }
     QString GetPath() const { return m_strPath; }
     QString GetLastError() const { return m_strError; }
-    // Files that hold passwords: written with mode 0600 whatever mode they had.
-    void SetPrivate(bool isPrivate = true) { m_bPrivate = isPrivate; }
 
     CIniSection* GetSection(const QString& name) const;
     void GetSectionList(QList<CIniSection*>& list) const;
@@ -93,7 +91,6 @@ private:
     QString m_strPath;
     int m_bReadOnly;
     bool m_bOpen = false;
-    bool m_bPrivate = false;
     QString m_strError;
     std::vector<std::unique_ptr<CIniSection>> m_sections;
 };

@@ -43,7 +43,30 @@ bool MakePrivate(const QString& folder)
     return true;
 }
 
+// One entry: 0700 for a folder, 0600 for anything else; a link is left as it is.
+bool SetOwnerOnlyMode(const QString& entry)
+{
+    const QByteArray path = QFile::encodeName(entry);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || st.st_uid != ::getuid())
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true;
+    const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : 0600;
+    return (st.st_mode & 07777) == mode || ::chmod(path.constData(), mode) == 0;
+}
+
 } // namespace
+
+bool KeepOwnerOnly(const QString& path)
+{
+    const QString entry = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    bool ok = SetOwnerOnlyMode(entry);
+    const QString base = QDir::cleanPath(GetModuleFolder()) + QLatin1Char('/');
+    for (QString folder = QFileInfo(entry).path(); folder.startsWith(base); folder = QFileInfo(folder).path())
+        ok = SetOwnerOnlyMode(folder) && ok;
+    return ok;
+}
 
 QString GetModuleFolder()
 {
@@ -92,13 +115,27 @@ bool EnsureFolder(const QString& folder, bool privateMode)
     return !privateMode || MakePrivate(folder);
 }
 
+bool CommitWhole(QSaveFile& file)
+{
+    if (file.flush())
+        return file.commit();
+    const int err = errno;
+    file.cancelWriting();
+    file.commit(); // discards the temporary file
+    errno = err;
+    return false;
+}
+
 bool WritePrivateFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(bytes) == bytes.size() && file.commit();
+    if (file.write(bytes) != bytes.size() || !CommitWhole(file))
+        return false;
+    KeepOwnerOnly(path); // and the folders on its way from the program folder
+    return true;
 }
 
 QString GetUserRuntimeFolder()

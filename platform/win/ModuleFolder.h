@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSaveFile;
+
 // The folder of the running program with a trailing separator. The environment variable
 // TESSARIN_HOME, when set and not empty, names the folder instead (tests use a private one).
 QString GetModuleFolder();
@@ -40,6 +42,19 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name);
 
 // Creates the folder and its parents; false when it cannot be created.
 bool EnsureFolder(const QString& folder, bool privateMode = false);
+
+// What the program keeps in its folder (settings, the registry file, schedules, logs, caches,
+// databases) is its user's alone, whatever the umask: the file or folder at `path` gets mode
+// 0600 (a folder 0700), and where it lies below the program folder so does every folder
+// between the two. Symbolic links are neither followed nor changed, nor is what belongs to
+// someone else. False when a mode could not be set.
+bool KeepOwnerOnly(const QString& path);
+
+// Ends a QSaveFile: the bytes its buffer still holds are written first and checked, as
+// commit() alone lets a failure of that last write pass (a full disk would leave an empty or
+// short file under the final name and report success). False, with the final name left as it
+// was, when any write failed; errno then says why.
+bool CommitWhole(QSaveFile& file);
 
 // Writes the whole file for its owner alone (mode 0600) through a temporary file and a rename,
 // so that a failure leaves the old file as it was; false when it could not be written.

@@ -8,6 +8,7 @@
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
+#include "support/FolderFaults.h"
 #include "support/ProgramRun.h"
 #include "support/SmtpSink.h"
 
@@ -15,7 +16,11 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -352,4 +357,61 @@ TEST(ScheduledReportRun, AnEmptyDurationKeepsTheFiltersDates)
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(csv.constData()), csv.size() / 2);
     EXPECT_TRUE(text.contains(Q("user1@corp.example"))) << text.toStdString();
     EXPECT_TRUE(text.contains(Q("5/12/2009"))) << text.toStdString();
+}
+
+// A chart report whose pictures or page cannot be written (the temporary folder is full) is
+// not mailed: the run ends with 1 and its log names the folder and the reason.
+TEST(ScheduledReportRun, AChartReportThatCannotBeWrittenIsNotMailed)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.WriteSchedule(Q("Weekly"), {{"Report Id", "6"}, {"Report Name", "Delivery"}, {"Report Format", "Html"}});
+    const QString folder = QDir::cleanPath(run.TempFolder());
+    NearlyFullFolder full(QFileInfo(folder).path(), 64, 0);
+    if (!full.IsMade())
+        GTEST_SKIP() << "no file system can be mounted here";
+    EXPECT_EQ(run.Run(Q("Weekly")), 1);
+    const QStringList log = run.Log(Q("Weekly"));
+    EXPECT_TRUE(Joined(log).contains(Q(" could not be written to the folder %1: No space left on device.").arg(folder)))
+        << Joined(log).toStdString();
+    EXPECT_EQ(log.value(log.size() - 1), Q("The report \"Delivery\" was not built: nothing was mailed.")) << Joined(log).toStdString();
+    EXPECT_TRUE(smtptest::MessagesTo(run.recipient).isEmpty());
+}
+
+// What a run leaves in the program folder (the registry file with the mail settings' trust,
+// the mail settings, the schedule, the database and its journal, the log) is its user's alone,
+// whatever the umask the run was started with. Only the two files this test writes itself
+// are left out.
+TEST(ScheduledReportRun, TheProgramFolderIsOwnerOnlyWhateverTheUmask)
+{
+    TSN_NEED_SMTP_SINK();
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        {
+            ReportScheduleRun run;
+            run.WriteSchedule(Q("Weekly"), {{"Report Id", "6"}, {"Report Name", "Delivery"}});
+            EXPECT_EQ(run.Run(Q("Weekly")), 0) << Joined(run.Log(Q("Weekly"))).toStdString();
+            ::umask(old);
+            const QString folder = QDir::cleanPath(run.home().Path());
+            QStringList seen;
+            QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(folder.size() + 1);
+                if (name == Q("add.bin") || name == Q("EX1.bin"))
+                    continue;
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << name.toStdString();
+                const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+                EXPECT_EQ(st.st_mode & 07777, want) << name.toStdString() << " is " << std::oct << (st.st_mode & 07777);
+                seen << name;
+            }
+            for (const char* expected : {"Registry.ini", "Settings/MailSettings.ini", "RepScheduleDir/Weekly.ini",
+                                         "ScheduleLogs/Weekly.log", "ScheduleLogs", "Databases"})
+                EXPECT_TRUE(seen.contains(Q(expected))) << expected << "\n" << Joined(seen).toStdString();
+        }
+        ::umask(old);
+    }
 }

@@ -8,6 +8,7 @@
 #include "data/MailSettings.h"
 #include "platform/win/ModuleFolder.h"
 #include "support/FakeDirectory.h"
+#include "support/FolderFaults.h"
 #include "support/SmtpSink.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Registry.h"
@@ -18,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -168,6 +171,92 @@ TEST(ScheduledReport, AnAccountSentWithoutEncryptionIsLogged)
     ASSERT_EQ(arrived.size(), 1);
     EXPECT_FALSE(arrived[0].tls);
     EXPECT_EQ(arrived[0].auth, smtptest::User());
+}
+
+// A server that offers STARTTLS and breaks the handshake gets neither the account nor the
+// mail in plain: the run fails and its log says why.
+TEST(ScheduledReport, AFailedStartTlsSendsNothingInPlain)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    WriteServerSettings(home);
+    const QString to = smtptest::UniqueAddress(Q("admin"));
+    WriteReportSchedule(home, Q("Stripped"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Stripped"},
+                                              {"Report Format", "Csv"}, {"Email Address", to}, {"Subject", "Stripped"}});
+    const MailSettings mail = smtptest::AccountAt(Q("brokentls"));
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), mail));
+
+    EXPECT_EQ(RunSchedule(Q("Stripped")), 1);
+    const QStringList log = LogLines(home, Q("Stripped"));
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], Q("Sending mail in process."));
+    EXPECT_TRUE(log.last().contains(Q("port %1").arg(mail.port))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(Q("offers STARTTLS but the encrypted connection could not be made"))) << log.last().toStdString();
+    EXPECT_FALSE(log.join(Q("\n")).contains(smtptest::Password()));
+    EXPECT_TRUE(smtptest::EventsFrom(mail.email, Q("mail")).isEmpty());
+    EXPECT_TRUE(smtptest::MessagesTo(to).isEmpty());
+    EXPECT_TRUE(QFile::exists(GetPrivateTempFolder() + Q("Stripped.csv")));
+    QFile::remove(GetPrivateTempFolder() + Q("Stripped.csv"));
+}
+
+// The system's temporary folder for one test: the private folder of the runs lies below it.
+class TempFolderAt
+{
+public:
+    explicit TempFolderAt(const QString& folder) : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", folder.toLocal8Bit()); }
+    ~TempFolderAt() { qputenv("TMPDIR", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+// A temporary folder that fills up: a write that fails ends the run at once, and the log says
+// where and why; nothing is mailed, least of all a short copy or an empty report. A 64 KiB file
+// system with a few KiB left where the test may mount one, else a file-size limit.
+TEST(ScheduledReport, AFullTemporaryFolderEndsTheRunWithTheFolderAndTheReason)
+{
+    TSN_NEED_SMTP_SINK();
+    TestHome home;
+    WriteServerSettings(home);
+    ASSERT_TRUE(WriteMailSettingsFile(MailSettingsPath(), smtptest::AccountAt(Q("plain"))));
+    // The report of the directory fixture takes 1250 bytes as CSV and its mail twice that; a
+    // file system counts whole pages of 4 KiB.
+    const struct
+    {
+        const char* format;
+        qint64 room;         // bytes left on the file system
+        qint64 limit;        // or the largest file
+        const char* failing; // what could not be written
+    } runs[] = {
+        {"Csv", 6 * 1024, 2 * 1024, "The copy of the mail"}, // the report fits, its mail does not
+        {"Pdf", 2 * 1024, 2 * 1024, "The report"},           // the report does not fit
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.format);
+        const QString to = smtptest::UniqueAddress(Q("admin"));
+        WriteReportSchedule(home, Q("Full"), {{"Server Name", "EX1"}, {"Report Id", "4"}, {"Report Name", "Full"},
+                                              {"Report Format", Q(run.format)}, {"Email Address", to}, {"Subject", "Full"}});
+        QTemporaryDir temp;
+        NearlyFullFolder full(temp.path(), 64, run.room);
+        std::optional<FileSizeLimit> limit;
+        if (!full.IsMade())
+            limit.emplace(run.limit);
+        const TempFolderAt at(temp.path());
+        const QString folder = GetPrivateTempFolder();
+
+        EXPECT_EQ(RunSchedule(Q("Full")), 1);
+        limit.reset();
+        const QStringList log = LogLines(home, Q("Full"));
+        const QString all = log.join(Q("\n"));
+        const QString reason = full.IsMade() ? Q("No space left on device") : Q("File too large");
+        EXPECT_TRUE(all.contains(Q("%1 could not be written to the folder %2: %3.").arg(Q(run.failing), QDir(folder).absolutePath(), reason)))
+            << all.toStdString();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_NE(log.last(), Q("Schedule report sent successfully."));
+        EXPECT_FALSE(all.contains(Q("too slow"))) << all.toStdString();
+        EXPECT_TRUE(smtptest::MessagesTo(to).isEmpty());
+        EXPECT_FALSE(QFile::exists(folder + Q("Full.eml")));
+    }
 }
 
 TEST(ScheduledReport, PeriodOfTheDuration)

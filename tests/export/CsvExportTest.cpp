@@ -138,6 +138,24 @@ TEST(CsvExport, UnwritablePathFailsWithoutFile)
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
 }
 
+namespace {
+
+// Cells read back as a spreadsheet reads a TAB-separated file: the last `count` rows.
+QJsonArray ReadBackRows(const QString& path, int count)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), delimiter='\\t'))\n"
+                                 "print(json.dumps(rows[-int(sys.argv[2]):]))"),
+                  path, QString::number(count)});
+    EXPECT_TRUE(reader.waitForFinished());
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+}
+
+} // namespace
+
 // Read back by a CSV reader (TAB-separated, quotes honoured), every cell is what the grid
 // held: commas, quotes and TABs included.
 TEST(CsvExport, CellsComeBackWholeInACsvReader)
@@ -150,19 +168,71 @@ TEST(CsvExport, CellsComeBackWholeInACsvReader)
         grid.rows.append({subjects[i], QVariant(i)});
     const QString path = dir.filePath(QStringLiteral("cells.csv"));
     ASSERT_EQ(WriteAnalysisGridCsv({}, path, grid, 1, FixtureContext()), 1);
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "rows = list(csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), delimiter='\\t'))\n"
-                                 "print(json.dumps(rows[-5:]))"),
-                  path});
-    ASSERT_TRUE(reader.waitForFinished());
-    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 5) << reader.readAllStandardError().toStdString();
+    const QJsonArray rows = ReadBackRows(path, 5);
+    ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("Subject, as sent"));
     for (int i = 0; i < subjects.size(); ++i) {
         EXPECT_EQ(rows[i + 1].toArray()[0].toString(), subjects[i]);
         EXPECT_EQ(rows[i + 1].toArray()[1].toString(), QString::number(i));
     }
+}
+
+// Domains and addresses come from the tracking logs: one that starts like a formula is
+// written as text, while the counts and sizes stay numbers, negative ones too.
+TEST(CsvExport, CellsFromLogsCannotRunAsFormulas)
+{
+    struct Case
+    {
+        const char* cell;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"=1+2*3", "'=1+2*3"},
+        {"+cmd|calc!a0", "'+cmd|calc!a0"},
+        {"-2+3+cmd|calc!a0", "'-2+3+cmd|calc!a0"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "'\r=1+1"},
+        {"=HYPERLINK(\"http://x.test\",\"a,b\")", "'=HYPERLINK(\"http://x.test\",\"a,b\")"},
+        {"-", "-"}, // the reports' "none"
+        {"--1", "'--1"},
+        {"-3", "-3"},
+        {"-1.5", "-1.5"},
+        {"+7", "+7"},
+        {"-1,234.50", "-1,234.50"},
+        {"-1,2345", "'-1,2345"},
+        {"-3\n", "'-3\n"},
+        {"corp.test", "corp.test"},
+        {"x@=1+2*3", "x@=1+2*3"},
+    };
+    QList<QStringList> rows{{QStringLiteral("Domain"), QStringLiteral("Messages")}};
+    for (const Case& c : cases)
+        rows.append({QString::fromUtf8(c.cell), QStringLiteral("-4")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domains.csv"));
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *MakeGrid(rows), 32, FixtureContext()), 1);
+    const QJsonArray back = ReadBackRows(path, std::size(cases));
+    ASSERT_EQ(back.size(), static_cast<qsizetype>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(back[i].toArray()[0].toString(), QString::fromUtf8(cases[i].written)) << cases[i].cell;
+        EXPECT_EQ(back[i].toArray()[1].toString(), QStringLiteral("-4"));
+    }
+
+    // Where the grid knows its values' types, a number is one whatever its sign, and a text
+    // is text whatever it looks like.
+    VariantTable grid({QStringLiteral("Sender"), QStringLiteral("Count"), QStringLiteral("Avg")});
+    grid.rows.append({QStringLiteral("-3"), QVariant(-3), QVariant(-1.5f)});
+    grid.rows.append({QStringLiteral("=1+2*3"), QVariant(0), QVariant(0.0f)});
+    const QString analysis = dir.filePath(QStringLiteral("senders.csv"));
+    ASSERT_EQ(WriteAnalysisGridCsv({}, analysis, grid, 1, FixtureContext()), 1);
+    const QJsonArray typed = ReadBackRows(analysis, 2);
+    ASSERT_EQ(typed.size(), 2);
+    EXPECT_EQ(typed[0].toArray(), (QJsonArray{QStringLiteral("'-3"), QStringLiteral("-3"), QStringLiteral("-1.50")}));
+    EXPECT_EQ(typed[1].toArray(), (QJsonArray{QStringLiteral("'=1+2*3"), QStringLiteral("0"), QStringLiteral("0.00")}));
+
+    // The user filter's names, each a line of its own, are cells too.
+    ExportContext ctx = FixtureContext();
+    ctx.header.m_strUsers = QStringLiteral("Ann,=1+2*3@corp.test");
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *MakeGrid(rows), 32, ctx), 1);
+    EXPECT_TRUE(DecodeUtf16Le(ReadAll(path).mid(2)).contains(QStringLiteral("\r\nAnn\n\r\n'=1+2*3@corp.test\n\r\n")));
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The SMTP sink of the tests (smtp/sink.py on aiosmtpd): free 127.0.0.1 ports for a server
 # without any security, one that wants a login in the clear, one with STARTTLS, a relay that
-# wants a login after STARTTLS and one with implicit TLS, a self-signed certificate made at
+# wants a login after STARTTLS, one with implicit TLS and one that offers STARTTLS and then
+# breaks the handshake, a self-signed certificate made at
 # start, and a spool folder where every message and connection is recorded.
 # start <state> prints TSN_SMTP_PLAIN, TSN_SMTP_PLAINAUTH, TSN_SMTP_STARTTLS, TSN_SMTP_RELAY,
-# TSN_SMTP_TLS (host:port each), TSN_SMTP_CACERT, TSN_SMTP_SPOOL, TSN_SMTP_USER and
+# TSN_SMTP_TLS, TSN_SMTP_BROKENTLS (host:port each), TSN_SMTP_CACERT, TSN_SMTP_SPOOL, TSN_SMTP_USER and
 # TSN_SMTP_PASSWORD.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -52,7 +53,7 @@ start() {
     -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
     -keyout "$state/key.pem" -out "$state/cert.pem" >/dev/null 2>&1
   chmod 600 "$state/key.pem"
-  local listeners=(plain plainauth starttls relay tls) ports=() port
+  local listeners=(plain plainauth starttls relay tls brokentls) ports=() port
   for _ in "${listeners[@]}"; do
     port="$(free_port)"
     while [[ " ${ports[*]} " == *" $port "* ]]; do port="$(free_port)"; done

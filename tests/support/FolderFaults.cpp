@@ -66,3 +66,38 @@ NearlyFullFolder::~NearlyFullFolder()
     if (m_made)
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
+
+NearlyFullFolder::NearlyFullFolder(const QString& folder, int kibibytes, qint64 freeBytes) : m_folder(folder)
+{
+    const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0700";
+    UsePrivateMounts();
+    m_made = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    if (!m_made)
+        return;
+    const QByteArray filler = QFile::encodeName(folder) + "/.filler";
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const QByteArray block(4096, 'x');
+    off_t written = 0;
+    for (ssize_t n = 0; fd >= 0 && (n = ::write(fd, block.constData(), block.size())) > 0;)
+        written += n;
+    m_made = fd >= 0 && ::ftruncate(fd, written > freeBytes ? written - freeBytes : 0) == 0;
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    ::getrlimit(RLIMIT_FSIZE, &m_limit);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &m_action);
+    rlimit limit = m_limit;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    ::sigaction(SIGXFSZ, &m_action, nullptr);
+}

@@ -29,7 +29,8 @@ inline bool SinkRuns() { return !qEnvironmentVariable("TSN_SMTP_STARTTLS").isEmp
     GTEST_SKIP() << "TSN_SMTP_STARTTLS is not set: run the tests with tests/servers/with-servers.sh"
 
 // The listeners: "plain" (no TLS, no AUTH), "plainauth" (no TLS, login required), "starttls",
-// "relay" (STARTTLS, login required after it), "tls" (implicit, login required). Every one
+// "relay" (STARTTLS, login required after it), "tls" (implicit, login required), "brokentls"
+// (STARTTLS and a login offered in the clear, the handshake broken after STARTTLS). Every one
 // shows the same self-signed certificate, CaFile().
 inline QString Host() { return QStringLiteral("127.0.0.1"); }
 inline int Port(const QString& listener)

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "platform/win/ErrorText.h"
 #include "reports/directory/DeliveryReports.h"
 #include "reports/directory/MailboxReports.h"
 #include "reports/usage/OwaReports.h"
@@ -770,8 +771,12 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
     const bool two = numbers.size() == 2;
     for (int i = 0; i < numbers.size(); ++i) {
         const CBarView* chart = (two && i == 0) ? m_pUpperChart : m_pLowerChart;
-        chart->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, id, scheduled, PagePictureSize(target, id, i),
-                              PagePictureDensity(target));
+        errno = 0;
+        if (chart->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, id, scheduled, PagePictureSize(target, id, i),
+                                  PagePictureDensity(target)) < 0) {
+            const int err = errno;
+            return ChartPictureFailed(MainFrameOf(this), scheduled, target, numbers, i, err);
+        }
     }
     if (id == 36 && scheduled) {
         Log(QStringLiteral("Write Bmp completed."));
@@ -782,11 +787,14 @@ LRESULT CBuiltInGraphTabGridView::OnSaveReportAs()
     const int written =
         ExportChartReport(&options, target.document, target.format, id, nullptr, IsSizeReport(id) ? m_pGrid : nullptr,
                           ChartExportContext(MainFrameOf(this), target.pictureFolder));
+    const int err = errno;
     if (scheduled) {
         if (id == 36 && written == 0)
             Log(QStringLiteral("Writing data into file failed."));
+        if (written == 0)
+            Log(FileWriteFailureText(QStringLiteral("The report"), target.document, SystemErrorReason(err)));
     } else {
-        ShowChartSaveOutcome(written, target, errno);
+        ShowChartSaveOutcome(written, target, err);
     }
     RemoveChartPictures(target, numbers);
     return 1;

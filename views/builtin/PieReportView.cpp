@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/WaitDlg.h"
+#include "platform/win/ErrorText.h"
 #include "reports/directory/TrafficGrowthSeries.h"
 #include "reports/usage/DomainTrafficReports.h"
 #include "reports/usage/StoreSizeReports.h"
@@ -441,16 +442,23 @@ LRESULT CBuiltInPieGraphTabView::OnSaveReportAs()
     const CChartPane* panes[4] = {m_pies[0], m_pies[1], m_pies[2], m_pies[3]};
     for (int i = 0; i < numbers.size(); ++i) {
         const CChartPane* pane = m_nReportId == 33 ? panes[i] : (i == 0 ? m_pUpperLineChart : m_pLowerLineChart);
-        pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled,
-                             PagePictureSize(target, m_nReportId, i, totals.rows.size()), PagePictureDensity(target));
+        errno = 0;
+        if (pane->SaveChartImage(target.PicturePath(numbers[i]), target.jpeg, scheduled,
+                                 PagePictureSize(target, m_nReportId, i, totals.rows.size()), PagePictureDensity(target)) < 0) {
+            const int err = errno;
+            return ChartPictureFailed(MainFrameOf(this), scheduled, target, numbers, i, err);
+        }
     }
     const ExportOptions options{scheduled ? 1 : 0, scheduled ? m_bExportHasData : 1};
     errno = 0; // the reason shown is the export's own, not one an earlier call left
     const int written = ExportChartReport(&options, target.document, target.format, m_nReportId,
                                           m_nReportId == 33 ? &totals : nullptr, nullptr,
                                           ChartExportContext(MainFrameOf(this), target.pictureFolder));
+    const int err = errno;
     if (!scheduled)
-        ShowChartSaveOutcome(written, target, errno);
+        ShowChartSaveOutcome(written, target, err);
+    else if (written == 0)
+        Log(FileWriteFailureText(QStringLiteral("The report"), target.document, SystemErrorReason(err)));
     RemoveChartPictures(target, numbers);
     return 1;
 }

@@ -329,6 +329,5 @@ int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool 
         return 0;
     const QSize pixels = PictureSize(jpeg, reportId, scheduled, page);
     const QSize layout = PictureLayout(jpeg, reportId, scheduled, page);
-    m_pChart->WritePicture(path, jpeg, layout, density * pixels.height() / layout.height());
-    return 1;
+    return m_pChart->WritePicture(path, jpeg, layout, density * pixels.height() / layout.height()) ? 1 : -1;
 }

@@ -35,7 +35,7 @@ public:
                          const QString& text1, const QString& text2 = {}, const QStringList* extra1 = nullptr,
                          const QStringList* extra2 = nullptr);
 
-    // The picture for an export; 0 without a chart. scheduled: the sizes of an unattended run.
+    // The picture for an export; 0 without a chart, -1 when it could not be written. scheduled: the sizes of an unattended run.
     // page: the size fit for the page of a Word or PDF document (PagePictureSize), taken in
     // place of the pane's own; empty for an HTML page. density: PagePictureDensity.
     int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page = {},

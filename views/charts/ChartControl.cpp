@@ -2,6 +2,7 @@
 
 #include "export/JpegWriter.h"
 #include "platform/win/Dib.h"
+#include "platform/win/ModuleFolder.h"
 
 #include <QChart>
 #include <QChartView>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QSaveFile>
 
 namespace {
 
@@ -258,8 +260,12 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
 bool CChartControl::WritePicture(const QString& path, bool jpeg, QSize size, double density) const
 {
     const QImage image = Render(size, density);
-    if (!jpeg)
-        return image.save(path, "BMP");
+    if (!jpeg) {
+        // Through a file of our own, so that a write that fails at its end (a full disk) is
+        // seen and leaves no short picture behind.
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && CommitWhole(file);
+    }
     const QByteArray dib = PackedDibOfImage(image);
     QString error;
     return WriteBitmapAsJpeg(&dib, 100, path, &error) == kJpegWritten;

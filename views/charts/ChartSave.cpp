@@ -7,6 +7,7 @@
 #include "export/ExportWriters.h"
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/ErrorText.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 
@@ -125,6 +126,20 @@ void ShowChartSaveOutcome(int written, const ChartSaveTarget& target, int err)
         ShowProductMessage(QStringLiteral("Report saved successfully."), MB_ICONINFORMATION);
     else
         ShowFileError(target.folderError != 0 ? target.folderError : err, QStringLiteral("Report was not be saved."));
+}
+
+int ChartPictureFailed(IMainFrame* frame, bool scheduled, const ChartSaveTarget& target, const QStringList& numbers,
+                       int index, int err)
+{
+    RemoveChartPictures(target, numbers);
+    if (!scheduled) {
+        ShowChartSaveOutcome(0, target, err);
+        return 1;
+    }
+    if (frame != nullptr)
+        frame->WriteScheduleLog(
+            FileWriteFailureText(QStringLiteral("The chart picture"), target.PicturePath(numbers.value(index)), SystemErrorReason(err)), 1);
+    return 0;
 }
 
 void RemoveChartPictures(const ChartSaveTarget& target, const QStringList& numbers)

@@ -67,6 +67,13 @@ ExportContext ChartExportContext(IMainFrame* frame, const QString& pictureFolder
 // could not be made, else the system's error number of the export (err, read straight after it).
 void ShowChartSaveOutcome(int written, const ChartSaveTarget& target, int err);
 
+// A chart picture that could not be written (a full disk) ends the save: the pictures of a
+// Word or PDF save go, a scheduled run logs the folder and the reason (err, read straight after
+// the write) through the frame and the handler's result is 0, an interactive save tells the
+// user and the result is 1, as after any save that was tried.
+int ChartPictureFailed(IMainFrame* frame, bool scheduled, const ChartSaveTarget& target, const QStringList& numbers,
+                       int index, int err);
+
 // Removes the pictures of a Word or PDF save.
 void RemoveChartPictures(const ChartSaveTarget& target, const QStringList& numbers);
 

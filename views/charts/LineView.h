@@ -20,7 +20,7 @@ public:
     void SetChartId(int id) { m_nChartId = id; }
     // The picture for an export (800 x 300 in a scheduled run, else page, the size fit for the
     // page of a Word or PDF document, or for an HTML page the pane's size); 0 without a chart
-    // control. density: PagePictureDensity.
+    // control, -1 when it could not be written. density: PagePictureDensity.
     int SaveChartImage(const QString& path, bool jpeg, bool scheduled, QSize page = {}, double density = 1.0) const;
 
 protected:

@@ -55,6 +55,7 @@ TEST(SendEmail, ConnectionTable)
         {"SSL 1, STARTTLS, the CA file of the mail settings: verified, logged in", QStringLiteral("relay"), 1, true, Ca::Settings, 1, true, false, nullptr},
         {"SSL 1, STARTTLS, self-signed and no CA file: refused, nothing sent", QStringLiteral("relay"), 1, true, Ca::None, 0, false, false, "certificate"},
         {"SSL 1 elsewhere without STARTTLS: nothing goes in plain", QStringLiteral("plainauth"), 1, true, Ca::Registry, 0, false, false, "STARTTLS"},
+        {"SSL 0, STARTTLS offered and its handshake broken: neither login nor mail in plain", QStringLiteral("brokentls"), 0, true, Ca::None, 0, false, false, "neither the account nor the mail was sent without encryption"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

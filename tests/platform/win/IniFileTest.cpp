@@ -1,4 +1,5 @@
 #include "platform/win/IniFile.h"
+#include "platform/win/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/Utf16Text.h"
 #include "support/FolderFaults.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,4 +157,51 @@ TEST(IniFile, AFolderThatCannotBeWrittenIsNamedOnce)
     CIniFile lost(home.Path() + QStringLiteral("Gone/x.ini"), 0);
     EXPECT_EQ(shown.value(1), QStringLiteral("Missing configuration setting file please re-install the software."));
     SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
+}
+
+// The registry file may hold the key of the stored passwords: one that an older version or a
+// copy by hand left readable by others is its user's alone after the next write, and so is a
+// settings folder that the umask left open.
+TEST(IniFile, AWrittenFileIsOwnerOnlyWhateverItWasBefore)
+{
+    TestHome home;
+    const QString registry = home.WriteFile(QStringLiteral("Registry.ini"), EncodeUtf16Le(QStringLiteral("[Software\\Tolvane Tessarin\\Settings]\n")));
+    QDir().mkpath(home.Path() + QStringLiteral("SchScan"));
+    ::chmod(QFile::encodeName(registry).constData(), 0644);
+    ::chmod(QFile::encodeName(home.Path() + QStringLiteral("SchScan")).constData(), 0777);
+    ASSERT_TRUE(WriteRegistryString(SettingsRegistryKey(), QStringLiteral("EncryptionKey"), QStringLiteral("k-1")));
+    CIniFile schedule(home.Path() + QStringLiteral("SchScan/Nightly.ini"), 0);
+    schedule.AddSection(QStringLiteral("Nightly"))->SetKeyValue(QStringLiteral("Server"), QStringLiteral("EX1"));
+    ASSERT_TRUE(schedule.WriteIni());
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(registry), 0600);
+    EXPECT_EQ(mode(home.Path() + QStringLiteral("SchScan")), 0700);
+    EXPECT_EQ(mode(home.Path() + QStringLiteral("SchScan/Nightly.ini")), 0600);
+}
+
+// A write that fails at its end (the disk is full) is a failed write: the file keeps what it
+// held, and no empty file takes its name.
+TEST(IniFile, AFullDiskFailsTheWriteAndKeepsTheFile)
+{
+    TestHome home;
+    const QString folder = home.Path() + QStringLiteral("Full");
+    QDir().mkpath(folder);
+    NearlyFullFolder full(folder, 64, 4096);
+    if (!full.IsMade())
+        GTEST_SKIP() << "no file system can be mounted here";
+    const QString path = folder + QStringLiteral("/add.bin");
+    {
+        CIniFile ini(path, 0);
+        ini.AddSection(QStringLiteral("EX1"));
+        ASSERT_TRUE(ini.WriteIni());
+    }
+    CIniFile ini(path, 0);
+    for (int i = 0; i < 200; ++i)
+        ini.AddSection(QStringLiteral("EXCH%1").arg(i));
+    EXPECT_FALSE(ini.WriteIni());
+    EXPECT_EQ(CIniFile(path, 1).GetSection(QStringLiteral("EXCH0")), nullptr);
+    EXPECT_NE(CIniFile(path, 1).GetSection(QStringLiteral("EX1")), nullptr);
 }

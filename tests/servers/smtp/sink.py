@@ -1,10 +1,13 @@
-"""The SMTP sink of the tests: five listeners on 127.0.0.1, every message kept as a file.
+"""The SMTP sink of the tests: six listeners on 127.0.0.1, every message kept as a file.
 
   plain      no STARTTLS, no AUTH (a server that offers no security at all)
   plainauth  no STARTTLS, AUTH offered in the clear and required (an old relay)
   starttls   STARTTLS offered, AUTH offered only after it
   relay      STARTTLS offered, AUTH offered only after it and required (a submission relay)
   tls        implicit TLS from the first byte, AUTH offered and required
+  brokentls  STARTTLS and AUTH offered in the clear; STARTTLS is answered with 220 and then the
+             handshake is broken (bytes that are no TLS record, then the line closes), as a
+             server with a broken certificate set-up or a box in the path that strips TLS does
 
 Every certificate is the self-signed one given by --cert.
 
@@ -29,7 +32,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--spool", required=True)
 parser.add_argument("--cert", required=True)
 parser.add_argument("--key", required=True)
-parser.add_argument("--ports", required=True, help="plain,plainauth,starttls,relay,tls")
+parser.add_argument("--ports", required=True, help="plain,plainauth,starttls,relay,tls,brokentls")
 parser.add_argument("--user", default="mailer@tolvane.test")
 parser.add_argument("--password", required=True)
 args = parser.parse_args()
@@ -93,10 +96,18 @@ class Server(SMTP):
         super().connection_made(transport)
 
 
+class BrokenTls(Server):
+    async def smtp_STARTTLS(self, arg):
+        record(event="starttls", listener=self.listener)
+        await self.push("220 2.0.0 Ready to start TLS")
+        self.transport.write(b"this is no TLS record\r\n")
+        self.transport.close()
+
+
 async def main():
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(args.cert, args.key)
-    plain, plainauth, starttls, relay, tls = (int(p) for p in args.ports.split(","))
+    plain, plainauth, starttls, relay, tls, brokentls = (int(p) for p in args.ports.split(","))
     loop = asyncio.get_running_loop()
     await loop.create_server(lambda: Server("plain"), "127.0.0.1", plain)
     await loop.create_server(lambda: Server("plainauth", auth_required=True, auth_require_tls=False),
@@ -105,6 +116,8 @@ async def main():
     await loop.create_server(lambda: Server("relay", tls_context=context, auth_required=True), "127.0.0.1", relay)
     await loop.create_server(lambda: Server("tls", auth_required=True, auth_require_tls=False),
                              "127.0.0.1", tls, ssl=context)
+    await loop.create_server(lambda: BrokenTls("brokentls", tls_context=context, auth_require_tls=False),
+                             "127.0.0.1", brokentls)
     with open(os.path.join(args.spool, "ready"), "w") as f:
         f.write("ready\n")
     await asyncio.Event().wait()
