@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <unistd.h>
 
-// A folder of this process, removed by no one: the same few file names are written over.
+// A folder of this process, removed by no one: the same few file names are written over. In
+// memory where the system offers a folder there, since every input is written.
 inline QString FuzzFolder()
 {
     static const QString folder = [] {
-        const QString path = QDir::tempPath() + QStringLiteral("/tsn-fuzz-%1").arg(getpid());
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString path = base + QStringLiteral("/tsn-fuzz-%1").arg(getpid());
         QDir().mkpath(path);
         return path;
     }();

@@ -1,18 +1,22 @@
-// A report schedule's filter file: the archive read into a filter as the schedule reads it,
-// and a filter that read whole stored again.
-#include "FuzzSupport.h"
-
+// A report schedule's filter file: the archive read into a filter as the schedule reads the
+// file's bytes, and a filter that read whole stored again.
 #include "data/Archive.h"
 #include "data/Filter.h"
 
+#include <cstddef>
+#include <cstdint>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = WriteFuzzFile(QStringLiteral("Filter_Weekly.data"), reinterpret_cast<const char*>(data), size);
     CFilter filter;
-    QString error;
-    if (ReadFilterFile(path, filter, &error) != FilterFileResult::Loaded)
+    try {
+        CArchive in(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        filter.Serialize(in);
+    } catch (const CArchiveException&) {
         return 0;
+    }
     (void)filter.GetConditionTexts();
+    (void)filter.PropertyAttribute(filter.m_arrPropertyTitles.value(0));
     QByteArray stored;
     CArchive out(&stored);
     filter.m_nReportId = 76;

@@ -7,16 +7,19 @@
 
 namespace {
 
-// Sections and keys as text, in order.
+// Sections and keys as text, in order. An unnamed section without keys holds nothing that a
+// rewrite could keep (its keys would stand headerless at the top), so it is left out.
 QString Dump(const CIniFile& ini)
 {
     QString out;
     QList<CIniSection*> sections;
     ini.GetSectionList(sections);
     for (const CIniSection* s : sections) {
-        out += QLatin1Char('[') + s->GetName() + QStringLiteral("]\n");
         QList<CIniKey*> keys;
         s->GetKeyList(keys);
+        if (s->GetName().isEmpty() && keys.isEmpty())
+            continue;
+        out += QLatin1Char('[') + s->GetName() + QStringLiteral("]\n");
         for (const CIniKey* k : keys)
             out += k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('\n');
     }
@@ -27,10 +30,11 @@ QString Dump(const CIniFile& ini)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = WriteFuzzFile(QStringLiteral("Registry.ini"), reinterpret_cast<const char*>(data), size);
-    CIniFile ini(path, 1);
-    if (!ini.IsOpen())
-        return 0;
+    // The file is opened once; each input is read as the open reads the file's bytes.
+    static const QString path = WriteFuzzFile(QStringLiteral("Registry.ini"), "", 0);
+    static CIniFile ini(path, 1);
+    static CIniFile again(path, 1);
+    ini.ParseBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QString first = Dump(ini);
     QList<CIniSection*> sections;
     ini.GetSectionList(sections);
@@ -41,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const CIniKey* k : keys)
             (void)s->GetKeyValue(k->GetKey());
     }
-    const QByteArray written = ini.SerializeBytes();
-    CIniFile again(path, 1);
-    again.ParseBytes(written);
+    again.ParseBytes(ini.SerializeBytes());
     if (Dump(again) != first)
         abort();
     return 0;

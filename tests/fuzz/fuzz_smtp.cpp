@@ -1,12 +1,9 @@
 // SMTP replies: one conversation of the mailer with a peer on loopback whose replies are the
-// input's lines, one reply for each line the client sends (or after a short wait, so that a
-// reply the client waits on the rest of comes). The first byte chooses the security and
-// whether an account logs in.
+// input's bytes. The first byte chooses the security and whether an account logs in.
 #include "platform/mail/SmtpClient.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QList>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,8 +38,9 @@ void SendAll(int fd, const QByteArray& bytes)
     }
 }
 
-// Answers one connection with the replies, then closes it.
-void Serve(int listener, const QList<QByteArray>& replies)
+// Answers one connection with all the replies at once (the client takes them as it needs them),
+// ends its side and waits for the client to close its own.
+void Serve(int listener, const QByteArray& replies)
 {
     pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, 5000) != 1)
@@ -50,28 +48,12 @@ void Serve(int listener, const QList<QByteArray>& replies)
     const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0)
         return;
-    qsizetype next = 0;
-    if (next < replies.size())
-        SendAll(fd, replies.at(next++));
-    QByteArray pending;
+    SendAll(fd, replies);
+    shutdown(fd, SHUT_WR);
     char buffer[4096];
-    while (next < replies.size()) {
-        pollfd c{fd, POLLIN, 0};
-        if (poll(&c, 1, 20) == 1) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            pending.append(buffer, n);
-            qsizetype eol;
-            while (next < replies.size() && (eol = pending.indexOf("\r\n")) >= 0) {
-                pending.remove(0, eol + 2);
-                SendAll(fd, replies.at(next++));
-            }
-        } else {
-            SendAll(fd, replies.at(next++));
-        }
+    pollfd c{fd, POLLIN, 0};
+    while (poll(&c, 1, 5000) == 1 && recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
-    shutdown(fd, SHUT_RDWR);
     close(fd);
 }
 
@@ -83,11 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static int port = 0;
     static const int listener = Listen(port);
-    QList<QByteArray> replies;
-    for (const QByteArray& line : QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)).split('\n'))
-        replies.append(line + '\n');
-    if (replies.size() > 40)
-        replies.resize(40);
+    const QByteArray replies(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
 
     SmtpRequest request;
     request.host = QStringLiteral("127.0.0.1");

@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("u_ex090501.log"), reinterpret_cast<const char*>(data), size);
-    CIisLogReader reader;
+    // One reader for every input, as it opens one file after another: its line buffer stays.
+    static CIisLogReader reader;
     if (!reader.Open(path))
         return 0;
     QByteArray scratch;
