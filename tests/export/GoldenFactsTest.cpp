@@ -31,6 +31,19 @@ const QStringList kPageHeader = {
     "Domain Name: CORP", "FILTERS:", "Date: 6-1-2012, 6-30-2012", "User: Ann,Bob", "Reviewed by: _________________",
     "Reviewed date: __________________", "Signature: ____________________"};
 
+// The fixture built-in grid's rows below its title, as each format writes them: the CR LF of
+// a.txt's subject becomes what the format makes of it, and b.doc's missing cell is left out.
+Rows BuiltinRows(const QString& helloWorld)
+{
+    return {{"Mailbox: Ann", "", ""},
+            {"Attachment", "Size (KB)", "Subject"},
+            {"a.txt", "12,5", helloWorld},
+            {"b.doc", "x < y & {z}"},
+            {"Mailbox: Bob", "", ""},
+            {"Total Size per Mailbox", "17", ""},
+            {"Report completed at: 6/5/2012 09:07:03 AM", "", ""}};
+}
+
 Rows Lines(const QStringList& lines)
 {
     Rows rows;
@@ -54,14 +67,7 @@ TEST(GoldenFacts, AnalysisCsv)
 TEST(GoldenFacts, BuiltinCsv)
 {
     const Rows expected = Lines(kCsvHeader) + Rows{{"Query Filter: Size > 10"}, {"Subject = 'x'"}} + Lines(kCsvSignOff) +
-                          Rows{{"Attachments Per Mailbox", "", ""},
-                               {"Mailbox: Ann", "", ""},
-                               {"Attachment", "Size (KB)", "Subject"},
-                               {"a.txt", "12,5", "Helloworld"},
-                               {"b.doc", "x < y & {z}"},
-                               {"Mailbox: Bob", "", ""},
-                               {"Total Size per Mailbox", "17", ""},
-                               {"Report completed at: 6/5/2012 09:07:03 AM", "", ""}};
+                          Rows{{"Attachments Per Mailbox", "", ""}} + BuiltinRows("Helloworld");
     EXPECT_EQ(CsvRecords(Golden("builtin.csv")), expected);
 }
 
@@ -84,16 +90,8 @@ TEST(GoldenFacts, BuiltinHtml)
     const HtmlReadBack page = ReadHtml(Golden("builtin.html"));
     EXPECT_EQ(page.title, "Attachments Per Mailbox");
     EXPECT_EQ(page.paragraphs, kPageHeader + QStringList{"Attachments Per Mailbox"});
-    const Rows cells = {{"", "", ""},
-                        {},
-                        {"Mailbox: Ann", "", ""},
-                        {"Attachment", "Size (KB)", "Subject"},
-                        {"a.txt", "12,5", "Hello world"},
-                        {"b.doc", "x < y & {z}"},
-                        {"Mailbox: Bob", "", ""},
-                        {"Total Size per Mailbox", "17", ""},
-                        {"Report completed at: 6/5/2012 09:07:03 AM", "", ""}};
-    EXPECT_EQ(page.cells, cells);
+    // The heading row, the title row that writes no cells, then the grid's rows.
+    EXPECT_EQ(page.cells, Rows({{"", "", ""}, {}}) + BuiltinRows("Hello world"));
     for (const QList<int>& widths : page.widths)
         EXPECT_EQ(widths, QList<int>(widths.size(), 200));
 }
@@ -152,16 +150,7 @@ TEST(GoldenFacts, BuiltinRtf)
     EXPECT_TRUE(back.balanced);
     EXPECT_EQ(RtfLines(back).mid(0, kRtfHeader.size() + 1), kRtfHeader + QStringList{"Attachments Per Mailbox"});
     // The empty heading row, then the grid's rows: the title row's text stands above the table.
-    const Rows cells = {{},
-                        {"", "", ""},
-                        {"Mailbox: Ann", "", ""},
-                        {"Attachment", "Size (KB)", "Subject"},
-                        {"a.txt", "12,5", "Helloworld"},
-                        {"b.doc", "x < y & {z}"},
-                        {"Mailbox: Bob", "", ""},
-                        {"Total Size per Mailbox", "17", ""},
-                        {"Report completed at: 6/5/2012 09:07:03 AM", "", ""}};
-    EXPECT_EQ(back.cells, cells);
+    EXPECT_EQ(back.cells, Rows({{}, {"", "", ""}}) + BuiltinRows("Helloworld"));
     const QList<int> three = {2000, 4000, 6000};
     // b.doc's subject spans the missing cell: one edge at the width of two.
     const QList<QList<int>> edges = {{}, three, three, three, three, {2000, 6000}, three, three, three};

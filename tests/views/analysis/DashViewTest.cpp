@@ -170,20 +170,12 @@ QStringList TileFigures(const CStaticDashGraph& tile)
 // other tiles) share no name nor figure, so a tile that drew another's list is seen.
 TEST_F(DashViewTest, EachTileDrawsItsOwnFigures)
 {
-    DashboardData d;
+    DashboardData d = SampleData();
     d[DASH_SENDERS] = QStringList{Q("ann"), Q("bob"), Q("cy")};
-    d[DASH_SENDER_COUNTS] = QStringList{Q("37"), Q("20"), Q("5")};
     d[DASH_RECIPIENTS] = QStringList{Q("dora"), Q("ed")};
-    d[DASH_RECIPIENT_COUNTS] = QStringList{Q("12"), Q("9")};
     d[DASH_MAILBOX_NAMES] = QStringList{Q("Ann Archer"), Q("Bob Baker")};
     d[DASH_MAILBOX_SIZES] = QStringList{Q("524288000"), Q("104857600")};
     d[DASH_OWA_USERS] = QStringList{Q("TOLVANE\\frida"), Q("gus")};
-    d[DASH_OWA_COUNTS] = QStringList{Q("14"), Q("3")};
-    d[DASH_EDB_MB] = QStringList{Q("800")};
-    d[DASH_STM_MB] = QStringList{Q("200")};
-    d[DASH_STORE_TYPES] = QStringList{Q("1"), Q("0")};
-    d[DASH_STORE_TYPE_MB] = QStringList{Q("700"), Q("300")};
-    d[DASH_QUERY_OUTCOMES] = QStringList(6);
     ASSERT_TRUE(WriteDashboardCache(d, Q("EX1")));
     DashboardData loaded;
     ASSERT_TRUE(LoadDashboardCache(loaded, Q("EX1")));
