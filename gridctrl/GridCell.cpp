@@ -5,6 +5,7 @@
 #include "gridctrl/InPlaceEdit.h"
 
 #include <QFontMetrics>
+#include <atomic>
 
 #include <cstring>
 #include <memory>
@@ -41,6 +42,8 @@ constexpr bool kPooledCells = false;
 constexpr bool kPooledCells = true;
 #endif
 
+std::atomic<std::size_t> g_liveCells{0};
+
 CGridCellPool& CellMemory()
 {
     // Never destroyed: cells of grids that live until the end may be freed after statics are.
@@ -54,17 +57,23 @@ CGridCellPool& CellMemory()
 
 void* CGridCell::operator new(std::size_t size)
 {
-    if (!kPooledCells || size != sizeof(CGridCell))
-        return ::operator new(size);
-    return CellMemory().Allocate();
+    void* p = !kPooledCells || size != sizeof(CGridCell) ? ::operator new(size) : CellMemory().Allocate();
+    g_liveCells.fetch_add(1, std::memory_order_relaxed);
+    return p;
 }
 
 void CGridCell::operator delete(void* p, std::size_t size) noexcept
 {
+    g_liveCells.fetch_sub(1, std::memory_order_relaxed);
     if (!kPooledCells || size != sizeof(CGridCell))
         ::operator delete(p);
     else
         CellMemory().Release(p);
+}
+
+std::size_t CGridCell::LiveCells()
+{
+    return g_liveCells.load(std::memory_order_relaxed);
 }
 
 CGridCell::CGridCell()

@@ -21,6 +21,8 @@ public:
     // from this one, of another size, from the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Cells made and not yet freed, of every grid: what a grid that is gone still holds.
+    static std::size_t LiveCells();
 
     void SetText(const QString& text) override { m_strText = text; }
     void SetImage(int nImage) override { m_nImage = nImage; }

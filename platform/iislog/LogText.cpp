@@ -167,7 +167,9 @@ void CLogLineReader::Start()
     constexpr qsizetype kBlock = qsizetype(1) << 18;
     if (!m_buffer) {
         m_capacity = kMaxLineBytes + kBlock;
-        m_buffer = std::make_unique<char[]>(size_t(m_capacity));
+        // Not cleared: only bytes that a read filled are ever looked at, and a scan opens many
+        // small files.
+        m_buffer = std::make_unique_for_overwrite<char[]>(size_t(m_capacity));
     }
     m_begin = m_scan = m_end = 0;
     m_bEof = false;

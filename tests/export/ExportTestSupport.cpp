@@ -158,6 +158,13 @@ RtfReadBack ReadRtf(const QByteArray& rtf)
     bool everOpened = false;
     bool inPict = false;
     int pictDepth = 0;
+    QString cell;
+    QStringList rowCells;
+    QList<int> rowEdges;
+    const auto add = [&](QChar c) {
+        back.text += c;
+        cell += c;
+    };
     qsizetype i = 0;
     const qsizetype n = rtf.size();
     while (i < n) {
@@ -175,7 +182,7 @@ RtfReadBack ReadRtf(const QByteArray& rtf)
         } else if (c == '\\') {
             if (i + 1 < n && (rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}')) {
                 if (!inPict)
-                    back.text += QChar(rtf[i + 1]);
+                    add(QChar(rtf[i + 1]));
                 i += 2;
                 continue;
             }
@@ -194,23 +201,36 @@ RtfReadBack ReadRtf(const QByteArray& rtf)
                 ++k;
             if (word == "u") {
                 if (!inPict)
-                    back.text += QChar(static_cast<char16_t>(arg.toInt()));
+                    add(QChar(static_cast<char16_t>(arg.toInt())));
                 if (k < n && rtf[k] == ' ')
                     ++k; // the replacement character
+            } else if (word == "trowd") {
+                rowCells.clear();
+                rowEdges.clear();
+                cell.clear();
+            } else if (word == "cellx") {
+                rowEdges.append(arg.toInt());
+            } else if (word == "cell") {
+                rowCells.append(cell.trimmed());
+                cell.clear();
+                back.text += u'\n';
             } else if (word == "row") {
                 ++back.rows;
+                back.cells.append(rowCells);
+                back.edges.append(rowEdges);
+                rowCells.clear();
             } else if (word == "pict") {
                 inPict = true;
                 pictDepth = depth;
                 ++back.pictures;
-            } else if (word == "par" || word == "cell" || word == "line") {
+            } else if (word == "par" || word == "line") {
                 if (!inPict)
-                    back.text += u'\n';
+                    add(u'\n');
             }
             i = k;
         } else {
             if (!inPict && c != '\r' && c != '\n' && depth >= 1)
-                back.text += QChar(static_cast<unsigned char>(c));
+                add(QChar(static_cast<unsigned char>(c)));
             ++i;
         }
     }
@@ -352,4 +372,125 @@ QByteArray MakeDib(const QImage& image, int bitCount)
         }
     }
     return dib;
+}
+
+namespace {
+
+// The text of a piece of HTML as shown: markup dropped, entities decoded, white space joined.
+QString ShownText(const QString& html)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression entity(QStringLiteral("&(#(\\d+)|nbsp|amp|lt|gt|quot);"));
+    QString text = QString(html).replace(tag, QStringLiteral(" "));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const QString name = m.captured(1);
+        out += !m.captured(2).isEmpty() ? QString(QChar(char16_t(m.captured(2).toInt())))
+               : name == QLatin1String("nbsp") ? QStringLiteral(" ")
+               : name == QLatin1String("amp")  ? QStringLiteral("&")
+               : name == QLatin1String("lt")   ? QStringLiteral("<")
+               : name == QLatin1String("gt")   ? QStringLiteral(">")
+                                               : QStringLiteral("\"");
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out.simplified();
+}
+
+} // namespace
+
+HtmlReadBack ReadHtml(const QByteArray& html)
+{
+    HtmlReadBack back;
+    const QString page = QString::fromLatin1(html);
+    const QRegularExpression::PatternOptions options =
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression title(QStringLiteral("<title>(.*?)</title>"), options);
+    back.title = ShownText(title.match(page).captured(1));
+
+    // The grid pages leave their table open to the end, as browsers allow.
+    const QRegularExpression table(QStringLiteral("<table.*?(?:</table>|\\z)"), options);
+    const QRegularExpression row(QStringLiteral("<tr[^>]*>(.*?)</tr>"), options);
+    const QRegularExpression cell(QStringLiteral("<td([^>]*)>(.*?)</td>"), options);
+    const QRegularExpression width(QStringLiteral("width=\"?(\\d+)"), options);
+    for (auto t = table.globalMatch(page); t.hasNext();) {
+        for (auto r = row.globalMatch(t.next().captured(0)); r.hasNext();) {
+            QStringList texts;
+            QList<int> widths;
+            for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();) {
+                const QRegularExpressionMatch m = c.next();
+                texts << ShownText(m.captured(2));
+                widths << width.match(m.captured(1)).captured(1).toInt();
+            }
+            back.cells << texts;
+            back.widths << widths;
+        }
+    }
+
+    const QRegularExpression paragraph(QStringLiteral("<p[ >].*?</p>"), options);
+    for (auto p = paragraph.globalMatch(QString(page).remove(table)); p.hasNext();) {
+        const QString text = ShownText(p.next().captured(0));
+        if (!text.isEmpty())
+            back.paragraphs << text;
+    }
+    const QRegularExpression picture(
+        QStringLiteral("<img[^>]*WIDTH: *(\\d+)px; *HEIGHT: *(\\d+)px[^>]*src=\"([^\"]*)\""), options);
+    for (auto m = picture.globalMatch(page); m.hasNext();) {
+        const QRegularExpressionMatch p = m.next();
+        back.pictures << QStringLiteral("%1 %2x%3").arg(p.captured(3), p.captured(1), p.captured(2));
+    }
+    return back;
+}
+
+QList<QStringList> CsvRecords(const QByteArray& file)
+{
+    QString text;
+    if (file.startsWith("\xFF\xFE"))
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData() + 2), (file.size() - 2) / 2);
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    const auto endRecord = [&] {
+        fields << field;
+        field.clear();
+        bool blank = true;
+        for (QString& f : fields) {
+            f = f.trimmed();
+            blank = blank && f.isEmpty();
+        }
+        if (!blank)
+            records << fields;
+        fields.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u'\t') {
+            fields << field.trimmed();
+            field.clear();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            endRecord();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty())
+        endRecord();
+    return records;
 }

@@ -57,8 +57,29 @@ struct RtfReadBack
     int rows = 0;
     int pictures = 0;
     QString text;
+    // Each table row ended by \row: the texts of its cells, and the right edges (\cellx, twips)
+    // its definition gave.
+    QList<QStringList> cells;
+    QList<QList<int>> edges;
 };
 RtfReadBack ReadRtf(const QByteArray& rtf);
+
+// An HTML page as a browser shows it: the title, the texts of the paragraphs outside the
+// tables (blank ones left out), each table row's cell texts and widths, and each picture as
+// "src WIDTHxHEIGHT".
+struct HtmlReadBack
+{
+    QString title;
+    QStringList paragraphs;
+    QList<QStringList> cells;
+    QList<QList<int>> widths;
+    QStringList pictures;
+};
+HtmlReadBack ReadHtml(const QByteArray& html);
+
+// The records of a tab-separated CSV file of the exporter (UTF-16LE with its mark): fields
+// unquoted and trimmed, records ended by a line break outside quotes, blank records left out.
+QList<QStringList> CsvRecords(const QByteArray& file);
 
 // The structure of one of our own PDF files: every cross-reference offset points at its
 // object's "n 0 obj", every /Length equals the stream's bytes, startxref points at "xref".

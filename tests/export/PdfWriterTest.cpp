@@ -57,9 +57,20 @@ TEST(OwnPdf, OnePageDocumentStructure)
     EXPECT_TRUE(pdf.endsWith("\r\n%%EOF\n"));
     EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 715 792 ]"));
     EXPECT_TRUE(pdf.contains("BT\r\n351 40 Td\r\n(Page - 1) Tj\r\nET\r\n"));
-    EXPECT_TRUE(pdf.contains("0.756863 0.756863 0.756863  rg \r\n0 w\r\n"));
     EXPECT_TRUE(pdf.contains("(Report : Title Created on : 6/5/2012  09:07:03 AM) Tj"));
     EXPECT_EQ(PdfPageCount(path), 1);
+}
+
+// The two footer lines (the product line and the report line) are drawn in light grey, 193.
+TEST(OwnPdf, TheFooterLinesAreLightGrey)
+{
+    QTemporaryDir dir;
+    const QByteArray pdf = Document(dir.filePath(QStringLiteral("grey.pdf")), 1);
+    const qsizetype grey = pdf.indexOf("0.756863 0.756863 0.756863  rg \r\n");
+    ASSERT_GT(grey, 0);
+    const qsizetype product = pdf.indexOf("(Tolvane Tessarin - ", grey);
+    EXPECT_GT(product, grey);
+    EXPECT_GT(pdf.indexOf("(Report : Title Created on :", grey), product);
 }
 
 TEST(OwnPdf, ThreePagesAndAnImageOnTheFirst)

@@ -63,6 +63,7 @@ TEST(GridCellPool, HandsOutDistinctSlotsAndReusesWhatWasFreed)
 
 TEST(GridCellPool, AGridsCellsLeaveWithTheGrid)
 {
+    const std::size_t before = CGridCell::LiveCells();
     auto grid = std::make_unique<CGridCtrl>();
     grid->SetColumnCount(4);
     grid->SetRowCount(50000);
@@ -74,5 +75,22 @@ TEST(GridCellPool, AGridsCellsLeaveWithTheGrid)
     delete grid->GetCell(7, 1);
     grid->SetCell(7, 1, own);
     EXPECT_EQ(grid->GetItemText(7, 1), QStringLiteral("own"));
+    EXPECT_GE(CGridCell::LiveCells(), before + 4u * 50000);
     grid.reset();
+    EXPECT_EQ(CGridCell::LiveCells(), before);
+
+    // Rows taken away, and the cells a smaller grid no longer has, are freed at once.
+    grid = std::make_unique<CGridCtrl>();
+    const std::size_t empty = CGridCell::LiveCells();
+    grid->SetColumnCount(3);
+    grid->SetRowCount(1000);
+    EXPECT_EQ(CGridCell::LiveCells(), empty + 3000);
+    grid->SetRowCount(10);
+    EXPECT_EQ(CGridCell::LiveCells(), empty + 30);
+    grid->DeleteRow(0);
+    EXPECT_EQ(CGridCell::LiveCells(), empty + 27);
+    grid->DeleteAllItems();
+    EXPECT_EQ(CGridCell::LiveCells(), empty);
+    grid.reset();
+    EXPECT_EQ(CGridCell::LiveCells(), before);
 }

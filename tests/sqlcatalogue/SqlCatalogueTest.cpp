@@ -71,13 +71,34 @@ const char* const kBrokenOnPurpose[] = {
     "CREATE TABLE BROKEN (", // the set-up test's damaged schema script
 };
 
-// A short name of a statement for the log: the start of its text, its leading comments left out.
-QString Label(const QString& sql)
+// The statements that the T-SQL grammar refuses and only the translator takes, in the form the
+// program sends them (white space joined): each was read and found to be T-SQL that SQL Server
+// runs, in a form the grammar lacks. A new one fails the test until it is read and named here;
+// one that the grammar takes now, or that the program no longer sends, is to come off the list.
+const char* const kTranslatorOnly[] = {
+    // A computed column, kept (PERSISTED) so that an index can use it.
+    "CREATE TABLE [dbo].[TOLVANE_TBL_PATH] ( [PATH_ID] int IDENTITY(1,1) NOT NULL, [PATH_NAME] nvarchar(1000) NOT NULL, "
+    "[PATH_KEY] AS (CAST(LEFT([PATH_NAME], 400) AS nvarchar(400))) PERSISTED, CONSTRAINT [PK_TOLVANE_TBL_PATH] "
+    "PRIMARY KEY ([PATH_ID]) )",
+    // Transactions: the grammar knows no transaction statements.
+    "BEGIN TRANSACTION",
+    "COMMIT TRANSACTION",
+    "ROLLBACK TRANSACTION",
+};
+
+// A statement's text on one line, its leading comments left out.
+QString OneLine(const QString& sql)
 {
     QStringList lines = sql.split(QLatin1Char('\n'));
     while (!lines.isEmpty() && (lines.front().trimmed().startsWith(QLatin1String("--")) || lines.front().trimmed().isEmpty()))
         lines.removeFirst();
-    QString one = lines.join(QLatin1Char(' ')).simplified();
+    return lines.join(QLatin1Char(' ')).simplified();
+}
+
+// A short name of a statement for the log: the start of its line.
+QString Label(const QString& sql)
+{
+    const QString one = OneLine(sql);
     return one.size() > 110 ? one.left(107) + QStringLiteral("...") : one;
 }
 
@@ -141,7 +162,11 @@ TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
     const QJsonArray grammar = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     ASSERT_EQ(grammar.size(), statements.size()) << p.readAllStandardError().toStdString();
 
-    QStringList neither, grammarOnlyMisses;
+    QSet<QString> named;
+    for (const char* sql : kTranslatorOnly)
+        named.insert(QString::fromUtf8(sql));
+    QStringList neither, grammarOnlyMisses, unnamed;
+    QSet<QString> translatorOnly;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool grammarParsed = grammar[i].isNull();
         const bool translated = translatorErrors[i].isEmpty() && !routine[i];
@@ -149,8 +174,13 @@ TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
             neither << Label(statements[i]) + QStringLiteral("\n    translator: ") +
                            (routine[i] ? QStringLiteral("(a definition: its name only)") : translatorErrors[i]) +
                            QStringLiteral("\n    grammar: ") + grammar[i].toString();
-        else if (!grammarParsed)
+        else if (!grammarParsed) {
             grammarOnlyMisses << Label(statements[i]) + QStringLiteral("\n      ") + grammar[i].toString().left(150);
+            const QString text = OneLine(statements[i]);
+            translatorOnly.insert(text);
+            if (!named.contains(text))
+                unnamed << text;
+        }
     }
     std::cout << statements.size() << " statements, " << std::count(routine.begin(), routine.end(), true)
               << " of them procedure and function definitions; the grammar does not take " << grammarOnlyMisses.size()
@@ -158,4 +188,12 @@ TEST(SqlCatalogue, EveryStatementParsesAsTransactSql)
     for (const QString& s : std::as_const(grammarOnlyMisses))
         std::cout << "  " << s.toStdString() << "\n";
     EXPECT_TRUE(neither.isEmpty()) << "statements that do not parse:\n" << neither.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unnamed.isEmpty()) << "statements that only the translator takes and that are not named in "
+                                      "kTranslatorOnly:\n" << unnamed.join(QLatin1Char('\n')).toStdString();
+    QStringList stale;
+    for (const QString& text : std::as_const(named))
+        if (!translatorOnly.contains(text))
+            stale << text;
+    EXPECT_TRUE(stale.isEmpty()) << "kTranslatorOnly names statements that the grammar takes now or that are no "
+                                    "longer sent:\n" << stale.join(QLatin1Char('\n')).toStdString();
 }

@@ -18,11 +18,15 @@
 
 #include <QAbstractBarSeries>
 #include <QApplication>
+#include <QAbstractAxis>
+#include <QAbstractSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCoreApplication>
 #include <QLegend>
 #include <QLegendMarker>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,6 +141,61 @@ TEST_F(DashViewTest, SixTilesFromTheCacheInTheirPlaces)
     const QImage pyramid = m_view.Tile(5)->ChartControl()->Render(QSize(550, 250));
     ExpectPicture(pyramid, QSize(550, 250));
     Keep(pyramid, Q("dashboard-pyramid.png"));
+}
+
+// What a tile shows, as text: the title, the category below the columns ("x:User"), the axis
+// title beside them ("y:Count"), and each column or pyramid band with its figure ("bob=20").
+QStringList TileFigures(const CStaticDashGraph& tile)
+{
+    QStringList out{tile.GetTitle()};
+    const CChartControl* chart = tile.ChartControl();
+    if (!tile.HasChart() || chart == nullptr)
+        return out;
+    if (chart->IsPyramid()) {
+        const PyramidData& p = chart->Pyramid();
+        for (int i = 0; i < p.labels.size(); ++i)
+            out << p.labels[i] + Q("=") + QString::number(p.values.value(i));
+        return out;
+    }
+    for (QAbstractAxis* axis : chart->Chart()->axes(Qt::Horizontal)) {
+        auto* categories = qobject_cast<QBarCategoryAxis*>(axis);
+        out << Q("x:") + (categories ? categories->categories().join(u'|') : axis->titleText());
+    }
+    for (const QAbstractAxis* axis : chart->Chart()->axes(Qt::Vertical))
+        out << Q("y:") + axis->titleText();
+    for (const QAbstractSeries* series : chart->Chart()->series()) {
+        if (const auto* bars = qobject_cast<const QBarSeries*>(series))
+            for (const QBarSet* set : bars->barSets())
+                out << set->label() + Q("=") + QString::number(set->at(0));
+    }
+    return out;
+}
+
+// Each tile draws its own lists, read back through the cache: senders and recipients (and the
+// other tiles) share no name nor figure, so a tile that drew another's list is seen.
+TEST_F(DashViewTest, EachTileDrawsItsOwnFigures)
+{
+    DashboardData d = SampleData();
+    d[DASH_SENDERS] = QStringList{Q("ann"), Q("bob"), Q("cy")};
+    d[DASH_RECIPIENTS] = QStringList{Q("dora"), Q("ed")};
+    d[DASH_MAILBOX_NAMES] = QStringList{Q("Ann Archer"), Q("Bob Baker")};
+    d[DASH_MAILBOX_SIZES] = QStringList{Q("524288000"), Q("104857600")};
+    d[DASH_OWA_USERS] = QStringList{Q("TOLVANE\\frida"), Q("gus")};
+    ASSERT_TRUE(WriteDashboardCache(d, Q("EX1")));
+    DashboardData loaded;
+    ASSERT_TRUE(LoadDashboardCache(loaded, Q("EX1")));
+    m_view.DrawTiles(loaded);
+
+    const QList<QStringList> expected = {
+        {Q("Top 5 Senders by Number of Messages"), Q("x:User"), Q("y:Count"), Q("ann=37"), Q("bob=20"), Q("cy=5")},
+        {Q("Top 5 Receivers by Number of Messages"), Q("x:User"), Q("y:Count"), Q("dora=12"), Q("ed=9")},
+        {Q("Top 5 Mailboxes by Size"), Q("x:Mailbox"), Q("y:Size(MB)"), Q("Ann Archer=500"), Q("Bob Baker=100")},
+        {Q("Top 5 OWA Users by Usage Count"), Q("x:User"), Q("y:Count"), Q("frida=14"), Q("gus=3")},
+        {Q("Information Store by EDB and STM Size"), Q("Edb File Size=800"), Q("Stm File Size=200")},
+        {Q("Information Store by Mailbox Store and Public Store Size"), Q("Mailbox Store=700"), Q("Public Store=300")},
+    };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(TileFigures(*m_view.Tile(i)), expected[i]) << "tile " << i;
 }
 
 TEST_F(DashViewTest, MissingOrEmptyDataShowsNoDataOnEveryTile)
