@@ -31,6 +31,8 @@ PACKAGES=(
   # the test mail server's Kerberos realm and its GSSAPI logins
   krb5-kdc krb5-admin-server krb5-user dovecot-gssapi
   xvfb xauth poppler-utils qpdf
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libfuzzer-14-dev
   # starts the logon tasks' autostart entry as a desktop session does (gio launch)
   libglib2.0-bin
   # benchmarks: the web-log analysers the scan benchmark is measured against (small: a few MB)
