@@ -61,6 +61,14 @@ TEST(GridCellPool, HandsOutDistinctSlotsAndReusesWhatWasFreed)
         pool.Release(p);
 }
 
+// New rows keep their cells in one block; the first GetCell of a row gives it cell objects,
+// which are what the pool hands out.
+static void GiveEveryRowItsCells(CGridCtrl& grid)
+{
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        grid.GetCell(row, 0);
+}
+
 TEST(GridCellPool, AGridsCellsLeaveWithTheGrid)
 {
     const std::size_t before = CGridCell::LiveCells();
@@ -68,6 +76,7 @@ TEST(GridCellPool, AGridsCellsLeaveWithTheGrid)
     grid->SetColumnCount(4);
     grid->SetRowCount(50000);
     grid->SetItemText(49999, 3, QStringLiteral("last"));
+    GiveEveryRowItsCells(*grid);
     EXPECT_EQ(grid->GetItemText(49999, 3), QStringLiteral("last"));
     // A cell put in place of another is freed with the grid as well.
     auto* own = new CGridCell;
@@ -84,6 +93,7 @@ TEST(GridCellPool, AGridsCellsLeaveWithTheGrid)
     const std::size_t empty = CGridCell::LiveCells();
     grid->SetColumnCount(3);
     grid->SetRowCount(1000);
+    GiveEveryRowItsCells(*grid);
     EXPECT_EQ(CGridCell::LiveCells(), empty + 3000);
     grid->SetRowCount(10);
     EXPECT_EQ(CGridCell::LiveCells(), empty + 30);
