@@ -199,6 +199,22 @@ CGridCellBase* CGridCtrl::PeekCell(int nRow, int nCol) const
     return view.get();
 }
 
+bool CGridCtrl::PeekText(int nRow, int nCol, QAnyStringView& text, QString& hold) const
+{
+    if (const CLeanRow* lean = LeanRowAt(nRow)) {
+        if (nCol < 0 || nCol >= m_nCols)
+            return false;
+        text = lean->TextView(nCol);
+        return true;
+    }
+    const CGridCellBase* cell = GetCell(nRow, nCol);
+    if (cell == nullptr)
+        return false;
+    hold = cell->GetText();
+    text = hold;
+    return true;
+}
+
 // ---- lean rows ---------------------------------------------------------------------------------
 
 CLeanRow* CGridCtrl::LeanRowAt(int nRow) const
