@@ -243,6 +243,10 @@ public:
     BOOL DeleteRow(int nRow);
     BOOL DeleteNonFixedRows();
     BOOL DeleteAllItems();
+    // DeleteAllItems for a process that ends now: the rows are left to the system, which takes
+    // a process's memory back whole, instead of being freed one by one. They stay reachable,
+    // so a leak checker does not count them.
+    void LeaveRowsToProcessEnd();
     void ResetSelectedRange();
     void ResetScrollBars();
     BOOL RedrawCell(int nRow, int nCol);
@@ -539,6 +543,8 @@ protected:
 
     // lean rows
     CLeanRow* LeanRowAt(int nRow) const;
+    // DeleteAllItems, the rows freed or left to the process's end.
+    void RemoveAllItems(bool freeRows);
     // The row's cells as objects, made from its lean block (no-op for a row that has them).
     void MakeRowCells(int nRow) const;
     void FillFromLean(CGridCellBase& cell, const CLeanRow& row, int nCol) const;
