@@ -209,7 +209,7 @@ int CMakeCsvFile::EndRow()
     const int fields = m_nRowFields;
     m_nRowFields = 0;
     if (fields == 0)
-        return m_file && !m_bFailed ? 1 : Failed();
+        return 1;
     m_nColumns = fields;
     return Write(u"\r\n");
 }
