@@ -5,7 +5,8 @@
 // times each; the medians of their wall and processor times are printed with the load of the
 // machine. Run the benchmark at `nice -n -20`: both processes are its children and share it.
 // Usage: tsn_bench_scheduled_csv [tracking rows]   (default 1,500,000, which gives the report
-// about a million rows)
+// about a million rows; TSN_BENCH_FOLDER keeps the database, TSN_BENCH_PROGRAM names the
+// program to measure)
 
 #include "TrafficData.h"
 
@@ -363,7 +364,9 @@ int main(int argc, char** argv)
         QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path(),
         QStringLiteral("QT_QPA_PLATFORM=offscreen"),
     });
-    const QStringList program = {QStringLiteral(TESSARIN_BIN), QStringLiteral("\\s"), QStringLiteral("\\") + kSchedule};
+    // TSN_BENCH_PROGRAM measures the program of another build (an older one, say) in its place.
+    const QString binary = qEnvironmentVariable("TSN_BENCH_PROGRAM", QStringLiteral(TESSARIN_BIN));
+    const QStringList program = {binary, QStringLiteral("\\s"), QStringLiteral("\\") + kSchedule};
     const QStringList reference = {shell, QStringLiteral("-csv"), FindEmbeddedDatabaseFile(kDatabase),
                                    QString::fromLatin1(kBetweenUsers)};
     const QString programOut = tmp.filePath(QStringLiteral("program.out"));
