@@ -6,6 +6,7 @@
 #include "app/CurrentServer.h"
 #include "app/MailboxHost.h"
 #include "app/ScanHost.h"
+#include "gridctrl/GridCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/DiskSpace.h"
 #include "platform/win/InstanceProbe.h"
@@ -315,5 +316,12 @@ int CMorvikTessarinApp::Run()
             m_nExitCode = code;
         }
     }
+    // An unattended run ends with its process, its report saved and closed and its mail sent
+    // or given up by now: the report grids' rows, a million for a large report, go back to
+    // the system with the process instead of being freed one by one.
+    if (IsScheduledRun() && m_pMainWnd != nullptr)
+        for (QWidget* widget : m_pMainWnd->findChildren<QWidget*>())
+            if (auto* grid = dynamic_cast<CGridCtrl*>(widget)) // the grid has no meta-object of its own
+                grid->LeaveRowsToProcessEnd();
     return ExitInstance();
 }

@@ -5,8 +5,12 @@
 // close.
 //
 // The file is written under a temporary name and takes its own name only when Close
-// succeeds, so a file that could not be written completely is not left behind.
+// succeeds, so a file that could not be written completely is not left behind. Text goes
+// through a buffer of the object's own: a write that fails is reported by the write that
+// empties the buffer, or by Close.
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -28,6 +32,11 @@ public:
     int WriteColumnNames(const QStringList& names);
     // Cells 0 to count - 1 as the names above; 0 when the list holds fewer.
     int WriteRow(const QStringList& cells, int count);
+    // A row field by field, for large grids: each text as CsvField(text, isNumber) gives it,
+    // a TAB before every field but a row's first; EndRow ends the row with CR LF (and writes
+    // nothing for a row without fields), as WriteRow would for the same cells.
+    int WriteField(QAnyStringView text, bool isNumber = false);
+    int EndRow();
     // 4096 when every write and the close succeeded; otherwise 0 with the error text, and the
     // file is removed.
     int Close();
@@ -37,10 +46,20 @@ public:
     int ColumnCount() const { return m_nColumns; }
 
 private:
-    int Write(const QString& text);
+    int Write(QStringView text);
     int WriteCells(const QStringList& cells, int count);
+    // Room for `bytes` at the end of the buffer, emptied into the file first when it is
+    // short of them; null once a write failed.
+    char* Room(qsizetype bytes);
+    bool Flush();
+    int Failed();
+    template <typename Char>
+    int WriteUnits(const Char* text, qsizetype size, bool isNumber);
 
     std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer; // its first m_nBuffered bytes wait for the file
+    qsizetype m_nBuffered = 0;
+    int m_nRowFields = 0;
     int m_nColumns = 0;
     bool m_bFailed = false;
     QString m_strError;
@@ -60,4 +79,4 @@ QString InertCsvText(const QString& text, bool isNumber = false);
 
 // A plain decimal number as a grid shows one: an optional sign, digits (in groups of three
 // after the first where commas separate them), an optional fraction.
-bool IsPlainNumberText(const QString& text);
+bool IsPlainNumberText(QAnyStringView text);

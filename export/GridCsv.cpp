@@ -49,6 +49,18 @@ void WriteInformation(CMakeCsvFile& csv, const ExportContext& ctx, bool withQuer
     }
 }
 
+// True when the text holds a CR followed by LF.
+bool HasLineBreak(QAnyStringView text)
+{
+    return text.visit([](auto view) {
+        const auto* s = view.data();
+        for (qsizetype i = 0; i + 1 < view.size(); ++i)
+            if (s[i] == u'\r' && s[i + 1] == u'\n')
+                return true;
+        return false;
+    });
+}
+
 } // namespace
 
 int BuildCsvReportHeader(const ReportHeader& h, QString& text)
@@ -94,19 +106,16 @@ int WriteAnalysisGridCsv(const ExportOptions& options, const QString& path, cons
         return 0;
     }
     bool ok = true;
-    QStringList cells;
     for (int r = 0; r < grid.GetRowCount() && ok; ++r) {
-        cells.clear();
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns && ok; ++c) {
             QVariant value;
             if (!grid.GetItem(r, c, &value))
                 continue;
             std::optional<QString> text = ValueText(value);
-            if (!text)
-                continue;
-            cells << CsvField(*text, KindOfValue(value) != ValueKind::Text);
+            if (text)
+                ok = csv.WriteField(*text, KindOfValue(value) != ValueKind::Text);
         }
-        ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
+        ok = ok && csv.EndRow();
     }
     return csv.Close() != 0 && ok ? 1 : 0;
 }
@@ -126,17 +135,21 @@ int WriteBuiltinGridCsv(const ExportOptions& options, const QString& path, const
         return 0;
     }
     bool ok = true;
-    QStringList cells;
+    QString hold;
     for (int r = 0; r < grid.GetRowCount() && ok; ++r) {
-        cells.clear();
-        for (int c = 0; c < columns; ++c) {
-            if (const CGridCellBase* cell = grid.PeekCell(r, c)) {
-                // The built-in grids hold texts only: a number is known by its form.
-                const QString text = cell->GetText().remove(QStringLiteral("\r\n"));
-                cells << CsvField(text, IsPlainNumberText(text));
+        for (int c = 0; c < columns && ok; ++c) {
+            QAnyStringView text;
+            if (!grid.PeekText(r, c, text, hold))
+                continue;
+            // The line breaks of a wrapped cell are the grid's, not the text's.
+            if (HasLineBreak(text)) {
+                hold = text.toString().remove(QStringLiteral("\r\n"));
+                text = hold;
             }
+            // The built-in grids hold texts only: a number is known by its form.
+            ok = csv.WriteField(text, IsPlainNumberText(text));
         }
-        ok = csv.WriteRow(cells, static_cast<int>(cells.size()));
+        ok = ok && csv.EndRow();
     }
     return csv.Close() != 0 && ok ? 1 : 0;
 }

@@ -199,6 +199,22 @@ CGridCellBase* CGridCtrl::PeekCell(int nRow, int nCol) const
     return view.get();
 }
 
+bool CGridCtrl::PeekText(int nRow, int nCol, QAnyStringView& text, QString& hold) const
+{
+    if (const CLeanRow* lean = LeanRowAt(nRow)) {
+        if (nCol < 0 || nCol >= m_nCols)
+            return false;
+        text = lean->TextView(nCol);
+        return true;
+    }
+    const CGridCellBase* cell = GetCell(nRow, nCol);
+    if (cell == nullptr)
+        return false;
+    hold = cell->GetText();
+    text = hold;
+    return true;
+}
+
 // ---- lean rows ---------------------------------------------------------------------------------
 
 CLeanRow* CGridCtrl::LeanRowAt(int nRow) const
@@ -855,9 +871,22 @@ BOOL CGridCtrl::DeleteNonFixedRows()
 
 BOOL CGridCtrl::DeleteAllItems()
 {
+    RemoveAllItems(true);
+    return TRUE;
+}
+
+void CGridCtrl::RemoveAllItems(bool freeRows)
+{
     ResetSelectedRange();
     m_arColWidths.clear();
     m_arRowHeights.clear();
+    if (!freeRows) {
+        // Kept where a leak checker still finds them.
+        static auto* const left = new std::vector<std::pair<std::vector<GRID_ROW*>, std::vector<CLeanRow*>>>;
+        left->emplace_back(std::move(m_RowData), std::move(m_LeanRows));
+        m_RowData.clear();
+        m_LeanRows.clear();
+    }
     for (size_t row = 0; row < m_RowData.size(); ++row) {
         GRID_ROW* rowData = m_RowData[row];
         if (!rowData)
@@ -884,7 +913,11 @@ BOOL CGridCtrl::DeleteAllItems()
     m_idTopLeftCell = CCellID();
     ResetScrollBars();
     m_nSortColumn = -1;
-    return TRUE;
+}
+
+void CGridCtrl::LeaveRowsToProcessEnd()
+{
+    RemoveAllItems(false);
 }
 
 void CGridCtrl::ResetSelectedRange()

@@ -23,6 +23,7 @@
 #include "gridctrl/PrintInfo.h"
 
 #include <QAbstractScrollArea>
+#include <QAnyStringView>
 #include <QBasicTimer>
 #include <QHash>
 #include <QList>
@@ -205,6 +206,10 @@ public:
     // objects one lent for the moment, valid until four more calls; what is set on a lent
     // cell is not kept. Null where GetCell gives null.
     CGridCellBase* PeekCell(int nRow, int nCol) const;
+    // Only the text of the cell PeekCell would give, for reading every row at speed (the
+    // exports): false where PeekCell gives null. The view is of the row's own characters, or
+    // of the cell object's text kept in `hold`; valid while the grid and `hold` are unchanged.
+    bool PeekText(int nRow, int nCol, QAnyStringView& text, QString& hold) const;
     BOOL SetCell(int nRow, int nCol, CGridCellBase* pCell);
     int GetRowCount() const { return m_nRows; }
     int GetColumnCount() const { return m_nCols; }
@@ -238,6 +243,10 @@ public:
     BOOL DeleteRow(int nRow);
     BOOL DeleteNonFixedRows();
     BOOL DeleteAllItems();
+    // DeleteAllItems for a process that ends now: the rows are left to the system, which takes
+    // a process's memory back whole, instead of being freed one by one. They stay reachable,
+    // so a leak checker does not count them.
+    void LeaveRowsToProcessEnd();
     void ResetSelectedRange();
     void ResetScrollBars();
     BOOL RedrawCell(int nRow, int nCol);
@@ -534,6 +543,8 @@ protected:
 
     // lean rows
     CLeanRow* LeanRowAt(int nRow) const;
+    // DeleteAllItems, the rows freed or left to the process's end.
+    void RemoveAllItems(bool freeRows);
     // The row's cells as objects, made from its lean block (no-op for a row that has them).
     void MakeRowCells(int nRow) const;
     void FillFromLean(CGridCellBase& cell, const CLeanRow& row, int nCol) const;

@@ -55,6 +55,14 @@ QString CLeanRow::Text(int col) const
     return QString(reinterpret_cast<const QChar*>(Characters()) + begin, qsizetype(end - begin));
 }
 
+QAnyStringView CLeanRow::TextView(int col) const
+{
+    const std::uint32_t begin = Begin(col), end = End(col);
+    if (!m_bWide)
+        return QLatin1StringView(Characters() + begin, qsizetype(end - begin));
+    return QStringView(reinterpret_cast<const char16_t*>(Characters()) + begin, qsizetype(end - begin));
+}
+
 CLeanRow* CLeanRow::WithText(int col, QStringView text)
 {
     const std::uint32_t begin = Begin(col), end = End(col);

@@ -6,6 +6,7 @@
 // objects when a cell needs more than this (a merge, a picture, an editor, a tag, data), and
 // lends out a transient cell object for reading it meanwhile.
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +21,9 @@ public:
 
     int Columns() const { return m_nColumns; }
     QString Text(int col) const;
+    // The same text without a copy: Latin-1 or UTF-16 as the row holds it, valid while the
+    // row is unchanged.
+    QAnyStringView TextView(int col) const;
     qsizetype TextLength(int col) const { return End(col) - Begin(col); }
     std::uint16_t Style(int col) const { return Cells()[col].style; }
     std::uint8_t State(int col) const { return Cells()[col].state; }

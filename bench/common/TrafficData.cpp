@@ -4,10 +4,12 @@
 #include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
+#include "platform/win/Utf16Text.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +223,29 @@ int Drain(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+bool RegisterServer(const QString& folder, const QString& name, const QString& ldif)
+{
+    QStringList lines(21, QString());
+    lines[0] = QStringLiteral("pdc");
+    lines[1] = ldif;
+    lines[2] = QStringLiteral("true");
+    lines[5] = QStringLiteral("CORP");
+    lines[6] = QStringLiteral("EXCH01");
+    lines[7] = QStringLiteral("true");
+    lines[10] = QStringLiteral("1");
+    lines[11] = QStringLiteral("(embedded)");
+    lines[12] = QStringLiteral("false");
+    lines[15] = name;
+    lines[16] = lines[17] = QStringLiteral("30");
+    const auto write = [&folder](const char* file, const QString& text) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(file));
+        const QByteArray bytes = EncodeUtf16Le(text);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    return write("add.bin", QStringLiteral("[EXCH01]\n[Default]\nName=EXCH01\n")) &&
+           write("EXCH01.bin", lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 double Best(const std::vector<double>& seconds)

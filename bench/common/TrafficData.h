@@ -37,6 +37,11 @@ sqlite3* OpenRaw(const QString& name);
 // requests numbered from..to-1; the same numbers always give the same rows.
 void Fill(const QString& name, int from, int to);
 
+// Registers the server EXCH01 with the embedded database `name` in the program folder, as the
+// set-up wizard leaves it (its directory the LDIF file `ldif`); false when the folder cannot
+// be written.
+bool RegisterServer(const QString& folder, const QString& name, const QString& ldif);
+
 // Runs a statement in SQLite and reads every value of every row as text; the rows read.
 int Drain(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind = {});
 

@@ -14,7 +14,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/Registry.h"
-#include "platform/win/Utf16Text.h"
 #include "reports/usage/DashboardData.h"
 #include "views/analysis/DashView.h"
 
@@ -36,31 +35,6 @@ namespace {
 using namespace BenchTraffic;
 
 const QString kDatabase = QStringLiteral("Bench");
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The registered server EXCH01 with the embedded database, as the set-up wizard leaves it.
-bool RegisterServer(const QString& folder)
-{
-    QStringList lines(21, QString());
-    lines[0] = QStringLiteral("pdc");
-    lines[1] = QStringLiteral(TSN_LDIF_FIXTURE);
-    lines[2] = QStringLiteral("true");
-    lines[5] = QStringLiteral("CORP");
-    lines[6] = QStringLiteral("EXCH01");
-    lines[7] = QStringLiteral("true");
-    lines[10] = QStringLiteral("1");
-    lines[11] = QStringLiteral("(embedded)");
-    lines[12] = QStringLiteral("false");
-    lines[15] = kDatabase;
-    lines[16] = lines[17] = QStringLiteral("30");
-    return WriteFile(folder + QStringLiteral("/add.bin"), EncodeUtf16Le(QStringLiteral("[EXCH01]\n[Default]\nName=EXCH01\n"))) &&
-           WriteFile(folder + QStringLiteral("/EXCH01.bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
-}
 
 double Seconds(const QElapsedTimer& clock)
 {
@@ -132,7 +106,7 @@ int main(int argc, char** argv)
         CreateDatabase(kDatabase);
         Fill(kDatabase, 0, rows);
     }
-    if (!RegisterServer(folder)) {
+    if (!RegisterServer(folder, kDatabase, QStringLiteral(TSN_LDIF_FIXTURE))) {
         std::fprintf(stderr, "The program folder could not be written.\n");
         return 1;
     }

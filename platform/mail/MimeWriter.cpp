@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBase64LineBytes = 57; // 76 characters of base64
@@ -28,12 +30,44 @@ QString FlattenLine(const QString& text)
     return flat;
 }
 
-// Base64 of `data` in lines of 76 characters, each ended by CRLF.
+// An attachment is read and encoded this many lines at a time.
+constexpr qsizetype kAttachmentBlockLines = 16384;
+
+// Base64 of `data` in lines of 76 characters, each ended by CRLF, written into `out` in one
+// pass (its old content goes).
+void Base64Lines(const char* data, qsizetype size, QByteArray& out)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype lines = (size + kBase64LineBytes - 1) / kBase64LineBytes;
+    out.resize((size + 2) / 3 * 4 + lines * 2);
+    char* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype line = 0; line < size; line += kBase64LineBytes) {
+        const qsizetype end = std::min(size, line + kBase64LineBytes);
+        qsizetype i = line;
+        for (; i + 3 <= end; i += 3) {
+            const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+            *o++ = kAlphabet[v >> 18];
+            *o++ = kAlphabet[(v >> 12) & 63];
+            *o++ = kAlphabet[(v >> 6) & 63];
+            *o++ = kAlphabet[v & 63];
+        }
+        if (i < end) { // one or two bytes left: the last line only
+            const unsigned v = unsigned(in[i]) << 16 | (i + 1 < end ? unsigned(in[i + 1]) << 8 : 0u);
+            *o++ = kAlphabet[v >> 18];
+            *o++ = kAlphabet[(v >> 12) & 63];
+            *o++ = i + 1 < end ? kAlphabet[(v >> 6) & 63] : '=';
+            *o++ = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+}
+
 QByteArray Base64Lines(const QByteArray& data)
 {
     QByteArray out;
-    for (qsizetype i = 0; i < data.size(); i += kBase64LineBytes)
-        out += data.mid(i, kBase64LineBytes).toBase64() + "\r\n";
+    Base64Lines(data.constData(), data.size(), out);
     return out;
 }
 
@@ -100,9 +134,24 @@ bool WriteAttachment(QIODevice& out, const QString& path, const QByteArray& boun
     head += "Content-Transfer-Encoding: base64\r\n";
     head += "Content-Disposition: attachment" + FileNameParameter(name, "filename", false) + "\r\n\r\n";
     ok = ok && WriteAll(out, head);
-    QByteArray chunk;
-    while (ok && !(chunk = file.read(kBase64LineBytes * 1024)).isEmpty())
-        ok = WriteAll(out, Base64Lines(chunk));
+    // Whole blocks until the last: a short one in the middle would end a line early.
+    QByteArray block(kBase64LineBytes * kAttachmentBlockLines, Qt::Uninitialized);
+    QByteArray lines;
+    for (bool end = false; ok && !end;) {
+        qint64 filled = 0;
+        while (filled < block.size()) {
+            const qint64 n = file.read(block.data() + filled, block.size() - filled);
+            if (n <= 0) {
+                end = true;
+                break;
+            }
+            filled += n;
+        }
+        if (filled == 0)
+            break;
+        Base64Lines(block.constData(), filled, lines);
+        ok = WriteAll(out, lines);
+    }
     return true;
 }
 

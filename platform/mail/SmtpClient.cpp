@@ -161,6 +161,8 @@ SmtpResult SendSmtpMessage(const SmtpRequest& request, QIODevice& message)
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
     curl_easy_setopt(h, CURLOPT_READDATA, &message);
+    // Large reports: a megabyte a read and a send, not the default 64 KiB.
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size() - message.pos()));
 
     Conversation conversation;

@@ -1,5 +1,9 @@
 #include "platform/win/Utf16Text.h"
 
+#include <QSysInfo>
+
+#include <cstring>
+
 QString DecodeUtf16Le(const QByteArray& bytes)
 {
     const qsizetype units = bytes.size() / 2;
@@ -13,12 +17,32 @@ QString DecodeUtf16Le(const QByteArray& bytes)
 
 QByteArray EncodeUtf16Le(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    PutUtf16Le(out.data(), text);
+    return out;
+}
+
+char* PutUtf16Le(char* out, QStringView text)
+{
+    const qsizetype units = text.size();
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        if (units > 0)
+            std::memcpy(out, text.utf16(), std::size_t(units) * 2);
+        return out + units * 2;
+    }
+    for (const QChar c : text) {
         const ushort u = c.unicode();
-        out.append(static_cast<char>(u & 0xFF));
-        out.append(static_cast<char>(u >> 8));
+        *out++ = static_cast<char>(u & 0xFF);
+        *out++ = static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
+char* PutUtf16Le(char* out, QLatin1StringView text)
+{
+    for (const char c : text) {
+        *out++ = c;
+        *out++ = '\0';
     }
     return out;
 }

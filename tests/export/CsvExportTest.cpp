@@ -65,6 +65,71 @@ TEST(CsvFile, AFailedFileIsReportedAndRemoved)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("short.csv"))));
 }
 
+// A row written field by field, from Latin-1 or UTF-16 text, is the row of whole fields.
+TEST(CsvFile, FieldByFieldRowsAreTheRowsOfWholeFields)
+{
+    const struct
+    {
+        const char* text; // UTF-8
+        bool isNumber;
+    } cells[] = {
+        {"plain", false}, {"", false},          {"-", false},         {"=1+2", false}, {"-3", true},
+        {"say \"hi\", then", false},          {"\r=x\n", false},    {"caf\xc3\xa9 \xc3\xbf", false},
+        {"@\xc3\xa9,\"", false},               {"\xe2\x9c\x93 \"ok\"", false}, {"+7", false},
+    };
+    QTemporaryDir dir;
+    CMakeCsvFile whole, byField;
+    ASSERT_EQ(whole.OpenFile(dir.filePath(QStringLiteral("whole.csv"))), 1);
+    ASSERT_EQ(byField.OpenFile(dir.filePath(QStringLiteral("fields.csv"))), 1);
+    QStringList fields;
+    for (const auto& c : cells) {
+        const QString text = QString::fromUtf8(c.text);
+        fields << CsvField(text, c.isNumber);
+        const QByteArray latin1 = text.toLatin1();
+        const bool fitsLatin1 = QString::fromLatin1(latin1) == text;
+        // The same field from a UTF-16 view and, where it fits, from a Latin-1 one.
+        ASSERT_EQ(byField.WriteField(text, c.isNumber), 1);
+        if (fitsLatin1) {
+            ASSERT_EQ(byField.WriteField(QLatin1StringView(latin1), c.isNumber), 1);
+            fields << CsvField(text, c.isNumber);
+        }
+    }
+    ASSERT_EQ(byField.EndRow(), 1);
+    ASSERT_EQ(byField.EndRow(), 1); // a row without fields writes nothing
+    ASSERT_EQ(whole.WriteRow(fields, static_cast<int>(fields.size())), 1);
+    // A field longer than the file's buffer goes whole.
+    const QString longField = QString(3 << 20, u'\u00e9') + u',';
+    ASSERT_EQ(byField.WriteField(longField), 1);
+    ASSERT_EQ(byField.WriteField(QStringLiteral("7"), true), 1);
+    ASSERT_EQ(byField.EndRow(), 1);
+    ASSERT_EQ(whole.WriteRow({CsvField(longField), QStringLiteral("7")}, 2), 1);
+    ASSERT_EQ(whole.Close(), 4096);
+    ASSERT_EQ(byField.Close(), 4096);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("fields.csv"))), ReadAll(dir.filePath(QStringLiteral("whole.csv"))));
+}
+
+// The form of a grid's number: as the grids write them, and the near misses, which are text.
+TEST(CsvFile, PlainNumbersAreKnownByTheirForm)
+{
+    const struct
+    {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"0", true},         {"12", true},     {"-3", true},        {"+7", true},      {"1,234", true},
+        {"12,345,678.90", true}, {"0.5", true}, {"-1,234.50", true}, {"1234,567", false}, {"1,23", false},
+        {"1,2345", false},   {",123", false},  {"1,", false},       {"1.", false},     {".5", false},
+        {"1.5.2", false},    {"", false},      {"-", false},        {"+-1", false},    {"1 000", false},
+        {"12a", false},      {"\xd9\xa1\xd9\xa2", false}, // digits of another script
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(IsPlainNumberText(text), c.number) << c.text;
+        if (!c.text[0] || static_cast<unsigned char>(c.text[0]) < 0x80)
+            EXPECT_EQ(IsPlainNumberText(QLatin1StringView(c.text)), c.number) << c.text;
+    }
+}
+
 TEST(CsvExport, AnalysisGridGolden)
 {
     QTemporaryDir dir;
@@ -127,6 +192,43 @@ TEST(CsvExport, BuiltinGridGoldenAndFilterBlocks)
     ctx.header.m_strUsers = QStringLiteral("Ann,,Bob");
     ASSERT_EQ(WriteBuiltinGridCsv({}, path, *MakeGrid({}), 16, ctx), 1);
     EXPECT_TRUE(DecodeUtf16Le(ReadAll(path).mid(2)).contains(QStringLiteral("User: \r\nAnn\n\r\n\n\r\nBob\n\r\n")));
+}
+
+// The built-in grid writer reads texts straight from the rows that hold only texts (one byte
+// or two a character) and from cell objects (merged, tagged, missing cells): every row is
+// what the cells themselves would give, line breaks of wrapped cells taken out.
+TEST(CsvExport, BuiltinRowsAreWhatTheirCellsHold)
+{
+    const auto grid = MakeGrid({
+        {QStringLiteral("Pair heading: Ann  -  Bob"), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral("5/12/2009 10:00 AM"), QStringLiteral("Subject number\r\n 17, again"), QStringLiteral("1.50 KB"),
+         QStringLiteral("Sent")},
+        {QStringLiteral("5/12/2009 10:01 AM"), QStringLiteral("Gr\u00fc\u00dfe \u2713 \"ok\""), QStringLiteral("-1,234"),
+         QStringLiteral("=1+2")},
+        {QStringLiteral("caf\u00e9"), QString(), QStringLiteral("\u00ff@x"), QStringLiteral("@\u4e2d")},
+        {QStringLiteral("\r\n"), QStringLiteral("a\r\r\nb\n"), QStringLiteral("12"), QStringLiteral("-")},
+    });
+    grid->MergeCells(0, 0, 0, 2);
+    MarkCell(*grid, 0, 0, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    ASSERT_EQ(WriteBuiltinGridCsv({}, path, *grid, 81, FixtureContext()), 1);
+
+    QString rows;
+    for (int r = 0; r < grid->GetRowCount(); ++r) {
+        QStringList fields;
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            if (const CGridCellBase* cell = grid->PeekCell(r, c)) {
+                const QString text = cell->GetText().remove(QStringLiteral("\r\n"));
+                fields << CsvField(text, IsPlainNumberText(text));
+            }
+        if (!fields.isEmpty())
+            rows += fields.join(u'\t') + QStringLiteral("\r\n");
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("\"Subject number 17, again\"")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("caf\u00e9\t\u00ff@x\t'@\u4e2d\r\n"))) << rows.toStdString();
+    const QString text = DecodeUtf16Le(ReadAll(path).mid(2));
+    EXPECT_TRUE(text.endsWith(rows)) << text.right(rows.size()).toStdString();
 }
 
 TEST(CsvExport, UnwritablePathFailsWithoutFile)

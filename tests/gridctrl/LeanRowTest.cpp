@@ -55,6 +55,17 @@ void WriteRows(CGridCtrl& grid, int first, int count)
     }
 }
 
+// `rows` rows as above, the first three cells of row `merged` merged (which gives that row
+// its cell objects).
+CGridCtrl& RowsWithAMerge(ReportGridFixture& f, int rows, int merged)
+{
+    CGridCtrl& grid = *f.grid;
+    grid.SetColumnCount(4);
+    WriteRows(grid, 0, rows);
+    grid.MergeCells(merged, 0, merged, 2);
+    return grid;
+}
+
 std::vector<QString> Snapshot(CGridCtrl& grid, bool peek)
 {
     std::vector<QString> out;
@@ -97,6 +108,40 @@ TEST(LeanRows, ReadTheSameBeforeAndAfterTheyGetTheirCells)
     EXPECT_TRUE(grid.GetCell(130, 0)->IsMergeOwner());
     EXPECT_EQ(grid.GetItemText(130, 1), QStringLiteral("Subject number 130"));
     EXPECT_EQ(Snapshot(grid, true), Snapshot(grid, false));
+}
+
+// The text alone, as the exports read it, is the text of the cell PeekCell lends or holds,
+// in rows with cell objects, with missing cells and past the last column too.
+TEST(LeanRows, TheirTextsReadAloneAsTheCellsHoldThem)
+{
+    ReportGridFixture f;
+    CGridCtrl& grid = RowsWithAMerge(f, 40, 20);
+    grid.DestroyCell(25, 1);
+    QString hold;
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        for (int col = -1; col <= grid.GetColumnCount(); ++col) {
+            QAnyStringView text;
+            const CGridCellBase* cell = grid.PeekCell(row, col);
+            ASSERT_EQ(grid.PeekText(row, col, text, hold), cell != nullptr) << row << "," << col;
+            if (cell != nullptr)
+                EXPECT_EQ(text.toString(), cell->GetText()) << row << "," << col;
+        }
+}
+
+// Left to the process's end, the rows are no longer the grid's: it is empty and takes new
+// ones, and neither it nor its end touches the old.
+TEST(LeanRows, RowsLeftToTheProcessEndLeaveAnEmptyGrid)
+{
+    ReportGridFixture f;
+    CGridCtrl& grid = RowsWithAMerge(f, 50, 10);
+    grid.SetItemState(12, 1, grid.GetItemState(12, 1) | GVIS_SELECTED);
+    grid.LeaveRowsToProcessEnd();
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+    EXPECT_EQ(grid.GetSelectedCount(), 0);
+    grid.SetColumnCount(4);
+    WriteRows(grid, 0, 3);
+    EXPECT_EQ(grid.GetItemText(2, 2), QStringLiteral("2.50 KB"));
 }
 
 // Sorting, deleting and shrinking move lean rows as whole rows, the selection with them.

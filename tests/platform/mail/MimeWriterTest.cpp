@@ -76,3 +76,42 @@ TEST(MimeWriter, MessageWithNonAsciiBodyAndAttachmentsReadsBack)
     EXPECT_EQ(m.attachments[1].first, QStringLiteral("plain.csv"));
     EXPECT_EQ(m.attachments[1].second, QByteArray("a,b\r\n1,2\r\n"));
 }
+
+// An attachment goes in lines of 76 base64 characters, the last alone shorter, and decodes
+// back to the file: whatever its size, around the blocks it is read in too.
+TEST(MimeWriter, AttachmentLinesAreWholeAtEverySize)
+{
+    TestHome home;
+    constexpr qsizetype kBlock = 57 * 16384;
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(57), qsizetype(58),
+                                 kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 5}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = static_cast<char>((i * 131) ^ (i >> 9));
+        MailContent mail;
+        mail.from = QStringLiteral("reports@tolvane.test");
+        mail.to = {QStringLiteral("a@x.test")};
+        mail.attachments = {home.WriteFile(QStringLiteral("r.bin"), data)};
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WriteMimeMessage(out, mail));
+        const QByteArray message = out.data();
+        const qsizetype disposition = message.indexOf("Content-Disposition: attachment");
+        ASSERT_GE(disposition, 0);
+        const qsizetype start = message.indexOf("\r\n\r\n", disposition) + 4;
+        const qsizetype end = message.indexOf("--=_tsn_", start);
+        ASSERT_GT(end, 0);
+        const QList<QByteArray> lines = message.mid(start, end - start).split('\n');
+        QByteArray base64;
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            ASSERT_TRUE(lines[i].endsWith('\r')) << size;
+            const QByteArray line = lines[i].chopped(1);
+            ASSERT_TRUE(line.size() == 76 || (i + 2 == lines.size() && line.size() > 0)) << size << " line " << i;
+            base64 += line;
+        }
+        EXPECT_TRUE(lines.last().isEmpty());
+        const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(decoded) << size;
+        EXPECT_EQ(decoded.decoded, data) << size;
+    }
+}
