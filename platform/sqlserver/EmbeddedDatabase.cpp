@@ -647,7 +647,7 @@ void EmbeddedDatabase::WriteGatheredRows()
         gathered.second->Write(*this);
 }
 
-bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
+bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table, bool withKey)
 {
     bool isNull = true;
     QueryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", {QString::fromLatin1(table)}, &isNull);
@@ -658,14 +658,18 @@ bool EmbeddedDatabase::DeferIndexesOfEmptyTable(const char* table)
         return false; // rows already: their indexes stay
     Run("CREATE TABLE IF NOT EXISTS tsn_deferred_indexes (name TEXT PRIMARY KEY, sql TEXT NOT NULL)");
     QList<QPair<QString, QString>> indexes;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, kDeferredIndexesOfTable, -1, &stmt, nullptr) != SQLITE_OK)
-        ThrowLastError(sqlite3_errcode(m_db));
-    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        indexes.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))});
-    sqlite3_finalize(stmt);
+    for (const char* query : {kDeferredIndexesOfTable, withKey ? kDeclaredKeyOfTable : nullptr}) {
+        if (query == nullptr)
+            continue;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, query, -1, &stmt, nullptr) != SQLITE_OK)
+            ThrowLastError(sqlite3_errcode(m_db));
+        sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            indexes.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))});
+        sqlite3_finalize(stmt);
+    }
     for (const auto& index : indexes) {
         Run("INSERT OR REPLACE INTO tsn_deferred_indexes (name, sql) VALUES (?1, ?2)", {index.first, index.second});
         Run("DROP INDEX \"" + index.first.toUtf8().replace('"', "\"\"") + '"');
@@ -717,13 +721,8 @@ void EmbeddedDatabase::BuildDeferredIndexes()
         while (sqlite3_step(stmt) == SQLITE_ROW)
             statements.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
         sqlite3_finalize(stmt);
-        for (const QString& sql : statements) {
-            // An index that someone made again meanwhile is there already.
-            QString create = sql;
-            create.replace(QRegularExpression(QStringLiteral("^CREATE INDEX "), QRegularExpression::CaseInsensitiveOption),
-                           QStringLiteral("CREATE INDEX IF NOT EXISTS "));
-            Run(create.toUtf8());
-        }
+        for (const QString& sql : statements)
+            BuildIndex(sql);
         Run("DROP TABLE tsn_deferred_indexes");
         Run("COMMIT");
     } catch (...) {
@@ -732,6 +731,37 @@ void EmbeddedDatabase::BuildDeferredIndexes()
         throw;
     }
     SchemaChanged();
+}
+
+void EmbeddedDatabase::BuildIndex(const QString& sql)
+{
+    // An index that someone made again meanwhile is there already.
+    static const QRegularExpression create(QStringLiteral("^CREATE (UNIQUE )?INDEX "), QRegularExpression::CaseInsensitiveOption);
+    const QByteArray statement = QString(sql).replace(create, QStringLiteral("CREATE \\1INDEX IF NOT EXISTS ")).toUtf8();
+    // A key the rows were written without: of the rows of one key the first written stays, as
+    // the key would have passed over the others. Rows given twice are rare, so the key is
+    // tried first, and the duplicates looked for only when it is refused.
+    static const QRegularExpression key(QStringLiteral("^CREATE UNIQUE INDEX (?:\"(?:[^\"]|\"\")+\"|\\S+) ON "
+                                                       "(\"(?:[^\"]|\"\")+\"|\\S+) \\((.+)\\)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = key.match(sql);
+    if (!m.hasMatch()) {
+        Run(statement);
+        return;
+    }
+    try {
+        Run(statement);
+        return;
+    } catch (const SqlError& e) {
+        if (e.nativeError() != 2601 && e.nativeError() != 2627)
+            throw;
+    }
+    const QString table = m.captured(1), columns = m.captured(2);
+    Run(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT r FROM (SELECT rowid AS r, row_number() OVER "
+                       "(PARTITION BY %2 ORDER BY rowid) AS n FROM %1) WHERE n > 1)")
+            .arg(table, columns)
+            .toUtf8());
+    Run(statement);
 }
 
 bool EmbeddedDatabase::Describe(const QString& table, TableShape& shape)

@@ -98,8 +98,10 @@ public:
     // are kept in tsn_deferred_indexes, in the transaction that drops them, so that a scan
     // that never ends leaves them for the next scan to build.
     // Within the insert batch: drops them when the table has no rows; false when it has rows
-    // (its indexes stay).
-    bool DeferIndexesOfEmptyTable(const char* table);
+    // (its indexes stay). withKey: the declared key too, for a table whose rows come in no
+    // order of it; rows the scan gives twice are both written, and the build keeps the first
+    // of each key (the lowest row id), as the key would have passed over the later ones.
+    bool DeferIndexesOfEmptyTable(const char* table, bool withKey = false);
     // Builds every index kept for later (committing the insert batch first).
     void BuildDeferredIndexes();
     // While a scan runs, the pages of each of its commits are copied into the database file
@@ -141,6 +143,8 @@ private:
     // Held and Step without waiting for the queued writes.
     sqlite3_stmt* HeldHere(const char* sql);
     bool StepHere(sqlite3_stmt* stmt);
+    // One index kept for later, by its CREATE statement.
+    void BuildIndex(const QString& sql);
 
     sqlite3* m_db;
     QString m_name;

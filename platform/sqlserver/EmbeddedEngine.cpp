@@ -255,7 +255,8 @@ public:
         EmbeddedDatabase& db = ScanDb();
         db.BeginInsertBatch();
         if (!m_messageTableSeen) {
-            const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO");
+            // Its key leads with the message id, which comes in no order: built by one sort too.
+            const bool deferred = db.DeferIndexesOfEmptyTable("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO", true);
             WarmUnlessDeferred(db, deferred);
             if (!deferred)
                 EmbeddedProcedures::GatherInIndexOrder(db, EmbeddedProcedures::ScanTable::MessageLog);

@@ -54,6 +54,12 @@ constexpr const char kDeferredIndexesOfTable[] =
     "AND m.name NOT LIKE 'tsn\\_%' ESCAPE '\\' AND coalesce((SELECT upper(t.type) FROM "
     "pragma_index_info(m.name) i JOIN pragma_table_info(?1) t ON t.name = i.name WHERE i.seqno = 1), '') "
     "<> 'DATETIME'";
+// The declared key of table ?1 when it is an index of its own (a key of several columns):
+// name, sql.
+constexpr const char kDeclaredKeyOfTable[] =
+    "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
+    "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 1 AND l.partial = 0 "
+    "AND m.name LIKE 'PK\\_%' ESCAPE '\\'";
 // The page cache of a connection while it builds the indexes that a scan into empty tables
 // left for its end; each build's sorter holds as much in memory before it writes a sorted run
 // into a file (at least SQLite's 250 pages).

@@ -1979,9 +1979,11 @@ private:
         }
         if (!pkColumns.isEmpty()) {
             const bool identityOnly = pkColumns.size() == 1 && pkColumns[0] == QuoteIdent(identity);
-            if (!identity.isEmpty()) {
-                // SQLite's generated key is the row key; the declared key becomes a unique index
-                // of the same name, so that a duplicate still reads as a primary-key violation.
+            // SQLite's generated key is the row key; the declared key becomes a unique index of
+            // the same name, so that a duplicate still reads as a primary-key violation. So does
+            // a key of several columns: an index of its own can be dropped while a table is
+            // filled and built by one sort afterwards, which a table's own key cannot.
+            if (!identity.isEmpty() || pkColumns.size() > 1) {
                 if (!identityOnly)
                     extra.prepend(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                                       .arg(QuoteIdent(pkName), QuoteIdent(table), pkColumns.join(QStringLiteral(", "))));

@@ -465,3 +465,56 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
     EXPECT_TRUE(direct.rows == procedures.rows) << "the rows differ from the ones the insert procedures store";
     GetScanServices() = ScanServices();
 }
+
+// A first scan into empty tables that is given rows of one key twice (the same line again with
+// another byte count, its message id in capitals): of each key the first line is stored, and
+// the rows are in the order their lines came, as the insert procedures store them one by one;
+// also when the scan dies before its end and the next scan completes what it left.
+TEST(ScanRows, AFirstScanStoresTheFirstLineOfAKeyItIsGivenTwice)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
+    QList<QByteArray> lines;
+    {
+        TestHome scratch;
+        WriteGeneratedMailLog(scratch.Path() + "log", 3000, 0);
+        lines = scratch.ReadFile("log").split('\n');
+    }
+    QByteArray log;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        log += lines[i] + '\n';
+        if (lines[i].startsWith('#') || lines[i].isEmpty() || i % 7 != 6 || lines[i - 5].startsWith('#'))
+            continue;
+        QList<QByteArray> again = lines[i - 5].split(',');
+        again[13] = "1"; // total-bytes: none of the generated ones
+        if (i % 14 == 13)
+            again[10] = again[10].toUpper();
+        log += again.join(',') + '\n';
+    }
+    const auto scanned = [&](const std::function<std::unique_ptr<IScanDatabase>()>& make, bool dies) {
+        EmbeddedTestDatabase fixture;
+        fixture.Home().WriteFile("tracking/MSGTRK20090501-1.LOG", log);
+        std::unique_ptr<IScanDatabase> db = make();
+        EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+        ScanTracking(db.get(), fixture.Home().Path() + "tracking", 1);
+        if (dies) {
+            db->EndBatch();
+            db.release(); // NOLINT: the process that held it is gone
+            db = make();
+            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1);
+            ScanTracking(db.get(), fixture.Home().Path() + "tracking", 2);
+        }
+        db.reset();
+        CDatabase check;
+        check.OpenEx(fixture.ConnectionString());
+        EXPECT_EQ(Value(check, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), 3000);
+        EXPECT_EQ(Value(check, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_TOTAL_BYTES = 1"), 0);
+        EXPECT_TRUE(Indexes(fixture.ConnectionString()).contains("PK_TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+        return Dump(fixture.ConnectionString());
+    };
+    const QByteArray procedures = scanned([] { return std::make_unique<ProcedureScanDatabase>(); }, false);
+    for (const bool dies : {false, true})
+        EXPECT_TRUE(scanned([] { return CreateMorvikScanDatabase(); }, dies) == procedures) << (dies ? "died" : "closed");
+    GetScanServices() = ScanServices();
+}
