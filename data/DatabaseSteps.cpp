@@ -61,12 +61,20 @@ void CloseQuietly(CRecordset* records, CDatabase& database) noexcept
 
 bool ExecuteStatement(CDatabase& database, const QString& sql, const SqlParams& params, QString& failure)
 {
+    SqlResult result = RunStatement(database, sql, params);
+    if (result.kind == SqlResult::Kind::Done)
+        return true;
+    failure = std::move(result.text);
+    return false;
+}
+
+SqlResult RunStatement(CDatabase& database, const QString& sql, const SqlParams& params)
+{
     try {
         database.ExecuteSQL(sql, params);
-        return true;
+        return SqlResult::Done();
     } catch (const CDBException& e) {
-        failure = e.m_strError;
-        return false;
+        return SqlResult::Of(e.m_strError, e.m_strSqlState, e.m_nNativeError);
     }
 }
 

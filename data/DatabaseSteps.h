@@ -19,6 +19,9 @@ bool CloseConnection(CRecordset& records, CDatabase& database, QString& error, c
 void CloseQuietly(CRecordset* records, CDatabase& database) noexcept;
 // Runs a statement that returns no rows; false with the driver's text in failure.
 bool ExecuteStatement(CDatabase& database, const QString& sql, const SqlParams& params, QString& failure);
+// The same, ending in the kind of its failure (a row stored already, or another) with the
+// driver's text.
+SqlResult RunStatement(CDatabase& database, const QString& sql, const SqlParams& params);
 // The names of all databases of a server, through a connection of their own. Throws
 // CDBException.
 QStringList ReadDatabaseNames(const QString& server, bool windowsLogin, const QString& login,

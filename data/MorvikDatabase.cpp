@@ -33,13 +33,11 @@ int CMorvikDatabase::Open(const QString& connectString)
 
 bool CMorvikDatabase::ExecuteSQL(const QString& sql, const SqlParams& params)
 {
-    QString failure;
-    if (ExecuteStatement(m_database, sql, params, failure))
-        return true;
     // A row that an earlier scan stored already is no error.
-    if (failure.contains(QLatin1String("Violation of PRIMARY KEY constraint")))
+    const SqlResult result = RunStatement(m_database, sql, params);
+    if (result.Succeeded())
         return true;
-    m_strLastError = CutErrorText(failure);
+    m_strLastError = CutErrorText(result.text);
     return false;
 }
 

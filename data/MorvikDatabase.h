@@ -27,7 +27,7 @@ public:
     // Opens without a dialog; the query time-out becomes 40 s. 1 connected, 0 not.
     int Open(const QString& connectString);
     bool IsOpen() const { return m_database.IsOpen(); }
-    // Runs a statement that returns no rows; "Violation of PRIMARY KEY constraint" is success.
+    // Runs a statement that returns no rows; a primary key that is taken is success.
     bool ExecuteSQL(const QString& sql, const SqlParams& params = {});
     QString GetLastError() const { return m_strLastError; }
     void SetLastError(const QString& text) { m_strLastError = text; }

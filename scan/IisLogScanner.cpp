@@ -332,7 +332,7 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const WebAccessValues& valu
     if (IsScanStopped() || db == nullptr)
         return false;
     // Apostrophes stay: values are bound, and O'Brien must still match the directory.
-    if (!db->InsertWebAccess(values))
+    if (!db->RowWriter().WriteWebAccess(values).Succeeded())
         return false;
     ++m_nRowsStored;
     if (m_pBatch != nullptr)

@@ -5,10 +5,64 @@
 
 namespace {
 
+// The embedded engine's own writer of the scan's rows, in its batches of its own. A refusal
+// becomes the connection's last error, as ExecuteSQL makes it.
+class CEmbeddedRowWriter : public ILogRowWriter
+{
+public:
+    CEmbeddedRowWriter(IScanRowWriter& rows, CMorvikDatabase& db) : m_rows(rows), m_db(db) {}
+    SqlResult WriteMessageLog(const MessageLogValues& values) override
+    {
+        return Written([&] { m_rows.InsertMessageLog(values); });
+    }
+    SqlResult WriteWebAccess(const WebAccessValues& values) override
+    {
+        return Written([&] { m_rows.InsertWebAccess(values); });
+    }
+    SqlResult CommitRows() override
+    {
+        return Written([this] { m_rows.CommitRows(); });
+    }
+    // A query of its own would commit the rows written so far, once for each new address.
+    SqlResult UserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override
+    {
+        return Written([&] { m_rows.UserAddress(exchangeId, byMail, address, value); });
+    }
+
+private:
+    template <class Write>
+    SqlResult Written(Write write)
+    {
+        try {
+            write();
+            return SqlResult::Done();
+        } catch (const SqlError& e) {
+            SqlResult result = SqlResult::Of(e);
+            if (!result.Succeeded())
+                m_db.SetLastError(CutErrorText(result.text));
+            return result;
+        }
+    }
+
+    IScanRowWriter& m_rows;
+    CMorvikDatabase& m_db;
+};
+
 class CMorvikScanDatabase : public IScanDatabase
 {
 public:
-    int Open(const QString& connectString) override { return m_db.Open(connectString); }
+    int Open(const QString& connectString) override
+    {
+        m_embeddedRows.reset();
+        const int opened = m_db.Open(connectString);
+        // The embedded engine takes the rows straight into its tables; the others take the
+        // procedures.
+        if (opened == 1) {
+            if (IScanRowWriter* rows = m_db.Database().Connection().ScanRowWriter())
+                m_embeddedRows = std::make_unique<CEmbeddedRowWriter>(*rows, m_db);
+        }
+        return opened;
+    }
     bool IsOpen() const override { return m_db.IsOpen(); }
     bool ExecuteSQL(const QString& sql, const QVariantList& params) override
     {
@@ -53,53 +107,15 @@ public:
     {
         return m_db.GetColumnValue(table, whereColumn, selectColumn, whereValue, exchangeId, value);
     }
-    bool GetUserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override
-    {
-        // A query of its own would commit the rows written so far, once for each new address.
-        IScanRowWriter* writer = Writer();
-        return writer == nullptr ? IScanDatabase::GetUserAddress(byMail, address, exchangeId, value)
-                                 : Written([&] { writer->UserAddress(exchangeId, byMail, address, value); });
-    }
     QString GetLastError() const override { return m_db.GetLastError(); }
-    // The embedded engine writes the rows itself; the other engines take the procedures.
-    bool InsertMessageLog(const MessageLogValues& v) override
+    ILogRowWriter& RowWriter() override
     {
-        IScanRowWriter* writer = Writer();
-        return writer == nullptr ? IScanDatabase::InsertMessageLog(v) : Written([&] { writer->InsertMessageLog(v); });
-    }
-    bool InsertWebAccess(const WebAccessValues& v) override
-    {
-        IScanRowWriter* writer = Writer();
-        return writer == nullptr ? IScanDatabase::InsertWebAccess(v) : Written([&] { writer->InsertWebAccess(v); });
+        return m_embeddedRows && m_db.IsOpen() ? *m_embeddedRows : IScanDatabase::RowWriter();
     }
     // The embedded engine commits its rows in batches of its own; a file's end commits them.
-    bool EndBatch() override
-    {
-        IScanRowWriter* writer = Writer();
-        return writer == nullptr || Written([writer] { writer->CommitRows(); });
-    }
+    bool EndBatch() override { return RowWriter().CommitRows().Succeeded(); }
 
 private:
-    IScanRowWriter* Writer()
-    {
-        return m_db.IsOpen() ? dynamic_cast<IScanRowWriter*>(&m_db.Database().Connection()) : nullptr;
-    }
-    // Runs a write; false with the database's text as the last error, as ExecuteSQL would.
-    template <class Write>
-    bool Written(Write write)
-    {
-        try {
-            write();
-            return true;
-        } catch (const SqlError& e) {
-            // A row that an earlier scan stored already is no error.
-            if (e.message().contains(QLatin1String("Violation of PRIMARY KEY constraint")))
-                return true;
-            m_db.SetLastError(CutErrorText(e.message()));
-            return false;
-        }
-    }
-
     static SqlParams ToParams(const QVariantList& values)
     {
         SqlParams params;
@@ -124,6 +140,7 @@ private:
     }
 
     CMorvikDatabase m_db;
+    std::unique_ptr<CEmbeddedRowWriter> m_embeddedRows;
 };
 
 } // namespace

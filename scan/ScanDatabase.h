@@ -4,6 +4,7 @@
 // int, qint64 or QString). The scan owns one per run; CreateScanDatabase() makes it.
 
 #include "platform/sqlserver/ScanRowWriter.h"
+#include "platform/sqlserver/SqlEngine.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,41 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+
+class IScanDatabase;
+
+// Where the scanners' rows go, each write ending in one result: done, stored already (a
+// rescan's row, no failure) or failed with the text that also becomes the database's last
+// error. The database chooses it as it opens: the embedded engine's own block writer, or the
+// insert procedures' calls.
+class ILogRowWriter
+{
+public:
+    virtual ~ILogRowWriter() = default;
+    virtual SqlResult WriteMessageLog(const MessageLogValues& values) = 0;
+    virtual SqlResult WriteWebAccess(const WebAccessValues& values) = 0;
+    // Commits every row written so far.
+    virtual SqlResult CommitRows() = 0;
+    // The directory's other address of a user: his name for a mail address (byMail) or his
+    // mail address for a name, from the user address table; value unchanged when none. The
+    // rows written so far stay in their batch.
+    virtual SqlResult UserAddress(bool byMail, const QString& address, int exchangeId, QString& value) = 0;
+};
+
+// The insert procedures' calls with bound values, through the database's ExecuteSQL.
+class CProcedureRowWriter : public ILogRowWriter
+{
+public:
+    explicit CProcedureRowWriter(IScanDatabase& db) : m_db(db) {}
+    SqlResult WriteMessageLog(const MessageLogValues& values) override;
+    SqlResult WriteWebAccess(const WebAccessValues& values) override;
+    SqlResult CommitRows() override { return SqlResult::Done(); }
+    SqlResult UserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override;
+
+private:
+    SqlResult Ran(bool ok) const;
+    IScanDatabase& m_db;
+};
 
 class IScanDatabase
 {
@@ -32,22 +68,20 @@ public:
     // (bound); the last row's value into value. Table and column names are the scan's constants.
     virtual bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
                                 const QString& whereValue, int exchangeId, QString& value) = 0;
-    // The directory's other address of a user: his name for a mail address (byMail) or his
-    // mail address for a name, as GetColumnValue finds it in the user address table. Where the
-    // rows are written in batches of the engine's own, the look-up leaves the batch open.
-    virtual bool GetUserAddress(bool byMail, const QString& address, int exchangeId, QString& value);
     // The last failure's text; not cleared by later successes.
     virtual QString GetLastError() const = 0;
 
-    // One message-tracking row and one web-mail row; false with GetLastError() when it was
-    // refused, a stored row counting as success. By default the insert procedures' calls.
-    virtual bool InsertMessageLog(const MessageLogValues& v);
-    virtual bool InsertWebAccess(const WebAccessValues& v);
+    // The writer of the scanned rows and of the address look-ups made among them; by default
+    // the insert procedures' calls.
+    virtual ILogRowWriter& RowWriter() { return m_procedureRows; }
 
     // Rows written between the two calls may be committed together. Every row written before
     // EndBatch() returns is committed; false (GetLastError() says why) when they could not be.
     virtual void BeginBatch() {}
     virtual bool EndBatch() { return true; }
+
+private:
+    CProcedureRowWriter m_procedureRows{*this};
 };
 
 // Makes the scan's database object; tests replace the maker.

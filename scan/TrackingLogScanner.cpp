@@ -100,6 +100,60 @@ qint64 FieldNumber(Text text)
     return WcsToLong(FromUtf8(text));
 }
 
+// The fields of a message-tracking row that a log's columns fill; Skipped: a column that is
+// neither stored nor shown, Shown: one shown only.
+enum class Field
+{
+    Skipped,
+    Shown,
+    Date,
+    Time,
+    ClientHost,
+    ServerHost,
+    Recipients,
+    EventId,
+    MessageId,
+    Priority,
+    TotalBytes,
+    RecipientCount,
+    Origination,
+    Encryption,
+    Subject,
+    Sender
+};
+
+// A column's text into its field of the row: texts as they are, numbers as WcsToLong reads
+// them.
+void Put(MessageLogValues& row, Field field, Text f)
+{
+    switch (field) {
+    case Field::Date: row.date = f; break;
+    case Field::Time: row.time = f; break;
+    case Field::ClientHost: row.clientHost = f; break;
+    case Field::ServerHost: row.serverHost = f; break;
+    case Field::Recipients: row.recipient = f; break;
+    case Field::EventId: row.eventId = FieldNumber(f); break;
+    case Field::MessageId: row.messageId = f; break;
+    case Field::Priority: row.priority = FieldNumber(f); break;
+    case Field::TotalBytes: row.totalBytes = FieldNumber(f); break;
+    case Field::RecipientCount: row.recipientCount = FieldNumber(f); break;
+    case Field::Origination: row.origination = f; break;
+    case Field::Encryption: row.encryption = FieldNumber(f); break;
+    case Field::Subject: row.subject = f; break;
+    case Field::Sender: row.sender = f; break;
+    case Field::Skipped:
+    case Field::Shown: break;
+    }
+}
+
+// The classic layout's columns in their order; a line has every one of them, and the columns
+// past them are shown only.
+constexpr Field kClassicColumns[] = {
+    Field::Date,        Field::Time,         Field::Skipped,  Field::ClientHost,     Field::Skipped,
+    Field::ServerHost,  Field::Skipped,      Field::Recipients, Field::EventId,      Field::MessageId,
+    Field::Priority,    Field::Skipped,      Field::TotalBytes, Field::RecipientCount, Field::Origination,
+    Field::Encryption,  Field::Skipped,      Field::Skipped,  Field::Subject,        Field::Sender};
+
 QString FailureText(unsigned code)
 {
     if (code == 0 || code == 10053)
@@ -277,7 +331,7 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     {
         CScanBatch batch(db);
         m_pBatch = &batch;
-        TrackingRow values;
+        MessageLogValues row;
         while (!IsScanStopped()) {
             r = reader.Next(bytes);
             if (r == CLogLineReader::Result::TooLong) {
@@ -295,26 +349,28 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
             }
             const std::string_view line = DecodedUtf8(bytes, m_lineUtf8);
             m_lineTexts.Reset();
-            values.Clear();
-            m_bLineDropped = false;
+            row = MessageLogValues();
+            LineRead read;
             if (m_bGen2Format != 0)
-                ParseGen2Line(db, line, values, exchangeId);
+                read = ParseGen2Line(db, line, row, exchangeId);
             else if (m_bGen1Format != 0)
-                ParseGen1Line(db, line, values, exchangeId);
+                read = ParseGen1Line(db, line, row, exchangeId);
             else
-                ParseClassicLine(db, line, values, exchangeId);
+                read = ParseClassicLine(db, line, row, exchangeId);
             if (IsScanStopped())
                 break;
-            if (values.size < TrackingRow::kSlots) {
-                // Dropped by a rule (an event or address not stored) or not of the layout.
-                if (!m_bLineDropped)
+            if (read != LineRead::Row) {
+                if (read == LineRead::Unreadable)
                     refused.Add(reader.LineNumber());
                 continue;
             }
-            if (delimited && IsSentAgain(values))
+            if (delimited && IsSentAgain(row))
                 continue;
+            LocalTimes(row);
+            row.scanId = scanId;
+            row.serverName = m_serverName;
             bool closeFile = false;
-            if (!InsertEachRecipient(values, db, scanId, closeFile)) {
+            if (!InsertEachRecipient(row, db, closeFile)) {
                 result = false;
                 insertFailed = true;
             }
@@ -343,107 +399,81 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     return result;
 }
 
-bool CMessageTrackingLogScanner::IsSentAgain(const TrackingRow& row)
+bool CMessageTrackingLogScanner::IsSentAgain(const MessageLogValues& row)
 {
     // A message submitted from a mailbox is logged as received from the store, then received
     // and sent over SMTP by each server on its way out; one from outside is received over SMTP
     // before its deliveries. Its first such line counts it as sent, whatever the seconds of
     // the others. Deliveries (1028) are each a receipt and all stay.
-    if (row.At(5) != kSubmission || row.At(6).empty())
+    if (row.eventId != 1027 || row.messageId.empty())
         return false;
-    m_sentKey.assign(row.At(6)).append(1, '\n');
-    for (const char c : row.At(13))
+    m_sentKey.assign(row.messageId).append(1, '\n');
+    for (const char c : row.sender)
         m_sentKey.append(1, AsciiLower(c));
     return !m_sentMessages.insert(std::hash<std::string>{}(m_sentKey)).second;
 }
 
-bool CMessageTrackingLogScanner::InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile)
+bool CMessageTrackingLogScanner::InsertEachRecipient(MessageLogValues& row, IScanDatabase* db, bool& closeFile)
 {
     // One row per recipient of the list; empty places of the list (";;", a ";" at either end)
     // name nobody.
     QVarLengthArray<Text, 8> recipients;
-    const Text list = row.slot[4];
+    const Text list = row.recipient;
     for (size_t begin = 0; begin <= list.size();) {
         const size_t end = std::min(list.find(';', begin), list.size());
         if (end > begin)
             recipients.append(list.substr(begin, end - begin));
         begin = end + 1;
     }
-    if (recipients.size() <= 1) {
-        if (recipients.size() == 1)
-            row.slot[4] = recipients.at(0);
-        if (!InsertRecord(row, db, scanId)) {
-            closeFile = true;
-            return false;
-        }
-        return true;
-    }
-    row.slot[4] = recipients.at(0);
-    if (!InsertRecord(row, db, scanId)) {
+    if (!recipients.isEmpty())
+        row.recipient = recipients.at(0);
+    if (!InsertRecord(row, db)) {
         closeFile = true;
         return false;
     }
     bool ok = true;
     for (qsizetype k = 1; k < recipients.size() && !IsScanStopped(); ++k) {
-        row.slot[4] = recipients.at(k);
-        if (!InsertRecord(row, db, scanId))
+        row.recipient = recipients.at(k);
+        if (!InsertRecord(row, db))
             ok = false;
     }
     return ok;
 }
 
-bool CMessageTrackingLogScanner::InsertRecord(const TrackingRow& row, IScanDatabase* db, int scanId)
+void CMessageTrackingLogScanner::LocalTimes(MessageLogValues& row)
 {
-    if (IsScanStopped() || db == nullptr)
-        return false;
-    m_rowTexts.Reset();
     const bool classic = m_bGen1Format == 0 && m_bGen2Format == 0;
-    Text date = row.At(0);
-    Text time;
-    Text origination;
     if (classic) {
-        time = DropLast(row.At(1), 3, m_rowTexts); // "0:0:16 GMT"
-        origination = DropLast(row.At(10), 3, m_rowTexts);
+        row.time = DropLast(row.time, 3, m_lineTexts); // "0:0:16 GMT"
+        row.origination = DropLast(row.origination, 3, m_lineTexts);
     } else {
-        time = DropLast(row.At(1), 5, m_rowTexts); // "05:03:02.123Z"
-        origination = DropLast(row.At(10), 5, m_rowTexts);
-        if (origination.find('T') != Text::npos) {
-            std::string& spaced = m_rowTexts.Next();
-            spaced.assign(origination);
+        row.time = DropLast(row.time, 5, m_lineTexts); // "05:03:02.123Z"
+        row.origination = DropLast(row.origination, 5, m_lineTexts);
+        if (row.origination.find('T') != Text::npos) {
+            std::string& spaced = m_lineTexts.Next();
+            spaced.assign(row.origination);
             std::replace(spaced.begin(), spaced.end(), 'T', ' ');
-            origination = spaced;
+            row.origination = spaced;
         }
     }
     // Date and time of the line are one UTC instant: converted together they keep the local
     // day right around midnight and daylight-saving changes.
-    std::string& localDate = m_rowTexts.Next();
-    std::string& localTime = m_rowTexts.Next();
-    if (ConvertUtcDateAndTime(date, time, localDate, localTime)) {
-        date = localDate;
-        time = localTime;
+    std::string& localDate = m_lineTexts.Next();
+    std::string& localTime = m_lineTexts.Next();
+    if (ConvertUtcDateAndTime(row.date, row.time, localDate, localTime)) {
+        row.date = localDate;
+        row.time = localTime;
     }
-    std::string& localOrigination = m_rowTexts.Next();
-    if (UtcToLocalDateTimeText(origination, localOrigination))
-        origination = localOrigination;
+    std::string& localOrigination = m_lineTexts.Next();
+    if (UtcToLocalDateTimeText(row.origination, localOrigination))
+        row.origination = localOrigination;
+}
 
-    MessageLogValues v;
-    v.scanId = scanId;
-    v.date = date;
-    v.time = time;
-    v.clientHost = row.At(2);
-    v.serverHost = row.At(3);
-    v.recipient = row.At(4);
-    v.eventId = FieldNumber(row.At(5));
-    v.messageId = row.At(6);
-    v.priority = FieldNumber(row.At(7));
-    v.totalBytes = FieldNumber(row.At(8));
-    v.recipientCount = FieldNumber(row.At(9));
-    v.origination = origination;
-    v.encryption = FieldNumber(row.At(11));
-    v.subject = row.At(12);
-    v.sender = row.At(13);
-    v.serverName = m_serverName;
-    if (!db->InsertMessageLog(v))
+bool CMessageTrackingLogScanner::InsertRecord(const MessageLogValues& row, IScanDatabase* db)
+{
+    if (IsScanStopped() || db == nullptr)
+        return false;
+    if (!db->RowWriter().WriteMessageLog(row).Succeeded())
         return false;
     ++m_nRowsStored;
     if (m_pBatch != nullptr)
@@ -479,13 +509,14 @@ bool CMessageTrackingLogScanner::TakeAddress(IScanDatabase* db, Text& field, int
     return true;
 }
 
-void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
+CMessageTrackingLogScanner::LineRead CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line,
+                                                                                  MessageLogValues& row, int exchangeId)
 {
     m_lastItem = Text();
     if (IsScanStopped())
-        return;
+        return LineRead::Unreadable;
     if (line.find('\t') == Text::npos)
-        return;
+        return LineRead::Unreadable;
     QVarLengthArray<Text, 32> fields;
     for (size_t begin = 0;;) {
         const size_t end = line.find('\t', begin);
@@ -497,20 +528,19 @@ void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, 
     // Every field is followed by a tab; a last field that lacks it is still a field.
     if (fields.last().empty())
         fields.removeLast();
+    constexpr qsizetype kColumns = qsizetype(std::size(kClassicColumns));
     for (qsizetype k = 0; k < fields.size(); ++k) {
         Text f = fields.at(k);
-        switch (k) {
-        case 2: case 4: case 6: case 11: case 16: case 17:
+        const Field field = k < kColumns ? kClassicColumns[k] : Field::Shown;
+        switch (field) {
+        case Field::Skipped:
             continue;
-        case 7:
-        case 19:
-            if (!TakeAddress(db, f, exchangeId, false) || IsScanStopped()) {
-                values.Clear();
-                m_bLineDropped = true;
-                return;
-            }
+        case Field::Recipients:
+        case Field::Sender:
+            if (!TakeAddress(db, f, exchangeId, false) || IsScanStopped())
+                return LineRead::Dropped;
             break;
-        case 8:
+        case Field::EventId:
             if (f == kSubmission)
                 m_bLastWasSubmission = true;
             if (f == kTransfer) {
@@ -518,40 +548,40 @@ void CMessageTrackingLogScanner::ParseClassicLine(IScanDatabase* db, Text line, 
                     f = kSubmission;
                 m_bLastWasSubmission = false;
             }
-            if (!IsStoredEvent(f)) {
-                values.Clear();
-                m_bLineDropped = true;
-                return;
-            }
+            if (!IsStoredEvent(f))
+                return LineRead::Dropped;
             break;
-        case 14:
+        case Field::Origination:
             if (f.empty() || f == "-") {
                 std::string& stamp = m_lineTexts.Next();
-                stamp.append(values.At(0)).append(1, ' ').append(values.At(1));
+                stamp.append(row.date).append(1, ' ').append(row.time);
                 f = stamp;
             }
             break;
-        case 18:
+        case Field::Subject:
             if (f == "-")
                 f = Text();
             break;
         default:
             break;
         }
-        values.Append(f);
+        Put(row, field, f);
         ShowItem(f);
     }
     ShowLastItem();
+    return fields.size() >= kColumns ? LineRead::Row : LineRead::Unreadable;
 }
 
-void CMessageTrackingLogScanner::ParseGen1Line(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
+CMessageTrackingLogScanner::LineRead CMessageTrackingLogScanner::ParseGen1Line(IScanDatabase* db, Text line,
+                                                                               MessageLogValues& row, int exchangeId)
 {
-    ParseDelimitedLine(db, line, values, exchangeId, false);
+    return ParseDelimitedLine(db, line, row, exchangeId, false);
 }
 
-void CMessageTrackingLogScanner::ParseGen2Line(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId)
+CMessageTrackingLogScanner::LineRead CMessageTrackingLogScanner::ParseGen2Line(IScanDatabase* db, Text line,
+                                                                               MessageLogValues& row, int exchangeId)
 {
-    ParseDelimitedLine(db, line, values, exchangeId, true);
+    return ParseDelimitedLine(db, line, row, exchangeId, true);
 }
 
 namespace {
@@ -638,10 +668,18 @@ Text FieldText(Text line, const FieldSpan& f, CLineTexts& texts)
     return text;
 }
 
-// The names of the kept columns in a "#Fields:" line, in the order of the layout's members.
-const char* const kFieldNames[] = {"date-time",        "client-hostname", "server-hostname", "event-id",
-                                   "message-id",       "recipient-address", "total-bytes",  "recipient-count",
-                                   "message-subject",  "sender-address",  "message-info"};
+// The kept columns of a comma-separated line in the order of the layout's members: their names
+// in a "#Fields:" line and the fields they fill (the date-time column both date and time).
+struct DelimitedColumn
+{
+    const char* name;
+    Field field;
+};
+constexpr DelimitedColumn kDelimitedColumns[] = {
+    {"date-time", Field::Date},          {"client-hostname", Field::ClientHost}, {"server-hostname", Field::ServerHost},
+    {"event-id", Field::EventId},        {"message-id", Field::MessageId},       {"recipient-address", Field::Recipients},
+    {"total-bytes", Field::TotalBytes},  {"recipient-count", Field::RecipientCount},
+    {"message-subject", Field::Subject}, {"sender-address", Field::Sender},      {"message-info", Field::Origination}};
 
 } // namespace
 
@@ -673,7 +711,7 @@ void CMessageTrackingLogScanner::TakeFieldsLine(const QString& line)
     for (int role = 0; role < kRoles; ++role) {
         l.column[role] = -1;
         for (qsizetype k = 0; k < names.size(); ++k) {
-            if (names.at(k).trimmed().compare(QLatin1String(kFieldNames[role]), Qt::CaseInsensitive) == 0) {
+            if (names.at(k).trimmed().compare(QLatin1String(kDelimitedColumns[role].name), Qt::CaseInsensitive) == 0) {
                 l.column[role] = static_cast<int>(k);
                 break;
             }
@@ -700,65 +738,59 @@ QStringList CMessageTrackingLogScanner::SplitDelimitedLine(const QString& line)
     return fields;
 }
 
-void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line, TrackingRow& values, int exchangeId,
-                                                    bool gen2)
+CMessageTrackingLogScanner::LineRead CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line,
+                                                                                    MessageLogValues& row,
+                                                                                    int exchangeId, bool gen2)
 {
+    static_assert(std::size(kDelimitedColumns) == size_t(kRoles));
     m_lastItem = Text();
     if (IsScanStopped())
-        return;
+        return LineRead::Unreadable;
     const size_t marker = line.find("#Fields:");
-    if (marker != Text::npos && CharacterIndex(line, marker) < 15) {
-        m_bLineDropped = true;
-        return;
-    }
+    if (marker != Text::npos && CharacterIndex(line, marker) < 15)
+        return LineRead::Dropped;
     FieldSpans fields;
     FindFields(line, fields);
     if (fields.size() < 13)
-        return;
+        return LineRead::Unreadable;
 
     const DelimitedLayout layout = m_bFieldsLayout ? m_layout : DefaultLayout();
-    Text dateValue;
-    Text timeValue;
     for (int role = 0; role < kRoles; ++role) {
         const int k = layout.column[role];
-        if (k < 0 || k >= fields.size())
-            break; // the line lacks the column: not of the layout
+        if (k < 0 || k >= fields.size()) {
+            ShowLastItem();
+            return LineRead::Unreadable; // the line lacks the column: not of the layout
+        }
         Text f = FieldText(line, fields.at(k), m_lineTexts);
-        switch (role) {
-        case kDateTime: {
+        const Field field = kDelimitedColumns[role].field;
+        switch (field) {
+        case Field::Date: {
             const size_t t = f.find('T');
-            dateValue = f.substr(0, t);
-            timeValue = t == Text::npos ? Text() : f.substr(t + 1);
-            if (timeValue.find('T') != Text::npos) {
-                std::string& time = m_lineTexts.Next();
-                std::remove_copy(timeValue.begin(), timeValue.end(), std::back_inserter(time), 'T');
-                timeValue = time;
+            Text time = t == Text::npos ? Text() : f.substr(t + 1);
+            if (time.find('T') != Text::npos) {
+                std::string& kept = m_lineTexts.Next();
+                std::remove_copy(time.begin(), time.end(), std::back_inserter(kept), 'T');
+                time = kept;
             }
-            values.Append(dateValue);
-            ShowItem(dateValue);
-            values.Append(timeValue);
-            ShowItem(timeValue);
+            row.date = f.substr(0, t);
+            ShowItem(row.date);
+            row.time = time;
+            ShowItem(row.time);
             continue;
         }
-        case kEvent: {
+        case Field::EventId: {
             const Text id = MapEventName(f);
-            if (!IsStoredEvent(id)) {
-                values.Clear();
-                m_bLineDropped = true;
-                return;
-            }
+            if (!IsStoredEvent(id))
+                return LineRead::Dropped;
             f = id;
             break;
         }
-        case kRecipient:
-        case kSender:
-            if (!TakeAddress(db, f, exchangeId, true) || IsScanStopped()) {
-                values.Clear();
-                m_bLineDropped = true;
-                return;
-            }
+        case Field::Recipients:
+        case Field::Sender:
+            if (!TakeAddress(db, f, exchangeId, true) || IsScanStopped())
+                return LineRead::Dropped;
             break;
-        case kOrigination: {
+        case Field::Origination: {
             const size_t z = f.find('Z');
             const size_t semicolon = f.find(';');
             const bool stamp =
@@ -767,24 +799,23 @@ void CMessageTrackingLogScanner::ParseDelimitedLine(IScanDatabase* db, Text line
                 f = f.substr(0, z + 1);
             } else {
                 std::string& both = m_lineTexts.Next();
-                both.append(dateValue).append(1, ' ').append(timeValue);
+                both.append(row.date).append(1, ' ').append(row.time);
                 f = both;
             }
             break;
         }
-        case kSubject:
+        case Field::Subject:
             if (f == "-")
                 f = Text();
             break;
         default:
             break;
         }
-        values.Append(f);
+        Put(row, field, f);
         ShowItem(f);
     }
     ShowLastItem();
-    if (values.size >= 12)
-        ReorderFields(values);
+    return LineRead::Row;
 }
 
 Text CMessageTrackingLogScanner::MapEventName(Text word)
@@ -794,18 +825,6 @@ Text CMessageTrackingLogScanner::MapEventName(Text word)
     if (EqualsIgnoringCase(word, "DELIVER"))
         return kDelivery;
     return Text();
-}
-
-void CMessageTrackingLogScanner::ReorderFields(TrackingRow& values)
-{
-    if (values.size < 12)
-        return;
-    // In: date, time, client, server, event, message id, recipient, bytes, count, subject,
-    // sender, origination.
-    TrackingRow out;
-    for (const int k : {0, 1, 2, 3, 6, 4, 5, -1, 7, 8, 11, -1, 9, 10})
-        out.Append(k < 0 ? Text("0") : values.slot[k]);
-    values = out;
 }
 
 bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, Text address, Text& out, int exchangeId)
@@ -848,7 +867,7 @@ bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value
     }
     ++m_nLookups;
     QString found;
-    const bool ran = db->GetUserAddress(byMail, FromUtf8(value), exchangeId, found);
+    const bool ran = db->RowWriter().UserAddress(byMail, FromUtf8(value), exchangeId, found).Succeeded();
     if (!ran)
         return false; // a failed query finds nothing, and is asked again next time
     const auto stored = cache.insert(QByteArray(value.data(), qsizetype(value.size())), found.toUtf8());

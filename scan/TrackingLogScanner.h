@@ -3,6 +3,7 @@
 // and stores each message event of interest, one row per recipient. Three line layouts: the
 // classic tab-separated one and two comma-separated ones of later server generations.
 
+#include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/SmbShare.h"
 #include "scan/ScanSink.h"
 
@@ -20,27 +21,6 @@
 class CLogLineReader;
 class IScanDatabase;
 class CScanBatch;
-
-// The 14 slots of one tracking row: date, time, client host, server host, recipient(s), event
-// id, message id, priority, total bytes, recipient count, origination time, encryption,
-// subject, sender. The values are UTF-8 views of the line being read or of the texts the
-// scanner made of it (CLineTexts); they hold until the next line is read.
-struct TrackingRow
-{
-    static constexpr int kSlots = 14;
-    std::string_view slot[kSlots];
-    // Values given, those past the last slot counted too.
-    int size = 0;
-
-    void Append(std::string_view value)
-    {
-        if (size < kSlots)
-            slot[size] = value;
-        ++size;
-    }
-    void Clear() { size = 0; }
-    std::string_view At(int i) const { return i < size && i < kSlots ? slot[i] : std::string_view(); }
-};
 
 // Texts that a line's values are made of when they are not bytes of the line itself (a field
 // unquoted, an address found, a time converted). They are kept line after line, so that once
@@ -78,15 +58,25 @@ public:
     // "yyyy-mm-dd..." -> "yyyymmdd.log"; false when stopped or the text is empty.
     bool MakeFromFileName(const QString& dateText, QString& out);
     bool ReadLogFile(const QString& fileName, IScanDatabase* db, int scanId, int exchangeId);
-    bool InsertRecord(const TrackingRow& row, IScanDatabase* db, int scanId);
+    // One row of the line, its recipient one of the line's.
+    bool InsertRecord(const MessageLogValues& row, IScanDatabase* db);
 
-    // The lines' UTF-8 (see DecodedUtf8).
-    void ParseClassicLine(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
-    void ParseGen1Line(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
-    void ParseGen2Line(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId);
+    // What a parser made of a line: its row, nothing by a rule (an event or address that is
+    // not stored), or nothing because the line is not of its layout.
+    enum class LineRead
+    {
+        Row,
+        Dropped,
+        Unreadable
+    };
+    // The lines' UTF-8 (see DecodedUtf8) into the row's fields; its texts are views of the
+    // line or of the scanner's texts of the line, its times as the log writes them (see
+    // LocalTimes), its recipient the line's list of them.
+    LineRead ParseClassicLine(IScanDatabase* db, std::string_view line, MessageLogValues& row, int exchangeId);
+    LineRead ParseGen1Line(IScanDatabase* db, std::string_view line, MessageLogValues& row, int exchangeId);
+    LineRead ParseGen2Line(IScanDatabase* db, std::string_view line, MessageLogValues& row, int exchangeId);
     // The event id of a newer layout's event name; empty for an event that is not stored.
     static std::string_view MapEventName(std::string_view word);
-    void ReorderFields(TrackingRow& values);
     bool ResolveAddress(IScanDatabase* db, std::string_view address, std::string_view& out, int exchangeId);
     bool LookupUserAddress(IScanDatabase* db, std::string_view value, std::string_view& out, int exchangeId);
 
@@ -138,7 +128,10 @@ private:
     void Fail(const QString& text);
     void ReadFailure(const QString& path, const CLogLineReader& reader);
 
-    void ParseDelimitedLine(IScanDatabase* db, std::string_view line, TrackingRow& values, int exchangeId, bool gen2);
+    LineRead ParseDelimitedLine(IScanDatabase* db, std::string_view line, MessageLogValues& row, int exchangeId,
+                                bool gen2);
+    // The row's UTC times as the local ones stored, in texts of the line.
+    void LocalTimes(MessageLogValues& row);
     // The address rules shared by the parsers; false drops the line.
     bool TakeAddress(IScanDatabase* db, std::string_view& field, int exchangeId, bool delimited);
     // Notes a value taken from the line; ShowLastItem, at the line's end, shows the last one
@@ -146,10 +139,10 @@ private:
     void ShowItem(std::string_view value);
     void ShowLastItem();
     QString LogFilePath(const QString& fileName) const;
-    bool InsertEachRecipient(TrackingRow& row, IScanDatabase* db, int scanId, bool& closeFile);
+    bool InsertEachRecipient(MessageLogValues& row, IScanDatabase* db, bool& closeFile);
     // Whether a sent row (1027) of a comma-separated line is one of a message already counted
     // as sent in this scan; notes the message when it is not.
-    bool IsSentAgain(const TrackingRow& row);
+    bool IsSentAgain(const MessageLogValues& row);
 
     // Look-ups of this scan, in UTF-8: value -> address found (empty when none). The
     // user-address table does not change while the logs are read, so each distinct value is
@@ -162,10 +155,9 @@ private:
     // the newer servers log one message as received and sent at each step of its way out.
     std::unordered_set<std::uint64_t> m_sentMessages;
     std::string m_sentKey;
-    // The line's UTF-8 when its bytes are not, the texts made of it, and the row's own.
+    // The line's UTF-8 when its bytes are not, and the texts made of it.
     QByteArray m_lineUtf8;
     CLineTexts m_lineTexts;
-    CLineTexts m_rowTexts;
     std::string m_serverName; // the server being scanned, in UTF-8
     std::string m_attendant;  // the start of its system attendant's addresses
     CStatusFeed m_status;
@@ -174,7 +166,4 @@ private:
     unsigned m_dwLastError = 0;
     DelimitedLayout m_layout;
     bool m_bFieldsLayout = false;
-    // Set by a parser that dropped its line by a rule (an event or address not stored), as
-    // opposed to a line it could not read.
-    bool m_bLineDropped = false;
 };

@@ -247,6 +247,7 @@ public:
     }
 
     bool IsEmbedded() const override { return true; }
+    IScanRowWriter* ScanRowWriter() override { return this; }
 
     // The scan's rows without statement texts, parameter lists or translations: the insert
     // procedures' effect, called directly, in the engine's insert batch.

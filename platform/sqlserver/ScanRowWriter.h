@@ -1,6 +1,6 @@
 #pragma once
 // The rows of a scan as the insert procedures take them, for an engine that writes them
-// straight into its tables (the embedded one, whose connection is also an IScanRowWriter);
+// straight into its tables (the embedded one, whose connection gives its IScanRowWriter);
 // the other engines take the procedure calls.
 
 #include <QString>
@@ -36,8 +36,8 @@ class IScanRowWriter
 {
 public:
     virtual ~IScanRowWriter() = default;
-    // The effect of InsertMSGLogInfo; throws SqlError as the procedure does ("Violation of
-    // PRIMARY KEY constraint ..." for a row that is stored already).
+    // The effect of InsertMSGLogInfo; throws SqlError as the procedure does (SQLSTATE 23000
+    // with error 2627 for a row that is stored already).
     virtual void InsertMessageLog(const MessageLogValues& values) = 0;
     // The effect of InsertIISLog.
     virtual void InsertWebAccess(const WebAccessValues& values) = 0;

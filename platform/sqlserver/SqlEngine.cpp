@@ -51,6 +51,13 @@ SqlValueView ISqlCursor::ValueView(int index)
     return view;
 }
 
+SqlResult SqlResult::Of(const QString& text, const QString& sqlState, int nativeError)
+{
+    if (sqlState == QLatin1String("23000") && nativeError == 2627)
+        return {Kind::StoredAlready, text};
+    return Failed(text);
+}
+
 QString EmbeddedServerName()
 {
     return QStringLiteral("(embedded)");

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class SqlError : public std::exception
 {
@@ -35,6 +36,34 @@ private:
     QString m_sqlState;
     int m_native;
     QByteArray m_utf8;
+};
+
+// How a statement or a row's write ended, as the database layer tells its callers: done,
+// refused because the row is stored already, or failed with the engine's text. Which one a
+// failure is comes from its codes, never from its text: a driver may speak the server's
+// language, and the embedded engine gives SQL Server's codes for its own constraints.
+struct SqlResult
+{
+    enum class Kind
+    {
+        Done,
+        StoredAlready,
+        Failed
+    };
+
+    Kind kind = Kind::Done;
+    QString text;
+
+    static SqlResult Done() { return {}; }
+    static SqlResult Failed(QString text) { return {Kind::Failed, std::move(text)}; }
+    // The kind of a failure's codes: a primary key that is taken (SQLSTATE 23000 with SQL
+    // Server's error 2627) is a row stored already; a unique index that is not the key is a
+    // failure.
+    static SqlResult Of(const QString& text, const QString& sqlState, int nativeError);
+    static SqlResult Of(const SqlError& e) { return Of(e.message(), e.sqlState(), e.nativeError()); }
+
+    // A row stored already is no failure of a write: a rescan adds nothing.
+    bool Succeeded() const { return kind != Kind::Failed; }
 };
 
 // The description of one result column.
@@ -106,6 +135,8 @@ public:
     virtual int FetchBlock(const QVector<int>& maxChars, int maxRows, SqlRowBlock& block) = 0;
 };
 
+class IScanRowWriter;
+
 class ISqlConnection
 {
 public:
@@ -117,6 +148,9 @@ public:
     virtual void SetQueryTimeout(int seconds) = 0;
     virtual void Close() = 0;
     virtual bool IsEmbedded() const = 0;
+    // An engine that takes the scan's rows straight into its tables gives its writer; the
+    // others take the insert procedures' calls.
+    virtual IScanRowWriter* ScanRowWriter() { return nullptr; }
 };
 
 // Opens a connection from an ODBC connection string ("ODBC;" prefix allowed). The server

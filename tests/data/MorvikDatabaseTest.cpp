@@ -25,6 +25,20 @@ TEST(MorvikDatabase, ARowStoredAlreadyIsNoErrorOtherFailuresAre)
     EXPECT_EQ(scan.GetLastError(), QStringLiteral("Invalid object name 'NOWHERE'."));
 }
 
+// Only a taken key is a row stored already: a name that a unique index holds once is a failure,
+// though its error has the same SQLSTATE.
+TEST(MorvikDatabase, ADuplicateOfAUniqueIndexThatIsNotTheKeyIsAFailure)
+{
+    EmbeddedTestDatabase db;
+    CMorvikDatabase scan;
+    ASSERT_EQ(scan.Open(db.ConnectionString()), 1);
+    const QString insert = QStringLiteral("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES (?)");
+    EXPECT_TRUE(scan.ExecuteSQL(insert, {"EXCH01"}));
+    EXPECT_FALSE(scan.ExecuteSQL(insert, {"EXCH01"}));
+    EXPECT_EQ(scan.GetLastError(), QStringLiteral("Cannot insert duplicate key row in object 'dbo.TOLVANE_TBL_EXCHANGE' "
+                                                  "with unique index 'UQ_TOLVANE_TBL_EXCHANGE_NAME'."));
+}
+
 TEST(MorvikDatabase, EachScanTakesTheIdOfItsOwnRow)
 {
     EmbeddedTestDatabase db;

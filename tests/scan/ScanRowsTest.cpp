@@ -6,6 +6,7 @@
 #include "GeneratedLogs.h"
 
 #include "platform/sqlserver/Database.h"
+#include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "scan/IisLogScanner.h"
 #include "scan/MorvikScanDatabase.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -516,5 +518,49 @@ TEST(ScanRows, AFirstScanStoresTheFirstLineOfAKeyItIsGivenTwice)
     const QByteArray procedures = scanned([] { return std::make_unique<ProcedureScanDatabase>(); }, false);
     for (const bool dies : {false, true})
         EXPECT_TRUE(scanned([] { return CreateMorvikScanDatabase(); }, dies) == procedures) << (dies ? "died" : "closed");
+    GetScanServices() = ScanServices();
+}
+
+// A row the engine refuses fails its file with the engine's text on either path, and leaves the
+// text as the connection's last error, where the scan job finds why the database failed.
+TEST(ScanRows, ARowTheEngineRefusesFailsItsFileWithTheEnginesText)
+{
+    g_bStopScan = false;
+    GetScanServices().currentServer = [] { return QStringLiteral("SRV1"); };
+    GetScanServices().getExchangeGeneration = [](int&) { return 1; };
+    const std::pair<const char*, std::function<std::unique_ptr<IScanDatabase>()>> paths[] = {
+        {"direct", [] { return CreateMorvikScanDatabase(); }},
+        {"procedures", [] { return std::make_unique<ProcedureScanDatabase>(); }},
+    };
+    for (const auto& [name, make] : paths) {
+        SCOPED_TRACE(name);
+        EmbeddedTestDatabase fixture;
+        TestHome& home = fixture.Home();
+        home.WriteFile("tracking/MSGTRK20090501-1.LOG", GeneratedFile(WriteGeneratedMailLog, 40));
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((EmbeddedDatabaseFolder() + fixture.Name() + QStringLiteral(".db")).toUtf8().constData(), &raw),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
+                               "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+
+        std::unique_ptr<IScanDatabase> db = make();
+        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        CMessageTrackingLogScanner tracking;
+        tracking.m_strLogFolder = home.Path() + "tracking";
+        tracking.m_strServerName = QStringLiteral("SRV1");
+        tracking.ScanFolder(db.get(), 1, 1, QString(), 1);
+        ASSERT_EQ(tracking.m_arrFailures.size(), 1);
+        EXPECT_TRUE(tracking.m_arrFailures[0].startsWith(QStringLiteral("Rows of the message-tracking log ")))
+            << tracking.m_arrFailures[0].toStdString();
+        EXPECT_TRUE(tracking.m_arrFailures[0].contains(QStringLiteral("refused for the test")));
+        EXPECT_TRUE(db->GetLastError().contains(QStringLiteral("refused for the test")));
+        CDatabase check;
+        check.OpenEx(fixture.ConnectionString());
+        EXPECT_EQ(Value(check, "SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"), 0);
+    }
     GetScanServices() = ScanServices();
 }
