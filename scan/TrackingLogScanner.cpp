@@ -178,7 +178,7 @@ ScanResult CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId,
         return ScanResult::Stopped();
     m_bContinueAfterFailedFile = 1;
     m_status.SetSink(m_pSink);
-    m_sentMessages.clear();
+    m_sentMessages.Clear();
 
     int error = -1;
     const ScanServices& services = GetScanServices();
@@ -410,7 +410,7 @@ bool CMessageTrackingLogScanner::IsSentAgain(const MessageLogValues& row)
     m_sentKey.assign(row.messageId).append(1, '\n');
     for (const char c : row.sender)
         m_sentKey.append(1, AsciiLower(c));
-    return !m_sentMessages.insert(std::hash<std::string>{}(m_sentKey)).second;
+    return !m_sentMessages.Insert(std::hash<std::string>{}(m_sentKey));
 }
 
 bool CMessageTrackingLogScanner::InsertEachRecipient(MessageLogValues& row, IScanDatabase* db, bool& closeFile)

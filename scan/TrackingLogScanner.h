@@ -5,6 +5,7 @@
 
 #include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/SmbShare.h"
+#include "scan/DigestSet.h"
 #include "scan/ScanSink.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 class CLogLineReader;
 class IScanDatabase;
@@ -153,7 +153,7 @@ private:
     bool m_bLastWasSubmission = false;
     // The messages (message id and sender) counted as sent in this scan, by a 64-bit digest:
     // the newer servers log one message as received and sent at each step of its way out.
-    std::unordered_set<std::uint64_t> m_sentMessages;
+    CDigestSet m_sentMessages;
     std::string m_sentKey;
     // The line's UTF-8 when its bytes are not, and the texts made of it.
     QByteArray m_lineUtf8;

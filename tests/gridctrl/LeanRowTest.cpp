@@ -181,6 +181,9 @@ TEST(LeanRows, SortDeleteAndShrinkLikeRowsOfCells)
 // A report of many plain rows holds its texts and a few bytes a cell, not a cell object each.
 TEST(LeanRows, ARowOfPlainCellsCostsItsTextsAndAFewBytes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's red zones are what this would measure";
+#endif
     constexpr int kRows = 200000;
     ReportGridFixture f;
     CGridCtrl& grid = *f.grid;

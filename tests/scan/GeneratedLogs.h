@@ -82,8 +82,11 @@ inline int MessageId(quint64 m, char* out, size_t size)
             id[n++] = kBase64[(k < 30 ? r[1 + k / 10] >> (6 * (k % 10)) : Mix(r[3] + quint64(k))) % 66];
         return std::snprintf(out, size, "<%.*s@%s>", n, id, kMailers[r[0] / 8 % 3]);
     default: // the organisation's own servers
-        for (int k = 0; k < 40; ++k)
-            id[n++] = (r[0] & 16 ? kHex : kHexSmall)[(r[1 + k / 16] >> (4 * (k % 16))) & 15];
+        for (int k = 0; k < 40; ++k) {
+            const char* digits = r[0] & 16 ? kHex : kHexSmall;
+            const unsigned shift = 4u * unsigned(k % 16);
+            id[n++] = digits[(r[1 + k / 16] >> shift) & 15];
+        }
         return std::snprintf(out, size, "<%.*s@%s.corp.example>", n, id, kHubs[r[3] % 4]);
     }
 }

@@ -563,3 +563,20 @@ TEST_F(TrackingTest, ClassicEventsOfOneMessageStayAsTheyWere)
         events << r.at(kEvent).toString();
     EXPECT_EQ(events, (QStringList{"1027", "1019", "1027"}));
 }
+
+// The set of messages counted as sent: every digest once, through many growths, 0 included.
+TEST(DigestSet, KeepsEachDigestOnceAsItGrows)
+{
+    CDigestSet set;
+    std::uint64_t digest = 0;
+    for (int i = 0; i < 200000; ++i, digest += 0x10000) // low bits alike: the slots must still spread
+        ASSERT_TRUE(set.Insert(digest)) << i;
+    EXPECT_EQ(set.Size(), 200000u);
+    digest = 0;
+    for (int i = 0; i < 200000; ++i, digest += 0x10000)
+        ASSERT_FALSE(set.Insert(digest)) << i;
+    EXPECT_TRUE(set.Insert(0x10001));
+    set.Clear();
+    EXPECT_EQ(set.Size(), 0u);
+    EXPECT_TRUE(set.Insert(0));
+}
