@@ -65,55 +65,43 @@ QString UserAddressIdsSubquery()
         "(SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? AND IS_EXCHANGE_USER_ID = ?)");
 }
 
-void ReadFirstAndLastAddressId(CMorvikODBCRecordSet& db, int exchangeId, const QString& userId, int& first, int& last)
+bool ReadTrafficTypeTotals(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
+                           TrafficKindTotals& totals)
 {
-    first = last = 0;
-    QStringList ids;
-    if (!db.QueryColumn(QStringLiteral("SELECT DISTINCT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS where EXCHANGE_ID = ? "
-                                       "AND IS_EXCHANGE_USER_ID = ? ORDER BY SENDER_ID"),
-                        ids, {exchangeId, userId.toInt()}) ||
-        ids.isEmpty())
-        return;
-    first = ids.constFirst().toInt();
-    last = ids.constLast().toInt();
-}
-
-bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, TrafficType type,
-                          qint64& count, qint64& bytes)
-{
-    const QString exchangeUser = QStringLiteral("[dbo].[ISEXCHANGEUSER](%1 , ?) > 0");
-    const QString internetUser = QStringLiteral("([dbo].[IsInternetUser](%1 ,?) IS NULL OR [dbo].[IsInternetUser](%1 ,?) = 0)");
-    const QString sender = QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-    const QString recipient = QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
-    QString condition;
-    switch (type) {
-    case TrafficType::SentExchange:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1027 And ") + exchangeUser.arg(recipient);
-        break;
-    case TrafficType::SentInternet:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1027 And ") + internetUser.arg(recipient);
-        break;
-    case TrafficType::ReceivedExchange:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1028 And ") + exchangeUser.arg(sender) + QStringLiteral(" AND ") +
-                    exchangeUser.arg(recipient);
-        break;
-    case TrafficType::ReceivedInternet:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1028 And ") + exchangeUser.arg(recipient) + QStringLiteral(" AND ") +
-                    internetUser.arg(sender);
-        break;
-    }
-    // Every marker of the condition takes the Exchange id, as does the table's own column.
-    SqlParams params(condition.count(QLatin1Char('?')) + 1, SqlParam(exchangeId));
+    // What an address is to the server: 1 a user's or group's, 0 none's (or no address of the
+    // server at all), 2 an owner id below 0, which is neither.
+    const QString kind = QStringLiteral("CASE WHEN %1.IS_EXCHANGE_USER_ID > 0 THEN 1 WHEN %1.IS_EXCHANGE_USER_ID < 0 THEN 2 "
+                                        "ELSE 0 END");
+    const QString sql =
+        QStringLiteral("SELECT M.SCAN_LOG_EVENT_ID , %1 , %2 , Count(M.SCAN_LOG_RECIP_ADD_ID) , SUM(M.SCAN_LOG_TOTAL_BYTES) "
+                       "FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS S ON S.SENDER_ID = "
+                       "M.SCAN_LOG_SENDER_ADD_ID AND S.EXCHANGE_ID = ? LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS R ON R.SENDER_ID "
+                       "= M.SCAN_LOG_RECIP_ADD_ID AND R.EXCHANGE_ID = ? WHERE %3 = ? AND (M.SCAN_LOG_EVENT_ID = 1027 OR "
+                       "M.SCAN_LOG_EVENT_ID = 1028)")
+            .arg(kind.arg(QLatin1Char('S')), kind.arg(QLatin1Char('R')),
+                 period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
+        period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME")) +
+        QStringLiteral(" GROUP BY M.SCAN_LOG_EVENT_ID , %1 , %2").arg(kind.arg(QLatin1Char('S')), kind.arg(QLatin1Char('R')));
+    SqlParams params{exchangeId, exchangeId, exchangeId};
     period.Bind(params);
-    QStringList counts, sums;
-    if (!db.QueryTwoColumns(QStringLiteral("SELECT Count(SCAN_LOG_RECIP_ADD_ID) , SUM(SCAN_LOG_TOTAL_BYTES) FROM "
-                                           "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? And ") +
-                                condition + period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")),
-                            counts, sums, params))
-        return false;
-    count = counts.value(0).toLongLong();
-    bytes = sums.value(0).toLongLong();
-    return true;
+    totals = TrafficKindTotals();
+    const auto add = [&totals](const SqlValueView* v, int n) {
+        if (n < 5)
+            return;
+        const bool sent = WholeNumber(v[0]) == kEventSent;
+        const qint64 sender = WholeNumber(v[1]);
+        const qint64 recipient = WholeNumber(v[2]);
+        int type = -1;
+        if (sent && recipient != 2)
+            type = int(recipient == 1 ? TrafficType::SentExchange : TrafficType::SentInternet);
+        else if (!sent && recipient == 1 && sender != 2)
+            type = int(sender == 1 ? TrafficType::ReceivedExchange : TrafficType::ReceivedInternet);
+        if (type < 0)
+            return;
+        totals.count[type] += WholeNumber(v[3]);
+        totals.bytes[type] += WholeNumber(v[4]);
+    };
+    return db.QueryRowViews(sql, 5, add, params);
 }
 
 // ---- grid pieces ---------------------------------------------------------------------------
