@@ -3,8 +3,9 @@
 // domains, 28 days), printed in one run: each report built through the program (builder,
 // T-SQL through CMorvikODBCRecordSet, the report grid or the chart's series) against one
 // statement in SQLite directly that gives the report's content (the same rows, or the same
-// totals), read to the end. Then the traffic between users again after the table has grown
-// to the larger size.
+// totals), read to the end, with the page cache of the program's report connections; the
+// median of three interleaved runs of each, wall and processor time, the load beside them.
+// Then every report again after the table has grown to the larger size.
 //
 // A report that writes a grid row per message spends most of its time in the grid's cells;
 // the figure of the grid alone (the same number of rows of four cells written into an empty
@@ -21,6 +22,7 @@
 #include "data/ReportText.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/WindowMessages.h"
 #include "reports/directory/MessageSearchReports.h"
@@ -32,6 +34,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -256,12 +259,41 @@ double GridAlone(int rows)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// The middle of the runs (the lower middle of an even number).
+double Median(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[(seconds.size() - 1) / 2];
+}
+
+// The machine's load over the last minute, printed with every figure: other work on it
+// disturbs the wall times.
+QString LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
+}
+
+// The most memory the process has held so far (its peak resident set), in MB.
+double PeakResidentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // A run that takes longer than this is not repeated.
 constexpr double kRepeatBelowSeconds = 30;
 
 void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
 {
     sqlite3* raw = OpenRaw(kDatabase);
+    // The statement reads with the page cache of the program's report connections.
+    SetCacheKiB(raw, kEmbeddedReportCacheKiB);
     std::vector<double> program, direct, programCpu, directCpu;
     int rows = 0, directRows = 0;
     for (int run = 0; run < 3; ++run) {
@@ -271,20 +303,22 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
             break;
     }
     sqlite3_close(raw);
-    const double ratio = Best(program) / Best(direct);
-    std::printf("%s (report %d) over %d tracking rows, best of %zu\n", report.title, report.id, trackingRows,
-                program.size());
-    std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Best(program), rows);
+    const double ratio = Median(program) / Median(direct);
+    std::printf("%s (report %d) over %d tracking rows, median of %zu interleaved runs, load %s\n", report.title,
+                report.id, trackingRows, program.size(), qPrintable(LoadAverage()));
+    std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Median(program), rows);
     std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
-    std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Best(direct),
+    std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Median(direct),
                 directRows);
     std::printf("  program time / SQLite time:                            %8.2f  (target: 1.50 or less)%s\n", ratio,
                 ratio <= 1.5 ? "" : "  MISSED");
-    std::printf("  processor time, program / SQLite:      %8.3f s / %.3f s = %.2f\n", Best(programCpu),
-                Best(directCpu), Best(programCpu) / Best(directCpu));
+    std::printf("  processor time, program / SQLite:      %8.3f s / %.3f s = %.2f\n", Median(programCpu),
+                Median(directCpu), Median(programCpu) / Median(directCpu));
     if (goalSeconds > 0)
-        std::printf("  program time:                                          %8.3f s (target: under %.0f s)%s\n",
-                    Best(program), goalSeconds, Best(program) < goalSeconds ? "" : "  MISSED");
+        std::printf("  program time, first run included:                      %8.3f s (target: under %.0f s)%s\n",
+                    std::max(Median(program), program.front()), goalSeconds,
+                    std::max(Median(program), program.front()) < goalSeconds ? "" : "  MISSED");
+    std::printf("  peak resident memory of the benchmark so far:          %8.0f MB\n", PeakResidentMB());
     if (report.perMessage)
         std::printf("  of which a grid alone would take, for as many rows:   %8.3f s\n", GridAlone(rows));
     std::printf("\n");
@@ -319,8 +353,7 @@ int main(int argc, char** argv)
     if (larger > rows && only < 0) {
         Fill(kDatabase, rows, larger);
         for (const ReportCase& r : kReports)
-            if (r.id == 81)
-                Compare(r, larger, 5);
+            Compare(r, larger, 5);
     }
     SetModuleFolderOverride(QString());
     return 0;
