@@ -68,40 +68,40 @@ QString UserAddressIdsSubquery()
 bool ReadTrafficTypeTotals(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
                            TrafficKindTotals& totals)
 {
-    // What an address is to the server: 1 a user's or group's, 0 none's (or no address of the
-    // server at all), 2 an owner id below 0, which is neither.
-    const QString kind = QStringLiteral("CASE WHEN %1.IS_EXCHANGE_USER_ID > 0 THEN 1 WHEN %1.IS_EXCHANGE_USER_ID < 0 THEN 2 "
-                                        "ELSE 0 END");
+    // The kinds in the order of TrafficType. An address belongs to a user or group of the
+    // server when its owner id is above 0, to none when it is 0 or the address is no address
+    // of the server (an owner id below 0 is neither).
+    static const char* const kinds[] = {
+        "M.SCAN_LOG_EVENT_ID = 1027 AND R.IS_EXCHANGE_USER_ID > 0",
+        "M.SCAN_LOG_EVENT_ID = 1027 AND (R.IS_EXCHANGE_USER_ID IS NULL OR R.IS_EXCHANGE_USER_ID = 0)",
+        "M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND S.IS_EXCHANGE_USER_ID > 0",
+        "M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND (S.IS_EXCHANGE_USER_ID IS NULL OR "
+        "S.IS_EXCHANGE_USER_ID = 0)",
+    };
+    // The four totals are counted in one pass over the rows, without grouping them (a group
+    // by would sort every row first).
+    QStringList sums;
+    for (const char* kind : kinds)
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END) , SUM(CASE WHEN %1 THEN M.SCAN_LOG_TOTAL_BYTES END)")
+                    .arg(QLatin1String(kind));
     const QString sql =
-        QStringLiteral("SELECT M.SCAN_LOG_EVENT_ID , %1 , %2 , Count(M.SCAN_LOG_RECIP_ADD_ID) , SUM(M.SCAN_LOG_TOTAL_BYTES) "
-                       "FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS S ON S.SENDER_ID = "
-                       "M.SCAN_LOG_SENDER_ADD_ID AND S.EXCHANGE_ID = ? LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS R ON R.SENDER_ID "
-                       "= M.SCAN_LOG_RECIP_ADD_ID AND R.EXCHANGE_ID = ? WHERE %3 = ? AND (M.SCAN_LOG_EVENT_ID = 1027 OR "
-                       "M.SCAN_LOG_EVENT_ID = 1028)")
-            .arg(kind.arg(QLatin1Char('S')), kind.arg(QLatin1Char('R')),
+        QStringLiteral("SELECT %1 FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS S ON "
+                       "S.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID AND S.EXCHANGE_ID = ? LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS R "
+                       "ON R.SENDER_ID = M.SCAN_LOG_RECIP_ADD_ID AND R.EXCHANGE_ID = ? WHERE %2 = ? AND "
+                       "(M.SCAN_LOG_EVENT_ID = 1027 OR M.SCAN_LOG_EVENT_ID = 1028)")
+            .arg(sums.join(QStringLiteral(" , ")),
                  period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
-        period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME")) +
-        QStringLiteral(" GROUP BY M.SCAN_LOG_EVENT_ID , %1 , %2").arg(kind.arg(QLatin1Char('S')), kind.arg(QLatin1Char('R')));
+        period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME"));
     SqlParams params{exchangeId, exchangeId, exchangeId};
     period.Bind(params);
     totals = TrafficKindTotals();
-    const auto add = [&totals](const SqlValueView* v, int n) {
-        if (n < 5)
-            return;
-        const bool sent = WholeNumber(v[0]) == kEventSent;
-        const qint64 sender = WholeNumber(v[1]);
-        const qint64 recipient = WholeNumber(v[2]);
-        int type = -1;
-        if (sent && recipient != 2)
-            type = int(recipient == 1 ? TrafficType::SentExchange : TrafficType::SentInternet);
-        else if (!sent && recipient == 1 && sender != 2)
-            type = int(sender == 1 ? TrafficType::ReceivedExchange : TrafficType::ReceivedInternet);
-        if (type < 0)
-            return;
-        totals.count[type] += WholeNumber(v[3]);
-        totals.bytes[type] += WholeNumber(v[4]);
+    const auto read = [&totals](const SqlValueView* v, int n) {
+        for (int k = 0; k < 4 && 2 * k + 1 < n; ++k) {
+            totals.count[k] = WholeNumber(v[2 * k]);
+            totals.bytes[k] = WholeNumber(v[2 * k + 1]);
+        }
     };
-    return db.QueryRowViews(sql, 5, add, params);
+    return db.QueryRowViews(sql, 8, read, params);
 }
 
 // ---- grid pieces ---------------------------------------------------------------------------
