@@ -303,8 +303,11 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
     SetCacheKiB(raw, kEmbeddedReportCacheKiB);
     std::vector<double> program, direct, programCpu, directCpu;
     int rows = 0, directRows = 0;
+    double programPeak = 0;
     for (int run = 0; run < 3; ++run) {
         program.push_back(ThroughProgram(report, rows, programCpu));
+        if (run == 0)
+            programPeak = PeakResidentMB();
         direct.push_back(Direct(raw, report.sqlite, directRows, directCpu));
         if (program.back() > kRepeatBelowSeconds)
             break;
@@ -325,7 +328,8 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
         std::printf("  program time, first run included:                      %8.3f s (target: under %.0f s)%s\n",
                     std::max(Median(program), program.front()), goalSeconds,
                     std::max(Median(program), program.front()) < goalSeconds ? "" : "  MISSED");
-    std::printf("  peak resident memory of the benchmark so far:          %8.0f MB\n", PeakResidentMB());
+    std::printf("  peak resident memory after its first run, and so far:  %8.0f MB, %.0f MB\n", programPeak,
+                PeakResidentMB());
     if (report.perMessage)
         std::printf("  of which a grid alone would take, for as many rows:   %8.3f s\n", GridAlone(rows));
     std::printf("\n");

@@ -50,6 +50,7 @@ bool ReadMessages(const ReportRequest& request, int exchangeId, const TrafficPer
     columns.items = QStringLiteral("SCAN_LOG_SUBJECT , SCAN_LOG_TOTAL_BYTES , [dbo].[GetSenderAddByID](CASE WHEN "
                                    "SCAN_LOG_EVENT_ID = 1027 THEN SCAN_LOG_RECIP_ADD_ID ELSE SCAN_LOG_SENDER_ADD_ID END)");
     columns.count = 3;
+    columns.lastRepeats = true;
     for (const SearchCondition& c : conditions) {
         columns.condition += QStringLiteral(" AND ") + c.column + QLatin1Char(' ') + c.op + QStringLiteral(" ?");
         columns.conditionParams << c.value;

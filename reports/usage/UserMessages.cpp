@@ -64,7 +64,7 @@ UserMessages::UserMessages(const QStringList& userIds, const std::vector<bool>& 
 bool UserMessages::Read(CMorvikODBCRecordSet& db, IReportHost& host, int exchangeId, const TrafficPeriod& period,
                         const Columns& columns, QString& error)
 {
-    m_fields = 1 + columns.count;
+    m_fields = 1 + columns.count - (columns.lastRepeats && columns.count > 0 ? 1 : 0);
     QHash<qint64, int> ownerOf;
     bool read = ReadAddressOwners(db, exchangeId, m_place, ownerOf);
     SqlParams params{exchangeId};
@@ -92,13 +92,24 @@ bool UserMessages::Read(CMorvikODBCRecordSet& db, IReportHost& host, int exchang
                            if (user < 0 || !m_selected[std::size_t(user)])
                                return;
                            Entry e{0, m_texts.size(), user * 2 + (sent ? 0 : 1), int(address), int(m_entries.size()),
-                                   false};
+                                   -1};
                            for (int f = 0; f < m_fields; ++f) {
                                const QByteArrayView text = v[3 + f].Utf8(scratch);
                                m_lengths.push_back(int(text.size()));
-                               if (f == 0)
-                                   e.canonical = DateDigits(text, e.when);
+                               if (f == 0 && !DateDigits(text, e.when))
+                                   e.when = 0;
                                m_texts.append(text);
+                           }
+                           if (m_fields < 1 + columns.count) {
+                               const QByteArrayView view = v[3 + m_fields].Utf8(scratch);
+                               // Looked up without a copy; a copy is kept for a new value.
+                               auto it = m_repeatedPlace.constFind(QByteArray::fromRawData(view.data(), view.size()));
+                               if (it == m_repeatedPlace.constEnd()) {
+                                   const QByteArray text = view.toByteArray();
+                                   it = m_repeatedPlace.insert(text, int(m_repeated.size()));
+                                   m_repeated << text;
+                               }
+                               e.repeated = it.value();
                            }
                            m_entries.push_back(e);
                        },
@@ -117,7 +128,7 @@ bool UserMessages::Before(const Entry& x, const Entry& y) const
         return x.key < y.key;
     // The stored date-times have one fixed form, so that their texts sort as the times do;
     // the digits of two such texts compare as the texts.
-    if (x.canonical && y.canonical) {
+    if (x.when != 0 && y.when != 0) {
         if (x.when != y.when)
             return x.when < y.when;
     } else {
@@ -148,6 +159,8 @@ void UserMessages::Of(int user, bool sent, std::size_t& first, std::size_t& last
 QByteArrayView UserMessages::Text(std::size_t i, int field) const
 {
     const Entry& e = m_entries[i];
+    if (field >= m_fields)
+        return e.repeated < 0 ? QByteArrayView() : QByteArrayView(m_repeated.at(e.repeated));
     const int* lengths = m_lengths.data() + e.read * m_fields;
     qsizetype at = e.at;
     for (int f = 0; f < field; ++f)

@@ -43,6 +43,9 @@ public:
         int count = 0;
         QString condition;
         SqlParams conditionParams;
+        // The last item takes few values among many messages (an address): each value is
+        // kept once.
+        bool lastRepeats = false;
     };
     // Reads the period's messages of the server that belong to selected users; false with the
     // record set's last error when a statement failed.
@@ -59,19 +62,21 @@ public:
 private:
     struct Entry
     {
-        quint64 when;
+        quint64 when; // the digits of the date in the stored form, 0 for a date in another
         qsizetype at; // the texts in m_texts
         int key; // user place * 2, + 1 for a received message
         int address; // the user's own address
         int read; // the place in the order read
-        bool canonical; // the date is in the stored form, and when holds its digits
+        int repeated; // the last item's place in m_repeated, or -1
     };
     bool Before(const Entry& x, const Entry& y) const;
     std::size_t Place(int key) const;
 
     QHash<qint64, int> m_place; // EXCHANGE_USER_ID -> place in the list
     std::vector<bool> m_selected;
-    int m_fields = 0;
+    int m_fields = 0; // the texts of a message kept in m_texts
+    QList<QByteArray> m_repeated;
+    QHash<QByteArray, int> m_repeatedPlace;
     std::vector<Entry> m_entries;
     std::vector<int> m_lengths; // m_fields per entry, in the order read
     QByteArray m_texts;
