@@ -48,6 +48,14 @@ using namespace BenchTraffic;
 
 const QString kDatabase = QStringLiteral("Bench");
 
+// The page cache of both sides, in KiB: the report connections' own, or TSN_BENCH_CACHE_KIB
+// to see what another would cost or save.
+int CacheKiB()
+{
+    const int kib = qEnvironmentVariableIntValue("TSN_BENCH_CACHE_KIB");
+    return kib > 0 ? kib : kEmbeddedReportCacheKiB;
+}
+
 class BenchHost : public IReportHost
 {
 public:
@@ -151,6 +159,8 @@ struct Run
     explicit Run(int reportId)
     {
         rs.Open(Connection(kDatabase), 15, 0);
+        if (auto* cache = dynamic_cast<IEmbeddedPageCache*>(&rs.Database().Connection()))
+            cache->SetPageCacheKiB(CacheKiB());
         settings.m_bLoaded = true;
         settings.m_strDirectoryServer = QStringLiteral("dc");
         settings.m_strDomainName = QStringLiteral("CORP");
@@ -300,7 +310,7 @@ void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
 {
     sqlite3* raw = OpenRaw(kDatabase);
     // The statement reads with the page cache of the program's report connections.
-    SetCacheKiB(raw, kEmbeddedReportCacheKiB);
+    SetCacheKiB(raw, CacheKiB());
     std::vector<double> program, direct, programCpu, directCpu;
     int rows = 0, directRows = 0;
     double programPeak = 0;
@@ -352,8 +362,8 @@ int main(int argc, char** argv)
     SetModuleFolderOverride(kept.isEmpty() ? home.path() : kept);
     g_bCancelRequested = false;
 
-    std::printf("Traffic reports benchmark (SQLite %s), %d users, %d partners in %d domains\n\n", sqlite3_libversion(),
-                kUsers, kPartners, kDomains);
+    std::printf("Traffic reports benchmark (SQLite %s), %d users, %d partners in %d domains, page cache %d KiB\n\n",
+                sqlite3_libversion(), kUsers, kPartners, kDomains, CacheKiB());
     if (kept.isEmpty() || FindEmbeddedDatabaseFile(kDatabase).isEmpty()) {
         CreateDatabase(kDatabase);
         Fill(kDatabase, 0, rows);
