@@ -2,6 +2,7 @@
 
 #include "data/CancelFlag.h"
 #include "data/DatabaseSteps.h"
+#include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/SqlDateTime.h"
 
 namespace {
@@ -42,7 +43,13 @@ CMorvikODBCRecordSet::~CMorvikODBCRecordSet()
 
 bool CMorvikODBCRecordSet::Open(const QString& connectString, int loginTimeout, int queryTimeout)
 {
-    return OpenConnection(m_database, connectString, std::max(0, loginTimeout), queryTimeout, m_strLastError, 255);
+    if (!OpenConnection(m_database, connectString, std::max(0, loginTimeout), queryTimeout, m_strLastError, 255))
+        return false;
+    // The report side reads: its memory goes to the report's rows, not to pages of the
+    // tables it reads through once.
+    if (auto* cache = dynamic_cast<IEmbeddedPageCache*>(&m_database.Connection()))
+        cache->SetPageCacheKiB(kEmbeddedReportCacheKiB);
+    return true;
 }
 
 bool CMorvikODBCRecordSet::IsOpen() const

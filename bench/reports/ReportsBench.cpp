@@ -3,8 +3,9 @@
 // domains, 28 days), printed in one run: each report built through the program (builder,
 // T-SQL through CMorvikODBCRecordSet, the report grid or the chart's series) against one
 // statement in SQLite directly that gives the report's content (the same rows, or the same
-// totals), read to the end. Then the traffic between users again after the table has grown
-// to the larger size.
+// totals), read to the end, with the page cache of the program's report connections; the
+// median of three interleaved runs of each, wall and processor time, the load beside them.
+// Then every report again after the table has grown to the larger size.
 //
 // A report that writes a grid row per message spends most of its time in the grid's cells;
 // the figure of the grid alone (the same number of rows of four cells written into an empty
@@ -21,6 +22,7 @@
 #include "data/ReportText.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
+#include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/WindowMessages.h"
 #include "reports/directory/MessageSearchReports.h"
@@ -32,6 +34,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,14 @@ namespace {
 using namespace BenchTraffic;
 
 const QString kDatabase = QStringLiteral("Bench");
+
+// The page cache of both sides, in KiB: the report connections' own, or TSN_BENCH_CACHE_KIB
+// to see what another would cost or save.
+int CacheKiB()
+{
+    const int kib = qEnvironmentVariableIntValue("TSN_BENCH_CACHE_KIB");
+    return kib > 0 ? kib : kEmbeddedReportCacheKiB;
+}
 
 class BenchHost : public IReportHost
 {
@@ -99,9 +110,16 @@ const char* const kTrafficLevel =
     "JOIN TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO U ON U.EXCHANGE_USER_ID = A.IS_EXCHANGE_USER_ID AND "
     "U.IS_EXCHANGE_GROUP_MAIL_ADDRESS = 0 WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) "
     "GROUP BY U.EXCHANGE_USER_ID, M.SCAN_LOG_EVENT_ID, INSIDE ORDER BY U.EXCHANGE_USER_NAME, 2, 3 DESC";
+// The four kinds counted in one pass, without grouping the rows.
+#define KIND_TOTALS(kind) "SUM(CASE WHEN " kind " THEN 1 ELSE 0 END), SUM(CASE WHEN " kind " THEN M.SCAN_LOG_TOTAL_BYTES END)"
 const char* const kTrafficTypes =
-    "SELECT " TRAFFIC_TYPE " AS INSIDE, COUNT(*), SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG
-    "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) GROUP BY M.SCAN_LOG_EVENT_ID, INSIDE";
+    "SELECT " KIND_TOTALS("M.SCAN_LOG_EVENT_ID = 1027 AND R.IS_EXCHANGE_USER_ID > 0") ", "
+    KIND_TOTALS("M.SCAN_LOG_EVENT_ID = 1027 AND ifnull(R.IS_EXCHANGE_USER_ID, 0) = 0") ", "
+    KIND_TOTALS("M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND S.IS_EXCHANGE_USER_ID > 0") ", "
+    KIND_TOTALS("M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND ifnull(S.IS_EXCHANGE_USER_ID, 0) = 0")
+    FROM_LOG "LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS S ON S.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID AND S.EXCHANGE_ID = ?1 "
+    "LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS R ON R.SENDER_ID = M.SCAN_LOG_RECIP_ADD_ID AND R.EXCHANGE_ID = ?1 "
+    "WHERE +M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028)";
 const char* const kGrowth =
     "SELECT substr(M.SCAN_LOG_ORIGINATION_TIME, 1, 10) AS D, M.SCAN_LOG_EVENT_ID, COUNT(*), "
     "SUM(M.SCAN_LOG_TOTAL_BYTES)" FROM_LOG "WHERE M.EXCHANGE_ID = ?1 AND M.SCAN_LOG_EVENT_ID IN (1027, 1028) AND "
@@ -141,6 +159,8 @@ struct Run
     explicit Run(int reportId)
     {
         rs.Open(Connection(kDatabase), 15, 0);
+        if (auto* cache = dynamic_cast<IEmbeddedPageCache*>(&rs.Database().Connection()))
+            cache->SetPageCacheKiB(CacheKiB());
         settings.m_bLoaded = true;
         settings.m_strDirectoryServer = QStringLiteral("dc");
         settings.m_strDomainName = QStringLiteral("CORP");
@@ -256,35 +276,70 @@ double GridAlone(int rows)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// The middle of the runs (the lower middle of an even number).
+double Median(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[(seconds.size() - 1) / 2];
+}
+
+// The machine's load over the last minute, printed with every figure: other work on it
+// disturbs the wall times.
+QString LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
+}
+
+// The most memory the process has held so far (its peak resident set), in MB.
+double PeakResidentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // A run that takes longer than this is not repeated.
 constexpr double kRepeatBelowSeconds = 30;
 
 void Compare(const ReportCase& report, int trackingRows, double goalSeconds)
 {
     sqlite3* raw = OpenRaw(kDatabase);
+    // The statement reads with the page cache of the program's report connections.
+    SetCacheKiB(raw, CacheKiB());
     std::vector<double> program, direct, programCpu, directCpu;
     int rows = 0, directRows = 0;
+    double programPeak = 0;
     for (int run = 0; run < 3; ++run) {
         program.push_back(ThroughProgram(report, rows, programCpu));
+        if (run == 0)
+            programPeak = PeakResidentMB();
         direct.push_back(Direct(raw, report.sqlite, directRows, directCpu));
         if (program.back() > kRepeatBelowSeconds)
             break;
     }
     sqlite3_close(raw);
-    const double ratio = Best(program) / Best(direct);
-    std::printf("%s (report %d) over %d tracking rows, best of %zu\n", report.title, report.id, trackingRows,
-                program.size());
-    std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Best(program), rows);
+    const double ratio = Median(program) / Median(direct);
+    std::printf("%s (report %d) over %d tracking rows, median of %zu interleaved runs, load %s\n", report.title,
+                report.id, trackingRows, program.size(), qPrintable(LoadAverage()));
+    std::printf("  through the program (builder, T-SQL, grid or series):  %8.3f s  (%d rows)\n", Median(program), rows);
     std::printf("    its first run, into memory the process had not used:  %8.3f s\n", program.front());
-    std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Best(direct),
+    std::printf("  the same content by one statement in SQLite:           %8.3f s  (%d rows)\n", Median(direct),
                 directRows);
     std::printf("  program time / SQLite time:                            %8.2f  (target: 1.50 or less)%s\n", ratio,
                 ratio <= 1.5 ? "" : "  MISSED");
-    std::printf("  processor time, program / SQLite:      %8.3f s / %.3f s = %.2f\n", Best(programCpu),
-                Best(directCpu), Best(programCpu) / Best(directCpu));
+    std::printf("  processor time, program / SQLite:      %8.3f s / %.3f s = %.2f\n", Median(programCpu),
+                Median(directCpu), Median(programCpu) / Median(directCpu));
     if (goalSeconds > 0)
-        std::printf("  program time:                                          %8.3f s (target: under %.0f s)%s\n",
-                    Best(program), goalSeconds, Best(program) < goalSeconds ? "" : "  MISSED");
+        std::printf("  program time, first run included:                      %8.3f s (target: under %.0f s)%s\n",
+                    std::max(Median(program), program.front()), goalSeconds,
+                    std::max(Median(program), program.front()) < goalSeconds ? "" : "  MISSED");
+    std::printf("  peak resident memory after its first run, and so far:  %8.0f MB, %.0f MB\n", programPeak,
+                PeakResidentMB());
     if (report.perMessage)
         std::printf("  of which a grid alone would take, for as many rows:   %8.3f s\n", GridAlone(rows));
     std::printf("\n");
@@ -307,8 +362,8 @@ int main(int argc, char** argv)
     SetModuleFolderOverride(kept.isEmpty() ? home.path() : kept);
     g_bCancelRequested = false;
 
-    std::printf("Traffic reports benchmark (SQLite %s), %d users, %d partners in %d domains\n\n", sqlite3_libversion(),
-                kUsers, kPartners, kDomains);
+    std::printf("Traffic reports benchmark (SQLite %s), %d users, %d partners in %d domains, page cache %d KiB\n\n",
+                sqlite3_libversion(), kUsers, kPartners, kDomains, CacheKiB());
     if (kept.isEmpty() || FindEmbeddedDatabaseFile(kDatabase).isEmpty()) {
         CreateDatabase(kDatabase);
         Fill(kDatabase, 0, rows);
@@ -319,8 +374,7 @@ int main(int argc, char** argv)
     if (larger > rows && only < 0) {
         Fill(kDatabase, rows, larger);
         for (const ReportCase& r : kReports)
-            if (r.id == 81)
-                Compare(r, larger, 5);
+            Compare(r, larger, 5);
     }
     SetModuleFolderOverride(QString());
     return 0;

@@ -130,7 +130,7 @@ void ApplySessionOption(SqlSessionDates& session, const TranslatedStatement& st)
     }
 }
 
-class EmbeddedConnection : public ISqlConnection, public IScanRowWriter
+class EmbeddedConnection : public ISqlConnection, public IScanRowWriter, public IEmbeddedPageCache
 {
 public:
     EmbeddedConnection(std::shared_ptr<EmbeddedDatabase> db) : m_db(std::move(db)) {}
@@ -194,6 +194,7 @@ public:
                 break;
             }
             case TranslatedStatement::Kind::Sqlite:
+                FitPageCache(*db, st.sql);
                 if (st.usesSysdatabases)
                     RefreshSysdatabases(*db);
                 // Ids remembered by the insert procedures may name rows that a rollback or a
@@ -248,6 +249,12 @@ public:
 
     bool IsEmbedded() const override { return true; }
     IScanRowWriter* ScanRowWriter() override { return this; }
+
+    void SetPageCacheKiB(int kib) override
+    {
+        m_readerCacheKiB = kib;
+        FitPageCache(*Db(), {});
+    }
 
     // The scan's rows without statement texts, parameter lists or translations: the insert
     // procedures' effect, called directly, in the engine's insert batch.
@@ -326,6 +333,25 @@ private:
         m_warm = true;
         SetCacheKiB(db.Handle(), kEmbeddedFilledScanCacheKiB);
     }
+    // A reader's connection keeps its small page cache while it reads. Rows it deletes or
+    // changes go through every index of their table at places all over it: those pages stay
+    // in the cache of a file connection until the transaction ends (in a small one they would
+    // be written out and read back again and again).
+    void FitPageCache(EmbeddedDatabase& db, const QByteArray& next)
+    {
+        if (m_readerCacheKiB == 0)
+            return;
+        const bool changesRows = !sqlite3_get_autocommit(db.Handle()) || next.startsWith("BEGIN") ||
+                                 next.startsWith("DELETE") || next.startsWith("delete") || next.startsWith("UPDATE") ||
+                                 next.startsWith("INSERT");
+        const int kib = changesRows ? kEmbeddedFileCacheKiB : m_readerCacheKiB;
+        if (kib == m_cacheKiB)
+            return;
+        SetCacheKiB(db.Handle(), kib);
+        m_cacheKiB = kib;
+    }
+    int m_readerCacheKiB = 0; // 0: not a reader's connection
+    int m_cacheKiB = kEmbeddedFileCacheKiB;
     bool m_scanning = false;
     bool m_warm = false;
     bool m_messageTableSeen = false;

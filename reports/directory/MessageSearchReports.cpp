@@ -5,6 +5,7 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/TrafficSteps.h"
+#include "reports/usage/UserMessages.h"
 
 
 namespace {
@@ -30,50 +31,46 @@ const QList<ConditionColumn>& ConditionColumns()
 struct MessageBlocks
 {
     const char* title;
-    FetchRowsKind kind;
     int headingLineHeight;
     bool withConditions;
-    // A failed query or a closed record set ends the report (76), or is kept for the result
-    // while the report goes on (77).
+    // A closed record set ends the report (Find message details), or is kept for the result
+    // while the report goes on (General traffic).
     bool stopAtFailure;
 };
 
-const MessageBlocks kFindMessageDetails{"Find message details", 76, 21, true, true};
-const MessageBlocks kGeneralTraffic{"General traffic", 77, 20, false, false};
+const MessageBlocks kFindMessageDetails{"Find message details", 21, true, true};
+const MessageBlocks kGeneralTraffic{"General traffic", 20, false, false};
 
-// The sent or received messages of a user: time, subject, size and the other party.
-bool ReadMessages(const ReportRequest& request, int exchangeId, const QString& userId, bool sent,
-                  const TrafficPeriod& period, const QList<SearchCondition>& conditions, FetchRowsKind kind,
-                  QList<QStringList>& columns)
+// The messages of the users: time, subject, size and the other party, under the report's
+// conditions.
+bool ReadMessages(const ReportRequest& request, int exchangeId, const TrafficPeriod& period,
+                  const QList<SearchCondition>& conditions, UserMessages& messages, QString& failure)
 {
-    QString sql = QStringLiteral("SELECT SCAN_LOG_ORIGINATION_TIME , SCAN_LOG_SUBJECT , SCAN_LOG_TOTAL_BYTES , "
-                                 "[dbo].[GetSenderAddByID](%1) From TOLVANE_TBL_MESSAGE_LOG_FILE_INFO where "
-                                 "SCAN_LOG_EVENT_ID = %2 AND EXCHANGE_ID = ? AND %3 IN ")
-                      .arg(sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID"))
-                      .arg(sent ? kEventSent : kEventReceived)
-                      .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID")) +
-                  UserAddressIdsSubquery() + period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME"));
-    SqlParams params{exchangeId, exchangeId, userId.toInt()};
-    period.Bind(params);
+    UserMessages::Columns columns;
+    columns.items = QStringLiteral("SCAN_LOG_SUBJECT , SCAN_LOG_TOTAL_BYTES , [dbo].[GetSenderAddByID](CASE WHEN "
+                                   "SCAN_LOG_EVENT_ID = 1027 THEN SCAN_LOG_RECIP_ADD_ID ELSE SCAN_LOG_SENDER_ADD_ID END)");
+    columns.count = 3;
+    columns.lastRepeats = true;
     for (const SearchCondition& c : conditions) {
-        sql += QStringLiteral(" AND ") + c.column + QLatin1Char(' ') + c.op + QStringLiteral(" ?");
-        params << c.value;
+        columns.condition += QStringLiteral(" AND ") + c.column + QLatin1Char(' ') + c.op + QStringLiteral(" ?");
+        columns.conditionParams << c.value;
     }
-    sql += QStringLiteral(" ORDER BY SCAN_LOG_ORIGINATION_TIME");
-    columns = QList<QStringList>(4);
-    return request.recordSet->FetchMailFlowRows(sql, kind, {&columns[0], &columns[1], &columns[2], &columns[3]}, 4,
-                                                params);
+    return messages.Read(*request.recordSet, *request.host, exchangeId, period, columns, failure);
 }
 
-// The rows of one direction; false when a cancel stopped them.
-bool WriteMessageRows(CGridCtrl* grid, const QList<QStringList>& columns, const QString& action)
+// The rows of one direction of a user; false when a cancel stopped them.
+bool WriteMessageRows(CGridCtrl* grid, const UserMessages& messages, int user, bool sent)
 {
-    return WriteRowBlock(grid, int(columns[0].size()), [&](int row, int i) {
-        WriteBodyCell(grid, row, 0, ReportDateTimeText(columns[0].at(i)));
+    std::size_t first = 0, last = 0;
+    messages.Of(user, sent, first, last);
+    const QString action = sent ? QStringLiteral("Sent") : QStringLiteral("Received");
+    return WriteRowBlock(grid, int(last - first), [&](int row, int i) {
+        const std::size_t at = first + std::size_t(i);
+        WriteBodyCell(grid, row, 0, ReportDateTimeText(QString::fromUtf8(messages.Text(at, 0))));
         WriteBodyCell(grid, row, 1, action);
-        WriteWrappedBodyCell(grid, row, 2, columns[1].value(i), 30, 16);
-        WriteBodyCell(grid, row, 3, ByteSizeText(columns[2].value(i)));
-        WriteWrappedBodyCell(grid, row, 4, columns[3].value(i), 28, 16);
+        WriteWrappedBodyCell(grid, row, 2, QString::fromUtf8(messages.Text(at, 1)), 30, 16);
+        WriteBodyCell(grid, row, 3, ByteSizeText(QString::fromUtf8(messages.Text(at, 2))));
+        WriteWrappedBodyCell(grid, row, 4, QString::fromUtf8(messages.Text(at, 3)), 28, 16);
     });
 }
 
@@ -104,10 +101,22 @@ bool BuildMessageBlocks(CErrorInfo& error, const ReportRequest& request, const M
 
     const QStringList headers{QStringLiteral("Date"), QStringLiteral("Action"), QStringLiteral("Subject"),
                               QStringLiteral("Size"), QStringLiteral("Mail Address")};
+    std::vector<bool> selected;
+    for (const QString& name : users.names)
+        selected.push_back(IsSelectedUser(filter, name));
+    // The messages of every user are read at once, before the first user's block.
+    UserMessages messages(users.ids, selected);
+    if (db.IsOpen()) {
+        QString failure;
+        if (!ReadMessages(request, exchangeId, period, conditions, messages, failure)) {
+            error.SetMessage(failure);
+            return false;
+        }
+    }
     bool result = true;
     for (int u = 0; u < users.names.size(); ++u) {
         const QString& name = users.names.at(u);
-        if (!IsSelectedUser(filter, name))
+        if (!selected[std::size_t(u)])
             continue;
         if (ReportCancelled())
             break;
@@ -126,15 +135,7 @@ bool BuildMessageBlocks(CErrorInfo& error, const ReportRequest& request, const M
         WriteColumnHeaders(grid, AddRows(grid), headers);
         for (const bool sent : {true, false}) {
             request.host->PumpMessages();
-            QList<QStringList> columns;
-            if (!ReadMessages(request, exchangeId, users.ids.value(u), sent, period, conditions, report.kind, columns)) {
-                error.SetMessage(db.GetLastError());
-                if (report.stopAtFailure)
-                    return false;
-                result = false;
-                continue;
-            }
-            if (!WriteMessageRows(grid, columns, sent ? QStringLiteral("Sent") : QStringLiteral("Received")))
+            if (!WriteMessageRows(grid, messages, u, sent))
                 return result;
         }
     }

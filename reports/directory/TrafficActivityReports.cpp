@@ -5,93 +5,94 @@
 #include "data/TrafficConditions.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/TrafficSteps.h"
+#include "reports/usage/UserMessages.h"
 
 namespace {
 
 // ---- report 74 -------------------------------------------------------------------------------
 
-// The sent or received messages of a user: origination time and subject, oldest first.
-bool ReadUserMessages(const ReportRequest& request, int exchangeId, const QString& userId, bool sent,
-                      const TrafficPeriod& period, QStringList& times, QStringList& subjects)
-{
-    const QString sql = QStringLiteral("SELECT SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT From "
-                                       "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO where SCAN_LOG_EVENT_ID = %1 AND EXCHANGE_ID = ? "
-                                       "AND %2 IN ")
-                            .arg(sent ? kEventSent : kEventReceived)
-                            .arg(sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID")) +
-                        UserAddressIdsSubquery() + period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")) +
-                        QStringLiteral(" ORDER BY SCAN_LOG_ORIGINATION_TIME");
-    SqlParams params{exchangeId, exchangeId, userId.toInt()};
-    period.Bind(params);
-    return request.recordSet->FetchMailFlowRows(sql, 74, {&times, &subjects}, 2, params);
-}
-
-void WriteMessageRows(const ReportRequest& request, const QStringList& times, const QStringList& subjects,
-                      const QString& action)
+void WriteMessageRows(const ReportRequest& request, const UserMessages& messages, int user, bool sent)
 {
     CGridCtrl* grid = request.grid;
-    WriteRowBlock(grid, int(times.size()), [&](int row, int i) {
-        WriteBodyCell(grid, row, 0, ReportDateTimeText(times.at(i)));
-        WriteWrappedBodyCell(grid, row, 1, subjects.value(i), 30, 16);
+    std::size_t first = 0, last = 0;
+    messages.Of(user, sent, first, last);
+    const QString action = sent ? QStringLiteral("Sent") : QStringLiteral("Received");
+    WriteRowBlock(grid, int(last - first), [&](int row, int i) {
+        const std::size_t at = first + std::size_t(i);
+        WriteBodyCell(grid, row, 0, ReportDateTimeText(QString::fromUtf8(messages.Text(at, 0))));
+        WriteWrappedBodyCell(grid, row, 1, QString::fromUtf8(messages.Text(at, 1)), 30, 16);
         WriteBodyCell(grid, row, 2, action);
     });
 }
 
 // ---- report 19 -------------------------------------------------------------------------------
 
-// One of the four statements: the rows of one direction, grouped by the address of that
-// direction and the day, with a partner inside or outside the organisation.
+// The four parts of the report, in its order: the rows of one direction, grouped by the
+// address of that direction and the day, with a partner inside or outside the organisation.
 struct DailyPart
 {
     bool sent;
     bool within;
 };
 
-QString DailyStatement(const DailyPart& part, const TrafficPeriod& period)
+// One statement for the four parts, grouped by part, address and day; within a part the
+// days of an address with the most messages first, then by address and day. A partner is
+// inside when its address belongs to a user or group of the server, outside when it belongs
+// to none or is no address of the server (an owner id below 0 is neither).
+QString DailyStatement(const TrafficPeriod& period)
 {
-    const QString own = part.sent ? QStringLiteral("SCAN_LOG_SENDER_ADD_ID") : QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
-    const QString other = part.sent ? QStringLiteral("SCAN_LOG_RECIP_ADD_ID") : QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-    const QString day = QStringLiteral(TSN_DAY_OF("SCAN_LOG_ORIGINATION_TIME"));
-    const QString partner = part.within
-                                ? QStringLiteral("[dbo].[ISEXCHANGEUSER](%1 , ?) > 0").arg(other)
-                                : QStringLiteral("([dbo].[IsInternetUser](%1 ,?) IS NULL OR [dbo].[IsInternetUser](%1 ,?) = 0)")
-                                      .arg(other);
-    return QStringLiteral("SELECT DISTINCT [dbo].[GetSenderAddByID](%1) , %2 , Count(%2) , SUM( SCAN_LOG_TOTAL_BYTES) FROM "
-                          "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = %3 And EXCHANGE_ID = ? And %4")
-               .arg(own, day)
-               .arg(part.sent ? kEventSent : kEventReceived)
-               .arg(partner) +
-           period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")) +
-           QStringLiteral(" group by %1 , (%2) Order by Count((%2)) DESC, 1, 2").arg(own, day);
+    const QString day = QStringLiteral(TSN_DAY_OF("M.SCAN_LOG_ORIGINATION_TIME"));
+    const QString own = QStringLiteral(
+        "CASE WHEN M.SCAN_LOG_EVENT_ID = 1027 THEN M.SCAN_LOG_SENDER_ADD_ID ELSE M.SCAN_LOG_RECIP_ADD_ID END");
+    const QString within = QStringLiteral("CASE WHEN P.IS_EXCHANGE_USER_ID > 0 THEN 1 ELSE 0 END");
+    return QStringLiteral("SELECT DISTINCT %3 , M.SCAN_LOG_EVENT_ID , [dbo].[GetSenderAddByID](%2) , %1 , Count(%1) , "
+                          "SUM(M.SCAN_LOG_TOTAL_BYTES) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN "
+                          "TOLVANE_TBL_SENDER_ADDRESS P ON P.SENDER_ID = CASE WHEN M.SCAN_LOG_EVENT_ID = 1027 THEN "
+                          "M.SCAN_LOG_RECIP_ADD_ID ELSE M.SCAN_LOG_SENDER_ADD_ID END AND P.EXCHANGE_ID = ? WHERE %4 = ? "
+                          "AND (M.SCAN_LOG_EVENT_ID = 1027 OR M.SCAN_LOG_EVENT_ID = 1028) AND (P.IS_EXCHANGE_USER_ID IS "
+                          "NULL OR P.IS_EXCHANGE_USER_ID >= 0)")
+               .arg(day, own, within, period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
+           period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME")) +
+           QStringLiteral(" GROUP BY %1 , M.SCAN_LOG_EVENT_ID , %2 , %3 ORDER BY 1 DESC , 2 , 5 DESC , 3 , 4")
+               .arg(within, own, day);
 }
 
-// The rows of one statement; false (text set) when it failed.
-bool WriteDailyRows(CErrorInfo& error, const ReportRequest& request, int exchangeId, const TrafficPeriod& period,
-                    const DailyPart& part)
+// The grouped rows of the four parts.
+struct DailyRows
 {
-    CMorvikODBCRecordSet& db = *request.recordSet;
-    SqlParams params{exchangeId, exchangeId};
-    if (!part.within)
-        params << exchangeId;
-    period.Bind(params);
-    QStringList addresses, days, counts, bytes;
-    if (!db.QueryColumns(DailyStatement(part, period), {&addresses, &days, &counts, &bytes}, params)) {
+    QStringList within, events, addresses, days, counts, bytes;
+    bool Read(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period)
+    {
+        SqlParams params{exchangeId, exchangeId};
+        period.Bind(params);
+        if (db.QueryColumns(DailyStatement(period), {&within, &events, &addresses, &days, &counts, &bytes}, params))
+            return true;
         error.SetMessage(db.GetLastError());
         return false;
     }
+    bool InPart(int i, const DailyPart& part) const
+    {
+        return (within.at(i).toInt() == 1) == part.within && (events.value(i).toInt() == kEventSent) == part.sent;
+    }
+};
+
+// The rows of one part.
+void WriteDailyRows(const ReportRequest& request, const DailyRows& rows, const DailyPart& part)
+{
     CGridCtrl* grid = request.grid;
-    for (int i = 0; i < addresses.size(); ++i) {
+    for (int i = 0; i < rows.within.size(); ++i) {
+        if (!rows.InPart(i, part))
+            continue;
         if (ReportCancelled())
             break;
         request.host->PumpMessages();
         const int row = AddRows(grid);
-        WriteWrappedBodyCell(grid, row, 0, addresses.at(i), 30, part.sent ? 20 : 16);
-        WriteBodyCell(grid, row, 1, ReportDayText(days.value(i)));
+        WriteWrappedBodyCell(grid, row, 0, rows.addresses.value(i), 30, part.sent ? 20 : 16);
+        WriteBodyCell(grid, row, 1, ReportDayText(rows.days.value(i)));
         WriteBodyCell(grid, row, 2, part.sent ? QStringLiteral("Sent") : QStringLiteral("Received"));
-        WriteBodyCell(grid, row, 3, counts.value(i));
-        WriteBodyCell(grid, row, 4, ByteSizeText(bytes.value(i)));
+        WriteBodyCell(grid, row, 3, rows.counts.value(i));
+        WriteBodyCell(grid, row, 4, ByteSizeText(rows.bytes.value(i)));
     }
-    return true;
 }
 
 const QStringList& DailyHeaders()
@@ -135,10 +136,25 @@ bool BuildChronologicalTrafficReport(CErrorInfo& error, const ReportRequest& req
         return false;
     WriteTitleRow(grid, AddRows(grid), title, 2);
 
+    std::vector<bool> selected;
+    for (const QString& name : users.names)
+        selected.push_back(IsSelectedUser(filter, name));
+    // Every user's messages (origination time and subject) are read at once.
+    UserMessages messages(users.ids, selected);
+    bool read = db.IsOpen();
+    if (read) {
+        UserMessages::Columns columns;
+        columns.items = QStringLiteral("SCAN_LOG_SUBJECT");
+        columns.count = 1;
+        QString failure;
+        read = messages.Read(db, *request.host, exchangeId, period, columns, failure);
+        if (!read)
+            error.SetMessage(failure);
+    }
     bool result = true;
     for (int u = 0; u < users.names.size(); ++u) {
         const QString& name = users.names.at(u);
-        if (!IsSelectedUser(filter, name))
+        if (!selected[std::size_t(u)])
             continue;
         if (ReportCancelled())
             break;
@@ -154,27 +170,18 @@ bool BuildChronologicalTrafficReport(CErrorInfo& error, const ReportRequest& req
         error.m_nCode = 1;
         if (ReportCancelled())
             break;
-        QStringList times, subjects;
-        if (ReadUserMessages(request, exchangeId, users.ids.value(u), true, period, times, subjects)) {
-            WriteColumnHeaders(grid, AddRows(grid),
-                               {QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Action")});
-            request.host->PumpMessages();
-            WriteMessageRows(request, times, subjects, QStringLiteral("Sent"));
-        } else {
-            error.SetMessage(db.GetLastError());
+        // A failed read leaves the users' blocks without their columns and rows.
+        if (!read) {
             result = false;
+            continue;
         }
+        WriteColumnHeaders(grid, AddRows(grid), {QStringLiteral("Date"), QStringLiteral("Subject"), QStringLiteral("Action")});
+        request.host->PumpMessages();
+        WriteMessageRows(request, messages, u, true);
         if (ReportCancelled())
             break;
         request.host->PumpMessages();
-        times.clear();
-        subjects.clear();
-        if (ReadUserMessages(request, exchangeId, users.ids.value(u), false, period, times, subjects)) {
-            WriteMessageRows(request, times, subjects, QStringLiteral("Received"));
-        } else {
-            error.SetMessage(db.GetLastError());
-            result = false;
-        }
+        WriteMessageRows(request, messages, u, false);
     }
     RedrawReportGrid(grid);
     return result;
@@ -206,6 +213,11 @@ bool BuildDailyTrafficReport(CErrorInfo& error, const ReportRequest& request)
     if (ReportCancelled())
         return true;
 
+    DailyRows rows;
+    if (!rows.Read(error, db, exchangeId, period))
+        return false;
+    if (ReportCancelled())
+        return true;
     WriteSectionHeading(grid, AddRows(grid, 2) + 1, QStringLiteral("Within organization"));
     SetColumnWidths(grid, {200, 100, 100, 100, 100});
     error.m_nCode = 1;
@@ -213,8 +225,7 @@ bool BuildDailyTrafficReport(CErrorInfo& error, const ReportRequest& request)
     for (const DailyPart& part : {DailyPart{true, true}, DailyPart{false, true}}) {
         if (ReportCancelled())
             return true;
-        if (!WriteDailyRows(error, request, exchangeId, period, part))
-            return false;
+        WriteDailyRows(request, rows, part);
     }
     if (ReportCancelled())
         return true;
@@ -224,8 +235,7 @@ bool BuildDailyTrafficReport(CErrorInfo& error, const ReportRequest& request)
     for (const DailyPart& part : {DailyPart{true, false}, DailyPart{false, false}}) {
         if (ReportCancelled())
             return true;
-        if (!WriteDailyRows(error, request, exchangeId, period, part))
-            return false;
+        WriteDailyRows(request, rows, part);
     }
     RedrawReportGrid(grid);
     return true;

@@ -9,21 +9,34 @@
 
 namespace {
 
-// Day, number of messages and byte total of one direction, per day of the period.
-bool ReadDailyTotals(CMorvikODBCRecordSet& db, int exchangeId, int event, const TrafficPeriod& period,
-                     QStringList& days, QStringList& counts, QStringList& bytes)
+// Day, number of messages and byte total of each direction, per day of the period, the
+// latest day first: one statement for both.
+struct DailyTotals
+{
+    QStringList days, counts, bytes;
+};
+bool ReadDailyTotals(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, DailyTotals& sent,
+                     DailyTotals& received)
 {
     const QString day = QStringLiteral(TSN_DAY_OF("SCAN_LOG_ORIGINATION_TIME"));
     SqlParams params{exchangeId};
     period.Bind(params);
-    return db.QueryThreeColumns(QStringLiteral("Select %1 , count(%1) , SUM(SCAN_LOG_TOTAL_BYTES) FROM "
-                                               "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = %2 AND "
-                                               "EXCHANGE_ID = ?")
-                                        .arg(day)
-                                        .arg(event) +
-                                    period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")) +
-                                    QStringLiteral(" group by (%1) Order by ((%1)) DESC").arg(day),
-                                days, counts, bytes, params);
+    QStringList days, events, counts, bytes;
+    if (!db.QueryColumns(QStringLiteral("Select %1 , SCAN_LOG_EVENT_ID , count(%1) , SUM(SCAN_LOG_TOTAL_BYTES) FROM "
+                                        "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE (SCAN_LOG_EVENT_ID = 1027 OR "
+                                        "SCAN_LOG_EVENT_ID = 1028) AND EXCHANGE_ID = ?")
+                                 .arg(day) +
+                             period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")) +
+                             QStringLiteral(" group by (%1) , SCAN_LOG_EVENT_ID Order by ((%1)) DESC").arg(day),
+                         {&days, &events, &counts, &bytes}, params))
+        return false;
+    for (int i = 0; i < days.size(); ++i) {
+        DailyTotals& side = events.value(i).toInt() == kEventSent ? sent : received;
+        side.days << days.at(i);
+        side.counts << counts.value(i);
+        side.bytes << bytes.value(i);
+    }
+    return true;
 }
 
 } // namespace
@@ -52,21 +65,16 @@ std::unique_ptr<ChartSeriesSet> BuildMailboxTrafficGrowthSeries(CErrorInfo& erro
     if (!ReadWholeDays(error, first, last, period))
         return nullptr;
     const int exchangeId = CurrentExchangeId(request);
-    QStringList sentDays, sentCounts, sentBytes, receivedDays, receivedCounts, receivedBytes;
-    for (const bool sent : {true, false}) {
-        const bool ok = sent ? ReadDailyTotals(db, exchangeId, kEventSent, period, sentDays, sentCounts, sentBytes)
-                             : ReadDailyTotals(db, exchangeId, kEventReceived, period, receivedDays, receivedCounts,
-                                               receivedBytes);
-        if (!ok) {
-            error.SetMessage(db.GetLastError());
-            return nullptr;
-        }
-        if (ReportCancelled())
-            return nullptr;
+    DailyTotals sent, received;
+    if (!ReadDailyTotals(db, exchangeId, period, sent, received)) {
+        error.SetMessage(db.GetLastError());
+        return nullptr;
     }
-    if (sentDays.isEmpty() && receivedDays.isEmpty())
+    if (ReportCancelled())
+        return nullptr;
+    if (sent.days.isEmpty() && received.days.isEmpty())
         return nullptr;
     auto series = std::make_unique<ChartSeriesSet>();
-    FillDailySeries(sentDays, sentCounts, sentBytes, receivedDays, receivedCounts, receivedBytes, first, last, *series);
+    FillDailySeries(sent.days, sent.counts, sent.bytes, received.days, received.counts, received.bytes, first, last, *series);
     return series;
 }

@@ -4,22 +4,83 @@
 #include "data/MorvikODBCRecordSet.h"
 #include "gridctrl/GridCtrl.h"
 #include "reports/usage/TrafficSteps.h"
+#include "reports/usage/UserMessages.h"
+
+#include <QHash>
 
 namespace {
 
-struct LevelProcedure
+// The four rows of a user, in their order.
+struct LevelRow
 {
-    const char* name;
+    bool sent;
+    bool within;
     const char* action;
     const char* level;
 };
 
-const LevelProcedure kLevelProcedures[] = {
-    {"SentMailWithin", "Sent", "Exchange"},
-    {"SentMailOutside", "Sent", "Internet"},
-    {"ReciveMailWithin", "Received", "Exchange"},
-    {"ReciveMailOutside", "Received", "Internet"},
+const LevelRow kLevelRows[] = {
+    {true, true, "Sent", "Exchange"},
+    {true, false, "Sent", "Internet"},
+    {false, true, "Received", "Exchange"},
+    {false, false, "Received", "Internet"},
 };
+
+// The messages of each user's side in the period, counted by direction and by whether the
+// partner's address belongs to a user or group of the server.
+class LevelTotals
+{
+public:
+    bool Read(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
+              const QStringList& userIds);
+    // The count and the byte total of a row of the user at a place: a total over no message
+    // is no number (the empty text), as a sum over no row is.
+    qint64 Count(int user, const LevelRow& row) const { return m_count.value(Key(user, row)); }
+    QString Bytes(int user, const LevelRow& row) const
+    {
+        const auto it = m_bytes.constFind(Key(user, row));
+        return it == m_bytes.constEnd() ? QString() : QString::number(it.value());
+    }
+
+private:
+    static qint64 Key(int user, const LevelRow& row) { return qint64(user) * 4 + (row.sent ? 0 : 2) + (row.within ? 0 : 1); }
+    QHash<qint64, qint64> m_count;
+    QHash<qint64, qint64> m_bytes; // only where a byte total is not NULL
+};
+
+bool LevelTotals::Read(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
+                       const QStringList& userIds)
+{
+    QHash<qint64, int> ownerOf;
+    const QString own = QStringLiteral(
+        "CASE WHEN M.SCAN_LOG_EVENT_ID = 1027 THEN M.SCAN_LOG_SENDER_ADD_ID ELSE M.SCAN_LOG_RECIP_ADD_ID END");
+    const QString within = QStringLiteral("CASE WHEN P.IS_EXCHANGE_USER_ID > 0 THEN 1 ELSE 0 END");
+    const QString sql =
+        QStringLiteral("SELECT %1 , M.SCAN_LOG_EVENT_ID , %2 , Count(M.SCAN_LOG_RECIP_ADD_ID) , SUM(M.SCAN_LOG_TOTAL_BYTES) "
+                       "FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS P ON P.SENDER_ID = "
+                       "CASE WHEN M.SCAN_LOG_EVENT_ID = 1027 THEN M.SCAN_LOG_RECIP_ADD_ID ELSE M.SCAN_LOG_SENDER_ADD_ID END "
+                       "AND P.EXCHANGE_ID = ? WHERE %3 = ? AND (M.SCAN_LOG_EVENT_ID = 1027 OR M.SCAN_LOG_EVENT_ID = 1028)")
+            .arg(own, within, period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
+        period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME")) +
+        QStringLiteral(" GROUP BY %1 , M.SCAN_LOG_EVENT_ID , %2").arg(own, within);
+    SqlParams params{exchangeId, exchangeId};
+    period.Bind(params);
+    const auto add = [&](const SqlValueView* v, int n) {
+        if (n < 5)
+            return;
+        const int user = ownerOf.value(WholeNumber(v[0]), -1);
+        if (user < 0)
+            return;
+        const LevelRow row{WholeNumber(v[1]) == kEventSent, WholeNumber(v[2]) == 1, nullptr, nullptr};
+        m_count[Key(user, row)] += WholeNumber(v[3]);
+        if (v[4].kind != SqlValueView::Kind::Null)
+            m_bytes[Key(user, row)] += WholeNumber(v[4]);
+    };
+    if (ReadAddressOwners(db, exchangeId, PlacesOfUsers(userIds), ownerOf) && db.QueryRowViews(sql, 5, add, params))
+        return true;
+    error.SetMessage(db.GetLastError());
+    return false;
+}
 
 struct ComparisonRow
 {
@@ -45,29 +106,6 @@ bool HasUserAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeI
         return false;
     }
     return counts.value(0).toLongLong() > 0;
-}
-
-// The rows of one procedure for a user; false (text set) when the call failed.
-bool WriteLevelRows(CErrorInfo& error, const ReportRequest& request, const LevelProcedure& procedure, int firstId,
-                    int lastId, int exchangeId, const TrafficPeriod& period)
-{
-    CMorvikODBCRecordSet& db = *request.recordSet;
-    QStringList counts, bytes;
-    if (!db.QueryTwoColumns(QStringLiteral("EXEC %1 ?, ?, ?, ?, ?").arg(QLatin1String(procedure.name)), counts, bytes,
-                            {firstId, lastId, exchangeId, SqlParam::Ansi(period.ProcedureStart()),
-                             SqlParam::Ansi(period.ProcedureEnd())})) {
-        error.SetMessage(db.GetLastError());
-        return false;
-    }
-    CGridCtrl* grid = request.grid;
-    for (int i = 0; i < counts.size() && !ReportCancelled(); ++i) {
-        const int row = AddRows(grid);
-        WriteBodyCell(grid, row, 0, QString::fromLatin1(procedure.action));
-        WriteBodyCell(grid, row, 1, QString::fromLatin1(procedure.level));
-        WriteBodyCell(grid, row, 2, counts.at(i));
-        WriteBodyCell(grid, row, 3, ByteSizeText(bytes.value(i)));
-    }
-    return true;
 }
 
 } // namespace
@@ -107,6 +145,13 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
     if (users.names.isEmpty())
         return false;
 
+    if (!db.IsOpen()) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
+    LevelTotals totals;
+    if (!totals.Read(error, db, exchangeId, period, users.ids))
+        return ReportCancelled();
     for (int u = 0; u < users.names.size(); ++u) {
         const QString& name = users.names.at(u);
         if (!IsSelectedUser(filter, name))
@@ -114,13 +159,6 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
         if (ReportCancelled())
             break;
         request.host->PumpMessages();
-        if (!db.IsOpen()) {
-            error.SetMessage(db.GetLastError());
-            return false;
-        }
-        int firstId = 0;
-        int lastId = 0;
-        ReadFirstAndLastAddressId(db, exchangeId, users.ids.value(u), firstId, lastId);
         // From 30 characters on the heading breaks every 30 and is 24 pixels a line of 20.
         WriteItemHeading(grid, AddRows(grid, 2) + 1, 2, name, 30, 24, 20);
         SetColumnWidths(grid, {300, 150, 150, 100});
@@ -128,12 +166,14 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
         WriteColumnHeaders(grid, AddRows(grid),
                            {QStringLiteral("Action"), QStringLiteral("Traffic Level"), QStringLiteral("Count"),
                             QStringLiteral("Size")});
-        for (const LevelProcedure& procedure : kLevelProcedures) {
+        for (const LevelRow& level : kLevelRows) {
             if (ReportCancelled())
                 return true;
-            request.host->PumpMessages();
-            if (!WriteLevelRows(error, request, procedure, firstId, lastId, exchangeId, period))
-                return ReportCancelled();
+            const int row = AddRows(grid);
+            WriteBodyCell(grid, row, 0, QString::fromLatin1(level.action));
+            WriteBodyCell(grid, row, 1, QString::fromLatin1(level.level));
+            WriteBodyCell(grid, row, 2, QString::number(totals.Count(u, level)));
+            WriteBodyCell(grid, row, 3, ByteSizeText(totals.Bytes(u, level)));
         }
     }
     RedrawReportGrid(grid);
@@ -172,17 +212,18 @@ bool BuildTrafficComparisonReport(CErrorInfo& error, const ReportRequest& reques
     if (ReportCancelled())
         return true;
 
+    request.host->PumpMessages();
+    TrafficKindTotals totals;
+    if (!ReadTrafficTypeTotals(db, exchangeId, period, totals)) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
     int nextRow = 5;
     for (const ComparisonRow& category : kComparisonRows) {
         if (ReportCancelled())
             return true;
-        request.host->PumpMessages();
-        qint64 count = 0;
-        qint64 bytes = 0;
-        if (!ReadTrafficTypeTotal(db, exchangeId, period, category.type, count, bytes)) {
-            error.SetMessage(db.GetLastError());
-            return false;
-        }
+        const qint64 count = totals.Count(category.type);
+        const qint64 bytes = totals.Bytes(category.type);
         if (count <= 0 && bytes <= 0)
             continue;
         AddRows(grid);

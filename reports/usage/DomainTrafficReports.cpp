@@ -167,22 +167,21 @@ bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& reques
         {TrafficType::ReceivedExchange, &totals.receivedExchangeCount, &totals.receivedExchangeBytes},
         {TrafficType::ReceivedInternet, &totals.receivedInternetCount, &totals.receivedInternetBytes},
     };
+    if (ReportCancelled())
+        return true;
+    TrafficKindTotals read;
+    if (!ReadTrafficTypeTotals(db, exchangeId, period, read)) {
+        if (ReportCancelled())
+            return true;
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
+    request.host->PumpMessages();
+    if (ReportCancelled())
+        return true;
     for (const Kind& kind : kinds) {
-        if (ReportCancelled())
-            return true;
-        qint64 count = 0;
-        qint64 bytes = 0;
-        if (!ReadTrafficTypeTotal(db, exchangeId, period, kind.type, count, bytes)) {
-            if (ReportCancelled())
-                return true;
-            error.SetMessage(db.GetLastError());
-            return false;
-        }
-        request.host->PumpMessages();
-        if (ReportCancelled())
-            return true;
-        *kind.count = quint64(count);
-        *kind.bytes = quint64(bytes);
+        *kind.count = quint64(read.Count(kind.type));
+        *kind.bytes = quint64(read.Bytes(kind.type));
     }
     const quint64 all[] = {totals.sentExchangeCount,   totals.receivedExchangeCount, totals.sentInternetCount,
                            totals.receivedInternetCount, totals.sentExchangeBytes,     totals.receivedExchangeBytes,

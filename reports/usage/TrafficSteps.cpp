@@ -65,55 +65,43 @@ QString UserAddressIdsSubquery()
         "(SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ? AND IS_EXCHANGE_USER_ID = ?)");
 }
 
-void ReadFirstAndLastAddressId(CMorvikODBCRecordSet& db, int exchangeId, const QString& userId, int& first, int& last)
+bool ReadTrafficTypeTotals(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
+                           TrafficKindTotals& totals)
 {
-    first = last = 0;
-    QStringList ids;
-    if (!db.QueryColumn(QStringLiteral("SELECT DISTINCT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS where EXCHANGE_ID = ? "
-                                       "AND IS_EXCHANGE_USER_ID = ? ORDER BY SENDER_ID"),
-                        ids, {exchangeId, userId.toInt()}) ||
-        ids.isEmpty())
-        return;
-    first = ids.constFirst().toInt();
-    last = ids.constLast().toInt();
-}
-
-bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, TrafficType type,
-                          qint64& count, qint64& bytes)
-{
-    const QString exchangeUser = QStringLiteral("[dbo].[ISEXCHANGEUSER](%1 , ?) > 0");
-    const QString internetUser = QStringLiteral("([dbo].[IsInternetUser](%1 ,?) IS NULL OR [dbo].[IsInternetUser](%1 ,?) = 0)");
-    const QString sender = QStringLiteral("SCAN_LOG_SENDER_ADD_ID");
-    const QString recipient = QStringLiteral("SCAN_LOG_RECIP_ADD_ID");
-    QString condition;
-    switch (type) {
-    case TrafficType::SentExchange:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1027 And ") + exchangeUser.arg(recipient);
-        break;
-    case TrafficType::SentInternet:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1027 And ") + internetUser.arg(recipient);
-        break;
-    case TrafficType::ReceivedExchange:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1028 And ") + exchangeUser.arg(sender) + QStringLiteral(" AND ") +
-                    exchangeUser.arg(recipient);
-        break;
-    case TrafficType::ReceivedInternet:
-        condition = QStringLiteral("SCAN_LOG_EVENT_ID = 1028 And ") + exchangeUser.arg(recipient) + QStringLiteral(" AND ") +
-                    internetUser.arg(sender);
-        break;
-    }
-    // Every marker of the condition takes the Exchange id, as does the table's own column.
-    SqlParams params(condition.count(QLatin1Char('?')) + 1, SqlParam(exchangeId));
+    // The kinds in the order of TrafficType. An address belongs to a user or group of the
+    // server when its owner id is above 0, to none when it is 0 or the address is no address
+    // of the server (an owner id below 0 is neither).
+    static const char* const kinds[] = {
+        "M.SCAN_LOG_EVENT_ID = 1027 AND R.IS_EXCHANGE_USER_ID > 0",
+        "M.SCAN_LOG_EVENT_ID = 1027 AND (R.IS_EXCHANGE_USER_ID IS NULL OR R.IS_EXCHANGE_USER_ID = 0)",
+        "M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND S.IS_EXCHANGE_USER_ID > 0",
+        "M.SCAN_LOG_EVENT_ID = 1028 AND R.IS_EXCHANGE_USER_ID > 0 AND (S.IS_EXCHANGE_USER_ID IS NULL OR "
+        "S.IS_EXCHANGE_USER_ID = 0)",
+    };
+    // The four totals are counted in one pass over the rows, without grouping them (a group
+    // by would sort every row first).
+    QStringList sums;
+    for (const char* kind : kinds)
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END) , SUM(CASE WHEN %1 THEN M.SCAN_LOG_TOTAL_BYTES END)")
+                    .arg(QLatin1String(kind));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO M LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS S ON "
+                       "S.SENDER_ID = M.SCAN_LOG_SENDER_ADD_ID AND S.EXCHANGE_ID = ? LEFT JOIN TOLVANE_TBL_SENDER_ADDRESS R "
+                       "ON R.SENDER_ID = M.SCAN_LOG_RECIP_ADD_ID AND R.EXCHANGE_ID = ? WHERE %2 = ? AND "
+                       "(M.SCAN_LOG_EVENT_ID = 1027 OR M.SCAN_LOG_EVENT_ID = 1028)")
+            .arg(sums.join(QStringLiteral(" , ")),
+                 period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
+        period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME"));
+    SqlParams params{exchangeId, exchangeId, exchangeId};
     period.Bind(params);
-    QStringList counts, sums;
-    if (!db.QueryTwoColumns(QStringLiteral("SELECT Count(SCAN_LOG_RECIP_ADD_ID) , SUM(SCAN_LOG_TOTAL_BYTES) FROM "
-                                           "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE EXCHANGE_ID = ? And ") +
-                                condition + period.Clause(QStringLiteral("SCAN_LOG_ORIGINATION_TIME")),
-                            counts, sums, params))
-        return false;
-    count = counts.value(0).toLongLong();
-    bytes = sums.value(0).toLongLong();
-    return true;
+    totals = TrafficKindTotals();
+    const auto read = [&totals](const SqlValueView* v, int n) {
+        for (int k = 0; k < 4 && 2 * k + 1 < n; ++k) {
+            totals.count[k] = WholeNumber(v[2 * k]);
+            totals.bytes[k] = WholeNumber(v[2 * k + 1]);
+        }
+    };
+    return db.QueryRowViews(sql, 8, read, params);
 }
 
 // ---- grid pieces ---------------------------------------------------------------------------

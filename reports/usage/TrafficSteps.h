@@ -61,18 +61,22 @@ bool IsSelectedUser(const CFilter& filter, const QString& name);
 // the Exchange id and the user's EXCHANGE_USER_ID, in that order. Every address of the user
 // counts, however many the scans gave it.
 QString UserAddressIdsSubquery();
-// The first and the last address id listed for a user (0 and 0 when there is none or the
-// query fails), the ids of the traffic-level procedures.
-void ReadFirstAndLastAddressId(CMorvikODBCRecordSet& db, int exchangeId, const QString& userId, int& first,
-                               int& last);
-
 // The four kinds of traffic that the comparison reports count: messages sent to and received
 // from Exchange users of the server and Internet addresses.
 enum class TrafficType { SentExchange, SentInternet, ReceivedExchange, ReceivedInternet };
-// The number of messages of a kind in the period and their total size; false when the query
-// failed (the record set's last error tells why). A sum over no row is 0.
-bool ReadTrafficTypeTotal(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, TrafficType type,
-                          qint64& count, qint64& bytes);
+// The number of messages of each kind in the period and their total size, by one statement;
+// false when it failed (the record set's last error tells why). A sum over no row is 0.
+// A sent message is of its recipient's kind, a received one of its sender's when its
+// recipient is an Exchange user (and of no kind otherwise).
+struct TrafficKindTotals
+{
+    qint64 count[4] = {};
+    qint64 bytes[4] = {};
+    qint64 Count(TrafficType t) const { return count[int(t)]; }
+    qint64 Bytes(TrafficType t) const { return bytes[int(t)]; }
+};
+bool ReadTrafficTypeTotals(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period,
+                           TrafficKindTotals& totals);
 
 // A whole number the engine read, as a number whichever form it holds it in (a text gives its
 // leading digits).

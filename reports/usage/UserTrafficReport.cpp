@@ -5,6 +5,7 @@
 #include "gridctrl/GridCtrl.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "reports/usage/TrafficSteps.h"
+#include "reports/usage/UserMessages.h"
 
 #include <QHash>
 
@@ -65,51 +66,20 @@ private:
 };
 
 PairMessages::PairMessages(const QStringList& userIds, const std::vector<bool>& selected)
-    : m_users(int(userIds.size())), m_selected(selected)
+    : m_users(int(userIds.size())), m_position(PlacesOfUsers(userIds)), m_selected(selected)
 {
-    for (int i = 0; i < userIds.size(); ++i) {
-        // An id that is no number is no user (the procedures took it as 0).
-        const qint64 id = LeadingInteger(userIds.at(i));
-        if (id > 0 && !m_position.contains(id))
-            m_position.insert(id, i);
-    }
 }
 
-// The addresses of the server that belong to a user.
-const char* const kOwners = "SELECT SENDER_ID , IS_EXCHANGE_USER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE "
-                            "EXCHANGE_ID = ? AND IS_EXCHANGE_USER_ID > 0";
 // The sent and received messages of the server; %1 the server's condition, %2 the period.
 const char* const kMessages =
     "SELECT SCAN_LOG_EVENT_ID , SCAN_LOG_SENDER_ADD_ID , SCAN_LOG_RECIP_ADD_ID , SCAN_LOG_ORIGINATION_TIME , "
     "SCAN_LOG_SUBJECT , SCAN_LOG_TOTAL_BYTES FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE %1 = ? AND "
     "(SCAN_LOG_EVENT_ID = 1027 OR SCAN_LOG_EVENT_ID = 1028)%2";
 
-// The digits of a date-time in the stored form as one number, which orders such texts as
-// their texts order; false for any other text.
-bool DateDigits(QByteArrayView text, quint64& digits)
-{
-    if (!IsCanonicalDateTime(text.data(), text.size()))
-        return false;
-    digits = 0;
-    for (const char c : text)
-        if (c >= '0' && c <= '9')
-            digits = digits * 10 + quint64(c - '0');
-    return true;
-}
-
 bool PairMessages::Read(CMorvikODBCRecordSet& db, int exchangeId, const TrafficPeriod& period, QString& error)
 {
     QHash<qint64, int> userOf; // address id -> place of its user
-    bool read = db.QueryRowViews(
-        QString::fromLatin1(kOwners), 2,
-        [this, &userOf](const SqlValueView* v, int count) {
-            if (count < 2)
-                return;
-            auto user = m_position.constFind(WholeNumber(v[1]));
-            if (user != m_position.constEnd())
-                userOf.insert(WholeNumber(v[0]), user.value());
-        },
-        {exchangeId});
+    bool read = ReadAddressOwners(db, exchangeId, m_position, userOf);
     SqlParams params{exchangeId};
     period.Bind(params);
     // Over every date nearly every row of the table is read: in the order the rows lie, not an
