@@ -148,4 +148,11 @@ public:
     QList<ScanInfoRow> scanInfo;
     std::function<bool(const QString&, const QVariantList&)> failWhen;
     std::function<void(const QString&, const QVariantList&)> beforeExecute;
+    // Called as the database goes: a scan job owns the database it opened and ends it itself.
+    std::function<void(const CFakeScanDatabase&)> whenGone;
+    ~CFakeScanDatabase() override
+    {
+        if (whenGone)
+            whenGone(*this);
+    }
 };

@@ -112,8 +112,9 @@ protected:
         SetScanDatabaseFactory([this]() -> std::unique_ptr<IScanDatabase> {
             auto db = std::make_unique<CFakeScanDatabase>();
             db->openError = openError;
-            last = db.get();
-            rows = &db->calls;
+            db->whenGone = [this](const CFakeScanDatabase& gone) {
+                written = gone.Rows(ScanSql::kInsertMsgLogInfo).size();
+            };
             return db;
         });
     }
@@ -127,9 +128,8 @@ protected:
     int RunSchedule(const QString& name)
     {
         theApp.SetCommandLine({"tessarin", "^" + name});
+        written = 0;
         EXPECT_FALSE(theApp.InitInstance());
-        written = last != nullptr ? last->Rows(ScanSql::kInsertMsgLogInfo).size() : 0;
-        last = nullptr;
         return theApp.ExitInstance();
     }
     QStringList LogLines(const QString& name) const
@@ -139,8 +139,6 @@ protected:
 
     TestHome home;
     QString openError;
-    CFakeScanDatabase* last = nullptr;
-    QList<CFakeScanDatabase::Call>* rows = nullptr;
     qsizetype written = 0;
 };
 
