@@ -118,6 +118,47 @@ QByteArray Stamp(int day, quint32 seconds, int msec)
         .toUtf8();
 }
 
+// Each row its own stream of numbers, so that rows added later continue the same set.
+quint32 Seed(int i)
+{
+    return quint32(i) * 2654435761u + 4242u;
+}
+
+quint32 Next(quint32& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+}
+
+// The log servers whose tracking logs the scan reads one after the other; each has rows of
+// every day in both directions.
+constexpr int kLogServers = 2;
+
+// The numbers of tracking row i, drawn from its stream (which the row's web-mail request
+// continues).
+struct TrackingRow
+{
+    bool sent;
+    int own, other, day;
+    quint32 second;
+    int msec, bytes, subject;
+};
+
+TrackingRow Tracking(int i, quint32& seed)
+{
+    TrackingRow row{};
+    row.sent = i % 2 == 1;
+    row.own = row.sent && (i / 2) % 5 == 0 ? 1 : 1 + int(Next(seed) % kUsers);
+    row.other = Next(seed) % 3 == 0 ? kUsers + 1 + int(Next(seed) % kPartners) : 1 + int(Next(seed) % kUsers);
+    // Both events on every day.
+    row.day = 1 + (i / 2) % kDays;
+    row.second = Next(seed) % 86400;
+    row.msec = int(Next(seed) % 1000);
+    row.bytes = int(Next(seed) % 200000);
+    row.subject = int(Next(seed) % 500);
+    return row;
+}
+
 } // namespace
 
 void CreateDatabase(const QString& name)
@@ -157,41 +198,54 @@ void Fill(const QString& name, int from, int to)
     Exec(db, "BEGIN");
     if (from == 0)
         FillDirectory(db);
+    // The rows stored in the order the scan stores them: each log server's tracking logs
+    // read one after the other, oldest line first (the table's rowid order follows time per
+    // server), then the web-mail requests. Rows numbered in the shuffled order they are drawn
+    // in would scatter the rows of a day over the whole table, and a date range read through
+    // the time index would jump from page to page as no real database makes it.
+    std::vector<std::pair<quint64, int>> order;
+    order.reserve(size_t(to - from));
+    for (int i = from; i < to; ++i) {
+        quint32 seed = Seed(i);
+        const TrackingRow row = Tracking(i, seed);
+        const quint64 server = quint64(i / (2 * kDays) % kLogServers);
+        order.emplace_back(server << 40 | quint64(row.day) << 32 | quint64(row.second) * 1000 + quint64(row.msec), i);
+    }
+    std::sort(order.begin(), order.end());
     sqlite3_stmt* track = Prepare(
         db, "INSERT OR IGNORE INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
             "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
             "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, "
             "?8, ?9)");
+    for (const auto& entry : order) {
+        const int i = entry.second;
+        quint32 seed = Seed(i);
+        const TrackingRow row = Tracking(i, seed);
+        const QByteArray when = Stamp(row.day, row.second, row.msec);
+        Text(track, 1, Stamp(row.day, 0, 0));
+        Text(track, 2, "1900-01-01 " + when.mid(11));
+        sqlite3_bind_int(track, 3, row.sent ? row.other : row.own);
+        sqlite3_bind_int(track, 4, row.sent ? 1027 : 1028);
+        Text(track, 5, "<" + QByteArray::number(i) + "@corp.example>");
+        sqlite3_bind_int(track, 6, row.bytes);
+        Text(track, 7, when);
+        Text(track, 8, "Subject number " + QByteArray::number(row.subject));
+        sqlite3_bind_int(track, 9, row.sent ? row.own : row.other);
+        Step(track);
+    }
+    sqlite3_finalize(track);
+    order = {};
+
     sqlite3_stmt* web = Prepare(
         db, "INSERT OR IGNORE INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, "
             "OWA_CLIENT_IP_ID, OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_BYTE_REQUESTED, "
             "OWA_BYTE_SENT, OWA_METHOD, OWA_SERVER_NAME, OWA_RESOURCE_NAME) VALUES (1, 1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
             "'EXCH01', 'res')");
     for (int i = from; i < to; ++i) {
-        // Each row its own stream of numbers, so that rows added later continue the same set.
-        quint32 seed = quint32(i) * 2654435761u + 4242u;
-        auto next = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return seed >> 8;
-        };
-        const bool sent = i % 2 == 1;
-        const int own = sent && (i / 2) % 5 == 0 ? 1 : 1 + int(next() % kUsers);
-        const int other = next() % 3 == 0 ? kUsers + 1 + int(next() % kPartners) : 1 + int(next() % kUsers);
-        // Both events on every day.
-        const int day = 1 + (i / 2) % kDays;
-        const quint32 second = next() % 86400;
-        const QByteArray when = Stamp(day, second, int(next() % 1000));
-        Text(track, 1, Stamp(day, 0, 0));
-        Text(track, 2, "1900-01-01 " + when.mid(11));
-        sqlite3_bind_int(track, 3, sent ? other : own);
-        sqlite3_bind_int(track, 4, sent ? 1027 : 1028);
-        Text(track, 5, "<" + QByteArray::number(i) + "@corp.example>");
-        sqlite3_bind_int(track, 6, int(next() % 200000));
-        Text(track, 7, when);
-        Text(track, 8, "Subject number " + QByteArray::number(next() % 500));
-        sqlite3_bind_int(track, 9, sent ? own : other);
-        Step(track);
-
+        // A request's numbers follow its tracking row's in the row's stream.
+        quint32 seed = Seed(i);
+        const int day = Tracking(i, seed).day;
+        auto next = [&seed] { return Next(seed); };
         Text(web, 1, Stamp(day, next() % 86400, int(next() % 1000)));
         sqlite3_bind_int(web, 2, 1 + int(next() % kClients));
         sqlite3_bind_int(web, 3, kClients + 1 + int(next() % kServers));
@@ -202,7 +256,6 @@ void Fill(const QString& name, int from, int to)
         sqlite3_bind_text(web, 8, next() % 4 == 0 ? "POST" : "GET", -1, SQLITE_STATIC);
         Step(web);
     }
-    sqlite3_finalize(track);
     sqlite3_finalize(web);
     Exec(db, "COMMIT");
     Exec(db, "ANALYZE");

@@ -9,6 +9,11 @@
 // recipient of a received one) and, on the other, another user or, for a third of the rows, a
 // partner; user1 sends a tenth of all rows (the top sender). A user writes to himself now and
 // then, as users do.
+//
+// The tracking rows are stored as a scan of real logs stores them: the logs of each of two
+// log servers one after the other, each oldest line first (taken in the order they are drawn
+// in, they would go round the days every 56 rows). A later Fill adds its rows the same way
+// after the earlier ones, as a later scan of more logs would.
 
 #include <QString>
 #include <sqlite3.h>

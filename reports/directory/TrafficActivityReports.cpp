@@ -38,7 +38,9 @@ struct DailyPart
 // One statement for the four parts, grouped by part, address and day; within a part the
 // days of an address with the most messages first, then by address and day. A partner is
 // inside when its address belongs to a user or group of the server, outside when it belongs
-// to none or is no address of the server (an owner id below 0 is neither).
+// to none or is no address of the server (an owner id below 0 is neither). The groups are
+// keyed by day first: a scan stores each server's rows in time order, so they reach the
+// grouping nearly in its order and its sort of every row costs far less.
 QString DailyStatement(const TrafficPeriod& period)
 {
     const QString day = QStringLiteral(TSN_DAY_OF("M.SCAN_LOG_ORIGINATION_TIME"));
@@ -53,7 +55,7 @@ QString DailyStatement(const TrafficPeriod& period)
                           "NULL OR P.IS_EXCHANGE_USER_ID >= 0)")
                .arg(day, own, within, period.all ? QStringLiteral("+M.EXCHANGE_ID") : QStringLiteral("M.EXCHANGE_ID")) +
            period.Clause(QStringLiteral("M.SCAN_LOG_ORIGINATION_TIME")) +
-           QStringLiteral(" GROUP BY %1 , M.SCAN_LOG_EVENT_ID , %2 , %3 ORDER BY 1 DESC , 2 , 5 DESC , 3 , 4")
+           QStringLiteral(" GROUP BY %3 , M.SCAN_LOG_EVENT_ID , %2 , %1 ORDER BY 1 DESC , 2 , 5 DESC , 3 , 4")
                .arg(within, own, day);
 }
 
