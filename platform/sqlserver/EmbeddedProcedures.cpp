@@ -259,10 +259,10 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
 {
     QByteArray scratch;
     const std::string_view text = CutUtf8(address, kAddressLength, scratch);
-    // The server's id, then the folded address.
+    // The folded address, then the server's id (put after it, the address is not moved).
     QByteArray& key = db.keyScratch;
     FoldUtf8(text, key);
-    key.prepend(reinterpret_cast<const char*>(&exchangeId), qsizetype(sizeof exchangeId));
+    key.append(reinterpret_cast<const char*>(&exchangeId), qsizetype(sizeof exchangeId));
     auto it = db.addressIds.constFind(key);
     if (it != db.addressIds.constEnd())
         return it.value();
