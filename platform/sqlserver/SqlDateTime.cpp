@@ -532,62 +532,9 @@ void PlaceDate(const int n[3], const int digits[3], bool iso, const SqlDateReadi
     PlaceDayAndMonth(dayFirst, n[first], n[second], m, d);
 }
 
-// Reads 1 to maxDigits digits at p, then expects the separator sep (0: the text's end).
-bool PlainNumber(const char*& p, const char* end, int maxDigits, char sep, int& value)
-{
-    value = 0;
-    int digits = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
-        value = value * 10 + (*p - '0');
-    if (digits == 0 || digits > maxDigits)
-        return false;
-    if (sep == 0)
-        return p == end;
-    if (p == end || *p != sep)
-        return false;
-    ++p;
-    return true;
-}
-
-// The forms the program writes itself, millions of them in a scan: "yyyy-m-d", "h:m:s" or
-// both with one blank between, numbers with leading zeros or without and nothing else. The
-// general reader gives these the same value; a text of any other form, or a value out of
-// range, is left to it (false).
-bool ParsePlainDateTime(const char* text, qsizetype length, SqlDateTime& out)
-{
-    const char* p = text;
-    const char* const end = text + length;
-    const char* const blank = static_cast<const char*>(std::memchr(text, ' ', size_t(length)));
-    const bool hasDate = blank != nullptr || std::memchr(text, '-', size_t(length)) != nullptr;
-    const bool hasTime = blank != nullptr || !hasDate;
-    if (hasDate) {
-        const char* const dateEnd = blank != nullptr ? blank : end;
-        const char* const yearStart = p;
-        if (!PlainNumber(p, dateEnd, 4, '-', out.year) || p - yearStart != 5 || !PlainNumber(p, dateEnd, 2, '-', out.month) ||
-            !PlainNumber(p, dateEnd, 2, 0, out.day) || !ValidDate(out.year, out.month, out.day))
-            return false;
-        if (blank != nullptr)
-            p = blank + 1;
-    }
-    if (hasTime) {
-        if (!PlainNumber(p, end, 2, ':', out.hour) || !PlainNumber(p, end, 2, ':', out.minute) ||
-            !PlainNumber(p, end, 2, 0, out.second))
-            return false;
-        if (out.hour > 23 || out.minute > 59 || out.second > 59)
-            return false;
-    }
-    return true;
-}
-
 bool ParseDateTime(const char* text, qsizetype length, SqlDateTime& out, const SqlDateReading& reading)
 {
     out = SqlDateTime();
-    // A four-digit year first is year-month-day unless the reading follows the session's order.
-    if (!reading.yearFirstFollowsOrder && length > 0) {
-        if (ParsePlainDateTime(text, length, out))
-            return true;
-        out = SqlDateTime();
-    }
     if (IsCanonicalDateTime(text, length)) {
         auto num = [text](int at, int len) {
             int v = 0;
