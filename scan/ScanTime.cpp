@@ -58,19 +58,29 @@ void Put(std::string& out, char c)
     out += c;
 }
 
+void Put(QString& out, const char* text, int n)
+{
+    out += QLatin1StringView(text, n);
+}
+
+void Put(std::string& out, const char* text, int n)
+{
+    out.append(text, size_t(n));
+}
+
 template <class Out>
 void AppendPadded(Out& out, int n, int width)
 {
+    // Written from the end of a buffer and appended at once: a log holds millions of times.
     char digits[12];
-    int k = 0;
+    int k = int(sizeof digits);
     do {
-        digits[k++] = static_cast<char>('0' + n % 10);
+        digits[--k] = static_cast<char>('0' + n % 10);
         n /= 10;
-    } while (n > 0);
-    for (; k < width; ++k)
-        digits[k] = '0';
-    while (k > 0)
-        Put(out, digits[--k]);
+    } while (n > 0 && k > 0);
+    while (k > 0 && int(sizeof digits) - k < width)
+        digits[--k] = '0';
+    Put(out, digits + k, int(sizeof digits) - k);
 }
 
 template <class Out>

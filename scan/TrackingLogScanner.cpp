@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -629,8 +630,10 @@ void SplitFields(Text line, char sep, FieldSpans& spans)
         } else {
             f.begin = i;
         }
-        while (i < n && d[i] != sep)
-            ++i;
+        if (const void* at = i < n ? std::memchr(d + i, sep, size_t(n - i)) : nullptr)
+            i = static_cast<const char*>(at) - d;
+        else
+            i = n;
         f.end = i;
         spans.append(f);
         if (i >= n)

@@ -5,6 +5,7 @@
 #include "platform/sqlserver/EmbeddedCheckpointThread.h"
 #include "platform/sqlserver/EmbeddedPathIds.h"
 #include "platform/sqlserver/EmbeddedRowBlock.h"
+#include "platform/sqlserver/EmbeddedTextIds.h"
 #include "platform/sqlserver/EmbeddedWriteThread.h"
 #include "platform/sqlserver/SqlDateTime.h"
 #include "platform/sqlserver/SqlEngine.h"
@@ -124,7 +125,7 @@ public:
     // Per-connection caches of the insert procedures, keyed on the folded UTF-8 text (see
     // FoldUtf8); cleared when a transaction is lost.
     QHash<QByteArray, qint64> exchangeIds;
-    QHash<QByteArray, qint64> addressIds;
+    EmbeddedTextIds addressIds; // by the folded address and the server's id after it
     QHash<QByteArray, qint64> pathIds;
     QHash<QByteArray, qint64> hostIds;
     void ClearIdCaches();

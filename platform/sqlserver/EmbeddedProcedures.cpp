@@ -259,14 +259,13 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
 {
     QByteArray scratch;
     const std::string_view text = CutUtf8(address, kAddressLength, scratch);
-    // The server's id, then the folded address.
+    // The folded address, then the server's id (put after it, the address is not moved).
     QByteArray& key = db.keyScratch;
     FoldUtf8(text, key);
-    key.prepend(reinterpret_cast<const char*>(&exchangeId), qsizetype(sizeof exchangeId));
-    auto it = db.addressIds.constFind(key);
-    if (it != db.addressIds.constEnd())
-        return it.value();
+    key.append(reinterpret_cast<const char*>(&exchangeId), qsizetype(sizeof exchangeId));
     qint64 value = 0;
+    if (db.addressIds.Find(BytesView(key), value))
+        return value;
     if (!HeldCall(db, "SELECT SENDER_ID FROM TOLVANE_TBL_SENDER_ADDRESS WHERE EXCHANGE_ID = ?1 AND SENDER_ADDRESS = ?2")
              .Bind(1, exchangeId)
              .Bind(2, text)
@@ -286,7 +285,9 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
             .Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    Remember(db.addressIds, key, value);
+    if (db.addressIds.size() >= size_t(kMaxRememberedIds))
+        db.addressIds.clear();
+    db.addressIds.Insert(BytesView(key), value);
     return value;
 }
 

@@ -153,9 +153,13 @@ void EmbeddedRowBlock::Queue(EmbeddedDatabase& db)
         }
         return 0;
     });
+    // The next block's texts take about as much room as this one's did: reserved at once,
+    // they are not copied again and again as they grow.
+    const size_t textBytes = m_texts.size();
     m_values = {};
     m_values.reserve(BlockRows() * size_t(m_columns));
     m_texts = {};
+    m_texts.reserve(textBytes + textBytes / 8);
 }
 
 void EmbeddedRowBlock::Run(EmbeddedDatabase& db, const QByteArray& sql, size_t first, size_t count)

@@ -8,6 +8,7 @@
 #include "platform/sqlserver/EmbeddedEngine.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 #include "platform/sqlserver/EmbeddedRowBlock.h"
+#include "platform/sqlserver/EmbeddedTextIds.h"
 #include "platform/sqlserver/ScanRowWriter.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +321,37 @@ TEST(EmbeddedScanWriter, StoredPathsAreFoundWhileTheWriteThreadStoresRows)
                                   .arg(stored)),
               std::to_string(stored));
     ExpectOneRowAndEntryPerPath(scan.Db());
+}
+
+TEST(EmbeddedScanWriter, AddressIdsAreFoundByTheirWholeTextAcrossTheTablesGrowth)
+{
+    // Keys as the address look-up makes them: the folded address, then the server's 8-byte id;
+    // the same address of two servers differs in its last bytes only.
+    auto key = [](int person, qint64 server) {
+        std::string k = "user" + std::to_string(person) + "@corp.example";
+        k.append(reinterpret_cast<const char*>(&server), sizeof server);
+        return k;
+    };
+    EmbeddedTextIds ids;
+    qint64 id = -1;
+    EXPECT_FALSE(ids.Find(key(1, 1), id));
+    for (int person = 0; person < 5000; ++person) {
+        ids.Insert(key(person, 1), person);
+        ids.Insert(key(person, 2), 100000 + person);
+    }
+    EXPECT_EQ(ids.size(), 10000u);
+    for (int person = 0; person < 5000; person += 7) {
+        ASSERT_TRUE(ids.Find(key(person, 1), id)) << person;
+        EXPECT_EQ(id, person);
+        ASSERT_TRUE(ids.Find(key(person, 2), id)) << person;
+        EXPECT_EQ(id, 100000 + person);
+    }
+    EXPECT_FALSE(ids.Find(key(5000, 1), id));
+    EXPECT_FALSE(ids.Find(key(1, 3), id));
+    EXPECT_FALSE(ids.Find(std::string_view(key(1, 1)).substr(0, 10), id));
+    ids.clear();
+    EXPECT_FALSE(ids.Find(key(1, 1), id));
+    ids.Insert(key(1, 1), 7);
+    ASSERT_TRUE(ids.Find(key(1, 1), id));
+    EXPECT_EQ(id, 7);
 }

@@ -42,6 +42,18 @@ TEST(SqlDateTime, ReadsTheProgramsFormsAndSqlServersStyles)
         {"2009-05-01 25:00:00", "invalid"},
         {"yesterday", "invalid"},
         {"2009-05-01 10:20:30 GMT", "invalid"},
+        // The scanners' own forms without leading zeros, and their near misses.
+        {"2009-5-1", "2009-05-01 00:00:00.000"},
+        {"0:0:16", "1900-01-01 00:00:16.000"},
+        {"2012-2-29 23:59:59", "2012-02-29 23:59:59.000"},
+        {"2009-5-1  1:2:3", "2009-05-01 01:02:03.000"},
+        {"2009-5-1 1:2", "2009-05-01 01:02:00.000"},
+        {"2009-5-1 9:5:7 PM", "2009-05-01 21:05:07.000"},
+        {"2009-05-001 1:2:3", "2009-05-01 01:02:03.000"},
+        {"1752-12-31 1:2:3", "invalid"},
+        {"2009-5-1 23:60:0", "invalid"},
+        {"2009-5-1 100:0:0", "invalid"},
+        {"2009-5-1 1:2:3:", "invalid"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Canonical(c.text), QString::fromUtf8(c.expected)) << c.text;
