@@ -96,8 +96,9 @@ ScanResult CScanJob::ConnectScanDatabase(IScanDatabase* db, const QString& serve
         return ScanResult::Stopped();
     if (db == nullptr)
         return ScanResult::Failed(QStringLiteral("The database layer is not available."));
-    if (db->Open(ScanConnectString(server, database, sqlLogin, login, password)) == 0)
-        return ScanResult::Failed(db->GetLastError());
+    if (const SqlResult opened = db->Open(ScanConnectString(server, database, sqlLogin, login, password));
+        !opened.Succeeded())
+        return ScanResult::Failed(opened.text);
     return ScanResult::Done();
 }
 
@@ -176,10 +177,10 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
 
     ScheduleLog(QStringLiteral("Get last scan info"));
     QString lastScan;
-    if (!db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan)) {
+    if (const SqlResult read = db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan); !read.Succeeded()) {
         lastScan.clear();
-        if (!db->GetLastError().isEmpty())
-            return DatabaseFailure(db->GetLastError());
+        if (!read.text.isEmpty())
+            return DatabaseFailure(read.text);
     }
 
     ScheduleLog(QStringLiteral("Get current scan time."));
@@ -255,9 +256,10 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
             return result;
     }
     // Every log was read: the next incremental scan may start from this one.
-    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
-        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
-        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped()) {
+        if (const SqlResult completed = db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}); !completed.Succeeded())
+            m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + completed.text);
+    }
 
     if (ScanResult stores = ScanStoreSizes(db.get(), s, scanId); !stores)
         return stores;
@@ -284,13 +286,13 @@ int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int&
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}).Succeeded() ? 1 : 0;
             }
         }
     }
     QString newId;
     // Negated until the scan has read its logs (ScanSql::kLastScan).
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId))
+    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId).Succeeded())
         return 0;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
@@ -328,7 +330,7 @@ bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const Q
         return false;
     }
     params.append(CurrentScanServer());
-    return db->ExecuteSQL(sql, params);
+    return db->ExecuteSQL(sql, params).Succeeded();
 }
 
 bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
@@ -342,11 +344,13 @@ bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QString
     // as successful.
     RefusedRows refused;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (!db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
-                            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
-                             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
-                             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()}))
-            refused.Add(db->GetLastError());
+        const SqlResult stored = db->ExecuteSQL(
+            ScanSql::kInsertInfoStoreNameAndSize,
+            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
+             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
+             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()});
+        if (!stored.Succeeded())
+            refused.Add(stored.text);
     }
     refused.Report(m_arrFailures, names.size(), QStringLiteral("information stores"));
     return true;
