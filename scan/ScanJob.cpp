@@ -219,7 +219,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
 
     ScheduleLog(QStringLiteral("Insert scan info."));
     int scanId = 0;
-    if (InsertScanInfo(db.get(), scanInfo, scanId)) {
+    if (const SqlResult inserted = InsertScanInfo(db.get(), scanInfo, scanId); inserted.Succeeded()) {
         ServerSettings withDomain = s;
         withDomain.m_strDomainName = domain;
         TakeDirectoryError();
@@ -230,7 +230,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
                                                : QStringLiteral("The mail-enabled groups could not be read: ") + why);
         }
     } else {
-        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + db->GetLastError());
+        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + inserted.text);
     }
     if (IsScanStopped())
         return ScanResult::Stopped();
@@ -269,7 +269,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
     return result;
 }
 
-int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
+SqlResult CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
     const QDateTime time = values.value(0).toDateTime();
     const int scanType = values.value(1).toInt();
@@ -281,36 +281,37 @@ int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int&
         const QDate today = time.date();
         QList<QStringList> rows;
         if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
-            return 0;
+            return SqlResult::Failed(db->GetLastError());
         for (const QStringList& row : std::as_const(rows)) {
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}).Succeeded() ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId});
             }
         }
     }
     QString newId;
     // Negated until the scan has read its logs (ScanSql::kLastScan).
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId).Succeeded())
-        return 0;
+    if (SqlResult inserted = db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId);
+        !inserted.Succeeded())
+        return inserted;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
-        return 1;
+        return SqlResult::Done();
     }
     // A database that does not answer the new id: the largest one, read right after.
     QList<QStringList> rows;
     if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
-        return 0;
+        return SqlResult::Failed(db->GetLastError());
     if (!rows.isEmpty())
         scanId = static_cast<int>(WcsToLong(rows.constLast().value(0)));
-    return 1;
+    return SqlResult::Done();
 }
 
-bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
+SqlResult CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
 {
     if (IsScanStopped())
-        return false;
+        return SqlResult::Failed(QString());
     QVariantList params;
     QString sql;
     if (tableKey == kUserAddressKey) {
@@ -327,10 +328,10 @@ bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const Q
                   static_cast<qlonglong>(WcsToInt64(values.value(2).toString())),
                   static_cast<qlonglong>(WcsToInt64(values.value(3).toString()))};
     } else {
-        return false;
+        return SqlResult::Failed(QString());
     }
     params.append(CurrentScanServer());
-    return db->ExecuteSQL(sql, params).Succeeded();
+    return db->ExecuteSQL(sql, params);
 }
 
 bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
@@ -387,9 +388,9 @@ ScanResult CScanJob::ScanGroupAddresses(IScanDatabase* db, const ServerSettings&
                   true);
         SetProgress(static_cast<int>(i * 100 / count));
         SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
-        if (!InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1}) && !db->GetLastError().isEmpty() &&
-            !IsScanStopped())
-            return DatabaseFailure(db->GetLastError());
+        if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1});
+            !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+            return DatabaseFailure(stored.text);
     }
     SetProgress(100);
     return ScanResult::Done();
@@ -545,9 +546,10 @@ ScanResult CScanJob::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, 
                                     &table.limit3, &table.edb, &table.stm})
             column->removeAt(row);
 
-    if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
-        !db->GetLastError().isEmpty() && !IsScanStopped())
-        return DatabaseFailure(db->GetLastError());
+    if (const SqlResult stored =
+            InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)});
+        !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+        return DatabaseFailure(stored.text);
     if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
         !db->GetLastError().isEmpty() && !IsScanStopped())
         return DatabaseFailure(db->GetLastError());
@@ -601,9 +603,9 @@ ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& sett
             AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
             SetProgress(static_cast<int>(i * 100 / count));
             SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
-            if (!InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0}) && !db->GetLastError().isEmpty() &&
-                !IsScanStopped())
-                return DatabaseFailure(db->GetLastError());
+            if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0});
+                !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+                return DatabaseFailure(stored.text);
         }
         SetProgress(100);
     }
@@ -638,11 +640,12 @@ ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& sett
             ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
-        if (!InsertScanRow(db, kMailboxSizeKey,
-                           {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)}) &&
-            !db->GetLastError().isEmpty()) {
-            AppendLog(db->GetLastError());
-            refused.Add(db->GetLastError());
+        const SqlResult stored =
+            InsertScanRow(db, kMailboxSizeKey,
+                          {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)});
+        if (!stored.Succeeded() && !stored.text.isEmpty()) {
+            AppendLog(stored.text);
+            refused.Add(stored.text);
         }
     }
     SetProgress(100);
