@@ -51,26 +51,25 @@ private:
 class CMorvikScanDatabase : public IScanDatabase
 {
 public:
-    int Open(const QString& connectString) override
+    SqlResult Open(const QString& connectString) override
     {
         m_embeddedRows.reset();
-        const int opened = m_db.Open(connectString);
+        if (m_db.Open(connectString) != 1)
+            return Failure();
         // The embedded engine takes the rows straight into its tables; the others take the
         // procedures.
-        if (opened == 1) {
-            if (IScanRowWriter* rows = m_db.Database().Connection().ScanRowWriter())
-                m_embeddedRows = std::make_unique<CEmbeddedRowWriter>(*rows, m_db);
-        }
-        return opened;
+        if (IScanRowWriter* rows = m_db.Database().Connection().ScanRowWriter())
+            m_embeddedRows = std::make_unique<CEmbeddedRowWriter>(*rows, m_db);
+        return SqlResult::Done();
     }
     bool IsOpen() const override { return m_db.IsOpen(); }
-    bool ExecuteSQL(const QString& sql, const QVariantList& params) override
+    SqlResult ExecuteSQL(const QString& sql, const QVariantList& params) override
     {
-        return m_db.ExecuteSQL(sql, ToParams(params));
+        return m_db.ExecuteSQL(sql, ToParams(params)) ? SqlResult::Done() : Failure();
     }
-    bool QueryValue(const QString& sql, const QVariantList& params, QString& value) override
+    SqlResult QueryValue(const QString& sql, const QVariantList& params, QString& value) override
     {
-        return m_db.QueryValue(sql, value, ToParams(params));
+        return m_db.QueryValue(sql, value, ToParams(params)) ? SqlResult::Done() : Failure();
     }
     bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
     {
@@ -116,6 +115,9 @@ public:
     bool EndBatch() override { return RowWriter().CommitRows().Succeeded(); }
 
 private:
+    // The connection keeps a failure's text as its last error.
+    SqlResult Failure() const { return SqlResult::Failed(m_db.GetLastError()); }
+
     static SqlParams ToParams(const QVariantList& values)
     {
         SqlParams params;

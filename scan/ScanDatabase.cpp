@@ -13,27 +13,27 @@ ScanDatabaseFactory& Factory()
 }
 } // namespace
 
-// The procedures convert their date-time texts to datetime: the dates go as digits, which every
-// login language reads alike.
+// ExecuteSQL takes a row stored already for one stored. The procedures convert their date-time
+// texts to datetime: the dates go as digits, which every login language reads alike.
 SqlResult CProcedureRowWriter::WriteMessageLog(const MessageLogValues& v)
 {
     const auto narrow = [](qint64 n) { return static_cast<int>(n); };
-    return Ran(m_db.ExecuteSQL(ScanSql::kInsertMsgLogInfo,
-                               {narrow(v.scanId), DigitsDateTimeText(v.date), FromUtf8(v.time), FromUtf8(v.clientHost),
-                                FromUtf8(v.serverHost), FromUtf8(v.recipient), narrow(v.eventId), FromUtf8(v.messageId),
-                                narrow(v.priority), narrow(v.totalBytes), narrow(v.recipientCount),
-                                DigitsDateTimeText(v.origination), narrow(v.encryption), FromUtf8(v.subject),
-                                FromUtf8(v.sender), FromUtf8(v.serverName)}));
+    return m_db.ExecuteSQL(ScanSql::kInsertMsgLogInfo,
+                           {narrow(v.scanId), DigitsDateTimeText(v.date), FromUtf8(v.time), FromUtf8(v.clientHost),
+                            FromUtf8(v.serverHost), FromUtf8(v.recipient), narrow(v.eventId), FromUtf8(v.messageId),
+                            narrow(v.priority), narrow(v.totalBytes), narrow(v.recipientCount),
+                            DigitsDateTimeText(v.origination), narrow(v.encryption), FromUtf8(v.subject),
+                            FromUtf8(v.sender), FromUtf8(v.serverName)});
 }
 
 SqlResult CProcedureRowWriter::WriteWebAccess(const WebAccessValues& v)
 {
     // Every value as text, as the procedure's callers always passed them.
-    return Ran(m_db.ExecuteSQL(ScanSql::kInsertIisLog,
-                               {QString::number(v.scanId), FromUtf8(v.uriStem), DigitsDateTimeText(v.accessTime),
-                                FromUtf8(v.clientIp), QString::number(v.bytesRequested), QString::number(v.bytesSent),
-                                FromUtf8(v.method), FromUtf8(v.serverIp), FromUtf8(v.iisServerName),
-                                FromUtf8(v.resource), FromUtf8(v.userName), FromUtf8(v.serverName)}));
+    return m_db.ExecuteSQL(ScanSql::kInsertIisLog,
+                           {QString::number(v.scanId), FromUtf8(v.uriStem), DigitsDateTimeText(v.accessTime),
+                            FromUtf8(v.clientIp), QString::number(v.bytesRequested), QString::number(v.bytesSent),
+                            FromUtf8(v.method), FromUtf8(v.serverIp), FromUtf8(v.iisServerName),
+                            FromUtf8(v.resource), FromUtf8(v.userName), FromUtf8(v.serverName)});
 }
 
 SqlResult CProcedureRowWriter::UserAddress(bool byMail, const QString& address, int exchangeId, QString& value)
@@ -43,7 +43,6 @@ SqlResult CProcedureRowWriter::UserAddress(bool byMail, const QString& address, 
                                    value));
 }
 
-// ExecuteSQL takes a row stored already for one stored.
 SqlResult CProcedureRowWriter::Ran(bool ok) const
 {
     return ok ? SqlResult::Done() : SqlResult::Failed(m_db.GetLastError());

@@ -53,13 +53,14 @@ class IScanDatabase
 public:
     virtual ~IScanDatabase() = default;
 
-    // 1 connected, 0 not (GetLastError() then says why).
-    virtual int Open(const QString& connectString) = 0;
+    // Each of these fails with the text that also becomes the last error, which may be empty
+    // (a statement tried on no connection, say).
+    virtual SqlResult Open(const QString& connectString) = 0;
     virtual bool IsOpen() const = 0;
     // A statement without rows. A primary-key violation counts as success.
-    virtual bool ExecuteSQL(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual SqlResult ExecuteSQL(const QString& sql, const QVariantList& params = {}) = 0;
     // Column 0 of every row into value (the last row wins; no row leaves it unchanged).
-    virtual bool QueryValue(const QString& sql, const QVariantList& params, QString& value) = 0;
+    virtual SqlResult QueryValue(const QString& sql, const QVariantList& params, QString& value) = 0;
     // Every row, each column as text.
     virtual bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) = 0;
     // EXCHANGE_ID of the server, -1 when it has none or the query failed.

@@ -96,8 +96,9 @@ ScanResult CScanJob::ConnectScanDatabase(IScanDatabase* db, const QString& serve
         return ScanResult::Stopped();
     if (db == nullptr)
         return ScanResult::Failed(QStringLiteral("The database layer is not available."));
-    if (db->Open(ScanConnectString(server, database, sqlLogin, login, password)) == 0)
-        return ScanResult::Failed(db->GetLastError());
+    if (const SqlResult opened = db->Open(ScanConnectString(server, database, sqlLogin, login, password));
+        !opened.Succeeded())
+        return ScanResult::Failed(opened.text);
     return ScanResult::Done();
 }
 
@@ -176,10 +177,10 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
 
     ScheduleLog(QStringLiteral("Get last scan info"));
     QString lastScan;
-    if (!db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan)) {
+    if (const SqlResult read = db->QueryValue(ScanSql::kLastScan, {CurrentScanServer()}, lastScan); !read.Succeeded()) {
         lastScan.clear();
-        if (!db->GetLastError().isEmpty())
-            return DatabaseFailure(db->GetLastError());
+        if (!read.text.isEmpty())
+            return DatabaseFailure(read.text);
     }
 
     ScheduleLog(QStringLiteral("Get current scan time."));
@@ -218,7 +219,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
 
     ScheduleLog(QStringLiteral("Insert scan info."));
     int scanId = 0;
-    if (InsertScanInfo(db.get(), scanInfo, scanId)) {
+    if (const SqlResult inserted = InsertScanInfo(db.get(), scanInfo, scanId); inserted.Succeeded()) {
         ServerSettings withDomain = s;
         withDomain.m_strDomainName = domain;
         TakeDirectoryError();
@@ -229,7 +230,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
                                                : QStringLiteral("The mail-enabled groups could not be read: ") + why);
         }
     } else {
-        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + db->GetLastError());
+        m_arrFailures.append(QStringLiteral("The scan's own row could not be stored: ") + inserted.text);
     }
     if (IsScanStopped())
         return ScanResult::Stopped();
@@ -255,9 +256,10 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
             return result;
     }
     // Every log was read: the next incremental scan may start from this one.
-    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped() &&
-        !db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}))
-        m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + db->GetLastError());
+    if (scanId != 0 && m_arrFailures.size() == failuresBeforeLogs && !IsScanStopped()) {
+        if (const SqlResult completed = db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}); !completed.Succeeded())
+            m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + completed.text);
+    }
 
     if (ScanResult stores = ScanStoreSizes(db.get(), s, scanId); !stores)
         return stores;
@@ -267,7 +269,7 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
     return result;
 }
 
-int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
+SqlResult CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
     const QDateTime time = values.value(0).toDateTime();
     const int scanType = values.value(1).toInt();
@@ -279,36 +281,37 @@ int CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int&
         const QDate today = time.date();
         QList<QStringList> rows;
         if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
-            return 0;
+            return SqlResult::Failed(db->GetLastError());
         for (const QStringList& row : std::as_const(rows)) {
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
                 scanId = static_cast<int>(WcsToLong(row.value(0)));
-                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId}) ? 1 : 0;
+                return db->ExecuteSQL(ScanSql::kUpdateScanDate, {time, scanId});
             }
         }
     }
     QString newId;
     // Negated until the scan has read its logs (ScanSql::kLastScan).
-    if (!db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId))
-        return 0;
+    if (SqlResult inserted = db->QueryValue(ScanSql::kInsertScanInfo, {time, -scanType, domain, server}, newId);
+        !inserted.Succeeded())
+        return inserted;
     if (!newId.isEmpty()) {
         scanId = static_cast<int>(WcsToLong(newId));
-        return 1;
+        return SqlResult::Done();
     }
     // A database that does not answer the new id: the largest one, read right after.
     QList<QStringList> rows;
     if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
-        return 0;
+        return SqlResult::Failed(db->GetLastError());
     if (!rows.isEmpty())
         scanId = static_cast<int>(WcsToLong(rows.constLast().value(0)));
-    return 1;
+    return SqlResult::Done();
 }
 
-bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
+SqlResult CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
 {
     if (IsScanStopped())
-        return false;
+        return SqlResult::Failed(QString());
     QVariantList params;
     QString sql;
     if (tableKey == kUserAddressKey) {
@@ -325,7 +328,7 @@ bool CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, const Q
                   static_cast<qlonglong>(WcsToInt64(values.value(2).toString())),
                   static_cast<qlonglong>(WcsToInt64(values.value(3).toString()))};
     } else {
-        return false;
+        return SqlResult::Failed(QString());
     }
     params.append(CurrentScanServer());
     return db->ExecuteSQL(sql, params);
@@ -342,11 +345,13 @@ bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QString
     // as successful.
     RefusedRows refused;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (!db->ExecuteSQL(ScanSql::kInsertInfoStoreNameAndSize,
-                            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
-                             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
-                             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()}))
-            refused.Add(db->GetLastError());
+        const SqlResult stored = db->ExecuteSQL(
+            ScanSql::kInsertInfoStoreNameAndSize,
+            {scanId, names.at(i), groups.value(i), static_cast<qlonglong>(WcsToInt64(totals.value(i))),
+             static_cast<int>(WcsToLong(kinds.value(i))), static_cast<qlonglong>(WcsToInt64(edbSizes.value(i))),
+             static_cast<qlonglong>(WcsToInt64(stmSizes.value(i))), CurrentScanServer()});
+        if (!stored.Succeeded())
+            refused.Add(stored.text);
     }
     refused.Report(m_arrFailures, names.size(), QStringLiteral("information stores"));
     return true;
@@ -383,9 +388,9 @@ ScanResult CScanJob::ScanGroupAddresses(IScanDatabase* db, const ServerSettings&
                   true);
         SetProgress(static_cast<int>(i * 100 / count));
         SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
-        if (!InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1}) && !db->GetLastError().isEmpty() &&
-            !IsScanStopped())
-            return DatabaseFailure(db->GetLastError());
+        if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {mails.value(i), names.at(i), 1});
+            !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+            return DatabaseFailure(stored.text);
     }
     SetProgress(100);
     return ScanResult::Done();
@@ -541,9 +546,10 @@ ScanResult CScanJob::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, 
                                     &table.limit3, &table.edb, &table.stm})
             column->removeAt(row);
 
-    if (!InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)}) &&
-        !db->GetLastError().isEmpty() && !IsScanStopped())
-        return DatabaseFailure(db->GetLastError());
+    if (const SqlResult stored =
+            InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)});
+        !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+        return DatabaseFailure(stored.text);
     if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
         !db->GetLastError().isEmpty() && !IsScanStopped())
         return DatabaseFailure(db->GetLastError());
@@ -597,9 +603,9 @@ ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& sett
             AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
             SetProgress(static_cast<int>(i * 100 / count));
             SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
-            if (!InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0}) && !db->GetLastError().isEmpty() &&
-                !IsScanStopped())
-                return DatabaseFailure(db->GetLastError());
+            if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0});
+                !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+                return DatabaseFailure(stored.text);
         }
         SetProgress(100);
     }
@@ -634,11 +640,12 @@ ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& sett
             ScheduleLog(QStringLiteral("No access to the mailbox ") + names.at(i) + QStringLiteral(": ") + session->GetErrorText());
             continue;
         }
-        if (!InsertScanRow(db, kMailboxSizeKey,
-                           {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)}) &&
-            !db->GetLastError().isEmpty()) {
-            AppendLog(db->GetLastError());
-            refused.Add(db->GetLastError());
+        const SqlResult stored =
+            InsertScanRow(db, kMailboxSizeKey,
+                          {scanId, names.at(i), QString::number(totals.totalSize), QString::number(totals.folderCount)});
+        if (!stored.Succeeded() && !stored.text.isEmpty()) {
+            AppendLog(stored.text);
+            refused.Add(stored.text);
         }
     }
     SetProgress(100);

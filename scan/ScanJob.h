@@ -5,6 +5,7 @@
 // goes to the sink it is given. The scan dialog runs it on its worker and shows what it
 // reports; a scheduled scan runs it with its schedule log as the sink.
 
+#include "platform/sqlserver/SqlEngine.h"
 #include "platform/win/SmbShare.h"
 #include "platform/win/WinTypes.h"
 #include "scan/ScanResult.h"
@@ -31,8 +32,9 @@ public:
     ScanResult GetCurrentScanTime(QDateTime& time);
     ScanResult ConnectScanDatabase(IScanDatabase* db, const QString& server, const QString& database, bool sqlLogin,
                                    const QString& login, const QString& password);
-    int InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId);
-    bool InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values);
+    SqlResult InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId);
+    // Fails without a text when the scan was stopped or the table is none of the scan's.
+    SqlResult InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values);
     bool InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names, const QStringList& groups,
                               const QStringList& totals, const QStringList& kinds, const QStringList& edbSizes,
                               const QStringList& stmSizes);

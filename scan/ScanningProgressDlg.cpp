@@ -250,12 +250,12 @@ int CScanningProgressDlg::ConnectScanDatabase(IScanDatabase* db, const QString& 
 
 int CScanningProgressDlg::InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId)
 {
-    return m_job.InsertScanInfo(db, values, scanId);
+    return m_job.InsertScanInfo(db, values, scanId).Succeeded() ? 1 : 0;
 }
 
 bool CScanningProgressDlg::InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values)
 {
-    return m_job.InsertScanRow(db, tableKey, values);
+    return m_job.InsertScanRow(db, tableKey, values).Succeeded();
 }
 
 bool CScanningProgressDlg::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,

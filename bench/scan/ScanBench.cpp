@@ -173,7 +173,7 @@ int ScanOnce(const QString& kind, const QString& programFolder)
     GetScanServices().currentServer = [] { return QStringLiteral("EXCH1"); };
     GetScanServices().getExchangeGeneration = [](int&) { return 1; };
     std::unique_ptr<IScanDatabase> db = CreateScanDatabase();
-    if (db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, QStringLiteral("Bench"))) != 1)
+    if (!db->Open(BuildDatabaseConnectionString(QStringLiteral("(embedded)"), false, {}, {}, QStringLiteral("Bench"))).Succeeded())
         return 1;
     QElapsedTimer t;
     t.start();

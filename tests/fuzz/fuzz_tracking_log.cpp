@@ -13,10 +13,10 @@ namespace {
 class FuzzScanDatabase : public IScanDatabase
 {
 public:
-    int Open(const QString&) override { return 1; }
+    SqlResult Open(const QString&) override { return SqlResult::Done(); }
     bool IsOpen() const override { return true; }
-    bool ExecuteSQL(const QString&, const QVariantList&) override { return true; }
-    bool QueryValue(const QString&, const QVariantList&, QString&) override { return true; }
+    SqlResult ExecuteSQL(const QString&, const QVariantList&) override { return SqlResult::Done(); }
+    SqlResult QueryValue(const QString&, const QVariantList&, QString&) override { return SqlResult::Done(); }
     bool QueryRows(const QString&, const QVariantList&, QList<QStringList>&) override { return true; }
     int GetExchangeId(const QString&) override { return 1; }
     bool GetColumnValue(const QString&, const QString& whereColumn, const QString&, const QString& whereValue, int,

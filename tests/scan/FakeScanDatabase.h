@@ -26,24 +26,24 @@ public:
         QString server;
     };
 
-    int Open(const QString& connectString) override
+    SqlResult Open(const QString& connectString) override
     {
         m_strConnect = connectString;
         if (!openError.isEmpty()) {
             lastError = openError;
-            return 0;
+            return SqlResult::Failed(lastError);
         }
         open = true;
-        return 1;
+        return SqlResult::Done();
     }
     bool IsOpen() const override { return open; }
-    bool ExecuteSQL(const QString& sql, const QVariantList& params) override
+    SqlResult ExecuteSQL(const QString& sql, const QVariantList& params) override
     {
         if (beforeExecute)
             beforeExecute(sql, params);
         if (failWhen && failWhen(sql, params)) {
             lastError = QStringLiteral("[fake] statement failed");
-            return false;
+            return SqlResult::Failed(lastError);
         }
         calls.append({sql, params});
         if (sql == ScanSql::kInsertScanInfo) {
@@ -60,24 +60,24 @@ public:
                 if (r.id == params.value(1).toInt())
                     r.type = params.value(0).toInt();
         }
-        return true;
+        return SqlResult::Done();
     }
-    bool QueryValue(const QString& sql, const QVariantList& params, QString& value) override
+    SqlResult QueryValue(const QString& sql, const QVariantList& params, QString& value) override
     {
         if (!open)
-            return false;
+            return SqlResult::Failed(lastError);
         if (sql == ScanSql::kInsertScanInfo) {
-            if (!ExecuteSQL(sql, params))
-                return false;
+            if (SqlResult inserted = ExecuteSQL(sql, params); !inserted.Succeeded())
+                return inserted;
             value = QString::number(lastId);
-            return true;
+            return SqlResult::Done();
         }
         if (sql == ScanSql::kLastScan) {
             if (!lastScanText.isEmpty())
                 value = lastScanText;
-            return true;
+            return SqlResult::Done();
         }
-        return false;
+        return SqlResult::Failed(lastError);
     }
     bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
     {

@@ -27,16 +27,19 @@ class ProcedureScanDatabase : public IScanDatabase
 public:
     // dayFirst: a session that reads dates day first (SET DATEFORMAT dmy, a British login's).
     explicit ProcedureScanDatabase(bool dayFirst = false) : m_db(CreateMorvikScanDatabase()), m_dayFirst(dayFirst) {}
-    int Open(const QString& c) override
+    SqlResult Open(const QString& c) override
     {
-        const int opened = m_db->Open(c);
-        if (opened == 1 && m_dayFirst)
-            EXPECT_TRUE(m_db->ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"), {}));
+        SqlResult opened = m_db->Open(c);
+        if (opened.Succeeded() && m_dayFirst)
+            EXPECT_TRUE(m_db->ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"), {}).Succeeded());
         return opened;
     }
     bool IsOpen() const override { return m_db->IsOpen(); }
-    bool ExecuteSQL(const QString& sql, const QVariantList& p) override { return m_db->ExecuteSQL(sql, p); }
-    bool QueryValue(const QString& sql, const QVariantList& p, QString& v) override { return m_db->QueryValue(sql, p, v); }
+    SqlResult ExecuteSQL(const QString& sql, const QVariantList& p) override { return m_db->ExecuteSQL(sql, p); }
+    SqlResult QueryValue(const QString& sql, const QVariantList& p, QString& v) override
+    {
+        return m_db->QueryValue(sql, p, v);
+    }
     bool QueryRows(const QString& sql, const QVariantList& p, QList<QStringList>& r) override
     {
         return m_db->QueryRows(sql, p, r);
@@ -231,7 +234,7 @@ QByteArray ScanAll(const std::function<std::unique_ptr<IScanDatabase>()>& make, 
         GetScanServices().getExchangeGeneration = [&set](int&) { return set.generation; };
         for (int pass = 1; pass <= 2; ++pass) {
             std::unique_ptr<IScanDatabase> db = make();
-            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+            EXPECT_TRUE(db->Open(fixture.ConnectionString()).Succeeded()) << db->GetLastError().toStdString();
             ScanTracking(db.get(), home.Path() + "tracking", pass);
             CIisLogScanner web;
             web.m_strLogFolder = home.Path() + "web";
@@ -329,14 +332,14 @@ TEST(ScanRows, IndexesOfAScanThatNeverEndedAreBuiltByTheNextScan)
     {
         // The first scan's rows are committed, then it dies without closing its connection.
         std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
-        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        ASSERT_TRUE(db->Open(fixture.ConnectionString()).Succeeded());
         scan(db.get());
         db->EndBatch();
         EXPECT_NE(Indexes(fixture.ConnectionString()), before);
         db.release(); // NOLINT: the process that held it is gone
     }
     std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
-    ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+    ASSERT_TRUE(db->Open(fixture.ConnectionString()).Succeeded());
     scan(db.get());
     db.reset();
     EXPECT_EQ(Indexes(fixture.ConnectionString()), before);
@@ -371,7 +374,7 @@ TEST(ScanRows, PathsOfALargeBatchAreFoundAgainWhereverTheirEntryWaits)
     fixture.Home().WriteFile("web/ex090501.log", log);
     {
         std::unique_ptr<IScanDatabase> db = CreateMorvikScanDatabase();
-        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        ASSERT_TRUE(db->Open(fixture.ConnectionString()).Succeeded());
         CIisLogScanner web;
         web.m_strLogFolder = fixture.Home().Path() + "web";
         EXPECT_TRUE(web.ScanFolder(db.get(), 1, 1, QString()));
@@ -440,7 +443,7 @@ TEST(ScanRows, ARowStoredAlreadyIsNotStoredAgainInWhateverOrderTheRowsAreWritten
         TestHome& home = fixture.Home();
         const auto scan = [&](int pass) {
             std::unique_ptr<IScanDatabase> db = make();
-            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+            EXPECT_TRUE(db->Open(fixture.ConnectionString()).Succeeded()) << db->GetLastError().toStdString();
             ScanTracking(db.get(), home.Path() + "tracking", pass);
         };
         home.WriteFile("tracking/MSGTRK20090501-1.LOG", before.join('\n'));
@@ -498,13 +501,13 @@ TEST(ScanRows, AFirstScanStoresTheFirstLineOfAKeyItIsGivenTwice)
         EmbeddedTestDatabase fixture;
         fixture.Home().WriteFile("tracking/MSGTRK20090501-1.LOG", log);
         std::unique_ptr<IScanDatabase> db = make();
-        EXPECT_EQ(db->Open(fixture.ConnectionString()), 1) << db->GetLastError().toStdString();
+        EXPECT_TRUE(db->Open(fixture.ConnectionString()).Succeeded()) << db->GetLastError().toStdString();
         ScanTracking(db.get(), fixture.Home().Path() + "tracking", 1);
         if (dies) {
             db->EndBatch();
             db.release(); // NOLINT: the process that held it is gone
             db = make();
-            EXPECT_EQ(db->Open(fixture.ConnectionString()), 1);
+            EXPECT_TRUE(db->Open(fixture.ConnectionString()).Succeeded());
             ScanTracking(db.get(), fixture.Home().Path() + "tracking", 2);
         }
         db.reset();
@@ -548,7 +551,7 @@ TEST(ScanRows, ARowTheEngineRefusesFailsItsFileWithTheEnginesText)
         sqlite3_close(raw);
 
         std::unique_ptr<IScanDatabase> db = make();
-        ASSERT_EQ(db->Open(fixture.ConnectionString()), 1);
+        ASSERT_TRUE(db->Open(fixture.ConnectionString()).Succeeded());
         CMessageTrackingLogScanner tracking;
         tracking.m_strLogFolder = home.Path() + "tracking";
         tracking.m_strServerName = QStringLiteral("SRV1");

@@ -70,15 +70,18 @@ protected:
     {
         explicit Db(ScanRunTest* t) : test(t) {}
         ScanRunTest* test;
-        int Open(const QString& c) override
+        SqlResult Open(const QString& c) override
         {
             if (test->openDelayMs > 0)
                 QThread::msleep(test->openDelayMs);
             return test->db.Open(c);
         }
         bool IsOpen() const override { return test->db.IsOpen(); }
-        bool ExecuteSQL(const QString& s, const QVariantList& p) override { return test->db.ExecuteSQL(s, p); }
-        bool QueryValue(const QString& s, const QVariantList& p, QString& v) override { return test->db.QueryValue(s, p, v); }
+        SqlResult ExecuteSQL(const QString& s, const QVariantList& p) override { return test->db.ExecuteSQL(s, p); }
+        SqlResult QueryValue(const QString& s, const QVariantList& p, QString& v) override
+        {
+            return test->db.QueryValue(s, p, v);
+        }
         bool QueryRows(const QString& s, const QVariantList& p, QList<QStringList>& r) override
         {
             return test->db.QueryRows(s, p, r);
