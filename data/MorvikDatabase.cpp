@@ -52,17 +52,26 @@ bool CMorvikDatabase::ReadColumn(const QString& sql, const SqlParams& params,
 
 int CMorvikDatabase::GetExchangeId(const QString& serverName)
 {
+    int exchangeId = -1;
+    return ReadExchangeId(serverName, exchangeId) ? exchangeId : -1;
+}
+
+bool CMorvikDatabase::ReadExchangeId(const QString& serverName, int& exchangeId)
+{
+    exchangeId = -1;
     if (!IsOpen())
-        return -1;
+        return false;
     QStringList values;
     const bool ok = ReadColumn(QStringLiteral("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?"),
                                {SqlParam(serverName)}, [&values](const QString& v) {
                                    if (!v.isEmpty() && v != QLatin1String("*****"))
                                        values.append(v);
                                });
-    if (!ok || values.isEmpty())
-        return -1;
-    return int(LeadingInteger(values.first()));
+    if (!ok)
+        return false;
+    if (!values.isEmpty())
+        exchangeId = int(LeadingInteger(values.first()));
+    return true;
 }
 
 bool CMorvikDatabase::GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,

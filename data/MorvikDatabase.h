@@ -34,6 +34,9 @@ public:
 
     // EXCHANGE_ID of a server name; -1 when unknown, on failure or on a closed connection.
     int GetExchangeId(const QString& serverName);
+    // The same, telling a failed query (false; the last error says why, unless the connection
+    // is closed) from a server without a row (true, exchangeId -1).
+    bool ReadExchangeId(const QString& serverName, int& exchangeId);
     // selectColumn of the rows of table whose EXCHANGE_ID is exchangeId and whose whereColumn
     // equals whereValue: the last row's value replaces value. Table and column names are the
     // scan's constants.

@@ -293,14 +293,16 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         }
         if (!InsertRecord(db, v)) {
             if (!IsScanStopped())
-                result = DatabaseFailure(path, db);
+                result = DatabaseFailure(path);
             break;
         }
     }
     m_pBatch = nullptr;
     // Rows that their commit lost are rows not stored.
-    if (!batch.Finish() && !m_bDatabaseFailed)
-        result = DatabaseFailure(path, db);
+    if (const SqlResult committed = batch.Finish(); !committed.Succeeded() && !m_bDatabaseFailed) {
+        m_strDatabaseError = committed.text;
+        result = DatabaseFailure(path);
+    }
     const RefusedLines& refused = reader.Refused();
     if (refused.count > 0)
         ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3. %4")
@@ -313,10 +315,9 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
     return result;
 }
 
-bool CIisLogScanner::DatabaseFailure(const QString& path, IScanDatabase* db)
+bool CIisLogScanner::DatabaseFailure(const QString& path)
 {
-    m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2")
-                             .arg(path, db != nullptr ? db->GetLastError() : QString()));
+    m_arrFailures.append(QStringLiteral("Rows of the web-mail log %1 could not be stored: %2").arg(path, m_strDatabaseError));
     m_bDatabaseFailed = true;
     return false;
 }
@@ -332,8 +333,10 @@ bool CIisLogScanner::InsertRecord(IScanDatabase* db, const WebAccessValues& valu
     if (IsScanStopped() || db == nullptr)
         return false;
     // Apostrophes stay: values are bound, and O'Brien must still match the directory.
-    if (!db->RowWriter().WriteWebAccess(values).Succeeded())
+    if (SqlResult written = db->RowWriter().WriteWebAccess(values); !written.Succeeded()) {
+        m_strDatabaseError = std::move(written.text);
         return false;
+    }
     ++m_nRowsStored;
     if (m_pBatch != nullptr)
         m_pBatch->RowWritten();

@@ -44,17 +44,20 @@ public:
     // What went wrong, one line each, for the scan's result.
     QStringList m_arrFailures;
     long long m_nRowsStored = 0;
-    // A row was refused by the database (the rest of the folder is then left unread).
+    // A row was refused by the database (the rest of the folder is then left unread), and the
+    // database's text of it.
     bool DatabaseFailed() const { return m_bDatabaseFailed; }
+    const QString& DatabaseError() const { return m_strDatabaseError; }
 
 private:
     // A failure that the scan reports (log box, schedule log) and ends failed with.
     void Fail(const QString& text);
     // Rows of the file that the database refused (the rest of the folder is left unread); false.
-    bool DatabaseFailure(const QString& path, IScanDatabase* db);
+    bool DatabaseFailure(const QString& path);
 
     CStatusFeed m_status;
     bool m_bDatabaseFailed = false;
+    QString m_strDatabaseError;
     // An incremental scan stores the requests of this UTC day and later only: a log that covers
     // a week, a month or its size's worth holds older ones too.
     QDate m_firstDay;

@@ -69,12 +69,14 @@ public:
     }
     SqlResult QueryValue(const QString& sql, const QVariantList& params, QString& value) override
     {
+        if (!m_db.IsOpen())
+            return Closed();
         return m_db.QueryValue(sql, value, ToParams(params)) ? SqlResult::Done() : Failure();
     }
-    bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
+    SqlResult QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
     {
         if (!m_db.IsOpen())
-            return false;
+            return Closed();
         CRecordsetEx& rs = m_db.RecordSet();
         try {
             if (rs.IsOpen())
@@ -93,18 +95,28 @@ public:
                 rs.MoveNext();
             }
             rs.Close();
-            return true;
+            return SqlResult::Done();
         } catch (const CDBException& e) {
             m_db.SetLastError(e.m_strError.left(255));
             rs.Close();
-            return false;
+            return Failure();
         }
     }
-    int GetExchangeId(const QString& serverName) override { return m_db.GetExchangeId(serverName); }
-    bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
-                        const QString& whereValue, int exchangeId, QString& value) override
+    SqlResult GetExchangeId(const QString& serverName, int& exchangeId) override
     {
-        return m_db.GetColumnValue(table, whereColumn, selectColumn, whereValue, exchangeId, value);
+        if (!m_db.IsOpen()) {
+            exchangeId = -1;
+            return Closed();
+        }
+        return m_db.ReadExchangeId(serverName, exchangeId) ? SqlResult::Done() : Failure();
+    }
+    SqlResult GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
+                             const QString& whereValue, int exchangeId, QString& value) override
+    {
+        if (!m_db.IsOpen())
+            return Closed();
+        return m_db.GetColumnValue(table, whereColumn, selectColumn, whereValue, exchangeId, value) ? SqlResult::Done()
+                                                                                                    : Failure();
     }
     QString GetLastError() const override { return m_db.GetLastError(); }
     ILogRowWriter& RowWriter() override
@@ -112,11 +124,13 @@ public:
         return m_embeddedRows && m_db.IsOpen() ? *m_embeddedRows : IScanDatabase::RowWriter();
     }
     // The embedded engine commits its rows in batches of its own; a file's end commits them.
-    bool EndBatch() override { return RowWriter().CommitRows().Succeeded(); }
+    SqlResult EndBatch() override { return RowWriter().CommitRows(); }
 
 private:
-    // The connection keeps a failure's text as its last error.
+    // The connection keeps a failure's text as its last error; a query tried on no connection
+    // fails without one (the last error may be an older failure's).
     SqlResult Failure() const { return SqlResult::Failed(m_db.GetLastError()); }
+    SqlResult Closed() const { return SqlResult::Failed(QString()); }
 
     static SqlParams ToParams(const QVariantList& values)
     {

@@ -38,14 +38,8 @@ SqlResult CProcedureRowWriter::WriteWebAccess(const WebAccessValues& v)
 
 SqlResult CProcedureRowWriter::UserAddress(bool byMail, const QString& address, int exchangeId, QString& value)
 {
-    return Ran(m_db.GetColumnValue(ScanSql::kUserAddressTable, byMail ? ScanSql::kUserMailColumn : ScanSql::kUserNameColumn,
-                                   byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, address, exchangeId,
-                                   value));
-}
-
-SqlResult CProcedureRowWriter::Ran(bool ok) const
-{
-    return ok ? SqlResult::Done() : SqlResult::Failed(m_db.GetLastError());
+    return m_db.GetColumnValue(ScanSql::kUserAddressTable, byMail ? ScanSql::kUserMailColumn : ScanSql::kUserNameColumn,
+                               byMail ? ScanSql::kUserNameColumn : ScanSql::kUserMailColumn, address, exchangeId, value);
 }
 
 std::unique_ptr<IScanDatabase> CreateScanDatabase()
@@ -78,15 +72,17 @@ void CScanBatch::RowWritten()
     if (m_pDb == nullptr || ++m_nRows < m_nRowsPerBatch)
         return;
     m_nRows = 0;
-    if (!m_pDb->EndBatch())
-        m_bFailed = true;
+    if (SqlResult ended = m_pDb->EndBatch(); !ended.Succeeded() && m_result.Succeeded())
+        m_result = std::move(ended);
     m_pDb->BeginBatch();
 }
 
-bool CScanBatch::Finish()
+SqlResult CScanBatch::Finish()
 {
-    if (m_pDb != nullptr && !m_bFinished && !m_pDb->EndBatch())
-        m_bFailed = true;
+    if (m_pDb != nullptr && !m_bFinished) {
+        if (SqlResult ended = m_pDb->EndBatch(); !ended.Succeeded() && m_result.Succeeded())
+            m_result = std::move(ended);
+    }
     m_bFinished = true;
-    return !m_bFailed;
+    return m_result;
 }

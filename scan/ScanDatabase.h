@@ -44,7 +44,6 @@ public:
     SqlResult UserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override;
 
 private:
-    SqlResult Ran(bool ok) const;
     IScanDatabase& m_db;
 };
 
@@ -62,14 +61,15 @@ public:
     // Column 0 of every row into value (the last row wins; no row leaves it unchanged).
     virtual SqlResult QueryValue(const QString& sql, const QVariantList& params, QString& value) = 0;
     // Every row, each column as text.
-    virtual bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) = 0;
-    // EXCHANGE_ID of the server, -1 when it has none or the query failed.
-    virtual int GetExchangeId(const QString& serverName) = 0;
+    virtual SqlResult QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) = 0;
+    // EXCHANGE_ID of the server into exchangeId, -1 when it has none (which is no failure).
+    virtual SqlResult GetExchangeId(const QString& serverName, int& exchangeId) = 0;
     // selectColumn of the table's rows with EXCHANGE_ID = exchangeId and whereColumn = whereValue
     // (bound); the last row's value into value. Table and column names are the scan's constants.
-    virtual bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
-                                const QString& whereValue, int exchangeId, QString& value) = 0;
-    // The last failure's text; not cleared by later successes.
+    virtual SqlResult GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
+                                     const QString& whereValue, int exchangeId, QString& value) = 0;
+    // The last failure's text, for diagnostics; not cleared by later successes. The results
+    // above carry their own failure's text.
     virtual QString GetLastError() const = 0;
 
     // The writer of the scanned rows and of the address look-ups made among them; by default
@@ -77,9 +77,9 @@ public:
     virtual ILogRowWriter& RowWriter() { return m_procedureRows; }
 
     // Rows written between the two calls may be committed together. Every row written before
-    // EndBatch() returns is committed; false (GetLastError() says why) when they could not be.
+    // EndBatch() returns is committed, or it fails with the reason they could not be.
     virtual void BeginBatch() {}
-    virtual bool EndBatch() { return true; }
+    virtual SqlResult EndBatch() { return SqlResult::Done(); }
 
 private:
     CProcedureRowWriter m_procedureRows{*this};
@@ -102,14 +102,13 @@ public:
     CScanBatch& operator=(const CScanBatch&) = delete;
     // After each row written.
     void RowWritten();
-    // Ends the last batch; false when a batch's rows could not be committed (the database's
-    // last error says why).
-    bool Finish();
+    // Ends the last batch; the first batch's failure when rows could not be committed.
+    SqlResult Finish();
 
 private:
     IScanDatabase* m_pDb;
     int m_nRowsPerBatch;
     int m_nRows = 0;
-    bool m_bFailed = false;
+    SqlResult m_result = SqlResult::Done();
     bool m_bFinished = false;
 };

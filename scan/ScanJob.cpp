@@ -237,9 +237,12 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
 
     const qsizetype failuresBeforeLogs = m_arrFailures.size();
     if (!s.m_strTrackingLogFolder.isEmpty()) {
-        const int exchangeId = db->GetExchangeId(CurrentScanServer());
-        if (exchangeId == -1 && !db->GetLastError().isEmpty())
-            return DatabaseFailure(db->GetLastError());
+        // A server not yet in the database goes on with -1, as does a query tried on no
+        // connection (it has no text to give).
+        int exchangeId = -1;
+        if (const SqlResult found = db->GetExchangeId(CurrentScanServer(), exchangeId);
+            !found.Succeeded() && !found.text.isEmpty())
+            return DatabaseFailure(found.text);
         result = ScanMessageTrackingLogs(db.get(), s.m_strTrackingLogFolder, s.GetExchangeServerName(), scanTime, lastScan,
                                          scanId, scanType, exchangeId);
         ScheduleLog(QStringLiteral("Insert Msg log file info."));
@@ -280,8 +283,8 @@ SqlResult CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values
         // A second full scan on the same day takes the place of the first.
         const QDate today = time.date();
         QList<QStringList> rows;
-        if (!db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows))
-            return SqlResult::Failed(db->GetLastError());
+        if (SqlResult read = db->QueryRows(ScanSql::kFullScansOfServer, {domain, server}, rows); !read.Succeeded())
+            return read;
         for (const QStringList& row : std::as_const(rows)) {
             const QDate day = ParseScanDay(row.value(1).section(QLatin1Char(' '), 0, 0));
             if (today.isValid() && day.isValid() && day == today) {
@@ -301,8 +304,8 @@ SqlResult CScanJob::InsertScanInfo(IScanDatabase* db, const QVariantList& values
     }
     // A database that does not answer the new id: the largest one, read right after.
     QList<QStringList> rows;
-    if (!db->QueryRows(ScanSql::kMaxScanId, {}, rows))
-        return SqlResult::Failed(db->GetLastError());
+    if (SqlResult read = db->QueryRows(ScanSql::kMaxScanId, {}, rows); !read.Succeeded())
+        return read;
     if (!rows.isEmpty())
         scanId = static_cast<int>(WcsToLong(rows.constLast().value(0)));
     return SqlResult::Done();
@@ -334,13 +337,13 @@ SqlResult CScanJob::InsertScanRow(IScanDatabase* db, const QString& tableKey, co
     return db->ExecuteSQL(sql, params);
 }
 
-bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
-                                                const QStringList& groups, const QStringList& totals,
-                                                const QStringList& kinds, const QStringList& edbSizes,
-                                                const QStringList& stmSizes)
+SqlResult CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names,
+                                         const QStringList& groups, const QStringList& totals,
+                                         const QStringList& kinds, const QStringList& edbSizes,
+                                         const QStringList& stmSizes)
 {
     if (IsScanStopped())
-        return false;
+        return SqlResult::Failed(QString());
     // A store whose row is refused costs that row alone; the scan goes on but does not count
     // as successful.
     RefusedRows refused;
@@ -354,7 +357,7 @@ bool CScanJob::InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QString
             refused.Add(stored.text);
     }
     refused.Report(m_arrFailures, names.size(), QStringLiteral("information stores"));
-    return true;
+    return SqlResult::Done();
 }
 
 bool CScanJob::EnumerateGroups(QString domain, const QString& user, const QString& password,
@@ -412,8 +415,8 @@ ScanResult CScanJob::ScanMessageTrackingLogs(IScanDatabase* db, const QString& f
     m_arrFailures.append(scanner.m_arrFailures);
     if (read)
         return read;
-    if (!db->GetLastError().isEmpty())
-        return DatabaseFailure(db->GetLastError());
+    if (!scanner.DatabaseError().isEmpty())
+        return DatabaseFailure(scanner.DatabaseError());
     return read;
 }
 
@@ -432,8 +435,8 @@ ScanResult CScanJob::ScanIisLogs(IScanDatabase* db, const QString& folder, const
     m_arrFailures.append(scanner.m_arrFailures);
     // A file that failed was passed over (its failure is the scan's); a database that refused
     // rows ends the scan.
-    if (!read && scanner.DatabaseFailed() && !db->GetLastError().isEmpty())
-        return DatabaseFailure(db->GetLastError());
+    if (!read && scanner.DatabaseFailed() && !scanner.DatabaseError().isEmpty())
+        return DatabaseFailure(scanner.DatabaseError());
     return ScanResult::Done();
 }
 
@@ -550,9 +553,10 @@ ScanResult CScanJob::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, 
             InsertScanRow(db, kStoreSizeKey, {scanId, QString::number(edbTotal), QString::number(stmTotal)});
         !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
         return DatabaseFailure(stored.text);
-    if (!InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm) &&
-        !db->GetLastError().isEmpty() && !IsScanStopped())
-        return DatabaseFailure(db->GetLastError());
+    if (const SqlResult stored =
+            InsertInfoStoreSizes(db, scanId, table.names, table.groups, table.totals, table.kinds, table.edb, table.stm);
+        !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+        return DatabaseFailure(stored.text);
     return ScanResult::Done();
 }
 

@@ -35,9 +35,11 @@ public:
     SqlResult InsertScanInfo(IScanDatabase* db, const QVariantList& values, int& scanId);
     // Fails without a text when the scan was stopped or the table is none of the scan's.
     SqlResult InsertScanRow(IScanDatabase* db, const QString& tableKey, const QVariantList& values);
-    bool InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names, const QStringList& groups,
-                              const QStringList& totals, const QStringList& kinds, const QStringList& edbSizes,
-                              const QStringList& stmSizes);
+    // Fails without a text only when the scan was stopped; a store's refused row is a failure of
+    // the scan, not of this step.
+    SqlResult InsertInfoStoreSizes(IScanDatabase* db, int scanId, const QStringList& names, const QStringList& groups,
+                                   const QStringList& totals, const QStringList& kinds, const QStringList& edbSizes,
+                                   const QStringList& stmSizes);
     ScanResult ScanGroupAddresses(IScanDatabase* db, const ServerSettings& settings);
     bool EnumerateGroups(QString domain, const QString& user, const QString& password, QStringList& mails,
                          QStringList& names);

@@ -263,7 +263,7 @@ bool CScanningProgressDlg::InsertInfoStoreSizes(IScanDatabase* db, int scanId, c
                                                 const QStringList& kinds, const QStringList& edbSizes,
                                                 const QStringList& stmSizes)
 {
-    return m_job.InsertInfoStoreSizes(db, scanId, names, groups, totals, kinds, edbSizes, stmSizes);
+    return m_job.InsertInfoStoreSizes(db, scanId, names, groups, totals, kinds, edbSizes, stmSizes).Succeeded();
 }
 
 bool CScanningProgressDlg::ScanGroupAddresses(IScanDatabase* db, const ServerSettings& settings)

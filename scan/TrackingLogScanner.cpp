@@ -180,6 +180,7 @@ ScanResult CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId,
     m_bContinueAfterFailedFile = 1;
     m_status.SetSink(m_pSink);
     m_sentMessages.Clear();
+    m_strDatabaseError.clear();
 
     int error = -1;
     const ScanServices& services = GetScanServices();
@@ -380,7 +381,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         }
         m_pBatch = nullptr;
         // Rows that their commit lost are rows not stored.
-        if (!batch.Finish()) {
+        if (SqlResult committed = batch.Finish(); !committed.Succeeded()) {
+            m_strDatabaseError = std::move(committed.text);
             result = false;
             insertFailed = true;
         }
@@ -389,8 +391,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
         ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
                                     .arg(QString::number(refused.count), path, QString::number(refused.first)));
     if (insertFailed) {
-        const QString reason = db != nullptr ? db->GetLastError() : QString();
-        m_arrFailures.append(QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, reason));
+        m_arrFailures.append(
+            QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, m_strDatabaseError));
     }
     if (reader.HasError()) {
         // The rows read before the failure stay; the next file is read all the same.
@@ -474,8 +476,10 @@ bool CMessageTrackingLogScanner::InsertRecord(const MessageLogValues& row, IScan
 {
     if (IsScanStopped() || db == nullptr)
         return false;
-    if (!db->RowWriter().WriteMessageLog(row).Succeeded())
+    if (SqlResult written = db->RowWriter().WriteMessageLog(row); !written.Succeeded()) {
+        m_strDatabaseError = std::move(written.text);
         return false;
+    }
     ++m_nRowsStored;
     if (m_pBatch != nullptr)
         m_pBatch->RowWritten();
@@ -870,9 +874,10 @@ bool CMessageTrackingLogScanner::LookupUserAddress(IScanDatabase* db, Text value
     }
     ++m_nLookups;
     QString found;
-    const bool ran = db->RowWriter().UserAddress(byMail, FromUtf8(value), exchangeId, found).Succeeded();
-    if (!ran)
+    if (SqlResult ran = db->RowWriter().UserAddress(byMail, FromUtf8(value), exchangeId, found); !ran.Succeeded()) {
+        m_strDatabaseError = std::move(ran.text);
         return false; // a failed query finds nothing, and is asked again next time
+    }
     const auto stored = cache.insert(QByteArray(value.data(), qsizetype(value.size())), found.toUtf8());
     if (!found.isEmpty())
         out = BytesView(*stored);

@@ -99,8 +99,11 @@ public:
     // Rows stored and address queries sent (for the scan's log and the benchmark).
     long long m_nRowsStored = 0;
     long long m_nLookups = 0;
+    // The database's text of the latest write, commit or look-up it refused; empty when none was.
+    const QString& DatabaseError() const { return m_strDatabaseError; }
 
 private:
+    QString m_strDatabaseError;
     // Where the kept columns of a comma-separated line stand: the generation's own order,
     // or the one a "#Fields:" line of the file names.
     enum Role

@@ -17,16 +17,20 @@ public:
     bool IsOpen() const override { return true; }
     SqlResult ExecuteSQL(const QString&, const QVariantList&) override { return SqlResult::Done(); }
     SqlResult QueryValue(const QString&, const QVariantList&, QString&) override { return SqlResult::Done(); }
-    bool QueryRows(const QString&, const QVariantList&, QList<QStringList>&) override { return true; }
-    int GetExchangeId(const QString&) override { return 1; }
-    bool GetColumnValue(const QString&, const QString& whereColumn, const QString&, const QString& whereValue, int,
-                        QString& value) override
+    SqlResult QueryRows(const QString&, const QVariantList&, QList<QStringList>&) override { return SqlResult::Done(); }
+    SqlResult GetExchangeId(const QString&, int& id) override
+    {
+        id = 1;
+        return SqlResult::Done();
+    }
+    SqlResult GetColumnValue(const QString&, const QString& whereColumn, const QString&, const QString& whereValue, int,
+                             QString& value) override
     {
         if (whereValue.compare(QLatin1String("anna@corp.example"), Qt::CaseInsensitive) == 0)
             value = QStringLiteral("Anna");
         else if (whereValue.compare(QLatin1String("Bert"), Qt::CaseInsensitive) == 0)
             value = QStringLiteral("bert@corp.example");
-        return !whereColumn.isEmpty();
+        return whereColumn.isEmpty() ? SqlResult::Failed(QString()) : SqlResult::Done();
     }
     QString GetLastError() const override { return {}; }
 };

@@ -79,23 +79,27 @@ public:
         }
         return SqlResult::Failed(lastError);
     }
-    bool QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
+    SqlResult QueryRows(const QString& sql, const QVariantList& params, QList<QStringList>& rows) override
     {
         if (sql == ScanSql::kFullScansOfServer) {
             for (const ScanInfoRow& r : scanInfo)
                 if ((r.type == 1 || r.type == -1) && r.domain == params.value(0).toString() && r.server == params.value(1).toString())
                     rows.append({QString::number(r.id), r.date});
-            return true;
+            return SqlResult::Done();
         }
         if (sql == ScanSql::kMaxScanId) {
             rows.append({QString::number(lastId)});
-            return true;
+            return SqlResult::Done();
         }
-        return false;
+        return SqlResult::Failed(lastError);
     }
-    int GetExchangeId(const QString&) override { return exchangeId; }
-    bool GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
-                        const QString& whereValue, int, QString& value) override
+    SqlResult GetExchangeId(const QString&, int& id) override
+    {
+        id = exchangeId;
+        return SqlResult::Done();
+    }
+    SqlResult GetColumnValue(const QString& table, const QString& whereColumn, const QString& selectColumn,
+                             const QString& whereValue, int, QString& value) override
     {
         ++lookups;
         lookupValues.append(whereValue);
@@ -103,16 +107,17 @@ public:
         for (auto it = map.constBegin(); it != map.constEnd(); ++it)
             if (it.key().compare(whereValue, Qt::CaseInsensitive) == 0)
                 value = it.value();
-        return true;
+        return SqlResult::Done();
     }
     QString GetLastError() const override { return lastError; }
     void BeginBatch() override { ++batchesBegun; }
-    bool EndBatch() override
+    SqlResult EndBatch() override
     {
         ++batchesEnded;
-        if (commitFails)
-            lastError = QStringLiteral("[fake] commit failed");
-        return !commitFails;
+        if (!commitFails)
+            return SqlResult::Done();
+        lastError = QStringLiteral("[fake] commit failed");
+        return SqlResult::Failed(lastError);
     }
 
     // The values of every call of one procedure.

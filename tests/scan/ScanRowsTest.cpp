@@ -40,18 +40,19 @@ public:
     {
         return m_db->QueryValue(sql, p, v);
     }
-    bool QueryRows(const QString& sql, const QVariantList& p, QList<QStringList>& r) override
+    SqlResult QueryRows(const QString& sql, const QVariantList& p, QList<QStringList>& r) override
     {
         return m_db->QueryRows(sql, p, r);
     }
-    int GetExchangeId(const QString& s) override { return m_db->GetExchangeId(s); }
-    bool GetColumnValue(const QString& t, const QString& w, const QString& s, const QString& v, int id, QString& out) override
+    SqlResult GetExchangeId(const QString& s, int& id) override { return m_db->GetExchangeId(s, id); }
+    SqlResult GetColumnValue(const QString& t, const QString& w, const QString& s, const QString& v, int id,
+                             QString& out) override
     {
         return m_db->GetColumnValue(t, w, s, v, id, out);
     }
     QString GetLastError() const override { return m_db->GetLastError(); }
     void BeginBatch() override { m_db->BeginBatch(); }
-    bool EndBatch() override { return m_db->EndBatch(); }
+    SqlResult EndBatch() override { return m_db->EndBatch(); }
 
 private:
     std::unique_ptr<IScanDatabase> m_db;

@@ -82,12 +82,13 @@ protected:
         {
             return test->db.QueryValue(s, p, v);
         }
-        bool QueryRows(const QString& s, const QVariantList& p, QList<QStringList>& r) override
+        SqlResult QueryRows(const QString& s, const QVariantList& p, QList<QStringList>& r) override
         {
             return test->db.QueryRows(s, p, r);
         }
-        int GetExchangeId(const QString& n) override { return test->db.GetExchangeId(n); }
-        bool GetColumnValue(const QString& a, const QString& b, const QString& c, const QString& d, int e, QString& v) override
+        SqlResult GetExchangeId(const QString& n, int& id) override { return test->db.GetExchangeId(n, id); }
+        SqlResult GetColumnValue(const QString& a, const QString& b, const QString& c, const QString& d, int e,
+                                 QString& v) override
         {
             return test->db.GetColumnValue(a, b, c, d, e, v);
         }
@@ -172,6 +173,21 @@ TEST_F(ScanRunTest, StepsThatFailedMakeTheScanFailAndSaySo)
         << log.toStdString();
     // What could be read is stored all the same.
     EXPECT_EQ(db.Rows(ScanSql::kInsertInfoStoreNameAndSize).size(), 2);
+}
+
+TEST_F(ScanRunTest, AnEarlierStepsFailureDoesNotEndTheLogsOfAServerNotYetInTheDatabase)
+{
+    // The refused group row leaves its text as the database's last error; the server's id is
+    // then not found, which is no failure: the logs are still read.
+    db.failWhen = [](const QString& sql, const QVariantList& params) {
+        return sql == ScanSql::kInsertUserAddress && params.value(1) == "Sales";
+    };
+    db.exchangeId = -1;
+    CScanningProgressDlg dlg;
+    EXPECT_EQ(Run(dlg, 1), 0);
+    EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1) << dlg.m_ctlLog->Text().toStdString();
+    EXPECT_EQ(db.Rows(ScanSql::kInsertIisLog).size(), 1);
+    EXPECT_TRUE(dlg.m_ctlLog->Text().contains("[fake] statement failed")) << dlg.m_ctlLog->Text().toStdString();
 }
 
 TEST_F(ScanRunTest, AnUnreachableServerEndsTheScanBeforeTheStoreRows)
