@@ -435,7 +435,8 @@ public:
         }
         const double first = m_first300k[IsWeb(kind)];
         const double perLine = night.seconds / nightly;
-        Print(QStringLiteral("  the night of %1 new lines into %2 rows (%3):").arg(Number(nightly), Number(base), Load()));
+        Print(QStringLiteral("%1, the night of %2 new lines into %3 rows (%4):")
+                  .arg(QLatin1String(kind.caption), Number(nightly), Number(base), Load()));
         Print(QStringLiteral("  the first scan, %1 lines into the empty database: %2 (%3 lines/s)")
                   .arg(Number(base), Seconds(load))
                   .arg(Number(long(base / std::max(load.seconds, 1e-9)))));
