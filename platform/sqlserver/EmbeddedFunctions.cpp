@@ -60,6 +60,10 @@ int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
 {
     const char* a = static_cast<const char*>(v1);
     const char* b = static_cast<const char*>(v2);
+    // The same text is the same value in every branch below; grouping by a day compares
+    // many such.
+    if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
+        return 0;
     // The stored form sorts as text already: compared as three big-endian words (the last
     // overlapping the second), as every b-tree step of a date-time key compares two of them.
     if (IsCanonicalDateTime(a, n1) && IsCanonicalDateTime(b, n2)) {
@@ -74,9 +78,6 @@ int CompareDateTime(void*, int n1, const void* v1, int n2, const void* v2)
         }
         return 0;
     }
-    // The same text is the same value in every branch below; grouping compares many such.
-    if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
-        return 0;
     SqlDateTime da, db;
     const bool okA = ParseSqlDateTime(a, n1, da);
     const bool okB = ParseSqlDateTime(b, n2, db);
@@ -227,6 +228,25 @@ void FnDayOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (argc > 2 && !StyleReading(ctx, argc, argv, 2, reading))
         return;
     const int inner = argc > 1 ? sqlite3_value_int(argv[1]) : 111;
+    if (inner == 112) {
+        // Style 112's digits are the same day in every session: its midnight, written at once
+        // (a report that groups a million rows by day asks this of every row).
+        const auto digits = [t](int at, int n) {
+            int v = 0;
+            for (int i = at; i < at + n; ++i)
+                v = v * 10 + (t[i] - '0');
+            return v;
+        };
+        if (!IsValidSqlDate(digits(0, 4), digits(5, 2), digits(8, 2))) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        char midnight[23];
+        std::memcpy(midnight, t, 10);
+        std::memcpy(midnight + 10, " 00:00:00.000", 13);
+        sqlite3_result_text(ctx, midnight, 23, SQLITE_TRANSIENT);
+        return;
+    }
     // The text the inner style writes for it, read back as the outer conversion reads it:
     // style 112's digits in every session, style 111's year-first text as the reading says.
     char day[10] = {t[0], t[1], t[2], t[3], t[5], t[6], t[8], t[9]};

@@ -168,11 +168,6 @@ bool ParseTime(Cursor& c, SqlDateTime& out)
     return true;
 }
 
-bool ValidDate(int y, int m, int d)
-{
-    return y >= 1753 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
-}
-
 } // namespace
 
 SqlDateTime SqlDateTime::Of(const QDateTime& t)
@@ -467,6 +462,11 @@ SqlDateTime SqlDateTime::DateOnly() const
     return out;
 }
 
+bool IsValidSqlDate(int y, int m, int d)
+{
+    return y >= 1753 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+}
+
 bool IsCanonicalDateTime(const char* t, qsizetype n)
 {
     if (n != 23)
@@ -551,7 +551,7 @@ bool ParseDateTime(const char* text, qsizetype length, SqlDateTime& out, const S
         out.minute = num(14, 2);
         out.second = num(17, 2);
         out.msec = num(20, 3);
-        return ValidDate(out.year, out.month, out.day) && out.hour < 24 && out.minute < 60 && out.second < 60;
+        return IsValidSqlDate(out.year, out.month, out.day) && out.hour < 24 && out.minute < 60 && out.second < 60;
     }
 
     Cursor c{text, text + length};
@@ -632,7 +632,7 @@ bool ParseDateTime(const char* text, qsizetype length, SqlDateTime& out, const S
             return false;
         }
     }
-    if (haveDate && !ValidDate(y, m, d))
+    if (haveDate && !IsValidSqlDate(y, m, d))
         return false;
     out.year = y;
     out.month = m;

@@ -116,6 +116,8 @@ bool SqlDateOrderOfStyle(int style, SqlDateOrder& order);
 
 // True for a text in exactly the stored form "YYYY-MM-DD hh:mm:ss.fff".
 bool IsCanonicalDateTime(const char* text, qsizetype length);
+// A day that datetime holds: 1753-01-01 to 9999-12-31.
+bool IsValidSqlDate(int year, int month, int day);
 
 // Leading decimal number of a text, as the C runtime reads it: blanks, a sign, digits; 0 when
 // there are none.

@@ -464,6 +464,10 @@ TEST(EmbeddedEngine, AnswersTransactSqlAsSqlServerDoes)
         {"SELECT CONVERT(datetime, '2024-01-31 10:00:00', 120), CONVERT(datetime, '01/31/2024', 101), "
          "Convert(DateTime, Convert(VarChar(8), D, 112), 112), Cast(Convert(VarChar(8), D, 112) As DateTime) FROM T WHERE ID = 2",
          {}, {"2024-01-31 10:00:00.000|2024-01-31 00:00:00.000|2023-12-31 00:00:00.000|2023-12-31 00:00:00.000"}},
+        // Style 112's digits are the same day whatever order the session reads dates in.
+        {"SET DATEFORMAT dmy SELECT Convert(DateTime, Convert(VarChar(8), D, 112), 112), Cast(Convert(VarChar(8), D, 112) "
+         "As DateTime) FROM T WHERE ID = 2",
+         {}, {"2023-12-31 00:00:00.000|2023-12-31 00:00:00.000"}},
         {"SELECT Cast(Convert(VarChar(10), D, 111) As DateTime) FROM T WHERE ID = 2", {}, {"!Conversion failed"}},
         {"SET DATEFORMAT ydm SELECT CAST('2024-31-01' AS datetime), CAST('24-31-01' AS datetime)", {},
          {"2024-01-31 00:00:00.000|2024-01-31 00:00:00.000"}},
