@@ -708,7 +708,13 @@ void EmbeddedDatabase::BuildDeferredIndexes()
     sqlite3_exec(m_db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     malloc_trim(0);
     SetCacheKiB(m_db, kEmbeddedIndexBuildCacheKiB);
-    const auto restore = qScopeGuard([this, cacheSize] {
+    // The build is the scan's own upkeep, not a query: over ten million rows on a slow disk it
+    // outlasts any query time-out, and a build cut off would leave the table without its key
+    // (and every later scan failing as it tried again).
+    const int queryTimeout = m_queryTimeout;
+    m_queryTimeout = 0;
+    const auto restore = qScopeGuard([this, cacheSize, queryTimeout] {
+        m_queryTimeout = queryTimeout;
         sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + cacheSize.toLatin1()).constData(), nullptr, nullptr, nullptr);
     });

@@ -5,11 +5,14 @@
 
 #include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedEngine.h"
+#include "platform/sqlserver/EmbeddedDatabase.h"
 #include "platform/sqlserver/EmbeddedFunctions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -375,6 +378,38 @@ TEST(EmbeddedEngine, EndsAQueryAtItsTimeOut)
     EXPECT_EQ(ErrorOf(db, endless), QStringLiteral("Query timeout expired"));
     // The connection stays usable.
     EXPECT_EQ(Rows(db, QStringLiteral("Select 1")), QStringList{QStringLiteral("1")});
+}
+
+// Stands in for the sort of a very large table: the row whose value is 1 takes longer than
+// the query time-out.
+void SlowKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qint64 v = sqlite3_value_int64(argv[0]);
+    if (v == 1)
+        QThread::msleep(1300);
+    sqlite3_result_int64(ctx, v);
+}
+
+TEST(EmbeddedEngine, BuildsTheIndexesAScanLeftForItsEndWhateverTheQueryTimeOut)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    EmbeddedDatabase db(raw, QStringLiteral("Test"));
+    sqlite3_create_function(raw, "slow_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SlowKey, nullptr, nullptr);
+    db.Run("CREATE TABLE T (A int)");
+    db.Run("CREATE INDEX IX_T_SLOW ON T (slow_key(A))");
+    ASSERT_TRUE(db.DeferIndexesOfEmptyTable("T"));
+    db.Run("WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 20000) INSERT INTO T SELECT X FROM N");
+    db.SetQueryTimeout(1);
+    db.BuildDeferredIndexes();
+    EXPECT_EQ(db.QueryText("SELECT count(*) FROM sqlite_master WHERE name = 'IX_T_SLOW'", {}), QStringLiteral("1"));
+    // Queries still end at their time-out.
+    try {
+        db.QueryText("SELECT count(*) FROM T WHERE slow_key(A) + 0 >= 0", {});
+        ADD_FAILURE() << "the query ran past its time-out";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Query timeout expired"));
+    }
 }
 
 TEST(EmbeddedEngine, AnswersTheSchemasRoutineBatchesNatively)
