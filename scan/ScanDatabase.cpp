@@ -72,17 +72,20 @@ void CScanBatch::RowWritten()
     if (m_pDb == nullptr || ++m_nRows < m_nRowsPerBatch)
         return;
     m_nRows = 0;
-    if (SqlResult ended = m_pDb->EndBatch(); !ended.Succeeded() && m_result.Succeeded())
-        m_result = std::move(ended);
+    EndBatch();
     m_pDb->BeginBatch();
 }
 
 SqlResult CScanBatch::Finish()
 {
-    if (m_pDb != nullptr && !m_bFinished) {
-        if (SqlResult ended = m_pDb->EndBatch(); !ended.Succeeded() && m_result.Succeeded())
-            m_result = std::move(ended);
-    }
+    if (m_pDb != nullptr && !m_bFinished)
+        EndBatch();
     m_bFinished = true;
     return m_result;
+}
+
+void CScanBatch::EndBatch()
+{
+    if (SqlResult ended = m_pDb->EndBatch(); !ended.Succeeded() && m_result.Succeeded())
+        m_result = std::move(ended);
 }

@@ -106,6 +106,9 @@ public:
     SqlResult Finish();
 
 private:
+    // Commits the batch; its failure is kept unless an earlier one is.
+    void EndBatch();
+
     IScanDatabase* m_pDb;
     int m_nRowsPerBatch;
     int m_nRows = 0;

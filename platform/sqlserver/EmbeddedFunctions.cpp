@@ -231,13 +231,7 @@ void FnDayOf(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (inner == 112) {
         // Style 112's digits are the same day in every session: its midnight, written at once
         // (a report that groups a million rows by day asks this of every row).
-        const auto digits = [t](int at, int n) {
-            int v = 0;
-            for (int i = at; i < at + n; ++i)
-                v = v * 10 + (t[i] - '0');
-            return v;
-        };
-        if (!IsValidSqlDate(digits(0, 4), digits(5, 2), digits(8, 2))) {
+        if (!IsValidSqlDate(CanonicalNumber(t, 0, 4), CanonicalNumber(t, 5, 2), CanonicalNumber(t, 8, 2))) {
             sqlite3_result_null(ctx);
             return;
         }

@@ -536,21 +536,15 @@ bool ParseDateTime(const char* text, qsizetype length, SqlDateTime& out, const S
 {
     out = SqlDateTime();
     if (IsCanonicalDateTime(text, length)) {
-        auto num = [text](int at, int len) {
-            int v = 0;
-            for (int i = 0; i < len; ++i)
-                v = v * 10 + (text[at + i] - '0');
-            return v;
-        };
-        out.year = num(0, 4);
-        out.month = num(5, 2);
-        out.day = num(8, 2);
+        out.year = CanonicalNumber(text, 0, 4);
+        out.month = CanonicalNumber(text, 5, 2);
+        out.day = CanonicalNumber(text, 8, 2);
         if (reading.yearFirstFollowsOrder && DayBeforeMonth(reading.order))
             std::swap(out.month, out.day);
-        out.hour = num(11, 2);
-        out.minute = num(14, 2);
-        out.second = num(17, 2);
-        out.msec = num(20, 3);
+        out.hour = CanonicalNumber(text, 11, 2);
+        out.minute = CanonicalNumber(text, 14, 2);
+        out.second = CanonicalNumber(text, 17, 2);
+        out.msec = CanonicalNumber(text, 20, 3);
         return IsValidSqlDate(out.year, out.month, out.day) && out.hour < 24 && out.minute < 60 && out.second < 60;
     }
 

@@ -118,6 +118,16 @@ bool SqlDateOrderOfStyle(int style, SqlDateOrder& order);
 bool IsCanonicalDateTime(const char* text, qsizetype length);
 // A day that datetime holds: 1753-01-01 to 9999-12-31.
 bool IsValidSqlDate(int year, int month, int day);
+// The number that the digits at..at+length of a text of the stored form write (one that
+// IsCanonicalDateTime accepts: year at 0, month 5, day 8, hour 11, minute 14, second 17,
+// milliseconds 20).
+inline int CanonicalNumber(const char* text, int at, int length)
+{
+    int v = 0;
+    for (int i = at; i < at + length; ++i)
+        v = v * 10 + (text[i] - '0');
+    return v;
+}
 
 // Leading decimal number of a text, as the C runtime reads it: blanks, a sign, digits; 0 when
 // there are none.
