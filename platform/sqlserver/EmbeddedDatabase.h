@@ -124,10 +124,10 @@ public:
 
     // Per-connection caches of the insert procedures, keyed on the folded UTF-8 text (see
     // FoldUtf8); cleared when a transaction is lost.
-    QHash<QByteArray, qint64> exchangeIds;
+    EmbeddedTextIds exchangeIds;
     EmbeddedTextIds addressIds; // by the folded address and the server's id after it
-    QHash<QByteArray, qint64> pathIds;
-    QHash<QByteArray, qint64> hostIds;
+    EmbeddedTextIds pathIds;
+    EmbeddedTextIds hostIds;
     void ClearIdCaches();
     EmbeddedPathIds pathIdTable;
     // Where the insert procedures build their keys, so that a look-up allocates nothing.

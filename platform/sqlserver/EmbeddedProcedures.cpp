@@ -198,12 +198,11 @@ void CheckArguments(const Signature& s, const SqlParams& args)
 // million texts.
 constexpr qsizetype kMaxRememberedIds = 50000;
 
-void Remember(QHash<QByteArray, qint64>& cache, const QByteArray& key, qint64 id)
+void Remember(EmbeddedTextIds& cache, std::string_view key, qint64 id)
 {
-    if (cache.size() >= kMaxRememberedIds)
+    if (cache.size() >= size_t(kMaxRememberedIds))
         cache.clear();
-    // A copy of its own: the key buffer is written again by the next look-up.
-    cache.insert(QByteArray(key.constData(), key.size()), id);
+    cache.Insert(key, id);
 }
 
 // A UTF-8 text cut to length UTF-16 characters, as SQL Server cuts a longer argument; the cut
@@ -223,19 +222,17 @@ std::string_view CutUtf8(std::string_view s, int length, QByteArray& scratch)
 }
 
 // The id of a name in a table of names (servers, hosts): looked up, or inserted.
-qint64 NameId(EmbeddedDatabase& db, QHash<QByteArray, qint64>& cache, std::string_view name, const char* select,
-              const char* insert)
+qint64 NameId(EmbeddedDatabase& db, EmbeddedTextIds& cache, std::string_view name, const char* select, const char* insert)
 {
     FoldUtf8(name, db.keyScratch);
-    auto it = cache.constFind(db.keyScratch);
-    if (it != cache.constEnd())
-        return it.value();
     qint64 value = 0;
+    if (cache.Find(BytesView(db.keyScratch), value))
+        return value;
     if (!HeldCall(db, select).Bind(1, name).FirstInteger(value)) {
         HeldCall(db, insert).Bind(1, name).Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    Remember(cache, db.keyScratch, value);
+    Remember(cache, BytesView(db.keyScratch), value);
     return value;
 }
 
@@ -285,9 +282,7 @@ qint64 AddressId(EmbeddedDatabase& db, qint64 exchangeId, std::string_view addre
             .Run();
         value = sqlite3_last_insert_rowid(db.Handle());
     }
-    if (db.addressIds.size() >= size_t(kMaxRememberedIds))
-        db.addressIds.clear();
-    db.addressIds.Insert(BytesView(key), value);
+    Remember(db.addressIds, BytesView(key), value);
     return value;
 }
 
@@ -296,14 +291,13 @@ qint64 PathId(EmbeddedDatabase& db, std::string_view path)
     QByteArray scratch;
     const std::string_view text = CutUtf8(path, kPathLength, scratch);
     FoldUtf8(text, db.keyScratch);
-    auto it = db.pathIds.constFind(db.keyScratch);
-    if (it != db.pathIds.constEnd())
-        return it.value();
-    const qint64 hash = FoldedUtf8Hash(BytesView(db.keyScratch));
     qint64 value = 0;
+    if (db.pathIds.Find(BytesView(db.keyScratch), value))
+        return value;
+    const qint64 hash = FoldedUtf8Hash(BytesView(db.keyScratch));
     if (!db.pathIdTable.Find(db, hash, text, value))
         value = db.pathIdTable.Insert(db, hash, text);
-    Remember(db.pathIds, db.keyScratch, value);
+    Remember(db.pathIds, BytesView(db.keyScratch), value);
     return value;
 }
 
