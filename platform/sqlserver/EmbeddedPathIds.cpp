@@ -11,14 +11,18 @@
 namespace {
 
 // Enough waiting entries that a batch of new paths reaches most pages of the recent part
-// several at a time, few enough that they hold two megabytes whatever the size of the log. The
-// table has twice as many places, so that a look-up meets few others.
+// several at a time, few enough that they hold two megabytes whatever the size of the log (four
+// with those on their way to the write thread). The table has twice as many places, so that a
+// look-up meets few others.
 constexpr qsizetype kMaxPending = 65536;
 constexpr size_t kPendingPlaces = 2 * kMaxPending;
 // The recent entries go into the bulk once they are more than an eighth of all and more than
 // this many.
 constexpr qint64 kMinMerge = 65536;
 constexpr qint64 kMergeShare = 8;
+// Up to this many entries in all, the bulk's pages stay in the cache (a few megabytes): the
+// entries go straight into it, once each, instead of through the recent part.
+constexpr qint64 kMaxDirectBulk = 262144;
 
 size_t FirstPlace(qint64 hash)
 {
@@ -81,25 +85,39 @@ void EmbeddedPathIds::Prepare(EmbeddedDatabase& db)
     m_prepared = true;
 }
 
-bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id)
+void EmbeddedPathIds::Waiting::Clear()
 {
-    Prepare(db);
-    if (!m_filter.MayHold(hash))
-        return false;
-    for (size_t k = FirstPlace(hash); m_pendingCount > 0 && m_pending[k].id != 0; k = (k + 1) & (kPendingPlaces - 1)) {
-        if (m_pending[k].hash != hash)
+    if (count > 0)
+        std::fill(places.begin(), places.end(), Entry{});
+    count = 0;
+}
+
+bool EmbeddedPathIds::FindWaiting(EmbeddedDatabase& db, const Waiting& waiting, qint64 hash, std::string_view text, qint64& id)
+{
+    for (size_t k = FirstPlace(hash); waiting.count > 0 && waiting.places[k].id != 0; k = (k + 1) & (kPendingPlaces - 1)) {
+        if (waiting.places[k].hash != hash)
             continue;
         // Its row may still be among the gathered ones.
         WritePaths(db);
         qint64 found = 0;
         if (HeldCall(db, "SELECT PATH_ID FROM TOLVANE_TBL_PATH WHERE PATH_ID = ?1 AND PATH_NAME = ?2")
-                .Bind(1, m_pending[k].id)
+                .Bind(1, waiting.places[k].id)
                 .Bind(2, text)
                 .FirstInteger(found)) {
             id = found;
             return true;
         }
     }
+    return false;
+}
+
+bool EmbeddedPathIds::Find(EmbeddedDatabase& db, qint64 hash, std::string_view text, qint64& id)
+{
+    Prepare(db);
+    if (!m_filter.MayHold(hash))
+        return false;
+    if (FindWaiting(db, m_pending, hash, text, id) || FindWaiting(db, m_queued, hash, text, id))
+        return true;
     // The paths of the writes still queued have their entries waiting above: the stored ones are
     // looked up between two statements of those writes.
     if (m_recentCount > 0 && QuickLookup(db, "SELECT p.PATH_ID FROM tsn_path_ids_recent h JOIN TOLVANE_TBL_PATH p "
@@ -144,16 +162,17 @@ qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, std::string_vi
     }
     const qint64 id = NextId(db);
     m_paths.Add(id).Add(text);
-    if (m_pending.empty())
-        m_pending.resize(kPendingPlaces);
+    std::vector<Entry>& places = m_pending.places;
+    if (places.empty())
+        places.resize(kPendingPlaces);
     size_t k = FirstPlace(hash);
-    while (m_pending[k].id != 0)
+    while (places[k].id != 0)
         k = (k + 1) & (kPendingPlaces - 1);
-    m_pending[k] = {hash, id};
+    places[k] = {hash, id};
     m_filter.Add(hash, id);
     try {
         m_paths.EndRow(db);
-        if (++m_pendingCount >= kMaxPending)
+        if (++m_pending.count >= kMaxPending)
             WritePending(db);
         if (m_filter.Crowded())
             GrowFilter(db);
@@ -168,32 +187,47 @@ qint64 EmbeddedPathIds::Insert(EmbeddedDatabase& db, qint64 hash, std::string_vi
 void EmbeddedPathIds::WritePaths(EmbeddedDatabase& db)
 {
     try {
-        m_paths.Write(db);
+        m_paths.WriteQueued(db);
     } catch (...) {
         db.AbandonInsertBatch();
         throw;
     }
 }
 
+void EmbeddedPathIds::EndQueued(EmbeddedDatabase& db)
+{
+    if (m_queued.count == 0)
+        return;
+    db.WaitForWrites();
+    m_queued.Clear();
+}
+
 void EmbeddedPathIds::WritePending(EmbeddedDatabase& db)
 {
     // An entry names a stored row: the rows first.
     WritePaths(db);
-    if (m_pendingCount == 0)
+    if (m_pending.count == 0)
         return;
+    // The entries queued the last time were written long since, as a whole block of paths has
+    // come meanwhile: their places take these.
+    EndQueued(db);
     std::vector<std::pair<qint64, qint64>> entries;
-    entries.reserve(size_t(m_pendingCount));
-    for (Entry& e : m_pending) {
+    entries.reserve(size_t(m_pending.count));
+    for (const Entry& e : m_pending.places) {
         if (e.id != 0)
             entries.emplace_back(e.hash, e.id);
-        e = {};
     }
-    m_pendingCount = 0;
     std::sort(entries.begin(), entries.end());
+    // Handed over as one write (not block by block), so that the scan need not wait while the
+    // write thread stores them.
+    const bool intoBulk = m_recentCount == 0 && m_filter.Entries() <= kMaxDirectBulk;
+    EmbeddedRowBlock& target = intoBulk ? m_bulkEntries : m_entries;
     for (const auto& [hash, id] : entries)
-        m_entries.Add(hash).Add(id).EndRow(db);
-    m_entries.Write(db);
-    m_recentCount += qint64(entries.size());
+        target.Add(hash).Add(id);
+    target.WriteQueued(db);
+    std::swap(m_pending, m_queued);
+    if (!intoBulk)
+        m_recentCount += qint64(entries.size());
     MergeWhenMany(db);
 }
 
@@ -201,9 +235,19 @@ void EmbeddedPathIds::MergeWhenMany(EmbeddedDatabase& db)
 {
     if (m_recentCount <= std::max(kMinMerge, m_filter.Entries() / kMergeShare))
         return;
-    // In hash order, as the recent part is kept: each page of the bulk is written once.
-    db.Run("INSERT OR IGNORE INTO tsn_path_ids (hash, path_id) SELECT hash, path_id FROM tsn_path_ids_recent");
-    db.Run("DELETE FROM tsn_path_ids_recent");
+    // In hash order, as the recent part is kept: each page of the bulk is written once. A
+    // look-up between the two statements finds an entry in both parts, never in neither.
+    db.QueueWrite([](sqlite3* handle, EmbeddedWriteThread& thread) {
+        for (const char* sql : {"INSERT OR IGNORE INTO tsn_path_ids (hash, path_id) SELECT hash, path_id FROM tsn_path_ids_recent",
+                                "DELETE FROM tsn_path_ids_recent"}) {
+            const EmbeddedWriteThread::Statement statement(thread);
+            if (sqlite3_get_autocommit(handle))
+                return SQLITE_ABORT;
+            if (const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                return rc;
+        }
+        return 0;
+    });
     m_recentCount = 0;
 }
 
@@ -211,9 +255,9 @@ void EmbeddedPathIds::GrowFilter(EmbeddedDatabase& db)
 {
     if (m_onFilterGrowing)
         m_onFilterGrowing(m_filter.GrownKiB());
-    // The waiting entries are not in the tables yet.
+    // The pending entries are not in the tables yet (the queued ones are: the build waited for them).
     m_filter.Grow(db);
-    for (const Entry& e : m_pending) {
+    for (const Entry& e : m_pending.places) {
         if (e.id != 0)
             m_filter.Add(e.hash, e.id);
     }
@@ -222,6 +266,7 @@ void EmbeddedPathIds::GrowFilter(EmbeddedDatabase& db)
 void EmbeddedPathIds::BeforeCommit(EmbeddedDatabase& db)
 {
     WritePending(db);
+    EndQueued(db);
     m_filter.Save(db);
     m_nextId = 0;
     if (m_triggerDropped) {
@@ -232,11 +277,11 @@ void EmbeddedPathIds::BeforeCommit(EmbeddedDatabase& db)
 
 void EmbeddedPathIds::Forget()
 {
-    if (m_pendingCount > 0)
-        std::fill(m_pending.begin(), m_pending.end(), Entry{});
-    m_pendingCount = 0;
+    m_pending.Clear();
+    m_queued.Clear();
     m_paths.Clear();
     m_entries.Clear();
+    m_bulkEntries.Clear();
     m_nextId = 0;
     m_prepared = false; // a rollback may have taken the tables too
     m_triggerDropped = false;

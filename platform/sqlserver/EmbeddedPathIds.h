@@ -6,7 +6,8 @@
 // the bulk. A hash is a random place: a new entry in a table of millions lands on a page of its
 // own. New entries go into the small recent part, whose pages stay in the cache, and go into
 // the bulk together, in hash order, once they are an eighth of all (each page of the bulk is
-// then written once for many entries). Triggers keep both parts as an index would, whoever
+// then written once for many entries); while the bulk is small enough to stay in the cache, the
+// batch's entries go straight into it. Triggers keep both parts as an index would, whoever
 // changes a path. A filter of the hashes (EmbeddedPathFilter) says which paths are surely new,
 // so that a log of new paths looks none of them up.
 // Within the connection's own insert batch the insert trigger is dropped, and the batch's
@@ -14,7 +15,9 @@
 // in the same transaction, so that no other connection ever sees it missing) or when many are
 // waiting. Within the batch the new paths themselves are gathered and written many at a time,
 // with the ids that the table's AUTOINCREMENT gives them: the batch holds the write lock, so no
-// other connection inserts paths meanwhile.
+// other connection inserts paths meanwhile. Paths, entries and the merge into the bulk are
+// written on the connection's write thread while the scan reads on; the entries handed to it
+// stay here as well until they are surely written, so that a look-up meanwhile finds them.
 
 #include "platform/sqlserver/EmbeddedPathFilter.h"
 #include "platform/sqlserver/EmbeddedRowBlock.h"
@@ -71,10 +74,22 @@ private:
         qint64 hash = 0;
         qint64 id = 0;
     };
-    std::vector<Entry> m_pending;
-    qsizetype m_pendingCount = 0;
+    struct Waiting
+    {
+        std::vector<Entry> places;
+        qsizetype count = 0;
+        void Clear();
+    };
+    // The id of a path among the waiting entries of this hash, whose rows are written first.
+    bool FindWaiting(EmbeddedDatabase& db, const Waiting& waiting, qint64 hash, std::string_view text, qint64& id);
+    // Waits for the entries handed to the write thread; their places are free again.
+    void EndQueued(EmbeddedDatabase& db);
+
+    Waiting m_pending;
+    Waiting m_queued; // handed to the write thread, perhaps not written yet
     EmbeddedRowBlock m_paths{"TOLVANE_TBL_PATH (PATH_ID, PATH_NAME)", 2, EmbeddedRowBlock::Check::MustBeNew, true};
-    EmbeddedRowBlock m_entries{"tsn_path_ids_recent (hash, path_id)", 2, EmbeddedRowBlock::Check::MustBeNew};
+    EmbeddedRowBlock m_entries{"tsn_path_ids_recent (hash, path_id)", 2, EmbeddedRowBlock::Check::MustBeNew, true};
+    EmbeddedRowBlock m_bulkEntries{"tsn_path_ids (hash, path_id)", 2, EmbeddedRowBlock::Check::MustBeNew, true};
     EmbeddedPathFilter m_filter;
     std::function<void(int)> m_onFilterGrowing;
     qint64 m_recentCount = 0;

@@ -195,6 +195,16 @@ void EmbeddedRowBlock::Write(EmbeddedDatabase& db)
     WriteRows(db, Rows());
 }
 
+void EmbeddedRowBlock::WriteQueued(EmbeddedDatabase& db)
+{
+    if (IsEmpty())
+        return;
+    if (m_inBackground)
+        Queue(db);
+    else
+        Write(db);
+}
+
 void EmbeddedRowBlock::WriteNow(EmbeddedDatabase& db)
 {
     const auto empty = qScopeGuard([this] { Clear(); });

@@ -51,6 +51,10 @@ public:
     // as if each row had been written at once. The block is empty afterwards, also when it
     // throws.
     void Write(EmbeddedDatabase& db);
+    // Writes the rows gathered after the writes queued before them: on the write thread for a
+    // block in the background (a failure comes back from the connection's next call), at once
+    // otherwise.
+    void WriteQueued(EmbeddedDatabase& db);
     // Drops the rows gathered (their transaction is lost).
     void Clear();
     // A column the rows are ordered by: a number, or a text compared as the engine's

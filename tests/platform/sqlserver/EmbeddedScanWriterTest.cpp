@@ -323,6 +323,28 @@ TEST(EmbeddedScanWriter, StoredPathsAreFoundWhileTheWriteThreadStoresRows)
     ExpectOneRowAndEntryPerPath(scan.Db());
 }
 
+// Within one batch, more new paths than wait in memory at once (their entries go to the write
+// thread meanwhile) and than the connection remembers: the first ones requested again, while
+// their entries may still be on their way into the look-up table, keep their rows.
+TEST(EmbeddedScanWriter, PathsRequestedAgainAfterManyNewOnesInOneBatchKeepTheirRows)
+{
+    EmbeddedTestDatabase fixture;
+    Scan scan(fixture.ConnectionString());
+    ASSERT_TRUE(scan.IsOpen());
+    const int fresh = 65536, again = 2000; // the first: as many as wait in memory at once
+    for (int i = 1; i <= fresh; ++i)
+        scan.Request("/exchange/anna/Inbox/" + std::to_string(i) + ".EML");
+    for (int i = 1; i <= again; ++i)
+        scan.Request("/Exchange/Anna/Inbox/" + std::to_string(i) + ".eml");
+    scan.Commit();
+    EXPECT_EQ(Text(scan.Db(), QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_PATH")), std::to_string(fresh));
+    EXPECT_EQ(Text(scan.Db(), QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE rowid > %1 "
+                                             "AND OWA_ACCESS_URl_STEAM_ID = rowid - %1")
+                                  .arg(fresh)),
+              std::to_string(again));
+    ExpectOneRowAndEntryPerPath(scan.Db());
+}
+
 TEST(EmbeddedScanWriter, AddressIdsAreFoundByTheirWholeTextAcrossTheTablesGrowth)
 {
     // Keys as the address look-up makes them: the folded address, then the server's 8-byte id;
