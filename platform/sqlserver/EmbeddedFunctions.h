@@ -62,8 +62,11 @@ constexpr const char kDeclaredKeyOfTable[] =
     "AND m.name LIKE 'PK\\_%' ESCAPE '\\'";
 // The page cache of a connection while it builds the indexes that a scan into empty tables
 // left for its end; each build's sorter holds as much in memory before it writes a sorted run
-// into a file (at least SQLite's 250 pages).
-constexpr int kEmbeddedIndexBuildCacheKiB = 8192;
+// into a file. Runs that stay near the size of the processor's cache sort faster than larger
+// ones, by more than their merge costs: the message-tracking builds of 300,000 rows take 6 %
+// less time with 4 MiB than with 8 (those of small web-mail rows, which 8 MiB sorts in one
+// run, 5 % more).
+constexpr int kEmbeddedIndexBuildCacheKiB = 4096;
 // Insert-procedure calls are committed in batches of this many calls (or after a second).
 constexpr int kEmbeddedBatchCalls = 200000;
 
