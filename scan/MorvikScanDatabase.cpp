@@ -23,6 +23,10 @@ public:
     {
         return Written([this] { m_rows.CommitRows(); });
     }
+    SqlResult FinishScan()
+    {
+        return Written([this] { m_rows.FinishScan(); });
+    }
     // A query of its own would commit the rows written so far, once for each new address.
     SqlResult UserAddress(bool byMail, const QString& address, int exchangeId, QString& value) override
     {
@@ -125,6 +129,10 @@ public:
     }
     // The embedded engine commits its rows in batches of its own; a file's end commits them.
     SqlResult EndBatch() override { return RowWriter().CommitRows(); }
+    SqlResult FinishScan() override
+    {
+        return m_embeddedRows && m_db.IsOpen() ? m_embeddedRows->FinishScan() : SqlResult::Done();
+    }
 
 private:
     // The connection keeps a failure's text as its last error; a query tried on no connection

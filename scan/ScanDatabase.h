@@ -80,6 +80,9 @@ public:
     // EndBatch() returns is committed, or it fails with the reason they could not be.
     virtual void BeginBatch() {}
     virtual SqlResult EndBatch() { return SqlResult::Done(); }
+    // After the last rows: builds what the database left for the end of the scan (the indexes
+    // of tables a first scan filled); its failure, which leaves them for the next scan.
+    virtual SqlResult FinishScan() { return SqlResult::Done(); }
 
 private:
     CProcedureRowWriter m_procedureRows{*this};

@@ -263,6 +263,13 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
         if (const SqlResult completed = db->ExecuteSQL(ScanSql::kCompleteScan, {scanType, scanId}); !completed.Succeeded())
             m_arrFailures.append(QStringLiteral("The scan could not be marked as complete: ") + completed.text);
     }
+    // The indexes a first scan leaves for its end are built here, where their failure (a full
+    // disk, say) is the scan's to report; its rows stay, and the next scan builds them.
+    if (!IsScanStopped()) {
+        if (const SqlResult finished = db->FinishScan(); !finished.Succeeded())
+            m_arrFailures.append(QStringLiteral("The indexes of the scanned rows could not be built (the next scan "
+                                                "builds them): ") + finished.text);
+    }
 
     if (ScanResult stores = ScanStoreSizes(db.get(), s, scanId); !stores)
         return stores;

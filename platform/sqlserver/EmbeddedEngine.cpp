@@ -288,6 +288,13 @@ public:
         db.EndInsertCall();
     }
     void CommitRows() override { Db()->FlushInsertBatch(); }
+    void FinishScan() override
+    {
+        if (m_scanning)
+            Db()->BuildDeferredIndexes();
+        else
+            Db()->FlushInsertBatch();
+    }
     void UserAddress(qint64 exchangeId, bool byMail, const QString& address, QString& value) override
     {
         EmbeddedProcedures::UserAddress(*Db(), exchangeId, byMail, address, value);

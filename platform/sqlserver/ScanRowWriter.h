@@ -43,6 +43,10 @@ public:
     virtual void InsertWebAccess(const WebAccessValues& values) = 0;
     // Commits the rows written so far.
     virtual void CommitRows() = 0;
+    // Commits them and builds what the scan left for its end (the indexes of the tables it
+    // filled from empty); throws SqlError when that fails, and what is left stays for the next
+    // scan to build.
+    virtual void FinishScan() = 0;
     // The directory's name of the user with this mail address (byMail), or his mail address
     // for a name; the last of several, unchanged when none. The rows written so far stay in
     // their batch.

@@ -146,6 +146,13 @@ public:
     int batchesBegun = 0;
     int batchesEnded = 0;
     bool commitFails = false; // every batch's commit fails
+    QString finishError;      // the end of the scan fails with it
+    SqlResult FinishScan() override
+    {
+        ++finishes;
+        return finishError.isEmpty() ? SqlResult::Done() : SqlResult::Failed(finishError);
+    }
+    int finishes = 0;
     QStringList lookupValues;
     QHash<QString, QString> namesByMail; // mail -> user name
     QHash<QString, QString> mailsByName; // user name -> mail

@@ -93,6 +93,7 @@ protected:
             return test->db.GetColumnValue(a, b, c, d, e, v);
         }
         QString GetLastError() const override { return test->db.GetLastError(); }
+        SqlResult FinishScan() override { return test->db.FinishScan(); }
     };
 
     int Run(CScanningProgressDlg& dlg, int scanType)
@@ -173,6 +174,23 @@ TEST_F(ScanRunTest, StepsThatFailedMakeTheScanFailAndSaySo)
         << log.toStdString();
     // What could be read is stored all the same.
     EXPECT_EQ(db.Rows(ScanSql::kInsertInfoStoreNameAndSize).size(), 2);
+}
+
+// The indexes left for the end of the scan could not be built: the scan says so and fails; its
+// rows, the store and mailbox sizes after it, and the mark that the logs were read all stay.
+TEST_F(ScanRunTest, AnEndOfTheScanThatCannotBuildItsIndexesFailsTheScanWithItsReason)
+{
+    db.finishError = QStringLiteral("database or disk is full");
+    CScanningProgressDlg dlg;
+    EXPECT_EQ(Run(dlg, 1), 0);
+    const QString log = dlg.m_ctlLog->Text();
+    EXPECT_TRUE(log.contains("The indexes of the scanned rows could not be built (the next scan builds them): database "
+                             "or disk is full"))
+        << log.toStdString();
+    EXPECT_EQ(db.finishes, 1);
+    EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1);
+    EXPECT_EQ(db.Rows(ScanSql::kInsertInfoStoreNameAndSize).size(), 2);
+    EXPECT_EQ(db.Rows(ScanSql::kCompleteScan).size(), 1);
 }
 
 TEST_F(ScanRunTest, AnEarlierStepsFailureDoesNotEndTheLogsOfAServerNotYetInTheDatabase)

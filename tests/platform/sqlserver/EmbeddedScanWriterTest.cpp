@@ -99,6 +99,7 @@ public:
         m_writer->InsertMessageLog(v);
     }
     void Commit() { m_writer->CommitRows(); }
+    void Finish() { m_writer->FinishScan(); }
     CDatabase& Db() { return m_db; }
 
 private:
@@ -343,6 +344,33 @@ TEST(EmbeddedScanWriter, PathsRequestedAgainAfterManyNewOnesInOneBatchKeepTheirR
                                   .arg(fresh)),
               std::to_string(again));
     ExpectOneRowAndEntryPerPath(scan.Db());
+}
+
+// The indexes a first scan leaves for its end are built when it finishes; a build that cannot
+// be done (another connection holds the database) fails the call and leaves them listed, and
+// the next try builds them.
+TEST(EmbeddedScanWriter, AFinishThatCannotBuildTheIndexesFailsAndLeavesThemForTheNext)
+{
+    EmbeddedTestDatabase fixture;
+    Scan scan(fixture.ConnectionString());
+    ASSERT_TRUE(scan.IsOpen());
+    for (int i = 1; i <= 50; ++i)
+        scan.Message("<" + std::to_string(i) + "@corp.example>");
+    scan.Commit();
+    const QString indexes = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'PK_TOLVANE_TBL_MESSAGE_LOG_FILE_INFO'");
+    ASSERT_EQ(Text(scan.Db(), indexes), "0"); // left for the end
+    scan.Db().SetQueryTimeout(1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((EmbeddedDatabaseFolder() + fixture.Name() + QStringLiteral(".db")).toUtf8().constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(scan.Finish(), SqlError);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Text(scan.Db(), indexes), "0");
+    scan.Finish();
+    EXPECT_EQ(Text(scan.Db(), indexes), "1");
+    EXPECT_EQ(Text(scan.Db(), QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO")), "50");
 }
 
 TEST(EmbeddedScanWriter, AddressIdsAreFoundByTheirWholeTextAcrossTheTablesGrowth)
