@@ -206,8 +206,7 @@ int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page, d
         return 0;
     // The documents' pages are laid out for tiles of this size, two a page, whatever the
     // window's size; the HTML page shows the tile as it is.
-    m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size(), density);
-    return 1;
+    return m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size(), density) ? 1 : -1;
 }
 
 void CStaticDashGraph::resizeEvent(QResizeEvent* event)

@@ -42,7 +42,8 @@ public:
 
     // The picture of the dashboard export: 550 x 250 for a document of pages (page: the PDF's
     // JPEG, Word's BMP), else (the HTML page's BMP) the tile's chart size, drawn at density
-    // (PagePictureDensity). 0 without a chart.
+    // (PagePictureDensity). 1 written, -1 when it could not be (errno says why), 0 without a
+    // chart.
     int SaveTileImage(const QString& path, bool jpeg, bool page, double density = 1.0) const;
 
     // What the Refresh button does (set by the dashboard view).

@@ -365,9 +365,16 @@ LRESULT CExchDashView::OnSaveReport()
     if (!ChooseChartSaveTarget(this, false, target))
         return 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (size_t i = 0; i < m_tiles.size(); ++i)
-        m_tiles[i]->SaveTileImage(target.PicturePath(QString::fromLatin1(kTiles[i].picture)), target.jpeg,
-                                  target.PageDocument(), PagePictureDensity(target));
+    // A document without one of its pictures is not saved.
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        errno = 0;
+        if (m_tiles[i]->SaveTileImage(target.PicturePath(QString::fromLatin1(kTiles[i].picture)), target.jpeg,
+                                      target.PageDocument(), PagePictureDensity(target)) < 0) {
+            const int failure = errno;
+            QApplication::restoreOverrideCursor();
+            return ChartPictureFailed(MainFrameOf(this), false, target, Numbers(), int(i), failure);
+        }
+    }
     const ExportOptions options{0, 1};
     errno = 0; // the reason shown is the export's own, not one an earlier call left
     const int written = ExportChartReport(&options, target.document, target.format, kDashboardChartId, nullptr, nullptr,

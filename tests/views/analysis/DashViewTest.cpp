@@ -405,6 +405,24 @@ TEST_F(DashViewTest, PageDocumentsTakeTheTilesAtTheirPageSize)
     EXPECT_EQ(m_messages, QStringList(4, Q("Report saved successfully.")));
 }
 
+// A tile's picture that cannot be written (its place taken by a folder) fails the save: no page
+// refers to a missing picture, and the user is not told that the report was saved.
+TEST_F(DashViewTest, APictureThatCannotBeWrittenFailsTheSave)
+{
+    ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
+    SendMessage(&m_view, UWM_REFRESH_VIEW);
+    const QString stem = m_home.Path() + Q("out/dash");
+    QDir().mkpath(stem + Q("/Image/103.bmp"));
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = stem;
+        type = 2;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT), 1);
+    EXPECT_TRUE(m_messages.value(0).endsWith(Q("Report was not be saved."))) << m_messages.value(0).toStdString();
+    EXPECT_FALSE(QFile::exists(stem + Q("/dash.html")));
+}
+
 TEST_F(DashViewTest, AFailedSaveExplainsItselfInWindowsTerms)
 {
     ASSERT_TRUE(WriteDashboardCache(SampleData(), Q("EX1")));
