@@ -244,6 +244,10 @@ QByteArray CIniFile::SerializeBytes() const
         for (const CIniKey* k : keys)
             out += EncodeUtf16Le(k->GetKey() + QLatin1Char('=') + k->GetValue() + QLatin1Char('\n'));
     }
+    // A file that would begin with U+FEFF (a headerless key whose name does) gets a byte-order
+    // mark first: the reader takes a leading U+FEFF for one, and would take it from the key.
+    if (out.startsWith("\xFF\xFE"))
+        out.prepend("\xFF\xFE");
     return out;
 }
 

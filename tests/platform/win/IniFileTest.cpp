@@ -90,6 +90,16 @@ TEST(IniFile, RoundTripNormalisesAndKeepsTheHeaderlessSection)
         ASSERT_TRUE(ini.WriteIni());
     }
     EXPECT_EQ(home.ReadFile(QStringLiteral("r.ini")), EncodeUtf16Le(QStringLiteral("top=1\n[b]\nx= y\nz=\n")));
+
+    // A headerless key whose name begins with U+FEFF (a line of a file put after another file's
+    // mark) keeps it through a rewrite.
+    const QString marked = QString(QChar(0xFEFF)) + QStringLiteral("k");
+    home.WriteFile(QStringLiteral("r.ini"), EncodeUtf16Le(QStringLiteral("\n") + marked + QStringLiteral("=1\n")));
+    {
+        CIniFile ini(path, 0);
+        ASSERT_TRUE(ini.WriteIni());
+    }
+    EXPECT_EQ(ReadBack(DecodeUtf16Le(home.ReadFile(QStringLiteral("r.ini")))), QStringLiteral("[]") + marked + QStringLiteral("=1|"));
 }
 
 TEST(IniFile, MissingFilesAndEmptyObjects)
