@@ -240,10 +240,8 @@ void EmbeddedPathIds::MergeWhenMany(EmbeddedDatabase& db)
     db.QueueWrite([](sqlite3* handle, EmbeddedWriteThread& thread) {
         for (const char* sql : {"INSERT OR IGNORE INTO tsn_path_ids (hash, path_id) SELECT hash, path_id FROM tsn_path_ids_recent",
                                 "DELETE FROM tsn_path_ids_recent"}) {
-            const EmbeddedWriteThread::Statement statement(thread);
-            if (sqlite3_get_autocommit(handle))
-                return SQLITE_ABORT;
-            if (const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            if (const int rc = thread.RunStatement(handle, [&] { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); });
+                rc != SQLITE_OK)
                 return rc;
         }
         return 0;

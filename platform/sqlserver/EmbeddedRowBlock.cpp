@@ -143,11 +143,9 @@ void EmbeddedRowBlock::Queue(EmbeddedDatabase& db)
         const size_t rows = values.size() / size_t(columns);
         for (size_t done = 0; done < rows;) {
             const size_t count = rows - done >= size_t(kRows) ? size_t(kRows) : 1;
-            const EmbeddedWriteThread::Statement statement(thread);
-            // Rows only ever go into the transaction they were gathered for.
-            if (sqlite3_get_autocommit(handle))
-                return SQLITE_ABORT;
-            if (const int rc = StepRows(count > 1 ? block : row, values, texts, columns, done, count); rc != 0)
+            if (const int rc = thread.RunStatement(
+                    handle, [&] { return StepRows(count > 1 ? block : row, values, texts, columns, done, count); });
+                rc != 0)
                 return rc;
             done += count;
         }

@@ -22,6 +22,11 @@ EmbeddedWriteThread::Statement::Statement(EmbeddedWriteThread& thread) : m_threa
     thread.m_connection.lock();
 }
 
+int EmbeddedWriteThread::TransactionGone(sqlite3* db)
+{
+    return sqlite3_get_autocommit(db) ? SQLITE_ABORT : 0;
+}
+
 std::unique_lock<std::mutex> EmbeddedWriteThread::ConnectionLock()
 {
     m_lookupsWaiting.fetch_add(1, std::memory_order_acq_rel);

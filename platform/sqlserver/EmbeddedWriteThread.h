@@ -54,8 +54,21 @@ public:
     std::unique_lock<std::mutex> ConnectionLock();
     // A write has failed, and Wait has not reported it yet.
     bool HasFailed() const { return m_failed.load(std::memory_order_acquire); }
+    // One statement of a write (step gives the library's result code of its failure, or 0),
+    // holding a Statement meanwhile. It runs only in the transaction the write was queued in:
+    // once SQLite has given that up, the write's rows go into no other (SQLITE_ABORT).
+    template <class Step>
+    int RunStatement(sqlite3* db, Step step)
+    {
+        const Statement statement(*this);
+        if (const int gone = TransactionGone(db))
+            return gone;
+        return step();
+    }
 
 private:
+    // SQLITE_ABORT when the connection has no transaction open, else 0.
+    static int TransactionGone(sqlite3* db);
     void Run();
     int RunOne(Write& write);
 
