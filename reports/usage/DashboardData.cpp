@@ -21,54 +21,71 @@ QString SettingsFolder()
     return GetModuleFolder() + QStringLiteral("Settings");
 }
 
-// One tile query: its statement (bound: Exchange id, then the scan id where it has one) and
-// the lists its columns fill, in column order.
+// One tile query: its statement (bound: the Exchange id exchangeIdBinds times, then the scan id
+// where it has one) and the lists its columns fill, in column order.
 struct TileQuery
 {
     int tile;
     const char* sql;
+    int exchangeIdBinds;
     bool byScan;
     QList<int> lists;
 };
 
+// The five busiest addresses of one side of the tracking rows (the sender of sent records, the
+// recipient of received ones): count, address, megabytes. The counts come from the side's
+// index alone, and only the rows of those five are read for their sizes: summing the sizes
+// while counting reads every row of the event, a look-up each all over the table, seconds on a
+// few million rows. Of equal counts the lower id comes first.
+#define TSN_TOP_ADDRESSES(column, event)                                                                      \
+    "WITH T (ID, C) AS (SELECT TOP 5 " column ", Count(" column ") FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "  \
+    "WHERE SCAN_LOG_EVENT_ID = " event " AND EXCHANGE_ID = ? GROUP BY " column " ORDER BY Count(" column      \
+    ") DESC, " column ") SELECT C, [dbo].[GetSenderAddByID](ID), (SELECT SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) " \
+    "FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = " event " AND EXCHANGE_ID = ? AND "       \
+    column " = T.ID) FROM T ORDER BY C DESC, ID"
+
 const TileQuery kTileQueries[] = {
     {TILE_TOP_SENDERS,
-     "SELECT TOP 5 Count(SCAN_LOG_SENDER_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID), "
-     "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
-     "WHERE SCAN_LOG_EVENT_ID = 1027 AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_SENDER_ADD_ID "
-     "ORDER BY Count(SCAN_LOG_SENDER_ADD_ID) DESC",
+     TSN_TOP_ADDRESSES("SCAN_LOG_SENDER_ADD_ID", "1027"),
+     2,
      false,
      {DASH_SENDER_COUNTS, DASH_SENDERS, DASH_SENDER_MB}},
     {TILE_TOP_RECEIVERS,
-     "SELECT TOP 5 Count(SCAN_LOG_RECIP_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID), "
-     "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO "
-     "WHERE SCAN_LOG_EVENT_ID = 1028 AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_RECIP_ADD_ID "
-     "ORDER BY Count(SCAN_LOG_RECIP_ADD_ID) DESC",
+     TSN_TOP_ADDRESSES("SCAN_LOG_RECIP_ADD_ID", "1028"),
+     2,
      false,
      {DASH_RECIPIENT_COUNTS, DASH_RECIPIENTS, DASH_RECIPIENT_MB}},
     {TILE_TOP_MAILBOXES,
      "SELECT TOP 5 MAIL_BOX_SIZE, MAIL_BOX_NAME FROM TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO "
      "WHERE EXCHANGE_ID = ? AND SCAN_ID = ? ORDER BY MAIL_BOX_SIZE DESC",
+     1,
      true,
      {DASH_MAILBOX_SIZES, DASH_MAILBOX_NAMES}},
+    // The requests are counted per user id from the index first, so that each id's address is
+    // looked up once and not once per request for the grouping by address.
     {TILE_TOP_OWA_USERS,
-     "SELECT TOP 5 count(OWA_USER_NAME_ID) AS USER_COUNT, [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) "
-     "FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE EXCHANGE_ID = ? "
-     "GROUP BY [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) ORDER BY USER_COUNT DESC",
+     "WITH U (ID, C) AS (SELECT OWA_USER_NAME_ID, count(OWA_USER_NAME_ID) FROM TOLVANE_TBL_IIS_LOG_FILE_INFO "
+     "WHERE EXCHANGE_ID = ? GROUP BY OWA_USER_NAME_ID) SELECT TOP 5 SUM(C) AS USER_COUNT, "
+     "[dbo].[GetSenderAddByID](ID) FROM U GROUP BY [dbo].[GetSenderAddByID](ID) ORDER BY USER_COUNT DESC",
+     1,
      false,
      {DASH_OWA_COUNTS, DASH_OWA_USERS}},
     {TILE_STORE_FILES,
      "SELECT SUM(INFO_STORE_EDBSIZE) / 1048576.0, SUM(INFO_STORE_STMSIZE) / 1048576.0 "
      "FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO WHERE EXCHANGE_ID = ? AND SCAN_ID = ?",
+     1,
      true,
      {DASH_EDB_MB, DASH_STM_MB}},
     {TILE_STORE_TYPES,
      "SELECT INFO_STORE_TYPE, SUM(INFO_STORE_SIZE) / 1048576.0 FROM TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO "
      "WHERE EXCHANGE_ID = ? AND SCAN_ID = ? AND (INFO_STORE_TYPE = 1 OR INFO_STORE_TYPE = 0) "
      "GROUP BY INFO_STORE_TYPE ORDER BY INFO_STORE_TYPE DESC",
+     1,
      true,
      {DASH_STORE_TYPES, DASH_STORE_TYPE_MB}},
 };
+
+#undef TSN_TOP_ADDRESSES
 
 const TileQuery* FindTileQuery(int tile)
 {
@@ -86,7 +103,7 @@ bool RunTileQuery(CMorvikODBCRecordSet& rs, const TileQuery& q, int exchangeId, 
     QList<QStringList*> targets;
     for (QStringList& list : out)
         targets << &list;
-    SqlParams params{exchangeId};
+    SqlParams params(q.exchangeIdBinds, SqlParam(exchangeId));
     if (q.byScan)
         params.push_back(scanId);
     if (!rs.QueryColumns(QString::fromLatin1(q.sql), targets, params))

@@ -203,6 +203,73 @@ TEST_F(DashboardBuild, FillsTheSixTilesFromTheNewestScan)
     EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(6));
 }
 
+// The top fives of the traffic and web-mail tiles are what one grouping of all rows gives,
+// ties at the fifth place and rows of the other side, event and server included: the
+// statements below are that grouping, as the tiles once ran it.
+TEST_F(DashboardBuild, TheTopFivesAreThoseOfOneGroupingOfAllRows)
+{
+    const int scan = AddScan(Q("EX1"), Q("2010-05-02 08:00:00"));
+    // Ids in another order than the addresses; seven of each side, counts tied across the
+    // fifth place.
+    const char* names[] = {"gus", "fay", "eve", "dan", "cat", "bob", "ann"};
+    QList<int> ids;
+    for (const char* name : names)
+        ids << AddAddress(1, Q(name) + Q("@tolvane.test"));
+    const int counts[] = {3, 4, 3, 3, 1, 3, 3};
+    for (int k = 0; k < 7; ++k) {
+        AddTraffic(1, scan, ids[k], ids[(k + 1) % 7], 1027, counts[k], (k + 1) * 1048576LL + 7);
+        AddTraffic(1, scan, ids[(k + 3) % 7], ids[k], 1028, counts[6 - k], (8 - k) * 700000LL);
+        for (int r = 0; r < counts[(k + 2) % 7]; ++r)
+            Run(Q("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, "
+                  "OWA_CLIENT_IP_ID, OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_METHOD) "
+                  "VALUES (?, ?, ?, 1, 1, ?, 1, 'GET')"),
+                {1, scan, QStringLiteral("2010-05-01 1%1:0%2:00").arg(k).arg(r), ids[k]});
+    }
+    // The same ids on the other event and on another server count for neither tile here.
+    AddTraffic(1, scan, ids[1], ids[1], 1028, 9, 5 * 1048576LL);
+    AddTraffic(2, scan, ids[1], ids[1], 1027, 9, 5 * 1048576LL);
+    Run(Q("INSERT INTO TOLVANE_TBL_IIS_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, OWA_ACCESS_DATE_TIME, OWA_CLIENT_IP_ID, "
+          "OWA_SERVER_IP_ID, OWA_USER_NAME_ID, OWA_ACCESS_URl_STEAM_ID, OWA_METHOD) "
+          "VALUES (2, ?, '2010-05-01 11:00:00', 1, 1, ?, 1, 'GET')"),
+        {scan, ids[1]});
+    ASSERT_EQ(BuildDashboardCache(Source()), 1);
+    const DashboardData d = Load();
+
+    const auto grouped = [this](const char* sql, int columns) {
+        QList<QStringList> lists(columns);
+        QList<QStringList*> targets;
+        for (QStringList& list : lists)
+            targets << &list;
+        EXPECT_TRUE(m_rs.QueryColumns(Q(sql), targets, {1})) << m_rs.GetLastError().toStdString();
+        return lists;
+    };
+    const QList<QStringList> senders = grouped(
+        "SELECT TOP 5 Count(SCAN_LOG_SENDER_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID), "
+        "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = 1027 "
+        "AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_SENDER_ADD_ID ORDER BY Count(SCAN_LOG_SENDER_ADD_ID) DESC", 3);
+    const QList<QStringList> recipients = grouped(
+        "SELECT TOP 5 Count(SCAN_LOG_RECIP_ADD_ID), [dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID), "
+        "SUM(SCAN_LOG_TOTAL_BYTES/(1024*1024)) FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO WHERE SCAN_LOG_EVENT_ID = 1028 "
+        "AND EXCHANGE_ID = ? GROUP BY SCAN_LOG_RECIP_ADD_ID ORDER BY Count(SCAN_LOG_RECIP_ADD_ID) DESC", 3);
+    const QList<QStringList> webUsers = grouped(
+        "SELECT TOP 5 count(OWA_USER_NAME_ID) AS USER_COUNT, [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) "
+        "FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE EXCHANGE_ID = ? GROUP BY [dbo].[GetSenderAddByID](OWA_USER_NAME_ID) "
+        "ORDER BY USER_COUNT DESC", 2);
+
+    EXPECT_EQ(d[DASH_SENDERS], (QStringList{Q("fay@tolvane.test"), Q("gus@tolvane.test"), Q("eve@tolvane.test"),
+                                            Q("dan@tolvane.test"), Q("bob@tolvane.test")}));
+    EXPECT_EQ(d[DASH_SENDER_MB], (QStringList{Q("8"), Q("3"), Q("9"), Q("12"), Q("18")}));
+    EXPECT_EQ(d[DASH_SENDER_COUNTS], senders[0]);
+    EXPECT_EQ(d[DASH_SENDERS], senders[1]);
+    EXPECT_EQ(d[DASH_SENDER_MB], senders[2]);
+    EXPECT_EQ(d[DASH_RECIPIENT_COUNTS], recipients[0]);
+    EXPECT_EQ(d[DASH_RECIPIENTS], recipients[1]);
+    EXPECT_EQ(d[DASH_RECIPIENT_MB], recipients[2]);
+    EXPECT_EQ(d[DASH_OWA_COUNTS], webUsers[0]);
+    EXPECT_EQ(d[DASH_OWA_USERS], webUsers[1]);
+    EXPECT_EQ(d[DASH_QUERY_OUTCOMES], QStringList(6));
+}
+
 // Store files under a megabyte keep their sizes, in parts of a megabyte.
 TEST_F(DashboardBuild, StoresUnderAMegabyteKeepTheirSizes)
 {
