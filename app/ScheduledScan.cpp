@@ -10,6 +10,7 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/WindowMessages.h"
+#include "reports/usage/DashboardData.h"
 #include "scan/ScanFlags.h"
 #include "scan/ScanJob.h"
 #include "scan/ServerSettingsReader.h"
@@ -109,6 +110,23 @@ QString MissingScanValue()
     return QString();
 }
 
+// A scan makes the dashboard's figures old. One that did its work leaves new ones in the
+// dashboard's cache, so that the window's next start shows them at once instead of building
+// them first; only those of the database the registered server's settings name (another one's
+// would stand for that server's), and only a whole set. Without them the window finds the
+// cache behind the scan and builds it itself.
+void LeaveDashboardFigures(const ServerSettings& scanned, const ServerSettings& registered, const QString& server)
+{
+    if (scanned.GetSqlServerName().compare(registered.GetSqlServerName(), Qt::CaseInsensitive) != 0 ||
+        scanned.GetDatabaseName().compare(registered.GetDatabaseName(), Qt::CaseInsensitive) != 0 ||
+        scanned.GetDatabaseName().isEmpty())
+        return;
+    DashboardRebuildRequest request = DashboardRebuildRequestFor(scanned, server);
+    request.always = true;
+    request.wholeOnly = true;
+    RebuildDashboardCacheApart(request);
+}
+
 } // namespace
 
 BOOL CMorvikTessarinApp::RunScheduledScan()
@@ -139,7 +157,8 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     // A store given by its EDB path alone (schedule files of the older form) takes its name,
     // storage group and kind from the server's settings file.
     ServerSettings known;
-    if (ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer))) {
+    const bool registered = ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer));
+    if (registered) {
         CompleteStoreRecords(record, known);
         // The wizard writes no domain for the current account; the registered server's
         // settings name it, where a directory may not (an export of the domain's own entries).
@@ -175,6 +194,8 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
             job.m_strFromDate = schedule.strScanFromDate;
         }
         if (RunOnWorker(job, scanType, &record)) {
+            if (registered)
+                LeaveDashboardFigures(record, known, schedule.strExchangeServer);
             WriteScheduleLog(QStringLiteral("Scanning completed successfully."), 1);
             exitCode = 0;
         } else {

@@ -5,11 +5,15 @@
 
 #include "data/Archive.h"
 #include "data/CancelFlag.h"
+#include "data/ConnectionStrings.h"
 #include "data/FrameServices.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/ServerSettings.h"
 #include "platform/win/ModuleFolder.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -217,9 +221,9 @@ std::function<void()>& QueryHook()
 }
 
 // The build without its start: the cancel flag as the caller left it. A cancel while the
-// queries ran leaves lists cut short, so that nothing is written then. written: whether the
-// file was written.
-int BuildAndWrite(const DashboardSource& source, bool* written = nullptr)
+// queries ran leaves lists cut short, so that nothing is written then; nor, when wholeOnly is
+// set, after a failed query. written: whether the file was written.
+int BuildAndWrite(const DashboardSource& source, bool* written = nullptr, bool wholeOnly = false)
 {
     if (!ConnectionUsable(source))
         return 0;
@@ -245,6 +249,9 @@ int BuildAndWrite(const DashboardSource& source, bool* written = nullptr)
         }
     }
     if (g_bCancelRequested)
+        return 1;
+    const QStringList& outcomes = data[DASH_QUERY_OUTCOMES];
+    if (wholeOnly && std::any_of(outcomes.begin(), outcomes.end(), [](const QString& e) { return !e.isEmpty(); }))
         return 1;
     const bool done = WriteDashboardCache(data, source.server);
     if (written != nullptr)
@@ -275,8 +282,19 @@ DashboardRebuild RebuildDashboardCacheApart(const DashboardRebuildRequest& reque
     if (starting)
         starting();
     bool written = false;
-    BuildAndWrite(DashboardSource{rs, request.server, {}}, &written);
+    BuildAndWrite(DashboardSource{rs, request.server, {}}, &written, request.wholeOnly);
     return written ? DashboardRebuild::Rebuilt : DashboardRebuild::NotRebuilt;
+}
+
+DashboardRebuildRequest DashboardRebuildRequestFor(const ServerSettings& s, const QString& server)
+{
+    DashboardRebuildRequest request;
+    request.connectString = BuildDatabaseConnectionString(s.GetSqlServerName(), s.m_bSqlAuthentication, s.GetSqlLogin(),
+                                                          s.GetSqlPassword(), s.GetDatabaseName());
+    request.loginTimeout = s.m_nLoginTimeout;
+    request.queryTimeout = s.m_nQueryTimeout;
+    request.server = server;
+    return request;
 }
 
 int RefreshDashboardTileData(const DashboardSource& source, int tile)

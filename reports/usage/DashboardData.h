@@ -13,6 +13,7 @@
 class CArchive;
 class CMorvikODBCRecordSet;
 class IMainFrame;
+struct ServerSettings;
 
 // The numbers of the 15 lists.
 enum DashboardList : int {
@@ -98,11 +99,15 @@ struct DashboardRebuildRequest
     int queryTimeout = 0;
     QString server;
     bool always = false; // rebuild even when the cache is not behind the last scan (a damaged one)
+    bool wholeOnly = false; // write nothing when a tile query fails
 };
+// The request for the database that the settings name.
+DashboardRebuildRequest DashboardRebuildRequestFor(const ServerSettings& settings, const QString& server);
 enum class DashboardRebuild {
     UpToDate,   // the cache was not behind: nothing was queried beyond the last scan's date
     Rebuilt,    // the cache file was written anew
-    NotRebuilt, // no connection, or a cancel came while the queries ran: the file is as it was
+    NotRebuilt, // no connection, a cancel while the queries ran, or (wholeOnly) a failed query:
+                // the file is as it was
 };
 // Checks and rebuilds from any thread; `starting` is called on that thread just before the tile
 // queries run. Touches no widget and no frame.

@@ -1,11 +1,18 @@
-// The first interactive start after a scan that ran without the window (a scheduled one): the
-// window comes up at once, the dashboard's tiles are built on a thread of their own while the
-// wait picture turns, and they then show what a build on the window's own thread writes.
+// The first interactive start after a scan that ran without the window: a scheduled scan
+// leaves the dashboard's figures, which the window shows as it comes up; a scan that left none
+// (another program's, say) has the window come up at once and the tiles built on a thread of
+// their own while the wait picture turns, showing then what a build on the window's own thread
+// writes.
+
+#include "../scan/GeneratedLogs.h"
 
 #include "app/MainFrame.h"
+#include "app/ScanHost.h"
 #include "app/TessarinApp.h"
+#include "data/SchemaScript.h"
 #include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
+#include "platform/win/IniFile.h"
 #include "platform/win/Utf16Text.h"
 #include "reports/usage/DashboardData.h"
 #include "views/analysis/DashGraph.h"
@@ -13,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -88,7 +96,135 @@ void PrepareScannedServer(EmbeddedTestDatabase& database)
                           {QStringLiteral("2026-12-16 09:%1:44.%2").arg(10 + k, 2, 10, QLatin1Char('0')).arg(user * 111, 3, 10, QLatin1Char('0')), user});
 }
 
+// EXCH1 registered with the embedded database, its shares holding a night's logs as its servers
+// write them (message tracking and web-mail), and the full scan schedule "nightly" of the
+// database named.
+void PrepareScheduledServer(EmbeddedTestDatabase& database, const QString& scheduledDatabase)
+{
+    GetScanServices() = DefaultScanServices();
+    TestHome& home = database.Home();
+    home.WriteFile(Q("add.bin"), EncodeUtf16Le(Q("[EXCH1]\n[Default]\nName=EXCH1\n")));
+    QStringList lines(21, QString());
+    lines[1] = QStringLiteral(TSN_LDIF_FIXTURE);
+    lines[2] = Q("true");
+    lines[6] = Q("EXCH1");
+    lines[11] = Q("(embedded)");
+    lines[15] = database.Name();
+    home.WriteFile(Q("EXCH1.bin"), EncodeUtf16Le(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    const QString drive = home.Path() + Q("Shares/EXCH1/D$/");
+    QDir().mkpath(drive + Q("logs/tracking"));
+    QDir().mkpath(drive + Q("logs/w3svc1"));
+    QDir().mkpath(home.Path() + Q("SchScan"));
+    WriteGeneratedMailLog(drive + Q("logs/tracking/MSGTRK20090501-1.LOG"), 400);
+    WriteGeneratedW3cLog(drive + Q("logs/w3svc1/u_ex090501.log"), 300);
+    home.WriteFile(Q("Shares/EXCH1/D$/mdbdata/priv1.edb"), QByteArray(4096, 'e'));
+    home.WriteFile(Q("Shares/EXCH1/D$/mdbdata/priv1.stm"), QByteArray(1024, 's'));
+    CIniFile registry(home.Path() + Q("Shares/EXCH1/registry.ini"), 0);
+    registry.AddSection(Q("HKLM\\SOFTWARE\\Microsoft\\Exchange\\v8.0"));
+    ASSERT_TRUE(registry.WriteIni());
+
+    CIniFile ini(home.Path() + Q("SchScan/nightly.ini"), 0);
+    CIniSection* info = ini.AddSection(Q("ScheduleInfo"));
+    const QList<QPair<const char*, QString>> keys{
+        {"DCName", QStringLiteral(TSN_LDIF_FIXTURE)}, {"ScanType", Q("FULL")}, {"ScheduleName", Q("nightly")},
+        {"SQLServerName", Q("(embedded)")}, {"SQLAuthMode", Q("FALSE")}, {"SQLDatabaseName", scheduledDatabase},
+        {"CurrentDomainCredential", Q("TRUE")}, {"ExchangeServerName", Q("EXCH1")},
+        {"CurrentExchangeCredential", Q("TRUE")}};
+    for (const auto& k : keys)
+        info->AddKey(QLatin1String(k.first))->SetValue(k.second);
+    CIniSection* logs = ini.AddSection(Q("LogPath"));
+    logs->AddKey(Q("MessageTrackingFileLocation"))->SetValue(Q("D:\\logs\\tracking"));
+    logs->AddKey(Q("IISFileLocation"))->SetValue(Q("\\\\EXCH1\\D$\\logs\\w3svc1"));
+    ini.AddSection(Q("InformationStoreEDBPath"))
+        ->AddKey(Q("path0"))
+        ->SetValue(Q("\\\\EXCH1\\D$\\mdbdata\\priv1.edb/Mailbox Store (EXCH1)/First Storage Group/1/-/-/-"));
+    ini.AddSection(Q("InformationStoreSTMPath"))->AddKey(Q("path0"))->SetValue(Q("\\\\EXCH1\\D$\\mdbdata\\priv1.stm"));
+    ASSERT_TRUE(ini.WriteIni());
+}
+
+// The scheduled scan as its task starts it, in this process; its exit code.
+int RunScheduledScan(const QString& name)
+{
+    theApp.SetCommandLine({Q("tessarin"), Q("^") + name});
+    EXPECT_FALSE(theApp.InitInstance());
+    const int code = theApp.ExitInstance();
+    g_strExchangeServer.clear();
+    return code;
+}
+
 } // namespace
+
+TEST(DashboardStart, AfterAScheduledScanTheWindowComesUpWithTheScansFigures)
+{
+    EmbeddedTestDatabase database(Q("Tessarin"), true);
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    PrepareScheduledServer(database, database.Name());
+    std::atomic<int> builds{0};
+    SetDashboardQueryHookForTests([&builds] { ++builds; });
+    ASSERT_EQ(RunScheduledScan(Q("nightly")), 0)
+        << database.Home().ReadFile(Q("ScheduleScanLogs/nightly.log")).toStdString();
+    EXPECT_EQ(builds, 1);
+    const QByteArray left = database.Home().ReadFile(Q("Settings/SCAN_EXCH1.info"));
+    EXPECT_FALSE(left.isEmpty());
+
+    // The tiles are drawn as the window comes up, before its event loop has run once.
+    theApp.SetCommandLine({Q("tessarin")});
+    ASSERT_TRUE(theApp.InitInstance());
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* dash = dynamic_cast<CExchDashView*>(theApp.FindView(57));
+    ASSERT_NE(dash, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    for (int tile : {0, 1, 3}) // senders, recipients, web-mail users
+        EXPECT_FALSE(dash->Tile(tile)->NoData()) << dash->Tile(tile)->GetTitle().toStdString();
+    EXPECT_FALSE(dash->IsWaitShown());
+    Keep(frame, "dashboard-after-scheduled-scan.png");
+
+    // The check against the last scan finds them current: nothing is queried again, and they
+    // are what a build of the window's own writes.
+    EXPECT_TRUE(EventsUntil([&] { return !dash->IsBuilding(); }));
+    EXPECT_FALSE(dash->IsWaitShown());
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(database.Home().ReadFile(Q("Settings/SCAN_EXCH1.info")), left);
+    ASSERT_EQ(BuildDashboardCache(DashboardSource{frame->m_db, Q("EXCH1"), {}}), 1);
+    EXPECT_EQ(database.Home().ReadFile(Q("Settings/SCAN_EXCH1.info")), left);
+    SetDashboardQueryHookForTests({});
+    theApp.ExitInstance();
+    g_strExchangeServer.clear();
+}
+
+// Figures of a database that the registered server does not read would stand for its own, and
+// a scan that failed leaves the figures to the window, which finds them behind the scan.
+TEST(DashboardStart, AScheduledScanOfAnotherDatabaseOrThatFailedLeavesTheFiguresAsTheyWere)
+{
+    EmbeddedTestDatabase database(Q("Tessarin"), true);
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    {
+        CDatabase master;
+        master.OpenEx(Q("Driver={SQL Server};Server=(embedded);"));
+        master.ExecuteSQL(Q("CREATE DATABASE [Other]"));
+        CDatabase other;
+        other.OpenEx(Q("Driver={SQL Server};Server=(embedded);Database=Other;"));
+        for (const QString& batch : SplitSqlBatches(DecodeSchemaScript(ReadSchemaScript())))
+            other.ExecuteSQL(batch);
+    }
+    const QByteArray before = QByteArray::fromHex("0100");
+    database.Home().WriteFile(Q("Settings/SCAN_EXCH1.info"), before);
+
+    PrepareScheduledServer(database, Q("Other"));
+    EXPECT_EQ(RunScheduledScan(Q("nightly")), 0)
+        << database.Home().ReadFile(Q("ScheduleScanLogs/nightly.log")).toStdString();
+    EXPECT_EQ(database.Home().ReadFile(Q("Settings/SCAN_EXCH1.info")), before);
+
+    QFile::remove(database.Home().Path() + Q("SchScan/nightly.ini"));
+    PrepareScheduledServer(database, database.Name());
+    const QString tracking = database.Home().Path() + Q("Shares/EXCH1/D$/logs/tracking");
+    ASSERT_TRUE(QDir(tracking).removeRecursively());
+    EXPECT_EQ(RunScheduledScan(Q("nightly")), 1);
+    EXPECT_EQ(database.Home().ReadFile(Q("Settings/SCAN_EXCH1.info")), before);
+}
 
 TEST(DashboardStart, TheWindowShowsBeforeTheDashboardQueriesEnd)
 {

@@ -3,7 +3,6 @@
 #include "data/FrameServices.h"
 #include "export/ExportDispatch.h"
 #include "data/CancelFlag.h"
-#include "data/ConnectionStrings.h"
 #include "data/MorvikODBCRecordSet.h"
 #include "data/ServerSettings.h"
 #include "platform/ui/MessageBox.h"
@@ -215,10 +214,8 @@ void CExchDashView::RebuildApart(const QString& server, bool always)
     const ServerSettings& s = frame->Settings();
     if (s.GetDatabaseName().isEmpty())
         return;
-    const DashboardRebuildRequest request{BuildDatabaseConnectionString(s.GetSqlServerName(), s.m_bSqlAuthentication,
-                                                                        s.GetSqlLogin(), s.GetSqlPassword(),
-                                                                        s.GetDatabaseName()),
-                                          s.m_nLoginTimeout, s.m_nQueryTimeout, server, always};
+    DashboardRebuildRequest request = DashboardRebuildRequestFor(s, server);
+    request.always = always;
     m_bBuilding = true;
     // The thread starts from the event loop, once what called for it (the program's start,
     // which shows the window next) has ended.

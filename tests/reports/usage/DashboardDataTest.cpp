@@ -338,6 +338,26 @@ TEST_F(DashboardBuild, ARebuildApartWritesWhatTheBuildWritesWhenTheCacheIsBehind
     EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), Hex("0100"));
 }
 
+// A tile query that fails gives its error among the outcomes; a rebuild that asks for a whole
+// set writes nothing then.
+TEST_F(DashboardBuild, ARebuildOfAWholeSetWritesNothingWhenATileQueryFails)
+{
+    FillTwoScans();
+    Run(Q("DROP TABLE TOLVANE_TBL_IIS_LOG_FILE_INFO"));
+    m_db.Home().WriteFile(Q("Settings/SCAN_EX1.info"), Hex("0100"));
+    DashboardRebuildRequest whole{m_db.ConnectionString(), 15, 30, Q("EX1"), true};
+    whole.wholeOnly = true;
+    EXPECT_EQ(RebuildDashboardCacheApart(whole), DashboardRebuild::NotRebuilt);
+    EXPECT_EQ(m_db.Home().ReadFile(Q("Settings/SCAN_EX1.info")), Hex("0100"));
+
+    EXPECT_EQ(RebuildApart(true), DashboardRebuild::Rebuilt);
+    const DashboardData d = Load();
+    EXPECT_EQ(d[DASH_SENDERS], (QStringList{Q("ann@tolvane.test"), Q("bob@tolvane.test")}));
+    EXPECT_TRUE(d[DASH_OWA_USERS].isEmpty());
+    EXPECT_EQ(d[DASH_QUERY_OUTCOMES].size(), 6);
+    EXPECT_TRUE(d[DASH_QUERY_OUTCOMES][3].contains(Q("TOLVANE_TBL_IIS_LOG_FILE_INFO"))) << d[DASH_QUERY_OUTCOMES][3].toStdString();
+}
+
 TEST_F(DashboardBuild, ABrokenConnectionLeavesTheFileAlone)
 {
     m_db.Home().WriteFile(Q("Settings/SCAN_EX1.info"), Hex("0100"));
