@@ -1,7 +1,7 @@
 // The interactive start over a large database (the traffic database of bench/common, 3,000,000
 // tracking rows by default, scanned): the time from the start of the program object to the
-// main window's first show, the first time after the scan (the dashboard's cache behind it:
-// the tiles are built on a thread of their own) and again with the cache up to date, against
+// main window's first show, the first time after a scan that left no dashboard figures (the
+// cache behind it: the tiles are built on a thread of their own) and again with the cache up to date, against
 // the start of a plain Qt main window in the same process. Then when the tiles were filled.
 // Every figure is the shortest of three starts.
 // Usage: tsn_bench_startup [rows]
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     std::vector<double> plain, behind, behindFilled, current;
     for (int run = 0; run < 3; ++run) {
         plain.push_back(PlainWindow());
-        QFile::remove(DashboardCacheFile(QStringLiteral("EXCH01"))); // as after a scheduled scan
+        QFile::remove(DashboardCacheFile(QStringLiteral("EXCH01"))); // as after a scan that left none
         const Start first = Interactive();
         behind.push_back(first.shown);
         behindFilled.push_back(first.filled);

@@ -146,6 +146,13 @@ bool ConnectionUsable(const DashboardSource& source)
 
 } // namespace
 
+bool RunDashboardTileQuery(CMorvikODBCRecordSet& rs, int tile, int exchangeId, const QString& scanId,
+                           QList<QStringList>& out)
+{
+    const TileQuery* q = FindTileQuery(tile);
+    return q != nullptr && RunTileQuery(rs, *q, exchangeId, scanId, out);
+}
+
 bool IsDashboardCacheBehindLastScan(CMorvikODBCRecordSet& rs, const QString& server)
 {
     if (server.isEmpty() || !rs.IsOpen())

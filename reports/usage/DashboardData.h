@@ -86,8 +86,15 @@ int BuildDashboardCache(const DashboardSource& source);
 // they were when the query fails, with its error text in list 14). Same result as the build.
 int RefreshDashboardTileData(const DashboardSource& source, int tile);
 
+// One tile's query for the server's Exchange id and newest scan, its columns into lists in
+// column order; false when the tile has none or the query fails (the record set's last error
+// says why).
+bool RunDashboardTileQuery(CMorvikODBCRecordSet& rs, int tile, int exchangeId, const QString& scanId,
+                           QList<QStringList>& out);
+
 // Whether the server has a scan newer than its cache (or a scan and no cache at all): scans
-// that ran without the program's window, such as scheduled ones, leave the cache behind.
+// that ran without the program's window and left no figures (a scheduled one that failed, a
+// scan by an older version) leave the cache behind.
 bool IsDashboardCacheBehindLastScan(CMorvikODBCRecordSet& rs, const QString& server);
 
 // A rebuild on a thread of its own, so that the window does not wait for the tile queries:

@@ -173,7 +173,8 @@ LRESULT CExchDashView::OnRefreshView()
     IViewHost* host = ViewHost();
     const QString server = host != nullptr ? host->CurrentServer() : QString();
     if (!ReloadFlag()) {
-        // A scan since the cache was written (a scheduled one, say) makes the tiles out of date.
+        // A scan since the cache was written (a scheduled one that failed, say) makes the tiles
+        // out of date.
         RebuildApart(server, false);
         if (server.isEmpty())
             for (CStaticDashGraph* tile : m_tiles)
