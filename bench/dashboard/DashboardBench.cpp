@@ -16,6 +16,7 @@
 //       (3,000,000 and 1,000,000 by default; its scratch folder, some 3 GB, is removed at the end)
 
 #include "../scan/BenchProgramFolder.h"
+#include "BenchWindow.h"
 #include "../../tests/scan/GeneratedLogs.h"
 #include "TrafficData.h"
 
@@ -37,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -115,18 +115,6 @@ struct Runs
     Times Middle() const { return {Median(wall), Median(cpu)}; }
 };
 
-QString Load()
-{
-    double load[3] = {};
-    getloadavg(load, 3);
-    const int processors = QThread::idealThreadCount();
-    return QStringLiteral("load %1 on %2 processors%3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(processors)
-        .arg(load[0] > 0.5 * processors ? QStringLiteral(" (LOADED: above 0.5 a processor; figures indicative only)")
-                                        : QString());
-}
-
 QString Number(long long n)
 {
     return QLocale(QLocale::English).toString(n);
@@ -148,17 +136,6 @@ QString Ratio(const Times& program, const Times& reference)
 }
 
 // ---- the first start ----------------------------------------------------------------------------
-
-double PlainWindow()
-{
-    QElapsedTimer clock;
-    clock.start();
-    QMainWindow window;
-    window.resize(1000, 700);
-    window.show();
-    QCoreApplication::processEvents();
-    return double(clock.nsecsElapsed()) / 1e9;
-}
 
 struct Start
 {
@@ -225,7 +202,7 @@ void MeasureStarts(const LeftCache& left)
 {
     Runs plain, leftShown, leftFilled, behindShown, behindFilled;
     for (int run = 0; run < 3; ++run) {
-        plain.Add({PlainWindow(), 0});
+        plain.Add({PlainMainWindowSeconds(), 0});
         left.PutBack();
         const Start withFigures = Interactive();
         leftShown.Add(withFigures.shown);
@@ -430,10 +407,7 @@ QString Value(sqlite3* db, const char* sql)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const auto runtime = PrepareWindowEnvironment();
     QApplication app(argc, argv);
     const long tracking = argc > 1 ? std::max(1000L, atol(argv[1])) : 3000000;
     const long web = argc > 2 ? std::max(0L, atol(argv[2])) : 1000000;

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThread>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -38,6 +41,18 @@ std::vector<char*> ExecArray(std::vector<QByteArray>& texts)
 }
 
 } // namespace
+
+QString Load()
+{
+    double load[3] = {};
+    getloadavg(load, 3);
+    const int processors = QThread::idealThreadCount();
+    return QStringLiteral("load %1 on %2 processors%3")
+        .arg(load[0], 0, 'f', 2)
+        .arg(processors)
+        .arg(load[0] > 0.5 * processors ? QStringLiteral(" (LOADED: above 0.5 a processor; figures indicative only)")
+                                        : QString());
+}
 
 bool HaveProgram(const QString& name)
 {

@@ -30,3 +30,6 @@ struct ProcessRun
 ProcessRun RunProcess(const ProcessSpec& spec);
 // Whether a program of that name is on the PATH.
 bool HaveProgram(const QString& name);
+// The machine's load, said beside the figures: the other work beside the bench's own makes
+// them slower, and the ratios of the runs that took turns the ones to go by.
+QString Load();

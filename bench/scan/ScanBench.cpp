@@ -118,20 +118,6 @@ void Print(const QString& line)
     std::fflush(stdout);
 }
 
-// The machine's load: the other work beside the bench's own makes its figures slower, and
-// the ratios of the runs that took turns the ones to go by.
-QString Load()
-{
-    double load[3] = {};
-    getloadavg(load, 3);
-    const int processors = QThread::idealThreadCount();
-    return QStringLiteral("load %1 on %2 processors%3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(processors)
-        .arg(load[0] > 0.5 * processors ? QStringLiteral(" (LOADED: above 0.5 a processor; figures indicative only)")
-                                        : QString());
-}
-
 // Program against reference, of wall and of processor time.
 QString Ratios(const ProcessRun& program, const ProcessRun& reference)
 {

@@ -6,6 +6,7 @@
 // Every figure is the shortest of three starts.
 // Usage: tsn_bench_startup [rows]
 
+#include "BenchWindow.h"
 #include "TrafficData.h"
 
 #include "app/MainFrame.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,18 +39,6 @@ const QString kDatabase = QStringLiteral("Bench");
 double Seconds(const QElapsedTimer& clock)
 {
     return double(clock.nsecsElapsed()) / 1e9;
-}
-
-// A plain main window of Qt, made and shown, its first paint done.
-double PlainWindow()
-{
-    QElapsedTimer clock;
-    clock.start();
-    QMainWindow window;
-    window.resize(1000, 700);
-    window.show();
-    QCoreApplication::processEvents();
-    return Seconds(clock);
 }
 
 struct Start
@@ -83,10 +71,7 @@ Start Interactive()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const auto runtime = PrepareWindowEnvironment();
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 3000000;
     QTemporaryDir home;
@@ -113,7 +98,7 @@ int main(int argc, char** argv)
 
     std::vector<double> plain, behind, behindFilled, current;
     for (int run = 0; run < 3; ++run) {
-        plain.push_back(PlainWindow());
+        plain.push_back(PlainMainWindowSeconds());
         QFile::remove(DashboardCacheFile(QStringLiteral("EXCH01"))); // as after a scan that left none
         const Start first = Interactive();
         behind.push_back(first.shown);
