@@ -393,13 +393,14 @@ TEST_F(DashViewTest, PageDocumentsTakeTheTilesAtTheirPageSize)
         for (const PdfPicture& picture : PdfPictures(out + Q(".pdf")))
             pdf << picture.pixels;
         EXPECT_EQ(pdf, QList<QSize>(6, QSize(550, 250)));
-        // Word takes the goal in twips; the tiles come out at 550 of the 835 pixels that a
-        // chart across the page's 6-inch text has.
+        // Word takes the goal in twips; the tiles come out in their own shape, as high as the
+        // document's page is laid out for, two tiles and their spacers a page: 2.3 inches.
         const QList<RtfPicture> word = RtfPictures(out + Q(".doc"));
         EXPECT_EQ(word.size(), 6);
         for (const RtfPicture& picture : word) {
             EXPECT_EQ(picture.goal, picture.pixels * 15);
-            EXPECT_NEAR(picture.Shown().width(), 6.0 * 550 / 835, 0.05);
+            EXPECT_EQ(picture.scaleX, picture.scaleY);
+            EXPECT_NEAR(picture.Shown().height(), 2.3, 0.05);
         }
     }
     EXPECT_EQ(m_messages, QStringList(4, Q("Report saved successfully.")));

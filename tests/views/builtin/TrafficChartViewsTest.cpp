@@ -27,6 +27,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFile>
+#include <QFileInfo>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -362,8 +363,9 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
 // picture is drawn for the document's page, the same whatever the window. The PDF shows it at
 // the screen's dots per inch (the chart laid out at the page's width with its texts at their
 // sizes on the screen, in its own shape), across the picture column and within its page; the
-// Word document asks, in twips as its readers take them, for pictures as wide as its text, two
-// of them low enough to share a page.
+// Word document asks, in twips as its readers take them, for pictures as wide as its text in
+// their own shape, two of them low enough to share a page, in PNG small enough for the whole
+// document to be mailed.
 TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 {
     const struct
@@ -371,7 +373,8 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
         int id;
         bool pie;
         int pictures;
-    } cases[] = {{6, false, 2}, {28, false, 1}, {33, true, 4}};
+        qint64 wordBytes;
+    } cases[] = {{6, false, 2, 1000000}, {28, false, 1, 600000}, {33, true, 4, 2000000}};
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -399,12 +402,15 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
                 EXPECT_LT(height, 792 - 50 - 36); // below the title, above the bottom margin
             EXPECT_EQ(pdfSizes[w].size(), c.pictures);
             for (const RtfPicture& picture : RtfPictures(out + Q(".doc"))) {
+                EXPECT_EQ(picture.declared, picture.pixels);
                 EXPECT_EQ(picture.goal, picture.pixels * 15); // at 96 pixels an inch
+                EXPECT_EQ(picture.scaleX, picture.scaleY);
                 EXPECT_NEAR(picture.Shown().width(), 6.0, 0.05);
                 EXPECT_LT(2 * picture.Shown().height(), 9.0 - 1.0); // the page's text less the title
                 rtfSizes[w] << picture.pixels;
             }
             EXPECT_EQ(rtfSizes[w].size(), c.pictures);
+            EXPECT_LT(QFileInfo(out + Q(".doc")).size(), c.wordBytes);
             if (w == 0)
                 KeepPdfPages(out + Q(".pdf"), QStringLiteral("saved-%1-maximised").arg(c.id));
         }
