@@ -1,11 +1,13 @@
 #pragma once
 // What a printed or saved PDF holds, through the poppler tools: its page count, its text and
-// its pictures; the pictures a saved Word document asks for; and the texts of a chart as a
-// picture of a given size shows them.
+// its pictures; the pictures a saved Word document asks for and those a saved HTML page shows;
+// and the texts of a chart as a picture of a given size shows them.
 
 #include "views/charts/ChartControl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -192,6 +194,34 @@ inline QList<RtfPicture> RtfPictures(const QString& path)
         picture.bytes = m.capturedLength(0);
         picture.pixels = QImage::fromData(QByteArray::fromHex(m.captured(7).toLatin1()), "PNG").size();
         pictures << picture;
+    }
+    return pictures;
+}
+
+// A picture of a saved HTML page as a browser takes it: the file it refers to, the size the
+// page shows it at, and the pixels of that file (empty when the file is not there).
+struct HtmlPicture
+{
+    QString source;
+    QSize shown;
+    QSize pixels;
+};
+// folder: where the browser finds the pictures, the page's own folder when empty.
+inline QList<HtmlPicture> HtmlPictures(const QString& pagePath, QString folder = QString())
+{
+    QFile file(pagePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (folder.isEmpty())
+        folder = QFileInfo(pagePath).absolutePath();
+    static const QRegularExpression img(
+        QStringLiteral("<IMG style=\"WIDTH: (\\d+)px; HEIGHT: (\\d+)px\" src=\"([^\"]*)\""));
+    QList<HtmlPicture> pictures;
+    for (auto it = img.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString source = m.captured(3);
+        pictures.append({source, QSize(m.captured(1).toInt(), m.captured(2).toInt()),
+                         QImage(QDir(folder).filePath(source)).size()});
     }
     return pictures;
 }

@@ -420,7 +420,8 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 }
 
 // Report 33 saved by a schedule as HTML for a day without received mail: the page refers to
-// all four pies, the two empty ones too, and every picture it refers to is there to be mailed.
+// all four pies, the two empty ones too, every picture it refers to is there to be mailed, and
+// the page shows each at its own size, neither stretched nor blurred.
 TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
 {
     Period("3-7-2011", "3-7-2011");
@@ -434,19 +435,16 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
     // The page in the temporary folder, to be mailed with the pictures of the run's own folder.
     const QString folder = GetRunTempFolder();
-    QFile page(GetPrivateTempFolder() + Q("Pies.html"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString page = GetPrivateTempFolder() + Q("Pies.html");
     QStringList referred;
-    static const QRegularExpression source(Q("src=\"([^\"]*)\""));
-    for (auto it = source.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();)
-        referred << it.next().captured(1);
-    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
-    for (const QString& picture : referred) {
-        EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
-        QFile::remove(folder + picture);
+    for (const HtmlPicture& picture : HtmlPictures(page, folder)) {
+        referred << picture.source;
+        EXPECT_FALSE(picture.pixels.isEmpty()) << picture.source.toStdString();
+        EXPECT_EQ(picture.shown, picture.pixels) << picture.source.toStdString();
+        QFile::remove(folder + picture.source);
     }
-    page.close();
-    page.remove();
+    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
+    QFile::remove(page);
 }
 
 // The delivery charts in a schedule's PDF, drawn for pictures of 835 x 300 by a view that was
