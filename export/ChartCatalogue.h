@@ -16,7 +16,8 @@ struct ChartReportEntry
     // The Word document's steps after the title: a picture number, or "_" for a spacer.
     const char* wordSteps;
     ChartDataKind data;
-    // HTML picture sizes in a scheduled report run and otherwise.
+    // HTML picture sizes in a scheduled report run and otherwise, for a picture whose own size
+    // cannot be read.
     const char* scheduledWidth;
     const char* scheduledHeight;
     const char* width;

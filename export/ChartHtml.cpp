@@ -9,6 +9,7 @@
 #include "export/HtmlPage.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace {
 
@@ -16,6 +17,20 @@ const QString kNoData = QStringLiteral("(No Data Found)");
 // The picture folder beside an interactively saved page. Forward slashes: a relative URL
 // that every browser and viewer resolves.
 const QString kImageFolderRef = QStringLiteral("./Image/");
+
+// A picture row that shows the picture file at its own size in pixels, which the view chose
+// when it drew it: a browser that stretched it to another size would blur its texts and lines.
+// The given size stands in for a file whose size cannot be read.
+void WritePictureRow(CCreateHtmlPage& page, const QString& file, const QString& reference, const char* width,
+                     const char* height)
+{
+    const QSize size = QImageReader(file).size();
+    const auto px = [](int n) { return QString::number(n) + QStringLiteral("px"); };
+    if (size.isValid())
+        page.WriteImageRow(reference, px(size.width()), px(size.height()));
+    else
+        page.WriteImageRow(reference, QString::fromLatin1(width), QString::fromLatin1(height));
+}
 
 bool WriteDashboardPage(const QString& path, const ExportContext& ctx)
 {
@@ -26,13 +41,13 @@ bool WriteDashboardPage(const QString& path, const ExportContext& ctx)
     page.WriteDashboardHeader(ctx);
     page.WriteEnd();
     const QString imageFolder = QFileInfo(path).absolutePath() + QStringLiteral("/Image/");
+    // A tile without data has no picture: its title says so, and the page refers to none.
     for (const DashboardTile& tile : kDashboardTiles) {
         const QString name = QString::fromLatin1(tile.picture) + QStringLiteral(".bmp");
-        QString text = QString::fromLatin1(tile.title);
-        if (!QFileInfo::exists(imageFolder + name))
-            text += kNoData;
-        page.WriteGraphTitle(text);
-        page.WriteImageRow(kImageFolderRef + name, QStringLiteral("550px"), QStringLiteral("260px"));
+        const bool present = QFileInfo::exists(imageFolder + name);
+        page.WriteGraphTitle(QString::fromLatin1(tile.title) + (present ? QString() : kNoData));
+        if (present)
+            WritePictureRow(page, imageFolder + name, kImageFolderRef + name, "550px", "260px");
     }
     page.WriteLine(QStringLiteral("</table>"));
     page.WriteEnd();
@@ -80,14 +95,14 @@ bool WriteChartReportHtml(const ExportOptions& options, const QString& path, int
         page.WriteBanner(options.markEmpty && !options.hasData ? title + kNoData : title);
         page.WriteCenteredTableStart();
         const bool scheduled = ctx.scheduledReportRun;
-        const QString width = QString::fromLatin1(scheduled ? chart->scheduledWidth : chart->width);
-        const QString height = QString::fromLatin1(scheduled ? chart->scheduledHeight : chart->height);
         // A chart without data has no picture: the page refers only to those the view saved,
         // so that a mailed page asks for no part its mail does not carry.
         const QString folder = ctx.PictureFolder();
         for (const QString& name : ChartHtmlPictureFiles(chartId))
             if (QFileInfo::exists(folder + name))
-                page.WriteImageRow(scheduled ? name : kImageFolderRef + name, width, height);
+                WritePictureRow(page, folder + name, scheduled ? name : kImageFolderRef + name,
+                                scheduled ? chart->scheduledWidth : chart->width,
+                                scheduled ? chart->scheduledHeight : chart->height);
         if (chart->data == ChartDataKind::Grid && dataGrid)
             WriteGridTableHtml(chartId, *dataGrid, page);
         else if (chart->data == ChartDataKind::List && list)

@@ -14,8 +14,12 @@ namespace {
 
 const QByteArray kSpacer = "   ";
 const QString kNoData = QStringLiteral("(No Data Found)");
-constexpr int kPictureScaleX = 39;
-constexpr int kPictureScaleY = 50;
+// One scale across and down, so that a picture keeps its shape: 835 pixels of layout, drawn
+// at the density below, come out as the page's 6-inch text width.
+constexpr int kPictureScale = 39;
+// The dashboard's spacers page two tiles a page for tiles of this scale down: its tiles keep
+// that height, and their width follows.
+constexpr int kTileScale = 50;
 
 bool Spacer(CRTFWriter& w)
 {
@@ -74,7 +78,7 @@ bool WriteChartBody(CRTFWriter& w, const ChartReportEntry& chart, const ExportOp
             if (!Spacer(w))
                 return false;
         } else {
-            w.InsertPicture(folder + step + QStringLiteral(".bmp"), kPictureScaleX, kPictureScaleY);
+            w.InsertPicture(folder + step + QStringLiteral(".bmp"), kPictureScale, kPictureScale);
         }
     }
     if (chart.data == ChartDataKind::Grid && dataGrid)
@@ -107,7 +111,7 @@ bool WriteDashboardBody(CRTFWriter& w, const QString& folder)
             first = false;
         }
         if (present)
-            w.InsertPicture(picture, kPictureScaleX, kPictureScaleY);
+            w.InsertPicture(picture, kTileScale, kTileScale);
         for (int s = 0; s < tile.wordSpacers; ++s)
             if (!Spacer(w))
                 return false;
@@ -129,7 +133,7 @@ double ChartRtfPictureDensity()
     // pixels an inch (15 twips each) shown at 39 per cent: a little under two picture pixels
     // for each pixel of the layout.
     constexpr double kTextWidthTwips = 12240 - 2 * 1800;
-    return kTextWidthTwips / (ChartRtfPictureSize().width() * 15.0 * kPictureScaleX / 100.0);
+    return kTextWidthTwips / (ChartRtfPictureSize().width() * 15.0 * kPictureScale / 100.0);
 }
 
 void WriteDashboardRtfHeader(CRTFWriter& w, const ExportContext& ctx)

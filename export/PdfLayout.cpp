@@ -90,10 +90,11 @@ int CZentrikPdfParser::WrapWidth(int count) const
     return (k - 160) / std::max(count, 1);
 }
 
-// The lines of a text cut between characters so that each fits the width: each line is the
-// longest run of the remaining characters that fits (found by halving, as widths grow with
-// the characters). A character wider than the width stands on a line of its own, so that no
-// text is lost.
+// The lines of a text cut so that each fits the width. A line ends at the last blank that
+// lets it fit; the blanks where it ends belong to neither line. Only a word wider than the
+// width is cut between characters, each piece the longest run that fits (found by halving, as
+// widths grow with the characters); a character wider than the width stands on a line of its
+// own, so that no text is lost.
 QStringList CZentrikPdfParser::SplitToWidth(const QString& text, int width) const
 {
     const QPair<QString, int> key(text, width);
@@ -103,6 +104,13 @@ QStringList CZentrikPdfParser::SplitToWidth(const QString& text, int width) cons
     if (MeasureText(text) <= width) {
         lines << text;
     } else {
+        const auto blank = [&text](qsizetype i) { return text[i] == u' '; };
+        // Where [from, to) ends without the blanks at its end.
+        const auto trimmedEnd = [&blank](qsizetype from, qsizetype to) {
+            while (to > from && blank(to - 1))
+                --to;
+            return to;
+        };
         qsizetype start = 0;
         while (start < text.size()) {
             qsizetype fits = 1; // at least one character per line
@@ -114,8 +122,20 @@ QStringList CZentrikPdfParser::SplitToWidth(const QString& text, int width) cons
                 else
                     tooLong = mid;
             }
-            lines << text.mid(start, fits);
-            start += fits;
+            qsizetype end = start + fits;
+            if (end < text.size() && !blank(end)) {
+                // The line would end inside a word: it ends before the word instead, unless
+                // the word begins the line.
+                qsizetype word = end;
+                while (word > start && !blank(word - 1))
+                    --word;
+                if (trimmedEnd(start, word) > start)
+                    end = word;
+            }
+            lines << text.mid(start, trimmedEnd(start, end) - start);
+            start = end;
+            while (start < text.size() && blank(start))
+                ++start;
         }
     }
     if (m_cuts.size() > 1024)
@@ -134,8 +154,9 @@ int CZentrikPdfParser::CountRowLines(const QStringList& row) const
         widest = std::max(widest, MeasureText(cell));
     const int share = std::max(kRowMeasure / count, 1);
     int lines = widest > share ? (widest + share - 1) / share : 1;
-    // Where the row's wrap width is narrower than its share, a cell can need more lines than
-    // the share counts: the row gets them, so that no text is cut off.
+    // Where the row's wrap width is narrower than its share, or a cell's lines end at its
+    // words, a cell can need more lines than the share counts: the row gets them, so that no
+    // text is cut off.
     if (lines > 1 || widest > WrapWidth(count)) {
         for (const QString& cell : row)
             lines = std::max(lines, static_cast<int>(SplitToWidth(cell, WrapWidth(count)).size()));

@@ -237,16 +237,17 @@ bool CRTFWriter::InsertPicture(const QString& file, int scaleX, int scaleY)
         return false;
     int widthPx = 0;
     int heightPx = 0;
-    const QByteArray metafile = MetafileOfImageFile(file, &widthPx, &heightPx);
-    if (metafile.isEmpty())
+    const QByteArray png = PngOfImageFile(file, &widthPx, &heightPx);
+    if (png.isEmpty())
         return false;
     // The goal is the picture's size in twips, at the screen's 96 pixels an inch.
     const int w = widthPx * 1440 / 96;
     const int h = heightPx * 1440 / 96;
     paragraph.leftIndent = -1700;
     WriteRun({});
-    return Write("\n{\\pict\\wmetafile8\\picwgoal" + Num(w) + "\\pichgoal" + Num(h) + "\\picscalex" + Num(scaleX) +
-                 "\\picscaley" + Num(scaleY) + "\n" + Hex(metafile) + "}");
+    return Write("\n{\\pict\\pngblip\\picw" + Num(widthPx) + "\\pich" + Num(heightPx) + "\\picwgoal" + Num(w) +
+                 "\\pichgoal" + Num(h) + "\\picscalex" + Num(scaleX) + "\\picscaley" + Num(scaleY) + "\n" +
+                 Hex(png) + "}");
 }
 
 bool CRTFWriter::Close()

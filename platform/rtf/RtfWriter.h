@@ -77,10 +77,9 @@ QByteArray RtfNarrowText(const QString& text);
 // ANSI: Windows-1252, "?" for characters it lacks; backslash and braces escaped.
 QByteArray RtfAnsiText(const QString& text);
 
-// The picture group's data for an image file: a Windows metafile whose extent is the image's
-// size in pixels, drawing the image with one stretch-DIB record (24-bit, bottom-up rows).
+// The picture group's data for an image file: the image as PNG, with its size in pixels.
 // Empty when the file cannot be read as an image.
-QByteArray MetafileOfImageFile(const QString& path, int* widthPixels = nullptr, int* heightPixels = nullptr);
+QByteArray PngOfImageFile(const QString& path, int* widthPixels = nullptr, int* heightPixels = nullptr);
 
 class CRTFWriter
 {
@@ -103,9 +102,9 @@ public:
     bool WriteCellDefinition(int rightEdge);
     bool EndCell();
     bool EndRow();
-    // Inserts the image file as a metafile picture scaled by the percentages. The left indent
-    // becomes -1700 (and stays), an empty run starts the picture's paragraph. False, with
-    // nothing written, when the file is no readable image.
+    // Inserts the image file as a PNG picture scaled by the percentages; its goal is its size at
+    // 96 pixels an inch. The left indent becomes -1700 (and stays), an empty run starts the
+    // picture's paragraph. False, with nothing written, when the file is no readable image.
     bool InsertPicture(const QString& file, int scaleX, int scaleY);
     // Ends the document ("\par}") and gives it its name. False when a write or the rename
     // failed (no file is left then). Closing again writes nothing and gives the same answer.

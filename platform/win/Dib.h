@@ -1,7 +1,7 @@
 #pragma once
 // Packed device-independent bitmaps: a BITMAPINFOHEADER, the colour table the bit count
 // needs, then the pixel rows, each padded to four bytes, the bottom row first. The chart
-// pictures travel in this form to the JPEG encoder and into the metafiles of RTF documents.
+// pictures travel in this form to the JPEG encoder.
 
 #include <QByteArray>
 #include <QImage>

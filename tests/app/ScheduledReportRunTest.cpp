@@ -83,6 +83,20 @@ public:
         ASSERT_TRUE(ini.WriteIni());
     }
 
+    // A scan of EX1 that found two mailboxes of 700 MB: the data of the mailbox size chart (42).
+    void AddMailboxSizes()
+    {
+        Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
+        Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                  "VALUES ('2026-12-14 08:00:00', 1, 'CORP', 'EX1')"));
+        for (const char* user : {"Ann Archer", "Bob Baker"}) {
+            Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                      "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, '%1', 'x', 0)")
+                        .arg(Q(user)));
+            Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 1, '%1', 734003200, 1)").arg(Q(user)));
+        }
+    }
+
     QString TempFolder() const { return m_program.TempFolder(); }
     void LeaveStaleFile(const QString& fileName)
     {
@@ -267,18 +281,8 @@ TEST(ScheduledReportRun, AChartPageGoesWithItsOwnPictures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         ReportScheduleRun run;
-        if (c.data) {
-            run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
-            run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
-                          "VALUES ('2026-12-14 08:00:00', 1, 'CORP', 'EX1')"));
-            for (const char* user : {"Ann Archer", "Bob Baker"}) {
-                run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
-                              "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, '%1', 'x', 0)")
-                                .arg(Q(user)));
-                run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 1, '%1', 734003200, 1)")
-                                .arg(Q(user)));
-            }
-        }
+        if (c.data)
+            run.AddMailboxSizes();
         run.WriteSchedule(Q("Nightly"), {{"Report Id", Q(c.id)}, {"Report Name", Q("Charts")}, {"Report Format", Q("Html")}});
         QDir().mkpath(run.TempFolder());
         for (const char* name : {"42.bmp", "1.bmp", "2.bmp"}) {
@@ -314,6 +318,31 @@ TEST(ScheduledReportRun, AChartPageGoesWithItsOwnPictures)
             EXPECT_EQ(other.readAll(), others) << name;
         }
     }
+}
+
+// A chart report mailed as Word arrives where mail over 10 MB is refused, as it is by default:
+// its picture goes as PNG, in its own shape, and the document stays under a megabyte.
+TEST(ScheduledReportRun, AWordChartReportIsSmallEnoughToBeDelivered)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    run.AddMailboxSizes();
+    run.WriteSchedule(Q("Sizes"), {{"Report Id", Q("42")}, {"Report Name", Q("Charts")}, {"Report Format", Q("Word")}});
+    ASSERT_EQ(run.Run(Q("Sizes")), 0) << Joined(run.Log(Q("Sizes"))).toStdString();
+    const auto arrived = smtptest::MessagesTo(run.recipient);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_LT(QFileInfo(arrived[0].file).size(), 10 * 1000 * 1000);
+    QByteArray document;
+    for (const auto& [name, bytes] : smtptest::ReadMail(arrived[0].file).attachments)
+        if (name == Q("Charts.doc"))
+            document = bytes;
+    ASSERT_FALSE(document.isEmpty());
+    EXPECT_LT(document.size(), 1000 * 1000);
+    static const QRegularExpression picture(Q("\\\\pict\\\\pngblip\\\\picw\\d+\\\\pich\\d+\\\\picwgoal\\d+\\\\pichgoal\\d+"
+                                              "\\\\picscalex(\\d+)\\\\picscaley(\\d+)"));
+    const QRegularExpressionMatch m = picture.match(QString::fromLatin1(document));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1), m.captured(2));
 }
 
 // A schedule of a report that offers a period but stores none (an empty "Duration") keeps the

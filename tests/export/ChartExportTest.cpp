@@ -192,21 +192,29 @@ TEST(ChartHtml, PicturesBySizeAndRunModeAndTheDataTables)
 {
     QTemporaryDir dir;
     ExportContext ctx = FixtureContext(dir.path());
-    WritePictures(dir.path(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("11"), QStringLiteral("17"),
-                               QStringLiteral("18"), QStringLiteral("19"), QStringLiteral("20")});
+    // The page shows each picture at its own size; one whose size cannot be read at the size
+    // of its chart and run.
+    WritePictures(dir.path(), {QStringLiteral("1"), QStringLiteral("2")}, 640, 280);
+    WritePictures(dir.path(), {QStringLiteral("11")}, 800, 300);
+    WritePictures(dir.path(), {QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"), QStringLiteral("20")});
+    QFile broken(dir.filePath(QStringLiteral("2.bmp")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("BM not a picture");
+    broken.close();
     const QString path = dir.filePath(QStringLiteral("six.html"));
     ASSERT_TRUE(WriteChartReportHtml({1, 0}, path, 6, nullptr, nullptr, ctx));
     QByteArray page = ReadAll(path);
     EXPECT_TRUE(MatchesGolden(page, QStringLiteral("chart6.html")));
     EXPECT_TRUE(page.contains("<title>&#77;&#101;&#115;"));
     EXPECT_TRUE(page.contains(">Message split by delivery time(No Data Found)<span"));
-    EXPECT_TRUE(page.contains("WIDTH: 850px; HEIGHT: 360px\" src=\"./Image/1.bmp\""));
+    EXPECT_TRUE(page.contains("WIDTH: 640px; HEIGHT: 280px\" src=\"./Image/1.bmp\""));
+    EXPECT_TRUE(page.contains("WIDTH: 850px; HEIGHT: 360px\" src=\"./Image/2.bmp\""));
     EXPECT_TRUE(page.endsWith("</table>\r\n<p align=\"center\">&nbsp;</p><p align=\"center\">&nbsp;</p></body></html>\r\n"));
 
     ctx.scheduledReportRun = true;
     ASSERT_TRUE(WriteChartReportHtml({}, path, 27, nullptr, nullptr, ctx));
     page = ReadAll(path);
-    EXPECT_TRUE(page.contains("WIDTH: 774px; HEIGHT: 540px\" src=\"11.bmp\""));
+    EXPECT_TRUE(page.contains("WIDTH: 800px; HEIGHT: 300px\" src=\"11.bmp\""));
     EXPECT_FALSE(page.contains("(No Data Found)"));
 
     const ChartDataList list = ComparisonList();
@@ -231,10 +239,11 @@ TEST(ChartHtml, DashboardLooksForItsPicturesBesideThePage)
     const QString path = dir.filePath(QStringLiteral("dash/dash.html"));
     ASSERT_TRUE(WriteChartReportHtml({}, path, 57, nullptr, nullptr, FixtureContext()));
     const QByteArray page = ReadAll(path);
+    // The tiles without a picture say so, and the page refers only to the one picture there.
     EXPECT_EQ(page.count("(No Data Found)"), 5);
     EXPECT_TRUE(page.contains("&emsp;Top 5 Senders by Number of Messages<span"));
-    EXPECT_EQ(page.count("<IMG "), 6);
-    EXPECT_TRUE(page.contains("WIDTH: 550px; HEIGHT: 260px\" src=\"./Image/106.bmp\""));
+    EXPECT_EQ(page.count("<IMG "), 1);
+    EXPECT_TRUE(page.contains("WIDTH: 550px; HEIGHT: 250px\" src=\"./Image/101.bmp\""));
     EXPECT_TRUE(page.contains("Dash View"));
     EXPECT_TRUE(page.endsWith("</table>\r\n<p align=\"center\">&nbsp;</p><p align=\"center\">&nbsp;</p></body></html>\r\n"));
     EXPECT_FALSE(WriteChartReportHtml({}, dir.filePath(QStringLiteral("none/d.html")), 57, nullptr, nullptr,

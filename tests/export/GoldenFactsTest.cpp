@@ -101,7 +101,8 @@ TEST(GoldenFacts, ChartHtml)
     const HtmlReadBack page = ReadHtml(Golden("chart6.html"));
     EXPECT_EQ(page.title, "Message split by delivery time");
     EXPECT_EQ(page.paragraphs, kPageHeader + QStringList{"Message split by delivery time(No Data Found)"});
-    EXPECT_EQ(page.pictures, (QStringList{"./Image/1.bmp 850x360", "./Image/2.bmp 850x360"}));
+    // The first picture at its own size, the second, which cannot be read, at its chart's.
+    EXPECT_EQ(page.pictures, (QStringList{"./Image/1.bmp 640x280", "./Image/2.bmp 850x360"}));
 }
 
 namespace {

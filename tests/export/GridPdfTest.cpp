@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -35,6 +36,25 @@ QStringList DrawnTexts(const QByteArray& pdf)
         at = end;
     }
     return texts;
+}
+
+// The words a reader extracts from a page between its running head and its foot, where the
+// tables stand.
+QStringList TableWords(const QString& path, int page)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    const QString boxes =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                              QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+    QStringList words;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double top = m.captured(1).toDouble();
+        if (top > 60 && top < 740)
+            words << m.captured(2).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
+    return words;
 }
 
 } // namespace
@@ -191,4 +211,73 @@ TEST(GridPdf, SizeChartWithPictureAndDataGrid)
     KeepForPerson(path, QStringLiteral("size.pdf"));
 
     EXPECT_FALSE(WriteSizeChartPdf({}, dir.filePath(QStringLiteral("no/size.pdf")), 34, &grid, FixtureContext()));
+}
+
+// The size reports' tables as a reader extracts their words: every heading and every cell
+// wraps at its blanks, so that each word stands whole in its column, with the program's
+// measuring font and with a wider one.
+TEST(GridPdf, SizeChartTablesWrapAtWords)
+{
+    QTemporaryDir dir;
+    const QStringList stores = {QStringLiteral("Mailbox Store (EX01)"), QStringLiteral("Public Folder Store (EX01)"),
+                                QStringLiteral("Mailbox Store (EX02)")};
+    const QStringList groups = {QStringLiteral("First Storage Group"), QStringLiteral("First Storage Group"),
+                                QStringLiteral("Second Storage Group")};
+    const QStringList mailboxes = {QStringLiteral("Administrator"), QStringLiteral("Ann Archer"),
+                                   QStringLiteral("Journal Mailbox of the First Administrative Group")};
+    const struct
+    {
+        int id;
+        const char* picture;
+        const char* columns;
+        const QStringList* names;
+    } reports[] = {
+        {34, "14.jpg",
+         "Information Store Name|Storage Group|Information Store Size(MB)|Edb Size(MB)|Stm Size(MB)", &stores},
+        {35, "15.jpg",
+         "Information Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|Information Store Size Growth Rate(%)",
+         &stores},
+        {36, "16.jpg", "Mailbox Name|Mailbox Inital Size(MB)|Mailbox Final Size(MB)|Mailbox Size Growth Rate(%)",
+         &mailboxes},
+        {43, "43.jpg", "Public Store Name|Storage Group|Initial Size(MB)|Final Size(MB)|Public Store Size Growth Rate(%)",
+         &stores},
+    };
+    const QByteArray dib = MakeDib(FixturePicture(550, 250), 24);
+    const FixedAdvanceMeasurer wide(10);
+    for (const auto& r : reports) {
+        QString error;
+        ASSERT_EQ(WriteBitmapAsJpeg(&dib, 100, dir.filePath(QString::fromLatin1(r.picture)), &error), kJpegWritten);
+        const QStringList columns = QString::fromLatin1(r.columns).split(u'|');
+        VariantTable grid(columns);
+        QStringList texts = columns;
+        for (int i = 0; i < r.names->size(); ++i) {
+            QList<QVariant> row = {r.names->at(i)};
+            if (columns.size() == 5)
+                row << groups[i];
+            row << QVariant(1024 + 100 * i) << QVariant(1200 + 100 * i);
+            if (r.id == 34)
+                row << QVariant(24 + i);
+            else
+                row << QVariant(17.19f + float(i));
+            grid.rows.append(row);
+            for (const QVariant& v : row)
+                texts << (v.typeId() == QMetaType::Float ? QString::number(v.toFloat(), 'f', 2) : v.toString());
+        }
+        const QStringList words = texts.join(u' ').split(u' ', Qt::SkipEmptyParts);
+        for (const IPdfTextMeasurer* measurer : {static_cast<const IPdfTextMeasurer*>(nullptr),
+                                                 static_cast<const IPdfTextMeasurer*>(&wide)}) {
+            SCOPED_TRACE(testing::Message() << r.id << (measurer ? " wide" : ""));
+            ExportContext ctx = FixtureContext(dir.path());
+            ctx.measurer = measurer;
+            const QString path = dir.filePath(QStringLiteral("size%1.pdf").arg(r.id));
+            ASSERT_TRUE(WriteSizeChartPdf({}, path, r.id, &grid, ctx));
+            QStringList drawn = TableWords(path, 2);
+            QStringList expected = words;
+            drawn.sort();
+            expected.sort();
+            EXPECT_EQ(drawn, expected);
+            if (!measurer)
+                KeepForPerson(path, QStringLiteral("size%1.pdf").arg(r.id));
+        }
+    }
 }

@@ -143,11 +143,30 @@ TEST(OwnPdf, WrappingCountsLinesByTheRowsShare)
     row[3] = QString(16, u'w');
     EXPECT_EQ(pdf.CountRowLines(row), 2);
     EXPECT_EQ(pdf.CountRowLines({}), 1); // an empty row never divides by zero
-    // Cutting between characters; lines past a cell's end are empty.
-    EXPECT_EQ(pdf.FitTextToWidth(QStringLiteral("abcdefghij"), 0, 32), QStringLiteral("abcd"));
-    EXPECT_EQ(pdf.FitTextToWidth(QStringLiteral("abcdefghij"), 2, 32), QStringLiteral("ij"));
-    EXPECT_EQ(pdf.FitTextToWidth(QStringLiteral("abcdefghij"), 3, 32), QString());
-    EXPECT_EQ(pdf.FitTextToWidth(QStringLiteral("abc"), 0, 4), QStringLiteral("a")); // never loops
+    // Lines end at blanks, which neither line keeps; only a word wider than the width is cut
+    // between characters. Lines past a cell's end are empty.
+    const struct
+    {
+        const char* text;
+        int width;
+        QStringList lines;
+    } cuts[] = {
+        {"First Storage Group", 120, {QStringLiteral("First Storage"), QStringLiteral("Group")}},
+        {"Mailbox Store (EX01)", 120, {QStringLiteral("Mailbox Store"), QStringLiteral("(EX01)")}},
+        {"Smith  John   Ann", 48, {QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Ann")}},
+        {"a  b c", 32, {QStringLiteral("a  b"), QStringLiteral("c")}},
+        {"abcdefghij", 32, {QStringLiteral("abcd"), QStringLiteral("efgh"), QStringLiteral("ij")}},
+        {"ab cdefghijkl m", 32,
+         {QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("ghij"), QStringLiteral("kl m")}},
+        {"  abcdef", 32, {QStringLiteral("  ab"), QStringLiteral("cdef")}},
+        {"abc", 4, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}, // never loops
+    };
+    for (const auto& c : cuts) {
+        QStringList lines;
+        for (int i = 0; i <= c.lines.size(); ++i)
+            lines << pdf.FitTextToWidth(QString::fromLatin1(c.text), i, c.width);
+        EXPECT_EQ(lines, c.lines + QStringList{QString()}) << c.text;
+    }
     QStringList line;
     pdf.GetRowLine({QString(60, u'a'), QStringLiteral("b")}, 1, line, -1); // 430 pixels: 53 characters
     EXPECT_EQ(line, (QStringList{QString(7, u'a'), QString()}));

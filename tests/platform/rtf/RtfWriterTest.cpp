@@ -1,5 +1,5 @@
 // Our RTF writer: the three text forms, the RTF of each operation, the document's frame and
-// line ends, pictures as metafiles, and failures that leave no file.
+// line ends, pictures as PNG, and failures that leave no file.
 
 #include "platform/rtf/RtfWriter.h"
 
@@ -15,17 +15,6 @@ QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-quint32 Le32(const QByteArray& b, qsizetype at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
-           quint32(quint8(b[at + 3])) << 24;
-}
-
-quint16 Le16(const QByteArray& b, qsizetype at)
-{
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
 }
 
 } // namespace
@@ -95,46 +84,33 @@ TEST(RtfWriter, DocumentFrameRunsAndRowsAsTheWordsOfEachOperation)
     EXPECT_EQ(rtf.count('\n'), rtf.count("\r\n")); // every line ends with CR LF
 }
 
-TEST(RtfWriter, PictureIsAMetafileOfTheImageAtItsPixelSize)
+// The picture as a reader takes it: a PNG blip of the image's pixels, its size in pixels and
+// its goal at 96 pixels an inch, and one scale across and down.
+TEST(RtfWriter, PictureIsAPngOfTheImageAtItsPixelSize)
 {
     QTemporaryDir dir;
     QImage image(10, 4, QImage::Format_RGB32);
     image.fill(qRgb(10, 20, 30));
+    image.setPixel(3, 1, qRgb(250, 0, 0));
     const QString bmp = dir.filePath(QStringLiteral("1.bmp"));
     ASSERT_TRUE(image.save(bmp, "BMP"));
-
-    int w = 0;
-    int h = 0;
-    const QByteArray wmf = MetafileOfImageFile(bmp, &w, &h);
-    ASSERT_FALSE(wmf.isEmpty());
-    EXPECT_EQ(w, 10);
-    EXPECT_EQ(h, 4);
-    EXPECT_EQ(Le16(wmf, 0), 1);      // in memory
-    EXPECT_EQ(Le16(wmf, 2), 9);      // header words
-    EXPECT_EQ(Le32(wmf, 6) * 2, quint32(wmf.size()));
-    // The records follow one another to the end record.
-    qsizetype at = 18;
-    QList<quint16> functions;
-    while (at < wmf.size()) {
-        const quint32 words = Le32(wmf, at);
-        ASSERT_GE(words, 3u);
-        functions << Le16(wmf, at + 4);
-        at += 2 * qsizetype(words);
-    }
-    EXPECT_EQ(at, wmf.size());
-    EXPECT_EQ(functions, (QList<quint16>{0x0103, 0x020B, 0x020C, 0x0F43, 0x0000}));
 
     const QString path = dir.filePath(QStringLiteral("p.doc"));
     CRTFWriter writer;
     ASSERT_TRUE(writer.Open(path, QStringLiteral("Arial;"), QStringLiteral("0;0;0;")));
-    EXPECT_TRUE(writer.InsertPicture(bmp, 39, 50));
-    EXPECT_FALSE(writer.InsertPicture(dir.filePath(QStringLiteral("missing.bmp")), 39, 50));
+    EXPECT_TRUE(writer.InsertPicture(bmp, 39, 39));
+    EXPECT_FALSE(writer.InsertPicture(dir.filePath(QStringLiteral("missing.bmp")), 39, 39));
     EXPECT_EQ(writer.paragraph.leftIndent, -1700);
     ASSERT_TRUE(writer.Close());
     const QByteArray rtf = ReadFile(path);
     EXPECT_TRUE(rtf.contains("\\li-1700"));
-    EXPECT_TRUE(rtf.contains("\r\n{\\pict\\wmetafile8\\picwgoal150\\pichgoal60\\picscalex39\\picscaley50\r\n" +
-                             wmf.toHex() + "}"));
+    const QByteArray head = "\r\n{\\pict\\pngblip\\picw10\\pich4\\picwgoal150\\pichgoal60\\picscalex39\\picscaley39\r\n";
+    const qsizetype at = rtf.indexOf(head);
+    ASSERT_GE(at, 0);
+    const qsizetype data = at + head.size();
+    const QByteArray png = QByteArray::fromHex(rtf.mid(data, rtf.indexOf('}', data) - data));
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32), image);
     EXPECT_EQ(rtf.count("\\pict"), 1);
 }
 

@@ -393,13 +393,14 @@ TEST_F(DashViewTest, PageDocumentsTakeTheTilesAtTheirPageSize)
         for (const PdfPicture& picture : PdfPictures(out + Q(".pdf")))
             pdf << picture.pixels;
         EXPECT_EQ(pdf, QList<QSize>(6, QSize(550, 250)));
-        // Word takes the goal in twips; the tiles come out at 550 of the 835 pixels that a
-        // chart across the page's 6-inch text has.
+        // Word takes the goal in twips; the tiles come out in their own shape, as high as the
+        // document's page is laid out for, two tiles and their spacers a page: 2.3 inches.
         const QList<RtfPicture> word = RtfPictures(out + Q(".doc"));
         EXPECT_EQ(word.size(), 6);
         for (const RtfPicture& picture : word) {
             EXPECT_EQ(picture.goal, picture.pixels * 15);
-            EXPECT_NEAR(picture.Shown().width(), 6.0 * 550 / 835, 0.05);
+            EXPECT_EQ(picture.scaleX, picture.scaleY);
+            EXPECT_NEAR(picture.Shown().height(), 2.3, 0.05);
         }
     }
     EXPECT_EQ(m_messages, QStringList(4, Q("Report saved successfully.")));
@@ -421,6 +422,38 @@ TEST_F(DashViewTest, APictureThatCannotBeWrittenFailsTheSave)
     EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT), 1);
     EXPECT_TRUE(m_messages.value(0).endsWith(Q("Report was not be saved."))) << m_messages.value(0).toStdString();
     EXPECT_FALSE(QFile::exists(stem + Q("/dash.html")));
+}
+
+// A dashboard with data on two of its six tiles saved as HTML: the page shows the two
+// pictures the save wrote, each at its own size, and refers to none for the four tiles without
+// data, whose titles say so.
+TEST_F(DashViewTest, AnHtmlPageShowsOnlyThePicturesThatWereWritten)
+{
+    DashboardData d;
+    const DashboardData sample = SampleData();
+    for (const int key : {DASH_SENDERS, DASH_SENDER_COUNTS, DASH_RECIPIENTS, DASH_RECIPIENT_COUNTS})
+        d[key] = sample[key];
+    d[DASH_QUERY_OUTCOMES] = QStringList(6);
+    ASSERT_TRUE(WriteDashboardCache(d, Q("EX1")));
+    SendMessage(&m_view, UWM_REFRESH_VIEW);
+    const QString stem = m_home.Path() + Q("out/dash");
+    SetChartSaveDialogHook([&](QString& file, int& type) {
+        file = stem;
+        type = 2;
+        return true;
+    });
+    EXPECT_EQ(SendMessage(&m_view, UWM_SAVE_REPORT), 1);
+    EXPECT_EQ(m_messages, QStringList{Q("Report saved successfully.")});
+    QStringList referred;
+    for (const HtmlPicture& picture : HtmlPictures(stem + Q("/dash.html"))) {
+        referred << picture.source;
+        EXPECT_FALSE(picture.pixels.isEmpty()) << picture.source.toStdString();
+        EXPECT_EQ(picture.shown, picture.pixels) << picture.source.toStdString();
+    }
+    EXPECT_EQ(referred, (QStringList{Q("./Image/101.bmp"), Q("./Image/102.bmp")}));
+    QFile page(stem + Q("/dash.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll().count("(No Data Found)"), 4);
 }
 
 TEST_F(DashViewTest, AFailedSaveExplainsItselfInWindowsTerms)

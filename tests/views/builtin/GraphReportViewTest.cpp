@@ -419,10 +419,14 @@ TEST_F(GraphView, SavesInteractivelyAndInAScheduledRun)
     EXPECT_EQ(m_messages.value(0), Q("Report saved successfully."));
     EXPECT_FALSE(QFile::exists(GetRunTempFolder() + Q("15.jpg")));
 
-    // HTML: the page in its own folder beside "Image", which keeps the picture.
+    // HTML: the page in its own folder beside "Image", which keeps the picture; the page shows
+    // it at its own size.
     EXPECT_EQ(SaveAs(m_db.Home().Path() + Q("page.html"), 2), 1);
-    EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/page.html")));
-    EXPECT_TRUE(QFile::exists(m_db.Home().Path() + Q("page/Image/15.bmp")));
+    const QList<HtmlPicture> pictures = HtmlPictures(m_db.Home().Path() + Q("page/page.html"));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0].source, Q("./Image/15.bmp"));
+    EXPECT_FALSE(pictures[0].pixels.isEmpty());
+    EXPECT_EQ(pictures[0].shown, pictures[0].pixels);
 
     // Scheduled: format and name from the schedule file, the file in the temporary folder.
     m_frame.flags.m_bScheduledRun = 1;

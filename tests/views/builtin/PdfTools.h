@@ -1,11 +1,13 @@
 #pragma once
 // What a printed or saved PDF holds, through the poppler tools: its page count, its text and
-// its pictures; the pictures a saved Word document asks for; and the texts of a chart as a
-// picture of a given size shows them.
+// its pictures; the pictures a saved Word document asks for and those a saved HTML page shows;
+// and the texts of a chart as a picture of a given size shows them.
 
 #include "views/charts/ChartControl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -161,13 +163,15 @@ inline QList<PdfPicture> PdfPictures(const QString& path)
     return pictures;
 }
 
-// A picture of a Word (RTF) document as a reader takes it: the pixels of its metafile (the
-// window's extent), the goal it asks for in twips and the scales in per cent.
+// A picture of a Word (RTF) document as a reader takes it: the pixels of its PNG, the size in
+// pixels and the goal in twips it asks for, the scales in per cent and its bytes in the file.
 struct RtfPicture
 {
     QSize pixels;
+    QSize declared; // \picw, \pich
     QSize goal;
     int scaleX = 100, scaleY = 100;
+    qsizetype bytes = 0;
     // Its size on the page, in inches.
     QSizeF Shown() const { return {goal.width() * scaleX / 100.0 / 1440, goal.height() * scaleY / 100.0 / 1440}; }
 };
@@ -176,29 +180,48 @@ inline QList<RtfPicture> RtfPictures(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression pict(QStringLiteral(
-        "\\{\\\\pict\\\\wmetafile8\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)\\\\picscalex(\\d+)\\\\picscaley(\\d+)\\s+([0-9a-f]+)\\}"));
-    const auto word = [](const QByteArray& b, qsizetype at) {
-        return static_cast<int>(static_cast<quint8>(b[at]) | (static_cast<quint8>(b[at + 1]) << 8));
-    };
+    static const QRegularExpression pict(
+        QStringLiteral("\\{\\\\pict\\\\pngblip\\\\picw(\\d+)\\\\pich(\\d+)\\\\picwgoal(\\d+)\\\\pichgoal(\\d+)"
+                       "\\\\picscalex(\\d+)\\\\picscaley(\\d+)\\s+([0-9a-f]+)\\}"));
     QList<RtfPicture> pictures;
     for (auto it = pict.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         RtfPicture picture;
-        picture.goal = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-        picture.scaleX = m.captured(3).toInt();
-        picture.scaleY = m.captured(4).toInt();
-        // The records after the 18-byte header: size in words, function, parameters.
-        const QByteArray wmf = QByteArray::fromHex(m.captured(5).toLatin1());
-        for (qsizetype at = 18; at + 10 <= wmf.size();) {
-            const qsizetype words = word(wmf, at) | (word(wmf, at + 2) << 16);
-            if (word(wmf, at + 4) == 0x020C) // the window's extent: height, width
-                picture.pixels = QSize(word(wmf, at + 8), word(wmf, at + 6));
-            if (words < 3)
-                break;
-            at += 2 * words;
-        }
+        picture.declared = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        picture.goal = QSize(m.captured(3).toInt(), m.captured(4).toInt());
+        picture.scaleX = m.captured(5).toInt();
+        picture.scaleY = m.captured(6).toInt();
+        picture.bytes = m.capturedLength(0);
+        picture.pixels = QImage::fromData(QByteArray::fromHex(m.captured(7).toLatin1()), "PNG").size();
         pictures << picture;
+    }
+    return pictures;
+}
+
+// A picture of a saved HTML page as a browser takes it: the file it refers to, the size the
+// page shows it at, and the pixels of that file (empty when the file is not there).
+struct HtmlPicture
+{
+    QString source;
+    QSize shown;
+    QSize pixels;
+};
+// folder: where the browser finds the pictures, the page's own folder when empty.
+inline QList<HtmlPicture> HtmlPictures(const QString& pagePath, QString folder = QString())
+{
+    QFile file(pagePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (folder.isEmpty())
+        folder = QFileInfo(pagePath).absolutePath();
+    static const QRegularExpression img(
+        QStringLiteral("<IMG style=\"WIDTH: (\\d+)px; HEIGHT: (\\d+)px\" src=\"([^\"]*)\""));
+    QList<HtmlPicture> pictures;
+    for (auto it = img.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString source = m.captured(3);
+        pictures.append({source, QSize(m.captured(1).toInt(), m.captured(2).toInt()),
+                         QImage(QDir(folder).filePath(source)).size()});
     }
     return pictures;
 }

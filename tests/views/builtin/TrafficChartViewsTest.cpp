@@ -27,6 +27,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFile>
+#include <QFileInfo>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieSeries>
@@ -362,8 +363,9 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
 // picture is drawn for the document's page, the same whatever the window. The PDF shows it at
 // the screen's dots per inch (the chart laid out at the page's width with its texts at their
 // sizes on the screen, in its own shape), across the picture column and within its page; the
-// Word document asks, in twips as its readers take them, for pictures as wide as its text, two
-// of them low enough to share a page.
+// Word document asks, in twips as its readers take them, for pictures as wide as its text in
+// their own shape, two of them low enough to share a page, in PNG small enough for the whole
+// document to be mailed.
 TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 {
     const struct
@@ -371,7 +373,8 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
         int id;
         bool pie;
         int pictures;
-    } cases[] = {{6, false, 2}, {28, false, 1}, {33, true, 4}};
+        qint64 wordBytes;
+    } cases[] = {{6, false, 2, 1000000}, {28, false, 1, 600000}, {33, true, 4, 2000000}};
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -399,12 +402,15 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
                 EXPECT_LT(height, 792 - 50 - 36); // below the title, above the bottom margin
             EXPECT_EQ(pdfSizes[w].size(), c.pictures);
             for (const RtfPicture& picture : RtfPictures(out + Q(".doc"))) {
+                EXPECT_EQ(picture.declared, picture.pixels);
                 EXPECT_EQ(picture.goal, picture.pixels * 15); // at 96 pixels an inch
+                EXPECT_EQ(picture.scaleX, picture.scaleY);
                 EXPECT_NEAR(picture.Shown().width(), 6.0, 0.05);
                 EXPECT_LT(2 * picture.Shown().height(), 9.0 - 1.0); // the page's text less the title
                 rtfSizes[w] << picture.pixels;
             }
             EXPECT_EQ(rtfSizes[w].size(), c.pictures);
+            EXPECT_LT(QFileInfo(out + Q(".doc")).size(), c.wordBytes);
             if (w == 0)
                 KeepPdfPages(out + Q(".pdf"), QStringLiteral("saved-%1-maximised").arg(c.id));
         }
@@ -414,7 +420,8 @@ TEST_F(TrafficChartViews, SavedPicturesAreDrawnForThePageWhateverTheWindow)
 }
 
 // Report 33 saved by a schedule as HTML for a day without received mail: the page refers to
-// all four pies, the two empty ones too, and every picture it refers to is there to be mailed.
+// all four pies, the two empty ones too, every picture it refers to is there to be mailed, and
+// the page shows each at its own size, neither stretched nor blurred.
 TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
 {
     Period("3-7-2011", "3-7-2011");
@@ -428,19 +435,16 @@ TEST_F(TrafficChartViews, AScheduledComparisonPageFindsEveryPictureItRefersTo)
     EXPECT_EQ(SendMessage(&m_pie, UWM_SAVE_REPORT_AS), 1);
     // The page in the temporary folder, to be mailed with the pictures of the run's own folder.
     const QString folder = GetRunTempFolder();
-    QFile page(GetPrivateTempFolder() + Q("Pies.html"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString page = GetPrivateTempFolder() + Q("Pies.html");
     QStringList referred;
-    static const QRegularExpression source(Q("src=\"([^\"]*)\""));
-    for (auto it = source.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();)
-        referred << it.next().captured(1);
-    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
-    for (const QString& picture : referred) {
-        EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
-        QFile::remove(folder + picture);
+    for (const HtmlPicture& picture : HtmlPictures(page, folder)) {
+        referred << picture.source;
+        EXPECT_FALSE(picture.pixels.isEmpty()) << picture.source.toStdString();
+        EXPECT_EQ(picture.shown, picture.pixels) << picture.source.toStdString();
+        QFile::remove(folder + picture.source);
     }
-    page.close();
-    page.remove();
+    EXPECT_EQ(referred, (QStringList{Q("17.bmp"), Q("18.bmp"), Q("19.bmp"), Q("20.bmp")}));
+    QFile::remove(page);
 }
 
 // The delivery charts in a schedule's PDF, drawn for pictures of 835 x 300 by a view that was
