@@ -31,7 +31,7 @@ QString FirstValue(IDirectorySearch* search, ADS_SEARCH_HANDLE h, const QString&
 
 int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& legacyNames,
                           const ServerSettings* settings, const DirectoryUserFilter* filter,
-                          const DomainNameLookup& lookupDomain)
+                          const DomainNameLookup& lookupDomain, QStringList* aliases)
 {
     QString domain = settings->m_strDomainName;
     const QString user = settings->GetDomainUserName();
@@ -45,6 +45,8 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
     names.clear();
     mails.clear();
     legacyNames.clear();
+    if (aliases != nullptr)
+        aliases->clear();
     const QString path = BuildLdapPath(server, QString());
     AdsPtr<IADs> root;
     HRESULT hr = user.isEmpty() ? ADsGetObject(path, &root)
@@ -58,7 +60,9 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
         return hr;
     ADS_SEARCH_HANDLE h = nullptr;
     hr = root->ExecuteSearch(QStringLiteral("(&(mailnickname=*)(objectCategory=person)(objectClass=user))"),
-                             {QStringLiteral("cn"), QStringLiteral("mail"), QStringLiteral("legacyExchangeDN")}, &h);
+                             {QStringLiteral("cn"), QStringLiteral("mail"), QStringLiteral("legacyExchangeDN"),
+                              QStringLiteral("mailNickname")},
+                             &h);
     if (hr != S_OK)
         return hr;
     if (g_bCancelRequested) {
@@ -88,10 +92,14 @@ int EnumerateMailboxUsers(QStringList& names, QStringList& mails, QStringList& l
         if (!found) {
             mails << QString();
             legacyNames << QString();
+            if (aliases != nullptr)
+                *aliases << QString();
             continue;
         }
         mails << mail;
         legacyNames << FirstValue(root.get(), h, QStringLiteral("legacyExchangeDN"), &found);
+        if (aliases != nullptr)
+            *aliases << FirstValue(root.get(), h, QStringLiteral("mailNickname"), &found);
     } while (root->GetNextRow(h) == S_OK);
     root->CloseSearchHandle(h);
     return 0;

@@ -34,19 +34,22 @@ TSN_DIRECTORY_BACKENDS(MailboxUsers);
 TEST_P(MailboxUsers, EveryMailboxUserInParallelLists)
 {
     const ServerSettings s = Settings();
-    QStringList names, mails, legacy;
-    ASSERT_EQ(EnumerateMailboxUsers(names, mails, legacy, &s, nullptr), 0);
+    QStringList names, mails, legacy, aliases;
+    ASSERT_EQ(EnumerateMailboxUsers(names, mails, legacy, &s, nullptr, {}, &aliases), 0);
     ASSERT_EQ(names.size(), 66); // more rows than the server answers at once
     ASSERT_EQ(mails.size(), 66);
     ASSERT_EQ(legacy.size(), 66);
+    ASSERT_EQ(aliases.size(), 66);
     const qsizetype bob = names.indexOf(Q("Bob Brown"));
     ASSERT_GE(bob, 0);
     EXPECT_TRUE(mails[bob].isEmpty());
     EXPECT_TRUE(legacy[bob].isEmpty()); // no mail: no legacy name either
+    EXPECT_TRUE(aliases[bob].isEmpty());
     const qsizetype chris = names.indexOf(Q("Christopher Maximilian Longname"));
     ASSERT_GE(chris, 0);
     EXPECT_EQ(mails[chris], Q("cmlongname@tolvane.test"));
     EXPECT_EQ(legacy[chris], Q("/o=Tolvane/ou=First Administrative Group/cn=Recipients/cn=cmlongname"));
+    EXPECT_EQ(aliases[chris], Q("cmlongname"));
     EXPECT_FALSE(names.contains(Q("Eve Evans")));
 
     // The running user's own bind, even when a password is stored without a user.
