@@ -838,9 +838,13 @@ bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, Text address,
 {
     if (IsScanStopped())
         return false;
+    const CMailboxUserAddresses* users = m_pUserAddresses;
     const size_t slash = address.rfind('/');
     if (slash != Text::npos) {
-        // A directory name: its last part less "/cn=", in small letters.
+        // A directory name: the user whose X.500 address it is; else its last part less
+        // "/cn=", in small letters, which names the user by his alias.
+        if (users != nullptr && users->MailOfX500(address, out))
+            return true;
         const Text last = address.substr(slash);
         std::string& tail = m_lineTexts.Next();
         if (IsAsciiText(last)) {
@@ -851,9 +855,12 @@ bool CMessageTrackingLogScanner::ResolveAddress(IScanDatabase* db, Text address,
             Kept(tail, FromUtf8(last).mid(4).toLower());
         }
         out = tail;
-        LookupUserAddress(db, tail, out, exchangeId);
+        if (users == nullptr || !users->MailOfAlias(tail, out))
+            LookupUserAddress(db, tail, out, exchangeId);
     } else if (address.find('@') == Text::npos) {
-        LookupUserAddress(db, address, out, exchangeId);
+        // A bare name: a user's alias, or a name of the user-address rows.
+        if (users == nullptr || !users->MailOfAlias(address, out))
+            LookupUserAddress(db, address, out, exchangeId);
     }
     return !out.empty();
 }

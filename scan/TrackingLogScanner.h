@@ -6,6 +6,7 @@
 #include "platform/sqlserver/ScanRowWriter.h"
 #include "platform/win/SmbShare.h"
 #include "scan/DigestSet.h"
+#include "scan/MailboxUserAddresses.h"
 #include "scan/ScanSink.h"
 
 #include <QByteArray>
@@ -88,6 +89,9 @@ public:
     // Opens the folder's share when no one mounted it.
     ShareAccount m_shareAccount;
     QString m_strServerName;
+    // The directory's mailbox users, whose X.500 addresses and aliases become their mail
+    // addresses; none: only the user-address rows are asked.
+    const CMailboxUserAddresses* m_pUserAddresses = nullptr;
     int m_bGen1Format = 0;
     int m_bGen2Format = 0;
     // Where the scanner reports its files, progress and failures; none: it reports nothing.

@@ -201,6 +201,45 @@ TEST_F(TrackingTest, FirstGenerationLinesAreUnquotedMappedAndResolved)
     EXPECT_EQ(db.lookupValues, (QStringList{"jsmith", "<Unknown>", "microsoft system attendant"}));
 }
 
+// An older server names the organisation's people by their X.500 address (with its type,
+// in capitals) or by their alias; the directory's users give them their mail addresses, with
+// no query. The user-address rows know the users by their display names only.
+TEST_F(TrackingTest, DirectoryUsersResolveTheirX500AddressesAndAliases)
+{
+    CMailboxUserAddresses users;
+    users.Add("/o=Org/ou=First Administrative Group/cn=Recipients/cn=anna", "anna", "anna.berg@org.example");
+    // Renamed: her legacy name keeps the alias she had.
+    users.Add("/o=Org/ou=First Administrative Group/cn=Recipients/cn=mlind", "mberg", "maria.berg@org.example");
+    users.Add("", "nomail", "");
+    db.mailsByName.insert("Anna Berg", "anna.berg@org.example");
+    scanner.m_pUserAddresses = &users;
+    const struct
+    {
+        const char* sender;
+        const char* stored;
+    } cases[] = {
+        {"EX:/O=ORG/OU=FIRST ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=ANNA", "anna.berg@org.example"},
+        {"/o=Org/ou=First Administrative Group/cn=Recipients/cn=anna", "anna.berg@org.example"},
+        {"EX:/O=ORG/OU=FIRST ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=MLIND", "maria.berg@org.example"},
+        {"/O=ORG/OU=SECOND SITE/CN=RECIPIENTS/CN=MBERG", "maria.berg@org.example"}, // known by its last part
+        {"Anna", "anna.berg@org.example"},
+        {"EX:/O=ORG/OU=FIRST ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=GONE", "gone"}, // nobody's: its last part
+        {"nomail", "nomail"},
+        {"carl@partner.example", "carl@partner.example"},
+    };
+    QByteArray log = kClassicHeader;
+    int n = 0;
+    for (const auto& c : cases)
+        log += ClassicLine({{8, "1027"}, {9, QStringLiteral("<%1@exch1.org.example>").arg(++n)}, {19, c.sender}});
+    Log("20090504.log", log);
+    ASSERT_TRUE(ScanFull());
+    const QList<QVariantList> rows = Rows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].at(kSender).toString(), cases[i].stored) << cases[i].sender;
+    EXPECT_EQ(db.lookupValues, (QStringList{"gone", "nomail"}));
+}
+
 TEST_F(TrackingTest, LinesBeyondAsciiKeepTheirTextsInEitherEncoding)
 {
     generation = 1;
