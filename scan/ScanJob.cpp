@@ -235,6 +235,12 @@ ScanResult CScanJob::RunScanSteps(int scanType, const ServerSettings& s)
     if (IsScanStopped())
         return ScanResult::Stopped();
 
+    // The mailbox users come before the logs, which name many of them by their X.500
+    // address or alias: a row stores its sender as it was read, and a later scan cannot
+    // mend it, so the first scan must know the users as well as any later one does.
+    if (ScanResult users = ScanMailboxUsers(db.get(), s); !users)
+        return users;
+
     const qsizetype failuresBeforeLogs = m_arrFailures.size();
     if (!s.m_strTrackingLogFolder.isEmpty()) {
         // A server not yet in the database goes on with -1, as does a query tried on no
@@ -416,6 +422,7 @@ ScanResult CScanJob::ScanMessageTrackingLogs(IScanDatabase* db, const QString& f
         scanner.m_strServerName = server;
     scanner.m_pSink = &m_sink;
     scanner.m_shareAccount = m_shareAccount;
+    scanner.m_pUserAddresses = &m_userAddresses;
     if (scanType == 2 && !m_bFromLastScan)
         dateText = m_strFromDate;
     const ScanResult read = scanner.ScanFolder(db, scanId, scanType, dateText, exchangeId);
@@ -567,6 +574,47 @@ ScanResult CScanJob::ScanStoreSizes(IScanDatabase* db, const ServerSettings& s, 
     return ScanResult::Done();
 }
 
+ScanResult CScanJob::ScanMailboxUsers(IScanDatabase* db, const ServerSettings& settings)
+{
+    m_arrUserNames.clear();
+    m_arrUserDns.clear();
+    m_userAddresses.Clear();
+    const ScanServices& services = GetScanServices();
+    if (!services.enumerateMailboxUsers)
+        return ScanResult::Done();
+    ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
+    QStringList names, mails, dns, aliases;
+    const int code = services.enumerateMailboxUsers(settings, names, mails, dns, aliases);
+    if (code != 0) {
+        QString text;
+        GetAdsErrorName(text, code);
+        if (text.isEmpty())
+            text = QStringLiteral("No access to mailboxes.");
+        AppendLog(text + QStringLiteral("\r\n"), true);
+        ScheduleLog(text);
+        g_bStopCredentialPrompt = 1;
+        return ScanResult::Failed(text);
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m_userAddresses.Add(dns.value(i), aliases.value(i), mails.value(i));
+    ScheduleLog(QStringLiteral("Retrieving details of mailboxes."));
+    const qsizetype count = names.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (IsScanStopped())
+            break;
+        AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
+        SetProgress(static_cast<int>(i * 100 / count));
+        SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
+        if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0});
+            !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
+            return DatabaseFailure(stored.text);
+    }
+    SetProgress(100);
+    m_arrUserNames = names;
+    m_arrUserDns = dns;
+    return ScanResult::Done();
+}
+
 ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     const ScanServices& services = GetScanServices();
@@ -580,51 +628,21 @@ ScanResult CScanJob::ScanMailboxes(IScanDatabase* db, const ServerSettings& sett
         if (!problem.isEmpty())
             notRead = QStringLiteral("Mailbox sizes were not read. ") + KerberosLoginText(problem);
     }
-    const bool readSizes = notRead.isEmpty();
-    IMailboxSession* session = nullptr;
-    if (readSizes) {
-        ScheduleLog(QStringLiteral("Creating session."));
-        session = services.mailboxSession(CurrentScanServer(), settings);
-        if (session == nullptr) {
-            AppendLog(QStringLiteral("Session Creation failed.\r\n"), true);
-            ScheduleLog(QStringLiteral("Session Creation failed."));
-            g_bStopCredentialPrompt = 1;
-            return ScanResult::Failed(QStringLiteral("Session Creation failed."));
-        }
-    }
-    QStringList names, mails, dns;
-    if (services.enumerateMailboxUsers) {
-        ScheduleLog(QStringLiteral("Ready to enumerate mailboxes."));
-        const int code = services.enumerateMailboxUsers(settings, names, mails, dns);
-        if (code != 0) {
-            QString text;
-            GetAdsErrorName(text, code);
-            if (text.isEmpty())
-                text = QStringLiteral("No access to mailboxes.");
-            AppendLog(text + QStringLiteral("\r\n"), true);
-            ScheduleLog(text);
-            g_bStopCredentialPrompt = 1;
-            return ScanResult::Failed(text);
-        }
-        ScheduleLog(QStringLiteral("Retrieving details of mailboxes."));
-        const qsizetype count = names.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            if (IsScanStopped())
-                break;
-            AppendLog(QStringLiteral("Retrieving Details of ") + names.at(i) + QStringLiteral("\r\n"), true);
-            SetProgress(static_cast<int>(i * 100 / count));
-            SetStatusText(QStringLiteral("Found Item '") + names.at(i) + QLatin1Char('\''));
-            if (const SqlResult stored = InsertScanRow(db, kUserAddressKey, {names.at(i), mails.value(i), 0});
-                !stored.Succeeded() && !stored.text.isEmpty() && !IsScanStopped())
-                return DatabaseFailure(stored.text);
-        }
-        SetProgress(100);
-    }
-    if (!readSizes) {
+    if (!notRead.isEmpty()) {
         AppendLog(notRead + QStringLiteral("\r\n"), true);
         ScheduleLog(notRead);
         return ScanResult::Done();
     }
+    ScheduleLog(QStringLiteral("Creating session."));
+    IMailboxSession* session = services.mailboxSession(CurrentScanServer(), settings);
+    if (session == nullptr) {
+        AppendLog(QStringLiteral("Session Creation failed.\r\n"), true);
+        ScheduleLog(QStringLiteral("Session Creation failed."));
+        g_bStopCredentialPrompt = 1;
+        return ScanResult::Failed(QStringLiteral("Session Creation failed."));
+    }
+    const QStringList& names = m_arrUserNames;
+    const QStringList& dns = m_arrUserDns;
     ScheduleLog(QStringLiteral("Retrieving size of mailboxes."));
     const qsizetype count = names.size();
     RefusedRows refused;

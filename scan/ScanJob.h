@@ -1,13 +1,14 @@
 #pragma once
 // The scan of one server: its own database connection, the scan's row, the mail-enabled
-// groups, the message-tracking and web-mail logs, the store files and the mailboxes, in that
-// order. It knows no window: what it has to say (log lines, status, progress, the outcome)
-// goes to the sink it is given. The scan dialog runs it on its worker and shows what it
-// reports; a scheduled scan runs it with its schedule log as the sink.
+// groups and users, the message-tracking and web-mail logs, the store files and the mailbox
+// sizes, in that order. It knows no window: what it has to say (log lines, status, progress,
+// the outcome) goes to the sink it is given. The scan dialog runs it on its worker and shows
+// what it reports; a scheduled scan runs it with its schedule log as the sink.
 
 #include "platform/sqlserver/SqlEngine.h"
 #include "platform/win/SmbShare.h"
 #include "platform/win/WinTypes.h"
+#include "scan/MailboxUserAddresses.h"
 #include "scan/ScanResult.h"
 #include "scan/ScanSink.h"
 
@@ -50,7 +51,9 @@ public:
                            QString dateText, int scanId, int scanType);
     // Store files and their rows.
     ScanResult ScanStoreSizes(IScanDatabase* db, const ServerSettings& settings, int scanId);
-    // Mail-enabled users and their sizes.
+    // Mail-enabled users: their address rows, and their addresses for the message-tracking logs.
+    ScanResult ScanMailboxUsers(IScanDatabase* db, const ServerSettings& settings);
+    // The sizes of the mailboxes of the users listed.
     ScanResult ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId);
 
     // The connection string of the scan's own connection.
@@ -83,5 +86,10 @@ private:
     // The settings the scan was started with (their directory server names the groups' one).
     const ServerSettings* m_pServerSettings = nullptr;
     unsigned m_dwLastFileError = 0;
+    // The mailbox users the scan listed: names and legacyExchangeDN values, in directory order,
+    // and their mail addresses by X.500 address and alias.
+    QStringList m_arrUserNames;
+    QStringList m_arrUserDns;
+    CMailboxUserAddresses m_userAddresses;
 };
 

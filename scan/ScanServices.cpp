@@ -60,11 +60,15 @@ ScanServices DirectoryScanServices()
                            QStringList& mails, QStringList& names) {
         return EnumerateDirectoryGroups(server, user, password, mails, names);
     };
-    s.enumerateMailboxUsers = [](const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns) {
-        return EnumerateMailboxUsers(names, mails, dns, &settings, nullptr, [](QString& domain) {
-            const ScanServices& services = GetScanServices();
-            return services.getDomainShortName && services.getDomainShortName(domain);
-        });
+    s.enumerateMailboxUsers = [](const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns,
+                                 QStringList& aliases) {
+        return EnumerateMailboxUsers(
+            names, mails, dns, &settings, nullptr,
+            [](QString& domain) {
+                const ScanServices& services = GetScanServices();
+                return services.getDomainShortName && services.getDomainShortName(domain);
+            },
+            &aliases);
     };
     return s;
 }

@@ -32,9 +32,10 @@ struct ScanServices
     std::function<bool(const QString& directoryServer, const QString& domain, const QString& user,
                        const QString& password, QStringList& mails, QStringList& names)>
         enumerateGroups;
-    // The mail-enabled users: names, mail addresses and legacyExchangeDN values; 0 or the
-    // directory's error code.
-    std::function<int(const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns)>
+    // The mail-enabled users: names, mail addresses, legacyExchangeDN values and aliases
+    // (mailNickname); 0 or the directory's error code.
+    std::function<int(const ServerSettings& settings, QStringList& names, QStringList& mails, QStringList& dns,
+                      QStringList& aliases)>
         enumerateMailboxUsers;
     // The mailbox session of a server for the mailbox sizes, created with the scan's settings
     // when there is none; null when it cannot be created (the session has shown or logged

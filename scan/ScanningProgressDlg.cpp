@@ -297,6 +297,11 @@ int CScanningProgressDlg::ScanStoreSizes(IScanDatabase* db, const ServerSettings
     return m_job.ScanStoreSizes(db, settings, scanId) ? 1 : 0;
 }
 
+int CScanningProgressDlg::ScanMailboxUsers(IScanDatabase* db, const ServerSettings& settings)
+{
+    return m_job.ScanMailboxUsers(db, settings) ? 1 : 0;
+}
+
 int CScanningProgressDlg::ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId)
 {
     return m_job.ScanMailboxes(db, settings, scanId) ? 1 : 0;

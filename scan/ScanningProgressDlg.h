@@ -51,7 +51,9 @@ public:
                     QString dateText, int scanId, int scanType);
     // Store files and their rows; 0 when the scan must end.
     int ScanStoreSizes(IScanDatabase* db, const ServerSettings& settings, int scanId);
-    // Mail-enabled users and their sizes; 0 when the scan must end.
+    // Mail-enabled users and their address rows; 0 when the scan must end.
+    int ScanMailboxUsers(IScanDatabase* db, const ServerSettings& settings);
+    // The sizes of their mailboxes; 0 when the scan must end.
     int ScanMailboxes(IScanDatabase* db, const ServerSettings& settings, int scanId);
 
     // What the job reports, from any thread: the controls (CScanControlsSink), the message for

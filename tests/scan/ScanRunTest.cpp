@@ -49,7 +49,8 @@ protected:
             names << "Sales" << "O'Neil Team";
             return true;
         };
-        services.enumerateMailboxUsers = [](const ServerSettings&, QStringList& names, QStringList& mails, QStringList&) {
+        services.enumerateMailboxUsers = [](const ServerSettings&, QStringList& names, QStringList& mails, QStringList&,
+                                           QStringList&) {
             names << "Anna Berg";
             mails << "anna@corp.example";
             return 0;
@@ -129,6 +130,13 @@ TEST_F(ScanRunTest, AFullScanWritesEveryStep)
     ASSERT_EQ(addresses.size(), 3);
     EXPECT_EQ(addresses[1], (QVariantList{"o'neil-team@corp.example", "O'Neil Team", 1, "SRV1"}));
     EXPECT_EQ(addresses[2], (QVariantList{"Anna Berg", "anna@corp.example", 0, "SRV1"}));
+    // The users are stored before the logs, which name them.
+    QStringList order;
+    for (const CFakeScanDatabase::Call& call : std::as_const(db.calls))
+        if ((call.sql == ScanSql::kInsertUserAddress || call.sql == ScanSql::kInsertMsgLogInfo) &&
+            (order.isEmpty() || order.constLast() != call.sql))
+            order << call.sql;
+    EXPECT_EQ(order, (QStringList{ScanSql::kInsertUserAddress, ScanSql::kInsertMsgLogInfo}));
     ASSERT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1);
     EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo)[0].at(0).toInt(), 1); // the scan id
     ASSERT_EQ(db.Rows(ScanSql::kInsertIisLog).size(), 1);
@@ -174,6 +182,19 @@ TEST_F(ScanRunTest, StepsThatFailedMakeTheScanFailAndSaySo)
         << log.toStdString();
     // What could be read is stored all the same.
     EXPECT_EQ(db.Rows(ScanSql::kInsertInfoStoreNameAndSize).size(), 2);
+}
+
+// Users the directory does not list cannot be named in the logs' rows, which keep the senders
+// they were stored with: the scan ends before the logs, and the next scan reads them.
+TEST_F(ScanRunTest, AUserListTheDirectoryRefusesEndsTheScanBeforeTheLogs)
+{
+    GetScanServices().enumerateMailboxUsers = [](const ServerSettings&, QStringList&, QStringList&, QStringList&,
+                                                 QStringList&) { return int(0x8007052E); };
+    CScanningProgressDlg dlg;
+    EXPECT_EQ(Run(dlg, 1), 0);
+    EXPECT_TRUE(dlg.m_ctlLog->Text().contains("No access to mailboxes.")) << dlg.m_ctlLog->Text().toStdString();
+    EXPECT_TRUE(db.Rows(ScanSql::kInsertMsgLogInfo).isEmpty());
+    EXPECT_TRUE(db.Rows(ScanSql::kCompleteScan).isEmpty());
 }
 
 // The indexes left for the end of the scan could not be built: the scan says so and fails; its
@@ -343,7 +364,7 @@ TEST_F(ScanRunTest, TheJobReportsToItsSinkAloneAndEndsWithItsReason)
     EXPECT_TRUE(sink.log.startsWith("Preparing to enumerate exchange server mailboxes\r\n"));
     EXPECT_TRUE(sink.runLog.contains("Log on sql server"));
     EXPECT_TRUE(sink.runLog.contains("scan edb. Retrieving size of \\\\SRV1\\D$\\mdbdata\\priv1.edb"));
-    EXPECT_EQ(sink.status, "Found Item 'Anna Berg'");
+    EXPECT_EQ(sink.status, "Found Item '\\\\SRV1\\D$\\mdbdata\\priv1.stm'");
     EXPECT_EQ(sink.progress.constLast(), 100);
     EXPECT_EQ(db.Rows(ScanSql::kInsertMsgLogInfo).size(), 1);
 

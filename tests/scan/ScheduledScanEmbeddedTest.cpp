@@ -17,9 +17,14 @@
 #include "support/FakeMailServer.h"
 #include "support/ServerSkip.h"
 #include "support/SmbShareLock.h"
+#include "data/MorvikODBCRecordSet.h"
+#include "reports/directory/TrafficActivityReports.h"
+#include "reports/support/ReportTestSupport.h"
+#include "reports/usage/DomainTrafficReports.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <chrono>
 #include <functional>
 #include <sys/stat.h>
@@ -738,4 +743,134 @@ TEST_F(EmbeddedScheduledScan, AMailboxSizeTheDatabaseCannotTakeFailsTheScanWithI
     WriteSchedule("mailboxes", "Tessarin", qEnvironmentVariable("TSN_IMAP_ADMIN_USER"),
                   qEnvironmentVariable("TSN_IMAP_ADMIN_PASSWORD"));
     ExpectAScanWithoutTheTableToSayWhy(*this, "mailboxes", "TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO");
+}
+
+namespace {
+
+const QString kRecipientsLdif = QStringLiteral(TSN_RECIPIENTS_LDIF);
+const QString kAnnaX500 = QStringLiteral("EX:/O=ORG/OU=FIRST ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=ANNA");
+const QString kMariaX500 = QStringLiteral("EX:/O=ORG/OU=FIRST ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=MLIND");
+
+// One day of an older server's message-tracking log (named yyyymmdd.log, every field followed
+// by a tab, times in UTC): Anna writes to Bert, Maria to a partner, the partner to Anna. The
+// server names its own senders by their X.500 addresses, in capitals.
+QByteArray OlderServersDay(const QDate& day, QRandomGenerator& random)
+{
+    const QString date = QStringLiteral("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
+    const auto id = [&] {
+        return QStringLiteral("c=US;a= ;p=Org;l=EXCH1-%1Z-%2")
+            .arg(day.toString(QStringLiteral("yyMMdd")) + QString::number(random.bounded(100000, 999999)))
+            .arg(random.bounded(1, 99999));
+    };
+    const auto line = [&](const QString& time, const QString& recipient, int event, const QString& msgId, int bytes,
+                          const QString& subject, const QString& sender) {
+        const QStringList f{date, time + " GMT", "10.1.1.20", "EXCH1", "-", "EXCH1", "10.1.1.20", recipient,
+                            QString::number(event), msgId, "0", "0", QString::number(bytes), "1",
+                            date + " " + time + " GMT", "0", "Version: 6.0.3790.3959", "-", subject, sender};
+        return (f.join('\t') + "\t\r\n").toUtf8();
+    };
+    QByteArray log = "# Message Tracking Log File\r\n# Exchange System Attendant Version 6.5.7638.1\r\n"
+                     "# Date\tTime\tclient-ip\tClient-hostname\tPartner-Name\tServer-hostname\tserver-IP\t"
+                     "Recipient-Address\tEvent-ID\tMSGID\tPriority\tRecipient-Report-Status\ttotal-bytes\t"
+                     "Number-Recipients\tOrigination-Time\tEncryption\tservice-Version\tLinked-MSGID\t"
+                     "Message-Subject\tSender-Address\r\n";
+    const QString internal = id();
+    log += line("8:12:33", "bert@org.example", 1027, internal, 2735, "Quarterly numbers", kAnnaX500);
+    log += line("8:12:34", "bert@org.example", 1028, internal, 2735, "Quarterly numbers", kAnnaX500);
+    const QString out = id();
+    log += line("9:40:02", "pat@partner.example", 1027, out, 10412, "Offer", kMariaX500);
+    log += line("9:40:05", "pat@partner.example", 1031, out, 10412, "Offer", kMariaX500); // sent on: not stored
+    const QString in = QStringLiteral("<%1.%2@mail.partner.example>")
+                           .arg(random.generate64(), 0, 16)
+                           .arg(random.bounded(1000, 9999));
+    log += line("13:05:51", "anna@org.example", 1028, in, 5120, "RE: Offer", "pat@partner.example");
+    return log;
+}
+
+} // namespace
+
+// An older server's logs name the organisation's senders by X.500 address. The first scan of
+// the whole log history stores them as their mail addresses, exactly as the next night's scan
+// does: a stored row keeps the sender it was stored with.
+TEST_F(EmbeddedScheduledScan, AFirstScanStoresTheSendersOfAnOlderServerAsTheirMailAddresses)
+{
+    {
+        // A server of the generation before the comma-separated logs.
+        ASSERT_TRUE(QFile::remove(home.Path() + "Shares/EXCH1/registry.ini"));
+        CIniFile registry(home.Path() + "Shares/EXCH1/registry.ini", 0);
+        registry.AddSection("HKLM\\SOFTWARE\\Microsoft\\Exchange\\Setup");
+        ASSERT_TRUE(registry.WriteIni());
+    }
+    const QString tracking = "Shares/EXCH1/D$/logs/tracking/";
+    ASSERT_TRUE(QFile::remove(home.Path() + tracking + "MSGTRK20090501-1.LOG"));
+    QRandomGenerator random(20090504);
+    for (const QDate day : {QDate(2009, 5, 4), QDate(2009, 5, 5), QDate(2009, 5, 6)})
+        home.WriteFile(tracking + day.toString("yyyyMMdd") + ".log", OlderServersDay(day, random));
+    directory = kRecipientsLdif;
+    domainName = "ORG";
+    WriteSchedule("nightly", "Tessarin");
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+
+    // The rows' senders by event, and how many rows each has.
+    const auto senders = [&] {
+        CMorvikODBCRecordSet rows;
+        EXPECT_TRUE(rows.Open(database.ConnectionString(), 15, 60)) << rows.GetLastError().toStdString();
+        QStringList found;
+        EXPECT_TRUE(rows.QueryColumn("SELECT [dbo].[GetSenderAddByID](SCAN_LOG_SENDER_ADD_ID) + ' ' + "
+                                     "CAST(SCAN_LOG_EVENT_ID AS varchar(10)) + ' ' + CAST(COUNT(*) AS varchar(10)) "
+                                     "FROM TOLVANE_TBL_MESSAGE_LOG_FILE_INFO GROUP BY SCAN_LOG_SENDER_ADD_ID, "
+                                     "SCAN_LOG_EVENT_ID ORDER BY 1",
+                                     found))
+            << rows.GetLastError().toStdString();
+        return found;
+    };
+    EXPECT_EQ(senders(), (QStringList{"anna@org.example 1027 3", "anna@org.example 1028 3",
+                                      "maria.berg@org.example 1027 3", "pat@partner.example 1028 3"}));
+
+    // What the reports show: the senders' domain, and Anna's own mail.
+    FakeReportHost host;
+    host.currentServer = "EXCH1";
+    CMorvikODBCRecordSet db;
+    ASSERT_TRUE(db.Open(database.ConnectionString(), 15, 60)) << db.GetLastError().toStdString();
+    CFilter filter;
+    ServerSettings settings;
+    settings.m_bLoaded = true;
+    settings.m_strDirectoryServer = kRecipientsLdif;
+    settings.m_strDomainName = "ORG";
+    QWidget window;
+    window.resize(900, 700);
+    CGridCtrl* grid = new CGridCtrl();
+    grid->Create(QRect(0, 0, 900, 700), &window);
+    const auto report = [&](GridReportBuilder builder, int id) {
+        CErrorInfo error;
+        EXPECT_TRUE(builder(error, {id, grid, &db, &filter, &settings, &host})) << error.GetMessageText().toStdString();
+        return DumpGrid(*grid);
+    };
+    EXPECT_TRUE(SameTable(report(BuildTrafficPerDomainReport, 32),
+                          Table({"2: | 0=Traffic per domain{17/700,H1,m0-2,c}", "3:",
+                                 "4: | 0=Domain{13/700,grey,H4} | 1=Direction{13/700,grey,H4} | 2=Count{13/700,grey,H4}",
+                                 "5: | 0=org.example | 1=Sent | 2=6", "6: | 0=org.example | 1=Received | 2=6"})));
+    filter.SetDateRange(false, "5-4-2009", "5-4-2009");
+    EXPECT_TRUE(SameTable(
+        report(BuildDailyTrafficReport, 19),
+        Table({"2: | 0=Daily traffic from 5-4-2009 to 5-4-2009{17/700,H1,m0-4,c}", "3:",
+               "4: | 0=Within organization{17/700,blue,H3}",
+               "5: | 0=Mailbox{13/700,grey,H4} | 1=Date{13/700,grey,H4} | 2=Action{13/700,grey,H4} | "
+               "3=Count{13/700,grey,H4} | 4=Size{13/700,grey,H4}",
+               "6: | 0=anna@org.example | 1=5/4/2009 | 2=Sent | 3=1 | 4=2.67 KB",
+               "7: | 0=bert@org.example | 1=5/4/2009 | 2=Received | 3=1 | 4=2.67 KB", "8:", "9:",
+               "10: | 0=Outside organization{17/700,blue,H3}",
+               "11: | 0=Mailbox{13/700,grey,H4} | 1=Date{13/700,grey,H4} | 2=Action{13/700,grey,H4} | "
+               "3=Count{13/700,grey,H4} | 4=Size{13/700,grey,H4}",
+               "12: | 0=maria.berg@org.example | 1=5/4/2009 | 2=Sent | 3=1 | 4=10.17 KB",
+               "13: | 0=anna@org.example | 1=5/4/2009 | 2=Received | 3=1 | 4=5.00 KB"})));
+
+    // The next night's scan of a new day.
+    Execute("UPDATE TOLVANE_TBL_SCAN_INFO SET SCAN_DATE = '2009-05-06 23:30:00'");
+    home.WriteFile(tracking + "20090507.log", OlderServersDay(QDate(2009, 5, 7), random));
+    scanType = "INCREMENTAL";
+    WriteSchedule("nightly", "Tessarin");
+    ASSERT_EQ(Run("nightly"), 0) << Log("nightly").toStdString();
+    EXPECT_EQ(senders(), (QStringList{"anna@org.example 1027 4", "anna@org.example 1028 4",
+                                      "maria.berg@org.example 1027 4", "pat@partner.example 1028 4"}));
 }

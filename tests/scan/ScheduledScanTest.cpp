@@ -106,7 +106,8 @@ protected:
         GetScanServices().getExchangeGeneration = [](int&) { return 0; };
         GetScanServices().enumerateGroups = [](const QString&, const QString&, const QString&, const QString&,
                                                QStringList&, QStringList&) { return true; };
-        GetScanServices().enumerateMailboxUsers = [](const ServerSettings&, QStringList&, QStringList&, QStringList&) {
+        GetScanServices().enumerateMailboxUsers = [](const ServerSettings&, QStringList&, QStringList&, QStringList&,
+                                                      QStringList&) {
             return 0;
         };
         SetScanDatabaseFactory([this]() -> std::unique_ptr<IScanDatabase> {
