@@ -398,9 +398,11 @@ BEGIN
         EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS)
     VALUES (@ExchangeId, ISNULL(@UserName, N''), ISNULL(@MailAddress, N''), @IsGroup)
     SET @UserId = SCOPE_IDENTITY()
-    -- Addresses seen before the user was known now belong to the user.
-    UPDATE dbo.TOLVANE_TBL_SENDER_ADDRESS SET IS_EXCHANGE_USER_ID = @UserId
-        WHERE EXCHANGE_ID = @ExchangeId AND (SENDER_ADDRESS = @MailAddress OR SENDER_ADDRESS = @UserName)
+    -- Addresses seen before the user was known now belong to the user. A user stored by an
+    -- earlier scan makes the INSERT fail and leaves no identity: the links made then stay.
+    IF @UserId IS NOT NULL
+        UPDATE dbo.TOLVANE_TBL_SENDER_ADDRESS SET IS_EXCHANGE_USER_ID = @UserId
+            WHERE EXCHANGE_ID = @ExchangeId AND (SENDER_ADDRESS = @MailAddress OR SENDER_ADDRESS = @UserName)
 END
 GO
 
