@@ -204,9 +204,14 @@ int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page, d
 {
     if (m_pChart == nullptr)
         return 0;
+    return m_pChart->WritePicture(path, jpeg, PictureSize(page), density) ? 1 : -1;
+}
+
+QSize CStaticDashGraph::PictureSize(bool page) const
+{
     // The documents' pages are laid out for tiles of this size, two a page, whatever the
     // window's size; the HTML page shows the tile as it is.
-    return m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size(), density) ? 1 : -1;
+    return page ? QSize(550, 250) : m_pChart != nullptr ? m_pChart->size() : QSize();
 }
 
 void CStaticDashGraph::resizeEvent(QResizeEvent* event)
