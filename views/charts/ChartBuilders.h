@@ -19,8 +19,8 @@ struct AxisLook
     bool grid = true;
 };
 
-// A chart with the title (font size 0: the default), a legend on the right at the top or
-// none.
+// A chart with the title (font size 0: the program's default of 14 points), a legend on the
+// right at the top or none.
 QChart* NewChart(const QString& title, int titleFont, bool legend);
 // One column series (named seriesName) with a column per label; values shown on the columns.
 void AddColumns(QChart* chart, const QString& seriesName, const QStringList& labels, const QList<double>& values,

@@ -16,6 +16,7 @@
 #include "views/builtin/PieReportView.h"
 #include "views/charts/BarView.h"
 #include "views/charts/ChartControl.h"
+#include "views/charts/ChartFrame.h"
 #include "views/charts/ChartPrinting.h"
 #include "views/charts/ChartSave.h"
 #include "views/charts/LineView.h"
@@ -203,7 +204,7 @@ TEST_F(GraphView, MailboxGrowthWithChosenUsersPrintsTheirList)
 }
 
 // Every size chart report printed: the cover, then the chart under its title with its axis
-// names and store or mailbox names, and not one word too small to read.
+// names and whole store or mailbox names, and not one word too small to read.
 TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
 {
     for (int scan : {1, 2})
@@ -217,7 +218,8 @@ TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
         const char* words; // on the chart's page
     } cases[] = {
         {34, "Information Store Size (5/3/2010 08:00 AM)|Information Store Name|Size in MB|Edb Size|Stm Size|Mailb"},
-        {35, "Information Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|Mailbox Store...|5/1/2010"},
+        {35, "Information Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|"
+             "Mailbox Store 12\\First Storage Group|5/1/2010"},
         {36, "Mailbox Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|User 12|5/3/2010"},
         {41, "Public Store Size (5/3/2010 08:00 AM)|Public Store Name|Size in MB|Public Fold"},
         {42, "Mailbox Size (5/3/2010 08:00 AM)|Mailbox Name|Size in MB|User 1"},
@@ -280,7 +282,7 @@ TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
         if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
             pictures[0].save(dir + QStringLiteral("/scheduled-%1.png").arg(id));
         const QString drawn = m_db.Home().Path() + QStringLiteral("growth-%1.pdf").arg(id);
-        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureLayout(true, id, true), drawn);
+        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureSize(true, id, true), drawn);
         const QList<PdfWord> words = PdfWords(drawn, 1);
         QRectF axisName;
         for (const PdfWord& w : words)
@@ -310,7 +312,8 @@ TEST_F(GraphView, UprightStoreNamesStayClearOfTheAxisName)
     const QString axisName = Q("Information Store Name");
     QRectF name;
     for (QGraphicsItem* item : items)
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->toPlainText() == axisName)
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            text && text->isVisible() && text->toPlainText() == axisName)
             name = text->sceneBoundingRect();
     ASSERT_FALSE(name.isEmpty());
     int labels = 0;
@@ -551,7 +554,7 @@ TEST(BarPane, RedrawsTheFolderChartFromItsOwnCopy)
     pane.DrawReportChart(&labels, &counts, 100, 8, Q("Message Delivery Status"));
     EXPECT_EQ(SendMessage(&pane, UWM_TASK_LINK_CLICKED), 1);
     ASSERT_TRUE(pane.HasChart());
-    EXPECT_EQ(pane.ChartControl()->Chart()->title(), Q("Folder Size Graph"));
+    EXPECT_EQ(ChartTitle(pane.ChartControl()->Chart()), Q("Folder Size Graph"));
 }
 
 } // namespace
