@@ -243,21 +243,21 @@ void CBarView::DrawSizeGrowth(const QStringList& labels, const QStringList& valu
         line.hasColour = true;
         line.rgb = GrowthSeriesColour(k).rgb();
         QStringList seen;
-        // Oldest day first; a day without a row of this name shows 0.
+        // Oldest day first. A day without a row of this name has no figure: its line leaves
+        // a gap there rather than drop to 0.
         for (int d = static_cast<int>(days.size()) - 1; d >= 0; --d) {
             const QString day = days[d].left(10);
             if (FindStringIndex(day, seen) >= 0)
                 continue;
-            QString size = QStringLiteral("0");
+            double mb = kNoFigure;
             for (int r = 0; r < labels.size(); ++r)
                 if (labels[r] == distinct[k] && rowDates.value(r).left(10).compare(day, Qt::CaseInsensitive) == 0) {
-                    size = values.value(r);
+                    mb = static_cast<double>(Megabytes(values.value(r)));
+                    largest = std::max(largest, mb);
                     break;
                 }
             seen << day;
-            const double mb = static_cast<double>(Megabytes(size));
             line.values << mb;
-            largest = std::max(largest, mb);
             if (k == 0)
                 categories << FormatChartDate(day);
         }

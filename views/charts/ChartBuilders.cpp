@@ -322,18 +322,44 @@ void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesDa
     QValueAxis* y = ValueAxis(chart, valueAxis);
     double largest = 0;
     for (const LineSeriesData& line : lines) {
-        QLineSeries* series = line.smooth ? new QSplineSeries() : new QLineSeries();
-        series->setName(line.name);
-        series->setPointsVisible(true);
-        if (line.hasColour)
-            series->setColor(QColor::fromRgb(line.rgb));
+        // One piece of line for each run of figures; the pieces after the first keep its
+        // colour and stay out of the legend.
+        QLineSeries* first = nullptr;
+        QLineSeries* piece = nullptr;
         for (int i = 0; i < line.values.size(); ++i) {
-            series->append(i, line.values[i]);
+            if (std::isnan(line.values[i])) {
+                piece = nullptr;
+                continue;
+            }
+            if (piece == nullptr) {
+                piece = line.smooth ? new QSplineSeries() : new QLineSeries();
+                piece->setName(line.name);
+                piece->setPointsVisible(true);
+                chart->addSeries(piece);
+                piece->attachAxis(x);
+                piece->attachAxis(y);
+                if (first == nullptr) {
+                    first = piece;
+                    if (line.hasColour)
+                        first->setColor(QColor::fromRgb(line.rgb));
+                } else {
+                    piece->setPen(first->pen());
+                    LeaveOutOfLegend(piece);
+                }
+            }
+            piece->append(i, line.values[i]);
             largest = std::max(largest, line.values[i]);
         }
-        chart->addSeries(series);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        if (first == nullptr) {
+            // A series without a figure still has its entry in the legend.
+            first = line.smooth ? new QSplineSeries() : new QLineSeries();
+            first->setName(line.name);
+            if (line.hasColour)
+                first->setColor(QColor::fromRgb(line.rgb));
+            chart->addSeries(first);
+            first->attachAxis(x);
+            first->attachAxis(y);
+        }
     }
     WholeNumberTicks(y, largest > 0 ? largest * 1.1 : 1);
 }

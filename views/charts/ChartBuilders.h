@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 class QChart;
 class QAbstractSeries;
 
@@ -32,7 +34,9 @@ void AddColumnPerLabel(QChart* chart, const QStringList& labels, const QList<dou
 void AddStackedColumns(QChart* chart, const QStringList& names, const QStringList& labels,
                        const QList<QList<double>>& values, const AxisLook& categoryAxis, const AxisLook& valueAxis);
 // Line series over category labels: series k has values[k] by position (fewer values than
-// labels end the line early). Colours are the chart's unless given.
+// labels end the line early; kNoFigure leaves a gap in the line). Colours are the chart's
+// unless given.
+inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 struct LineSeriesData
 {
     QString name;

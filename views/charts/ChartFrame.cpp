@@ -2,6 +2,7 @@
 
 #include "views/charts/CategoryLabels.h"
 
+#include <QAbstractSeries>
 #include <QBarCategoryAxis>
 #include <QBrush>
 #include <QChart>
@@ -26,6 +27,7 @@ constexpr int kEdge = 10;
 constexpr double kSwatch = 10.0;
 constexpr double kSwatchGap = 4.0;
 constexpr double kSmallestLegendPoints = 7.0;
+constexpr char kNoLegendEntry[] = "noLegendEntry";
 
 QGraphicsTextItem* NewText(QChart* chart, const QFont& font, const QColor& colour)
 {
@@ -165,9 +167,11 @@ private:
 QList<LegendEntry> ChartFrameTexts::Entries() const
 {
     QList<LegendEntry> entries;
-    for (const QLegendMarker* marker : m_chart->legend()->markers())
-        entries.append({marker->label(), marker->brush().style() != Qt::NoBrush ? marker->brush().color()
-                                                                              : marker->pen().color()});
+    // (The markers of a hidden legend all count as hidden: the series says which to leave out.)
+    for (QLegendMarker* marker : m_chart->legend()->markers())
+        if (!marker->series()->property(kNoLegendEntry).toBool())
+            entries.append({marker->label(), marker->brush().style() != Qt::NoBrush ? marker->brush().color()
+                                                                                  : marker->pen().color()});
     return entries;
 }
 
@@ -308,6 +312,11 @@ void FrameChart(QChart* chart, const QString& title, const QFont& titleFont, boo
         frame->titleItem->setPlainText(title);
     }
     frame->legend = legend;
+}
+
+void LeaveOutOfLegend(QAbstractSeries* series)
+{
+    series->setProperty(kNoLegendEntry, true);
 }
 
 void ShowFrameLegend(QChart* chart)

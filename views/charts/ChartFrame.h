@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QString>
 
+class QAbstractSeries;
 class QBarCategoryAxis;
 class QChart;
 
@@ -18,6 +19,8 @@ class QChart;
 void FrameChart(QChart* chart, const QString& title, const QFont& titleFont, bool legend);
 // A legend for a chart framed without one.
 void ShowFrameLegend(QChart* chart);
+// A series that is a further piece of another one's line: it has no entry of its own.
+void LeaveOutOfLegend(QAbstractSeries* series);
 // The category axis' labels (at the angle given: 0, 45 or 90) and its name (empty: none)
 // become the frame's; the axis keeps its categories for the places of the columns and points.
 void FrameCategoryAxis(QChart* chart, QBarCategoryAxis* axis, int angle, const QString& name, const QFont& nameFont,

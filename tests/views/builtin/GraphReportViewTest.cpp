@@ -29,12 +29,14 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QMap>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXYSeries>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -538,6 +540,48 @@ TEST(BarPane, MailboxChartsPrintLegibly)
 
 // The folder-size chart is drawn again from the pane's own copy of its data when a task link
 // asks for it, after its caller released its lists and another chart replaced it.
+// A store with no row on a day of the period (it was not scanned, or not there yet) has no
+// figure that day: its line stops before the day and goes on after it instead of dropping to
+// 0, in its own colour and with one entry in the legend.
+TEST(BarPane, AGrowthLineLeavesAGapWhereADayHasNoFigure)
+{
+    CBarView pane;
+    pane.resize(700, 350);
+    pane.show();
+    const QStringList stores{Q("Mailbox Store (EX1)"), Q("Mailbox Store (EX1)"), Q("Public Folder Store (EX1)"),
+                             Q("Public Folder Store (EX1)"), Q("Public Folder Store (EX1)")};
+    const QStringList sizes{QString::number(100 * MB), QString::number(120 * MB), QString::number(50 * MB),
+                            QString::number(55 * MB), QString::number(60 * MB)};
+    const QStringList rowDates{Q("2011-03-01 08:00:00"), Q("2011-03-03 08:00:00"), Q("2011-03-01 08:00:00"),
+                               Q("2011-03-02 08:00:00"), Q("2011-03-03 08:00:00")};
+    const QStringList days{Q("2011-03-03 08:00:00"), Q("2011-03-02 08:00:00"), Q("2011-03-01 08:00:00")}; // newest first
+    pane.DrawReportChart(&stores, &sizes, 0, 35, Q("Information Store Size Growth"), QString(), &rowDates, &days);
+    QApplication::processEvents();
+    QChart* chart = pane.ChartControl()->Chart();
+    ASSERT_NE(chart, nullptr);
+    // Each piece of line as "day:MB ...", with its colour.
+    QStringList pieces;
+    QMap<QString, QRgb> colours;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(series);
+        ASSERT_NE(line, nullptr);
+        QStringList points;
+        for (const QPointF& p : line->points())
+            points << QStringLiteral("%1:%2").arg(p.x()).arg(p.y());
+        pieces << points.join(u' ');
+        colours[pieces.last()] = line->color().rgb();
+    }
+    pieces.sort();
+    EXPECT_EQ(pieces, (QStringList{Q("0:100"), Q("0:50 1:55 2:60"), Q("2:120")}));
+    EXPECT_EQ(colours[Q("0:100")], colours[Q("2:120")]);
+    EXPECT_NE(colours[Q("0:100")], colours[Q("0:50 1:55 2:60")]);
+    int entries = 0;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            entries += text->toPlainText().replace(u'\n', u' ') == Q("Mailbox Store (EX1)");
+    EXPECT_EQ(entries, 1);
+}
+
 TEST(BarPane, RedrawsTheFolderChartFromItsOwnCopy)
 {
     CBarView pane;
