@@ -8,7 +8,6 @@
 #include "views/charts/ChartRules.h"
 
 #include <QChart>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -131,8 +130,6 @@ void CStaticDashGraph::ShowColumns(const QStringList& labels, const QStringList&
         return;
     }
     CreateChart(m_nType);
-    const QFontMetrics metrics(font());
-    const LabelCut cut{19, 14, 140, 180, 12, 181};
     QStringList names;
     QList<double> numbers;
     double largest = 0;
@@ -143,7 +140,7 @@ void CStaticDashGraph::ShowColumns(const QStringList& labels, const QStringList&
             if (slash >= 0)
                 label = label.mid(slash + 1);
         }
-        names << CutLabel(label, cut, [&metrics](const QString& t) { return metrics.horizontalAdvance(t); });
+        names << label;
         numbers << TileValue(m_nType, values.value(i));
         largest = std::max(largest, numbers.last());
     }
@@ -204,9 +201,14 @@ int CStaticDashGraph::SaveTileImage(const QString& path, bool jpeg, bool page, d
 {
     if (m_pChart == nullptr)
         return 0;
+    return m_pChart->WritePicture(path, jpeg, PictureSize(page), density) ? 1 : -1;
+}
+
+QSize CStaticDashGraph::PictureSize(bool page) const
+{
     // The documents' pages are laid out for tiles of this size, two a page, whatever the
     // window's size; the HTML page shows the tile as it is.
-    return m_pChart->WritePicture(path, jpeg, page ? QSize(550, 250) : m_pChart->size(), density) ? 1 : -1;
+    return page ? QSize(550, 250) : m_pChart != nullptr ? m_pChart->size() : QSize();
 }
 
 void CStaticDashGraph::resizeEvent(QResizeEvent* event)

@@ -45,6 +45,8 @@ public:
     // (PagePictureDensity). 1 written, -1 when it could not be (errno says why), 0 without a
     // chart.
     int SaveTileImage(const QString& path, bool jpeg, bool page, double density = 1.0) const;
+    // The size SaveTileImage lays the chart out at (before density).
+    QSize PictureSize(bool page) const;
 
     // What the Refresh button does (set by the dashboard view).
     std::function<void(CStaticDashGraph&)> onRefresh;

@@ -297,34 +297,60 @@ void CBuiltInGraphTabGridView::resizeEvent(QResizeEvent* event)
     LayoutCharts();
 }
 
-void CBuiltInGraphTabGridView::LayoutCharts()
+namespace {
+
+// The canvas' height for a report in an area h high: the users block, when the report shows
+// its charts with one, starts just below them and is reached by scrolling (usersBottom: the
+// block's bottom); a size report's grid keeps some rows.
+int CanvasHeight(int id, int h, bool chartsShown, int usersBottom)
+{
+    const int half = (h + 10) / 2;
+    int height = std::max(h, 400);
+    if (chartsShown && FindUsersBlock(id) != nullptr)
+        height = std::max(h + 150, usersBottom + 25);
+    else if (IsSizeReport(id))
+        height = std::max(height, half + 35 + std::max(h - (half + 35) - 5, 60) + 5);
+    return height;
+}
+
+} // namespace
+
+QRect CBuiltInGraphTabGridView::ChartPlace(int reportId, bool upper, QSize area, int scrollBar)
 {
     // The area has no frame and no horizontal scroll bar: the canvas is as wide as the area
     // less the vertical scroll bar when it is taller than the area.
+    const int h = area.height();
+    const int w = area.width() - (CanvasHeight(reportId, h, true, 0) > h ? scrollBar : 0);
+    const int half = (h + 10) / 2;
+    if (IsTwoChartReport(reportId))
+        return upper ? QRect(0, 0, w, half) : QRect(0, half, w, half);
+    if (upper)
+        return {};
+    if (IsLowerOnlyReport(reportId))
+        return {0, 0, w, h};
+    if (IsSizeReport(reportId))
+        return {0, 0, w, half};
+    return {};
+}
+
+void CBuiltInGraphTabGridView::LayoutCharts()
+{
     int w = m_pScroll->width();
     const int h = m_pScroll->height();
     m_nChartAreaHeight = h + 10;
     m_nScrollHeight = h + 150;
     const int half = m_nChartAreaHeight / 2;
     const int id = m_nLayoutReportId;
-    int canvasHeight = std::max(h, 400);
-    if (m_bHasData && FindUsersBlock(id) != nullptr) {
-        // The users block starts just below the visible charts and is reached by scrolling.
-        canvasHeight = std::max(m_nScrollHeight, UsersBlock(nullptr, w) + 25);
-    } else if (IsSizeReport(id)) {
-        canvasHeight = std::max(canvasHeight, half + 35 + std::max(h - (half + 35) - 5, 60) + 5);
-    }
+    const int scrollBar = m_pScroll->verticalScrollBar()->sizeHint().width();
+    const int canvasHeight = CanvasHeight(id, h, m_bHasData, m_bHasData ? UsersBlock(nullptr, w) : 0);
+    if (const QRect upper = ChartPlace(id, true, m_pScroll->size(), scrollBar); !upper.isEmpty())
+        m_pUpperChart->setGeometry(upper);
+    if (const QRect lower = ChartPlace(id, false, m_pScroll->size(), scrollBar); !lower.isEmpty())
+        m_pLowerChart->setGeometry(lower);
     if (canvasHeight > h)
-        w -= m_pScroll->verticalScrollBar()->sizeHint().width();
-    if (IsTwoChartReport(id)) {
-        m_pUpperChart->setGeometry(0, 0, w, half);
-        m_pLowerChart->setGeometry(0, half, w, half);
-    } else if (IsLowerOnlyReport(id)) {
-        m_pLowerChart->setGeometry(0, 0, w, h);
-    } else if (IsSizeReport(id)) {
-        m_pLowerChart->setGeometry(0, 0, w, half);
+        w -= scrollBar;
+    if (IsSizeReport(id))
         m_pGrid->setGeometry(0, half + 35, w, std::max(h - (half + 35) - 5, 60));
-    }
     m_pCanvas->resize(w, canvasHeight);
 }
 

@@ -48,6 +48,9 @@ public:
     const QStringList& UserLines() const { return m_arrUserLines; }
     // The scrolled area holding the panes, the grid and the users block.
     QWidget* Canvas() const { return m_pCanvas; }
+    // Where the report's upper (or lower) chart lies while it shows, in a scrolled area of the
+    // size given whose vertical scroll bar is that wide; empty for a chart the report has not.
+    static QRect ChartPlace(int reportId, bool upper, QSize area, int scrollBar);
     // The page count and one page of the printout.
     int PageCount() const;
     void PrintPage(QPainter& painter, int page, const QRect& rect);

@@ -292,10 +292,26 @@ bool CBuiltInPieGraphTabView::RunMailboxFluctuation()
     return true;
 }
 
-void CBuiltInPieGraphTabView::LayoutCharts()
+QRect CBuiltInPieGraphTabView::ChartPlace(int reportId, int chart, QSize area, int scrollBar)
 {
     // The area has no frame and no horizontal scroll bar; what lies below it (the end of the
-    // totals list, the users block) is reached by scrolling.
+    // totals list, the users block) is reached by scrolling, beside the scroll bar.
+    const int h = area.height();
+    const int w = area.width() - (reportId == 33 || reportId == 37 ? scrollBar : 0);
+    if (reportId == 33) {
+        const QRect places[4] = {{0, 20, w / 2, h / 2 - 60}, {w / 2, 20, w / 2, h / 2 - 60},
+                                 {0, h / 2 - 40, w / 2, h / 2 - 60}, {w / 2, h / 2 - 40, w / 2, h / 2 - 60}};
+        return chart >= 2 && chart < 6 ? places[chart - 2] : QRect();
+    }
+    if (reportId == 24)
+        return chart == 0 ? QRect(0, 0, w, h / 2) : chart == 1 ? QRect(0, h / 2, w, h / 2) : QRect();
+    if (reportId == 37)
+        return chart == 0 ? QRect(0, 0, w, h) : QRect();
+    return {};
+}
+
+void CBuiltInPieGraphTabView::LayoutCharts()
+{
     int w = m_pScroll->width();
     const int h = m_pScroll->height();
     m_nUsersBlockTop = h + 10;
@@ -304,16 +320,16 @@ void CBuiltInPieGraphTabView::LayoutCharts()
         canvasHeight = h + 20;
     else if (m_nReportId == 37 && m_bHasData && m_bPrintable)
         canvasHeight = std::max(h + 170, UsersBlock(nullptr) + 10);
+    const int scrollBar = m_pScroll->verticalScrollBar()->sizeHint().width();
     if (canvasHeight > h)
-        w -= m_pScroll->verticalScrollBar()->sizeHint().width();
+        w -= scrollBar;
     m_pCanvas->resize(w, canvasHeight);
     if (m_nReportId == 0 || !m_bHasData)
         return;
-    if (m_nReportId == 33) {
-        const QRect places[4] = {{0, 20, w / 2, h / 2 - 60}, {w / 2, 20, w / 2, h / 2 - 60},
-                                 {0, h / 2 - 40, w / 2, h / 2 - 60}, {w / 2, h / 2 - 40, w / 2, h / 2 - 60}};
+    const int id = static_cast<int>(m_nReportId);
+    if (id == 33) {
         for (int i = 0; i < 4; ++i) {
-            m_pies[static_cast<size_t>(i)]->setGeometry(places[i]);
+            m_pies[static_cast<size_t>(i)]->setGeometry(ChartPlace(id, i + 2, m_pScroll->size(), scrollBar));
             m_pies[static_cast<size_t>(i)]->show();
         }
         m_pTotals->setGeometry(0, h - 100, w, 120);
@@ -321,12 +337,12 @@ void CBuiltInPieGraphTabView::LayoutCharts()
         return;
     }
     if (m_bTwoLineCharts) {
-        m_pUpperLineChart->setGeometry(0, 0, w, h / 2);
-        m_pLowerLineChart->setGeometry(0, h / 2, w, h / 2);
+        m_pUpperLineChart->setGeometry(ChartPlace(24, 0, m_pScroll->size(), scrollBar));
+        m_pLowerLineChart->setGeometry(ChartPlace(24, 1, m_pScroll->size(), scrollBar));
         m_pUpperLineChart->show();
         m_pLowerLineChart->show();
     } else {
-        m_pUpperLineChart->setGeometry(0, 0, w, h);
+        m_pUpperLineChart->setGeometry(ChartPlace(37, 0, m_pScroll->size(), canvasHeight > h ? scrollBar : 0));
         m_pUpperLineChart->show();
     }
 }

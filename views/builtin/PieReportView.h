@@ -40,6 +40,10 @@ public:
     CLineView* LowerLineChart() const { return m_pLowerLineChart; }
     CPiView* Pie(int index) const { return m_pies.at(static_cast<size_t>(index)); }
     const QTableWidget* Totals() const { return m_pTotals; }
+    // Where a report's chart lies while it shows (0 the upper line chart, 1 the lower, 2-5 the
+    // pies), in a scrolled area of the size given whose vertical scroll bar is that wide;
+    // empty for a chart the report has not.
+    static QRect ChartPlace(int reportId, int chart, QSize area, int scrollBar);
     int PageCount() const;
     void PrintPage(QPainter& painter, int page, const QRect& rect);
 

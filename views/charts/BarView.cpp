@@ -6,7 +6,6 @@
 #include "views/charts/ChartRules.h"
 
 #include <QChart>
-#include <QFontMetrics>
 #include <QResizeEvent>
 
 namespace {
@@ -117,11 +116,6 @@ void CBarView::resizeEvent(QResizeEvent* event)
         m_pChart->setGeometry(rect());
 }
 
-int CBarView::TextWidth(const QString& text) const
-{
-    return QFontMetrics(font()).horizontalAdvance(text);
-}
-
 void CBarView::DrawReportChart(const QStringList* labels, const QStringList* values, int selector, int reportId,
                                const QString& text1, const QString& text2, const QStringList* extra1,
                                const QStringList* extra2)
@@ -198,18 +192,14 @@ void CBarView::DrawStoreSizes(const QStringList& labels, const QStringList& edb,
                               const QString& date)
 {
     CreateChart(0);
-    const LabelCut cut{11, 6, 105, 150, 4, 151, 250};
-    auto width = [this](const QString& t) { return TextWidth(t); };
-    QStringList names;
     QList<double> edbMb, stmMb;
     for (int i = 0; i < labels.size(); ++i) {
-        names << CutLabel(labels[i], cut, width);
         edbMb << static_cast<double>(Megabytes(edb.value(i)));
         // A store without an STM file (-1) adds no STM part.
         stmMb << (ReadInteger(stm.value(i)) == -1 ? 0.0 : static_cast<double>(Megabytes(stm.value(i))));
     }
     QChart* chart = NewChart(QStringLiteral("Information Store Size (") + TitleDate(date) + QLatin1Char(')'), 0, true);
-    AddStackedColumns(chart, {QStringLiteral("Edb Size"), QStringLiteral("Stm Size")}, names, {edbMb, stmMb},
+    AddStackedColumns(chart, {QStringLiteral("Edb Size"), QStringLiteral("Stm Size")}, labels, {edbMb, stmMb},
                       AxisLook{QStringLiteral("Information Store Name"), 12, 11, 90},
                       AxisLook{QStringLiteral("Size in MB"), 12, 11});
     m_pChart->SetChart(chart);
@@ -220,18 +210,14 @@ void CBarView::DrawStoreSizes(const QStringList& labels, const QStringList& edb,
 void CBarView::DrawSizeBars(const QStringList& labels, const QStringList& values, int reportId, const QString& date)
 {
     CreateChart(0);
-    const LabelCut cut = reportId == 41 ? LabelCut{13, 6, 105, 150, 4, 151, 250} : LabelCut{11, 6, 105, 150, 4, 151, 250};
-    auto width = [this](const QString& t) { return TextWidth(t); };
-    QStringList names;
     QList<double> numbers;
     for (int i = 0; i < labels.size(); ++i) {
-        names << CutLabel(labels[i], cut, width);
         numbers << static_cast<double>(Megabytes(values.value(i)));
     }
     const QString title = (reportId == 41 ? QStringLiteral("Public Store Size (") : QStringLiteral("Mailbox Size (")) +
                           TitleDate(date) + QLatin1Char(')');
     QChart* chart = NewChart(title, reportId == 42 ? 18 : 0, false);
-    AddColumns(chart, QStringLiteral("Column"), names, numbers,
+    AddColumns(chart, QStringLiteral("Column"), labels, numbers,
                AxisLook{reportId == 41 ? QStringLiteral("Public Store Name") : QStringLiteral("Mailbox Name"), 12, 11, 90},
                AxisLook{QStringLiteral("Size in MB"), 12, 11});
     m_pChart->SetChart(chart);
@@ -248,32 +234,30 @@ void CBarView::DrawSizeGrowth(const QStringList& labels, const QStringList& valu
     for (const QString& l : labels)
         if (FindStringIndex(l, distinct) < 0)
             distinct << l;
-    const LabelCut cut{13, 8, 110, 150, 6, 151};
-    auto width = [this](const QString& t) { return TextWidth(t); };
     QList<LineSeriesData> series;
     QStringList categories;
     double largest = 0;
     for (int k = 0; k < distinct.size(); ++k) {
         LineSeriesData line;
-        line.name = CutLabel(distinct[k], cut, width);
+        line.name = distinct[k];
         line.hasColour = true;
         line.rgb = GrowthSeriesColour(k).rgb();
         QStringList seen;
-        // Oldest day first; a day without a row of this name shows 0.
+        // Oldest day first. A day without a row of this name has no figure: its line leaves
+        // a gap there rather than drop to 0.
         for (int d = static_cast<int>(days.size()) - 1; d >= 0; --d) {
             const QString day = days[d].left(10);
             if (FindStringIndex(day, seen) >= 0)
                 continue;
-            QString size = QStringLiteral("0");
+            double mb = kNoFigure;
             for (int r = 0; r < labels.size(); ++r)
                 if (labels[r] == distinct[k] && rowDates.value(r).left(10).compare(day, Qt::CaseInsensitive) == 0) {
-                    size = values.value(r);
+                    mb = static_cast<double>(Megabytes(values.value(r)));
+                    largest = std::max(largest, mb);
                     break;
                 }
             seen << day;
-            const double mb = static_cast<double>(Megabytes(size));
             line.values << mb;
-            largest = std::max(largest, mb);
             if (k == 0)
                 categories << FormatChartDate(day);
         }
@@ -310,24 +294,10 @@ QSize CBarView::PictureSize(bool jpeg, int reportId, bool scheduled, QSize page)
     return page.isEmpty() ? size() : page;
 }
 
-QSize CBarView::PictureLayout(bool jpeg, int reportId, bool scheduled, QSize page) const
-{
-    const QSize pixels = PictureSize(jpeg, reportId, scheduled, page);
-    // Dates of ten characters on end, the axis name below them: the chart gives its axes at
-    // most a share of its height, which a picture this low leaves too small for them.
-    constexpr int kTallEnough = 380;
-    const bool growth = reportId == 35 || reportId == 36 || reportId == 43;
-    if (!growth || pixels.height() >= kTallEnough || pixels.isEmpty())
-        return pixels;
-    return {pixels.width() * kTallEnough / pixels.height(), kTallEnough};
-}
-
 int CBarView::SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page,
                              double density) const
 {
     if (m_pChart == nullptr || !m_bHasChart)
         return 0;
-    const QSize pixels = PictureSize(jpeg, reportId, scheduled, page);
-    const QSize layout = PictureLayout(jpeg, reportId, scheduled, page);
-    return m_pChart->WritePicture(path, jpeg, layout, density * pixels.height() / layout.height()) ? 1 : -1;
+    return m_pChart->WritePicture(path, jpeg, PictureSize(jpeg, reportId, scheduled, page), density) ? 1 : -1;
 }

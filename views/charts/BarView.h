@@ -40,15 +40,8 @@ public:
     // place of the pane's own; empty for an HTML page. density: PagePictureDensity.
     int SaveChartImage(const QString& path, bool jpeg, int reportId, bool scheduled, QSize page = {},
                        double density = 1.0) const;
-    // The picture size SaveChartImage uses, and the size the chart is laid out at for it: the
-    // same, but taller for the growth charts' small pictures, whose dates stand on end and
-    // would not fit whole beside the axis name (the picture is then drawn at less than one
-    // pixel for each of the layout's).
+    // The size SaveChartImage lays the chart out at (before density).
     QSize PictureSize(bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
-    QSize PictureLayout(bool jpeg, int reportId, bool scheduled, QSize page = {}) const;
-
-    // Width in pixels of a label in the pane's font (the label cutting measures with it).
-    int TextWidth(const QString& text) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,11 +1,13 @@
 #include "views/charts/ChartBuilders.h"
 
+#include "views/charts/CategoryLabels.h"
+#include "views/charts/ChartFrame.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QFontMetricsF>
-#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -35,21 +37,24 @@ void Style(QAbstractAxis* axis, const AxisLook& look)
         f.setPointSize(look.labelFont);
         axis->setLabelsFont(f);
     }
-    axis->setLabelsAngle(-look.angle);
-    // Upright labels are cut short where the chart is too low for them: the chart gives its
-    // axes a limited share of its height, and at full length they would run into the axis
-    // name. Level and slanted labels keep their length (slanted ones would be cut to the
-    // column's width).
-    axis->setTruncateLabels(look.angle == 90);
     axis->setGridLineVisible(look.grid);
 }
+
+void WrapValueAxisName(QChart* chart, QValueAxis* axis, const QString& name);
+void KeepTickLabelsApart(QChart* chart, QValueAxis* axis);
 
 QValueAxis* ValueAxis(QChart* chart, const AxisLook& look)
 {
     auto* axis = new QValueAxis();
     axis->setLabelFormat(QStringLiteral("%.0f"));
+    // The chart would cut the figures short ("...") in a small chart instead of giving them
+    // their width.
+    axis->setTruncateLabels(false);
     Style(axis, look);
     chart->addAxis(axis, Qt::AlignLeft);
+    if (!look.name.isEmpty())
+        WrapValueAxisName(chart, axis, look.name);
+    KeepTickLabelsApart(chart, axis);
     return axis;
 }
 
@@ -66,97 +71,24 @@ QStringList DistinctCategories(const QStringList& labels)
     return out;
 }
 
-// Slanted labels end at their own category: the axis' own labels (which the chart centres
-// under each category, so that each ends under the next, and which it leaves out at the
-// ends) are kept only for the room they take, drawn in no colour, and labels of our own are
-// placed over them whenever the plot area moves.
-void EndLabelsAtTheirPoints(QChart* chart, QBarCategoryAxis* axis, int angle)
-{
-    axis->setLabelsBrush(Qt::NoBrush);
-    axis->setLabelsColor(Qt::transparent);
-    QList<QGraphicsSimpleTextItem*> items;
-    for (const QString& label : axis->categories()) {
-        auto* item = new QGraphicsSimpleTextItem(label, chart);
-        item->setFont(axis->labelsFont());
-        item->setZValue(10);
-        items << item;
-    }
-    const auto place = [axis, items, angle](const QRectF& plot) {
-        // The axis may hold more slots than labels (a fixed category count).
-        const double n = std::max<double>(1, axis->count());
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            QGraphicsSimpleTextItem* item = items[i];
-            const QRectF box = item->boundingRect();
-            // The text's end, at the middle of its height, a little below the axis under the category.
-            item->setTransform(QTransform().rotate(-angle).translate(-box.width(), -box.height() / 2));
-            item->setPos(plot.left() + (static_cast<double>(i) + 0.5) * plot.width() / n,
-                         plot.bottom() + 6 + box.height() / 2);
-        }
-    };
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
-}
-
-// Breaks of our own in a level label, told from the label's own breaks ("<br>") so that the
-// label can be laid out again for another width.
-const QString kWrapBreak = QStringLiteral("<br/>");
-
-// A level label broken at blanks into lines that fit the width; a word wider than that stays
-// whole. The label's own line breaks stay.
-QString WrappedLabel(const QString& label, const QFontMetricsF& metrics, double width)
-{
-    QStringList lines;
-    for (const QString& line : QString(label).replace(kWrapBreak, QStringLiteral(" ")).split(QStringLiteral("<br>"))) {
-        if (metrics.horizontalAdvance(line) <= width) {
-            lines << line;
-            continue;
-        }
-        QStringList parts;
-        QString current;
-        for (const QString& word : line.split(QLatin1Char(' '))) {
-            if (current.isEmpty() || metrics.horizontalAdvance(current + QLatin1Char(' ') + word) <= width)
-                current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-            else {
-                parts << current;
-                current = word;
-            }
-        }
-        parts << current;
-        lines << parts.join(kWrapBreak);
-    }
-    return lines.join(QStringLiteral("<br>"));
-}
-
-// Level labels wider than their category run onto further lines, whenever the plot area
-// moves: laid side by side, they would run into each other, and the chart leaves out a label
-// that reaches past the axis' ends.
-void WrapLevelLabels(QChart* chart, QBarCategoryAxis* axis)
-{
-    const auto wrap = [axis](const QRectF& plot) {
-        if (plot.width() < 40 || axis->count() == 0)
-            return;
-        const double width = plot.width() / axis->count() - 4;
-        const QFontMetricsF metrics(axis->labelsFont());
-        const QStringList shown = axis->categories();
-        QStringList wrapped;
-        for (const QString& label : shown)
-            wrapped << WrappedLabel(label, metrics, width);
-        if (wrapped != shown)
-            axis->setCategories(wrapped); // lays the chart out again, and calls back
-    };
-    QObject::connect(chart, &QChart::plotAreaChanged, axis, wrap);
-}
-
 QBarCategoryAxis* CategoryAxis(QChart* chart, const QStringList& labels, const AxisLook& look)
 {
     auto* axis = new QBarCategoryAxis();
     axis->append(DistinctCategories(labels));
     Style(axis, look);
     chart->addAxis(axis, Qt::AlignBottom);
-    if (look.angle == 45)
-        EndLabelsAtTheirPoints(chart, axis, look.angle);
-    if (look.angle == 0)
-        WrapLevelLabels(chart, axis);
+    FrameCategoryAxis(chart, axis, look.angle, look.name, axis->titleFont(), axis->labelsFont());
     return axis;
+}
+
+// Ticks one step apart from the anchor. The step is kept, so that a plot too low for a label
+// at every tick labels every second, fifth or tenth one (KeepTickLabelsApart).
+void SetTicks(QValueAxis* axis, double anchor, double step)
+{
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(anchor);
+    axis->setProperty("tickStep", step);
+    axis->setTickInterval(step);
 }
 
 // The value axis from 0 to a little above the largest value, its ticks at whole numbers one
@@ -172,9 +104,7 @@ void WholeNumberTicks(QValueAxis* axis, double top)
     }
     const double end = std::max(step, std::ceil(top / step) * step);
     axis->setRange(0, end);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(step);
+    SetTicks(axis, 0, step);
     axis->setMinorTickCount(0);
 }
 
@@ -257,36 +187,6 @@ void AttachBars(QChart* chart, QAbstractBarSeries* series, QAbstractAxis* x, QVa
     WholeNumberTicks(y, largest > 0 ? largest * 1.12 : 1);
 }
 
-// The legend at the top of the chart's right side (the chart itself would centre it there):
-// taken out of the chart's own layout, given room by the chart's right margin, and placed
-// beside the top of the plot area whenever that moves.
-void LegendAtTopRight(QChart* chart)
-{
-    QLegend* legend = chart->legend();
-    legend->detachFromChart();
-    // Detached, the legend lists its entries one below the other, flush left.
-    legend->setAlignment(Qt::AlignLeft);
-    const auto place = [chart, legend](const QRectF& plot) {
-        const QFontMetricsF fm(legend->font());
-        double widest = 0;
-        const QList<QLegendMarker*> markers = legend->markers();
-        for (const QLegendMarker* marker : markers)
-            widest = std::max(widest, fm.horizontalAdvance(marker->label()));
-        const double width = std::ceil(widest + fm.height() + 24);
-        const double height = static_cast<double>(markers.size()) * (fm.height() + 12) + 20;
-        QMargins margins = chart->margins();
-        const int right = static_cast<int>(width) + 8;
-        if (margins.right() != right) {
-            margins.setRight(right);
-            chart->setMargins(margins); // lays the chart out again, and calls back
-            return;
-        }
-        legend->setGeometry(QRectF(chart->size().width() - width - 4, plot.top(), width, height));
-        legend->update();
-    };
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
-}
-
 // The slices' labels stand outside the pie, where the chart cuts short a label that reaches
 // past the plot area ("Internet: 2..."). Whenever the plot area moves, the pie is made small
 // enough for the widest label to fit beside it and the tallest above or below it, never
@@ -312,20 +212,57 @@ void KeepPieLabelsWhole(QChart* chart, QPieSeries* series)
     QObject::connect(chart, &QChart::plotAreaChanged, series, fit);
 }
 
+// The value axis' name runs onto a second line (and more) where the plot is too low for it.
+void WrapValueAxisName(QChart* chart, QValueAxis* axis, const QString& name)
+{
+    const auto wrap = [axis, name](const QRectF& plot) {
+        if (plot.height() < 20)
+            return;
+        const QStringList lines = BreakIntoLines(name, axis->titleFont(), plot.height() - 4);
+        const QString text = lines.size() == 1 ? name
+                                               : QStringLiteral("<div align=\"center\">") + lines.join(QStringLiteral("<br>")) +
+                                                     QStringLiteral("</div>");
+        if (axis->titleText() != text)
+            axis->setTitleText(text); // lays the chart out again, and calls back
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, wrap);
+}
+
+// Where the plot is too low for a label at every tick of the axis, only every second, fifth,
+// tenth (and so on) step has its tick and label: the chart would cut labels that stand on each
+// other down to "...". The range stays.
+void KeepTickLabelsApart(QChart* chart, QValueAxis* axis)
+{
+    const auto fit = [axis](const QRectF& plot) {
+        const double step = axis->property("tickStep").toDouble();
+        const double range = axis->max() - axis->min();
+        if (plot.height() < 20 || step <= 0 || range <= 0 || axis->tickType() != QValueAxis::TicksDynamic)
+            return;
+        const double room = QFontMetricsF(axis->labelsFont()).height() + 2;
+        double interval = step;
+        for (const double times : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+            interval = step * times;
+            if (plot.height() * interval / range >= room)
+                break;
+        }
+        if (axis->tickInterval() != interval)
+            axis->setTickInterval(interval); // lays the chart out again, and calls back
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+}
+
 } // namespace
+
+// The title of a chart that asks for no size of its own: larger than the axis names (12
+// points), so that it reads as the title; the chart module's own is smaller than they are.
+constexpr int kDefaultTitlePoints = 14;
 
 QChart* NewChart(const QString& title, int titleFont, bool legend)
 {
     auto* chart = new QChart();
-    chart->setTitle(title);
-    if (titleFont > 0) {
-        QFont f = chart->titleFont();
-        f.setPointSize(titleFont);
-        chart->setTitleFont(f);
-    }
-    chart->legend()->setVisible(legend);
-    if (legend)
-        LegendAtTopRight(chart);
+    QFont f = chart->titleFont();
+    f.setPointSize(titleFont > 0 ? titleFont : kDefaultTitlePoints);
+    FrameChart(chart, title, f, legend);
     chart->setBackgroundRoundness(0);
     return chart;
 }
@@ -385,18 +322,44 @@ void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesDa
     QValueAxis* y = ValueAxis(chart, valueAxis);
     double largest = 0;
     for (const LineSeriesData& line : lines) {
-        QLineSeries* series = line.smooth ? new QSplineSeries() : new QLineSeries();
-        series->setName(line.name);
-        series->setPointsVisible(true);
-        if (line.hasColour)
-            series->setColor(QColor::fromRgb(line.rgb));
+        // One piece of line for each run of figures; the pieces after the first keep its
+        // colour and stay out of the legend.
+        QLineSeries* first = nullptr;
+        QLineSeries* piece = nullptr;
         for (int i = 0; i < line.values.size(); ++i) {
-            series->append(i, line.values[i]);
+            if (std::isnan(line.values[i])) {
+                piece = nullptr;
+                continue;
+            }
+            if (piece == nullptr) {
+                piece = line.smooth ? new QSplineSeries() : new QLineSeries();
+                piece->setName(line.name);
+                piece->setPointsVisible(true);
+                chart->addSeries(piece);
+                piece->attachAxis(x);
+                piece->attachAxis(y);
+                if (first == nullptr) {
+                    first = piece;
+                    if (line.hasColour)
+                        first->setColor(QColor::fromRgb(line.rgb));
+                } else {
+                    piece->setPen(first->pen());
+                    LeaveOutOfLegend(piece);
+                }
+            }
+            piece->append(i, line.values[i]);
             largest = std::max(largest, line.values[i]);
         }
-        chart->addSeries(series);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        if (first == nullptr) {
+            // A series without a figure still has its entry in the legend.
+            first = line.smooth ? new QSplineSeries() : new QLineSeries();
+            first->setName(line.name);
+            if (line.hasColour)
+                first->setColor(QColor::fromRgb(line.rgb));
+            chart->addSeries(first);
+            first->attachAxis(x);
+            first->attachAxis(y);
+        }
     }
     WholeNumberTicks(y, largest > 0 ? largest * 1.1 : 1);
 }
@@ -415,10 +378,7 @@ void AddPie(QChart* chart, const QStringList& names, const QList<double>& values
     for (qsizetype i = 0; i < markers.size() && i < names.size(); ++i)
         markers[i]->setLabel(names[i]);
     KeepPieLabelsWhole(chart, series);
-    if (!chart->legend()->isVisible()) {
-        chart->legend()->setVisible(true);
-        LegendAtTopRight(chart);
-    }
+    ShowFrameLegend(chart);
 }
 
 void FixValueAxis(QChart* chart, double minimum, double maximum, double step)
@@ -432,11 +392,8 @@ void FixValueAxis(QChart* chart, double minimum, double maximum, double step)
             continue;
         }
         axis->setRange(minimum, maximum);
-        if (step > 0) {
-            axis->setTickType(QValueAxis::TicksDynamic);
-            axis->setTickAnchor(minimum);
-            axis->setTickInterval(step);
-        }
+        if (step > 0)
+            SetTicks(axis, minimum, step);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 class QChart;
 class QAbstractSeries;
 
@@ -19,8 +21,8 @@ struct AxisLook
     bool grid = true;
 };
 
-// A chart with the title (font size 0: the default), a legend on the right at the top or
-// none.
+// A chart with the title (font size 0: the program's default of 14 points), a legend on the
+// right at the top or none.
 QChart* NewChart(const QString& title, int titleFont, bool legend);
 // One column series (named seriesName) with a column per label; values shown on the columns.
 void AddColumns(QChart* chart, const QString& seriesName, const QStringList& labels, const QList<double>& values,
@@ -32,7 +34,9 @@ void AddColumnPerLabel(QChart* chart, const QStringList& labels, const QList<dou
 void AddStackedColumns(QChart* chart, const QStringList& names, const QStringList& labels,
                        const QList<QList<double>>& values, const AxisLook& categoryAxis, const AxisLook& valueAxis);
 // Line series over category labels: series k has values[k] by position (fewer values than
-// labels end the line early). Colours are the chart's unless given.
+// labels end the line early; kNoFigure leaves a gap in the line). Colours are the chart's
+// unless given.
+inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 struct LineSeriesData
 {
     QString name;

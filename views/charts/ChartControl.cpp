@@ -7,7 +7,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,23 +16,6 @@
 #include <QSaveFile>
 
 namespace {
-
-// The title broken into lines (the chart's titles are rich text) at blanks, each line as long
-// as fits the width; a single word wider than that stays whole.
-QString WrappedTitle(const QString& title, const QFont& font, double width)
-{
-    const QFontMetricsF metrics(font);
-    if (title.contains(QLatin1Char('<')) || metrics.horizontalAdvance(title) <= width)
-        return title;
-    QStringList lines;
-    for (const QString& word : title.split(QLatin1Char(' '))) {
-        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
-            lines.last() += QLatin1Char(' ') + word;
-        else
-            lines << word;
-    }
-    return QStringLiteral("<div align=\"center\">") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
-}
 
 // Lays the chart out for its size now. The chart builders move the legend and wrap labels
 // whenever the plot area moves, and each such change asks for a further layout, which the
@@ -228,30 +210,11 @@ void CChartControl::Draw(QPainter& p, const QRectF& target, double scale) const
     if (m_pChart == nullptr || m_pView == nullptr)
         return;
     // The chart lays itself out for the size it is drawn at, then returns to the screen's.
-    // A title too wide for that size runs onto further lines instead of being cut short.
     const QRectF old = m_pChart->geometry();
-    const QString title = m_pChart->title();
-    const QMargins margins = m_pChart->margins();
-    const QString wrapped = WrappedTitle(title, m_pChart->titleFont(), layout.width() - margins.left() - margins.right() - 20);
-    if (wrapped != title)
-        m_pChart->setTitle(wrapped);
     m_pChart->resize(layout);
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), layout));
     SettleLayout(m_pChart);
-    // Texts drawn in no colour (axis labels that only keep room for labels of our own) are
-    // left out, so that a printed page holds each text once for a reader to find or copy.
-    QList<QGraphicsTextItem*> unseen;
-    for (QGraphicsItem* item : m_pChart->scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-            text != nullptr && text->isVisible() && text->defaultTextColor().alpha() == 0) {
-            text->setVisible(false);
-            unseen << text;
-        }
     m_pChart->scene()->render(&p, target, QRectF(QPointF(0, 0), layout));
-    for (QGraphicsTextItem* text : unseen)
-        text->setVisible(true);
-    if (wrapped != title)
-        m_pChart->setTitle(title);
     m_pChart->resize(old.size());
     m_pChart->scene()->setSceneRect(QRectF(QPointF(0, 0), old.size()));
     SettleLayout(m_pChart);

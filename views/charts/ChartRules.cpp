@@ -17,19 +17,6 @@ RoundedAxis RoundedMaximum(long long m)
     return axis;
 }
 
-QString CutLabel(const QString& label, const LabelCut& cut, const std::function<int(const QString&)>& width)
-{
-    if (label.size() <= cut.n)
-        return label;
-    QString text = label.left(cut.n) + QStringLiteral("...");
-    const int w = width ? width(text) : 0;
-    if (w >= cut.aFrom && w <= cut.aTo)
-        return label.left(cut.a) + QStringLiteral("...");
-    if (w >= cut.bFrom && (cut.bTo == 0 || w <= cut.bTo))
-        return label.left(cut.b) + QStringLiteral("...");
-    return text;
-}
-
 namespace {
 
 QDate ParseDatePart(const QString& text)

@@ -1,13 +1,11 @@
 #pragma once
 // The number and text rules every chart of the program shares: the rounded value-axis
-// maximum, the cutting of long labels, the date labels of the chart reports, and the
-// case-blind search of a text list.
+// maximum, the date labels of the chart reports, and the case-blind search of a text list.
 
 #include "data/Utilities.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The value axis fixed from 0 to top with the major step: the largest value M rounded so that
 // the top bar keeps some room (M = 37: top 40, step 3; M = 0: top 0, step 0).
@@ -17,21 +15,6 @@ struct RoundedAxis
     long long step = 0;
 };
 RoundedAxis RoundedMaximum(long long largest);
-
-// How a chart cuts a long label: longer than n characters gives the first n and "..."; then,
-// by the pixel width of that text, the first a characters when it lies in [aFrom, aTo], or
-// the first b when it is at least bFrom (and at most bTo, when bTo is not 0).
-struct LabelCut
-{
-    int n;
-    int a;
-    int aFrom;
-    int aTo;
-    int b;
-    int bFrom;
-    int bTo = 0;
-};
-QString CutLabel(const QString& label, const LabelCut& cut, const std::function<int(const QString&)>& width);
 
 // "M/D/YYYY" of the first 10 characters ("YYYY-MM-DD"), then a blank and the 12-hour clock of
 // the rest when there is one; empty when the date does not parse.

@@ -42,7 +42,12 @@ int CChartPane::SaveChartImage(const QString& path, bool jpeg, bool scheduled, Q
     // as the report's page shows every one of its pies.
     if (m_pChart == nullptr)
         return 0;
-    return m_pChart->WritePicture(path, jpeg, scheduled ? QSize(800, 300) : page.isEmpty() ? size() : page, density) ? 1 : -1;
+    return m_pChart->WritePicture(path, jpeg, PictureSize(scheduled, page), density) ? 1 : -1;
+}
+
+QSize CChartPane::PictureSize(bool scheduled, QSize page) const
+{
+    return scheduled ? QSize(800, 300) : page.isEmpty() ? size() : page;
 }
 
 namespace {

@@ -22,6 +22,8 @@ public:
     // page of a Word or PDF document, or for an HTML page the pane's size); 0 without a chart
     // control, -1 when it could not be written. density: PagePictureDensity.
     int SaveChartImage(const QString& path, bool jpeg, bool scheduled, QSize page = {}, double density = 1.0) const;
+    // The size SaveChartImage lays the chart out at (before density).
+    QSize PictureSize(bool scheduled, QSize page = {}) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

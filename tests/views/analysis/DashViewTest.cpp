@@ -264,8 +264,8 @@ TEST_F(DashViewTest, ValuesUnderTheUnitAreShown)
 }
 
 // The legends of the column tiles read whole at the tile's size, in a dashboard as large as the
-// main window gives it and in a smaller one, and at the documents' size: each name as the
-// tile's rule cut it (19 characters and "..."), not shorter.
+// main window gives it and in a smaller one, and at the documents' size: each name whole, on
+// one line or on more.
 TEST_F(DashViewTest, LegendsShowTheirNamesWhole)
 {
     DashboardData d = SampleData();
@@ -282,7 +282,7 @@ TEST_F(DashViewTest, LegendsShowTheirNamesWhole)
         for (const QSize size : {chart->size(), QSize(550, 250)}) {
             const QString texts = ChartTextsAt(*chart, size);
             for (const QLegendMarker* marker : chart->Chart()->legend()->markers())
-                EXPECT_TRUE(texts.contains(marker->label()))
+                EXPECT_TRUE(QString(texts).remove(u' ').contains(QString(marker->label()).remove(u' ')))
                     << marker->label().toStdString() << " at " << size.width() << "x" << size.height() << ": "
                     << texts.toStdString();
         }

@@ -7,6 +7,7 @@
 
 #include "views/charts/ChartBuilders.h"
 #include "views/charts/ChartControl.h"
+#include "views/charts/ChartFrame.h"
 #include "views/charts/LineView.h"
 #include "views/charts/PlainGrid.h"
 
@@ -17,7 +18,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
-#include <QLegend>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -118,17 +118,18 @@ TEST(ChartLook, SlantedDateLabelsEndAtTheirOwnPoints)
     const QRectF plot = shown.Chart()->plotArea();
     int found = 0;
     for (QGraphicsItem* item : shown.Chart()->scene()->items()) {
-        auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item);
-        if (label == nullptr || !dates.contains(label->text()))
+        auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+        if (label == nullptr || !dates.contains(label->toPlainText() + u' '))
             continue;
         ++found;
-        const int i = static_cast<int>(dates.indexOf(label->text()));
+        const QString text = label->toPlainText();
+        const int i = static_cast<int>(dates.indexOf(text + u' '));
         const double x = plot.left() + (i + 0.5) * plot.width() / dates.size();
         // The text's end (right edge, middle of its height) sits just under its own point.
         const QRectF box = label->boundingRect();
         const QPointF end = label->mapToScene(QPointF(box.width(), box.height() / 2));
-        EXPECT_NEAR(end.x(), x, 2.0) << label->text().toStdString();
-        EXPECT_GT(end.y(), plot.bottom()) << label->text().toStdString();
+        EXPECT_NEAR(end.x(), x, 2.0) << text.toStdString();
+        EXPECT_GT(end.y(), plot.bottom()) << text.toStdString();
         EXPECT_TRUE(label->isVisible());
     }
     EXPECT_EQ(found, dates.size()); // the first and the last too
@@ -141,19 +142,19 @@ TEST(ChartLook, LegendStandsAtTheTopOfTheRightSide)
                       {37, 20, 5}, Q("User"), AxisLook{Q("Count"), 11, 10, 0, false});
     ShownChart shown(chart);
     shown.Keep(Q("chart-legend"));
-    const QRectF legend = shown.Chart()->legend()->geometry();
     const QRectF plot = shown.Chart()->plotArea();
-    EXPECT_NEAR(legend.top(), plot.top(), 2.0);
-    EXPECT_GE(legend.left(), plot.right());
-    EXPECT_LE(legend.right(), shown.Chart()->size().width());
-    // Every name is there in full, inside the legend.
+    // Every name is there in full, together right of the plot from its top down.
     QStringList names;
+    QRectF legend;
     for (const auto& [text, box] : SceneTexts(shown.Chart()))
         if (text.contains(u'@')) {
             names << text;
-            EXPECT_TRUE(legend.contains(box)) << text.toStdString();
+            legend |= box;
         }
     EXPECT_EQ(names.size(), 3) << names.join(u',').toStdString();
+    EXPECT_NEAR(legend.top(), plot.top(), 2.0);
+    EXPECT_GE(legend.left(), plot.right());
+    EXPECT_LE(legend.right(), shown.Chart()->size().width());
 }
 
 TEST(ChartLook, ValueLabelsDoNotOverlapAtTheDefaultSize)
@@ -280,7 +281,7 @@ TEST(ChartLook, AZeroPieIsSavedWithItsTitle)
     const QString path = dir.filePath(Q("18.bmp"));
     EXPECT_EQ(pie.SaveChartImage(path, false, true), 1);
     EXPECT_EQ(QImage(path).size(), QSize(800, 300));
-    EXPECT_EQ(pie.ChartControl()->Chart()->title(), Q("Number of messages (received) is zero"));
+    EXPECT_EQ(ChartTitle(pie.ChartControl()->Chart()), Q("Number of messages (received) is zero"));
 }
 
 // A pie's texts read whole in panes down to the size of the comparison's panes in a small

@@ -1,4 +1,4 @@
-// The pure rules behind the charts: the rounded value-axis maximum, label cutting, chart
+// The pure rules behind the charts: the rounded value-axis maximum, chart
 // dates, and the buckets of the three split charts.
 
 #include "views/builtin/ChartBucketing.h"
@@ -30,20 +30,6 @@ TEST(RoundedMaximum, Table)
         EXPECT_EQ(axis.top, c.top) << c.m;
         EXPECT_EQ(axis.step, c.step) << c.m;
     }
-}
-
-TEST(LabelCutting, ByLengthThenByMeasuredWidth)
-{
-    const LabelCut tile{19, 14, 140, 180, 12, 181};
-    auto widthOf = [](int px) { return [px](const QString&) { return px; }; };
-    const QString address = Q("someone.long@tolvane.tst"); // 24 characters
-    EXPECT_EQ(CutLabel(Q("short"), tile, widthOf(500)), Q("short"));
-    EXPECT_EQ(CutLabel(address, tile, widthOf(100)), Q("someone.long@tolvan..."));
-    EXPECT_EQ(CutLabel(address, tile, widthOf(150)), Q("someone.long@t..."));
-    EXPECT_EQ(CutLabel(address, tile, widthOf(181)), Q("someone.long..."));
-    // A limit above the second cut leaves the first.
-    const LabelCut bars{11, 6, 105, 150, 4, 151, 250};
-    EXPECT_EQ(CutLabel(address, bars, widthOf(300)), Q("someone.lon..."));
 }
 
 TEST(ChartDates, Table)

@@ -16,6 +16,7 @@
 #include "views/builtin/PieReportView.h"
 #include "views/charts/BarView.h"
 #include "views/charts/ChartControl.h"
+#include "views/charts/ChartFrame.h"
 #include "views/charts/ChartPrinting.h"
 #include "views/charts/ChartSave.h"
 #include "views/charts/LineView.h"
@@ -28,12 +29,14 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QMap>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXYSeries>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -203,7 +206,7 @@ TEST_F(GraphView, MailboxGrowthWithChosenUsersPrintsTheirList)
 }
 
 // Every size chart report printed: the cover, then the chart under its title with its axis
-// names and store or mailbox names, and not one word too small to read.
+// names and whole store or mailbox names, and not one word too small to read.
 TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
 {
     for (int scan : {1, 2})
@@ -217,7 +220,8 @@ TEST_F(GraphView, EverySizeChartReportPrintsLegibly)
         const char* words; // on the chart's page
     } cases[] = {
         {34, "Information Store Size (5/3/2010 08:00 AM)|Information Store Name|Size in MB|Edb Size|Stm Size|Mailb"},
-        {35, "Information Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|Mailbox Store...|5/1/2010"},
+        {35, "Information Store Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|"
+             "Mailbox Store 12\\First Storage Group|5/1/2010"},
         {36, "Mailbox Size Growth from 5-1-2010 to 5-3-2010|Date|Size in MB|User 12|5/3/2010"},
         {41, "Public Store Size (5/3/2010 08:00 AM)|Public Store Name|Size in MB|Public Fold"},
         {42, "Mailbox Size (5/3/2010 08:00 AM)|Mailbox Name|Size in MB|User 1"},
@@ -280,7 +284,7 @@ TEST_F(GraphView, ScheduledGrowthChartsShowTheirDatesWhole)
         if (const QString dir = qEnvironmentVariable("TSN_SCREENSHOT_DIR"); !dir.isEmpty())
             pictures[0].save(dir + QStringLiteral("/scheduled-%1.png").arg(id));
         const QString drawn = m_db.Home().Path() + QStringLiteral("growth-%1.pdf").arg(id);
-        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureLayout(true, id, true), drawn);
+        WriteChartPdfAt(*m_view.LowerChart()->ChartControl(), m_view.LowerChart()->PictureSize(true, id, true), drawn);
         const QList<PdfWord> words = PdfWords(drawn, 1);
         QRectF axisName;
         for (const PdfWord& w : words)
@@ -310,7 +314,8 @@ TEST_F(GraphView, UprightStoreNamesStayClearOfTheAxisName)
     const QString axisName = Q("Information Store Name");
     QRectF name;
     for (QGraphicsItem* item : items)
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->toPlainText() == axisName)
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            text && text->isVisible() && text->toPlainText() == axisName)
             name = text->sceneBoundingRect();
     ASSERT_FALSE(name.isEmpty());
     int labels = 0;
@@ -535,6 +540,48 @@ TEST(BarPane, MailboxChartsPrintLegibly)
 
 // The folder-size chart is drawn again from the pane's own copy of its data when a task link
 // asks for it, after its caller released its lists and another chart replaced it.
+// A store with no row on a day of the period (it was not scanned, or not there yet) has no
+// figure that day: its line stops before the day and goes on after it instead of dropping to
+// 0, in its own colour and with one entry in the legend.
+TEST(BarPane, AGrowthLineLeavesAGapWhereADayHasNoFigure)
+{
+    CBarView pane;
+    pane.resize(700, 350);
+    pane.show();
+    const QStringList stores{Q("Mailbox Store (EX1)"), Q("Mailbox Store (EX1)"), Q("Public Folder Store (EX1)"),
+                             Q("Public Folder Store (EX1)"), Q("Public Folder Store (EX1)")};
+    const QStringList sizes{QString::number(100 * MB), QString::number(120 * MB), QString::number(50 * MB),
+                            QString::number(55 * MB), QString::number(60 * MB)};
+    const QStringList rowDates{Q("2011-03-01 08:00:00"), Q("2011-03-03 08:00:00"), Q("2011-03-01 08:00:00"),
+                               Q("2011-03-02 08:00:00"), Q("2011-03-03 08:00:00")};
+    const QStringList days{Q("2011-03-03 08:00:00"), Q("2011-03-02 08:00:00"), Q("2011-03-01 08:00:00")}; // newest first
+    pane.DrawReportChart(&stores, &sizes, 0, 35, Q("Information Store Size Growth"), QString(), &rowDates, &days);
+    QApplication::processEvents();
+    QChart* chart = pane.ChartControl()->Chart();
+    ASSERT_NE(chart, nullptr);
+    // Each piece of line as "day:MB ...", with its colour.
+    QStringList pieces;
+    QMap<QString, QRgb> colours;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(series);
+        ASSERT_NE(line, nullptr);
+        QStringList points;
+        for (const QPointF& p : line->points())
+            points << QStringLiteral("%1:%2").arg(p.x()).arg(p.y());
+        pieces << points.join(u' ');
+        colours[pieces.last()] = line->color().rgb();
+    }
+    pieces.sort();
+    EXPECT_EQ(pieces, (QStringList{Q("0:100"), Q("0:50 1:55 2:60"), Q("2:120")}));
+    EXPECT_EQ(colours[Q("0:100")], colours[Q("2:120")]);
+    EXPECT_NE(colours[Q("0:100")], colours[Q("0:50 1:55 2:60")]);
+    int entries = 0;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            entries += text->toPlainText().replace(u'\n', u' ') == Q("Mailbox Store (EX1)");
+    EXPECT_EQ(entries, 1);
+}
+
 TEST(BarPane, RedrawsTheFolderChartFromItsOwnCopy)
 {
     CBarView pane;
@@ -551,7 +598,7 @@ TEST(BarPane, RedrawsTheFolderChartFromItsOwnCopy)
     pane.DrawReportChart(&labels, &counts, 100, 8, Q("Message Delivery Status"));
     EXPECT_EQ(SendMessage(&pane, UWM_TASK_LINK_CLICKED), 1);
     ASSERT_TRUE(pane.HasChart());
-    EXPECT_EQ(pane.ChartControl()->Chart()->title(), Q("Folder Size Graph"));
+    EXPECT_EQ(ChartTitle(pane.ChartControl()->Chart()), Q("Folder Size Graph"));
 }
 
 } // namespace

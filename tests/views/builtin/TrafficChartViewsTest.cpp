@@ -18,6 +18,7 @@
 #include "views/builtin/PieReportView.h"
 #include "views/charts/BarView.h"
 #include "views/charts/ChartControl.h"
+#include "views/charts/ChartFrame.h"
 #include "views/charts/ChartPrinting.h"
 #include "views/charts/ChartSave.h"
 #include "views/charts/LineView.h"
@@ -51,7 +52,7 @@ QString Describe(const CChartControl* control)
 {
     if (control == nullptr || control->Chart() == nullptr)
         return Q("(none)");
-    QStringList parts{control->Chart()->title()};
+    QStringList parts{ChartTitle(control->Chart())};
     for (QAbstractSeries* series : control->Chart()->series()) {
         QStringList values;
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
@@ -578,7 +579,7 @@ TEST_F(TrafficChartViews, TrafficGrowthLines)
     m_frame.filter.m_bAllDates = true;
     Load(m_pie, 24);
     const QDate today = TrafficReportFixture::Today();
-    EXPECT_TRUE(m_pie.UpperLineChart()->ChartControl()->Chart()->title().endsWith(
+    EXPECT_TRUE(ChartTitle(m_pie.UpperLineChart()->ChartControl()->Chart()).endsWith(
         Q(" from ") + FilterDate(today.addDays(-29)) + Q(" to ") + FilterDate(today)));
 
     // No traffic in the period: the title and "(No Data Found)".
