@@ -251,7 +251,7 @@ void CBarView::DrawSizeGrowth(const QStringList& labels, const QStringList& valu
                 continue;
             double mb = kNoFigure;
             for (int r = 0; r < labels.size(); ++r)
-                if (labels[r] == distinct[k] && rowDates.value(r).left(10).compare(day, Qt::CaseInsensitive) == 0) {
+                if (labels[r].compare(distinct[k], Qt::CaseInsensitive) == 0 && rowDates.value(r).left(10).compare(day, Qt::CaseInsensitive) == 0) {
                     mb = static_cast<double>(Megabytes(values.value(r)));
                     largest = std::max(largest, mb);
                     break;

@@ -548,7 +548,9 @@ TEST(BarPane, AGrowthLineLeavesAGapWhereADayHasNoFigure)
     CBarView pane;
     pane.resize(700, 350);
     pane.show();
-    const QStringList stores{Q("Mailbox Store (EX1)"), Q("Mailbox Store (EX1)"), Q("Public Folder Store (EX1)"),
+    // The store's name as a later scan read it differs in case: it is the same store, as the
+    // database's grouping takes it.
+    const QStringList stores{Q("Mailbox Store (EX1)"), Q("Mailbox store (EX1)"), Q("Public Folder Store (EX1)"),
                              Q("Public Folder Store (EX1)"), Q("Public Folder Store (EX1)")};
     const QStringList sizes{QString::number(100 * MB), QString::number(120 * MB), QString::number(50 * MB),
                             QString::number(55 * MB), QString::number(60 * MB)};
