@@ -671,6 +671,13 @@ private:
                 QVector<bool> quoted;
                 const int at = i;
                 const QStringList parts = Chain(i, &quoted);
+                if (IsPunct(i, "(") && IsWord(i + 1, "SELECT")) {
+                    // FROM (SELECT ...), JOIN, IN, EXISTS: no call takes a bare query, so this
+                    // is a query of its own, read whole with its TOP and its unions, not split
+                    // at its commas as a call's arguments would be.
+                    add(EmitName(parts, quoted, ObjectStart(parts)));
+                    break;
+                }
                 if (IsPunct(i, "(") && (parts.size() > 1 || t.type == Tok::Word)) {
                     const int close = m_match[i];
                     add(Function(parts.back(), i + 1, close, at));

@@ -574,6 +574,64 @@ TEST(EmbeddedEngine, AnswersTransactSqlAsSqlServerDoes)
     }
 }
 
+// A query in parentheses (a derived table, IN, EXISTS) keeps its own TOP, whatever its select
+// and ORDER BY lists hold; TOP n is the first n rows of the query's own order, so the rows are
+// stored in another order than the one the queries sort by.
+TEST(EmbeddedEngine, AQueryInParenthesesKeepsItsOwnTop)
+{
+    EmbeddedTestDatabase fixture;
+    CDatabase db;
+    db.OpenEx(fixture.ConnectionString());
+    db.ExecuteSQL(QStringLiteral("CREATE TABLE M (ID int NOT NULL, SENDER varchar(40) NULL, SIZE int NULL)"));
+    db.ExecuteSQL(QStringLiteral("INSERT INTO M VALUES (1, 'anna', 300) INSERT INTO M VALUES (2, 'bert', 100) "
+                                 "INSERT INTO M VALUES (3, 'carl', 500) INSERT INTO M VALUES (4, 'dora', 200) "
+                                 "INSERT INTO M VALUES (5, 'emil', 400)"));
+    const struct
+    {
+        const char* sql;
+        SqlParams params;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT T.SENDER, T.SIZE FROM (SELECT TOP 2 SENDER, SIZE FROM M ORDER BY SIZE DESC) AS T ORDER BY T.SIZE", {},
+         {"emil|400", "carl|500"}},
+        {"SELECT M.ID, B.SIZE FROM M JOIN (SELECT TOP 3 ID, SIZE FROM M ORDER BY SIZE) B ON B.ID = M.ID ORDER BY M.ID", {},
+         {"1|300", "2|100", "4|200"}},
+        {"SELECT M.SENDER, B.ID FROM M LEFT JOIN (SELECT TOP 1 ID, SIZE FROM M ORDER BY SIZE DESC, ID) B ON B.ID = M.ID "
+         "WHERE M.SIZE > 300 ORDER BY M.ID", {},
+         {"carl|3", "emil|"}},
+        // Calls with commas and arithmetic in the select list, an ORDER BY of several keys.
+        {"SELECT X.N, X.K FROM (SELECT TOP 2 UPPER(SENDER) AS N, ISNULL(SIZE, 0) / 100 AS K FROM M "
+         "ORDER BY SIZE DESC, ID) X ORDER BY X.K", {},
+         {"EMIL|4", "CARL|5"}},
+        // Nested: the outer TOP picks from the inner one's rows.
+        {"SELECT COUNT(*), SUM(Y.SIZE) FROM (SELECT TOP 2 X.ID, X.SIZE FROM (SELECT TOP 4 ID, SIZE FROM M ORDER BY ID) X "
+         "ORDER BY X.SIZE DESC) Y", {},
+         {"2|800"}},
+        // Bound values: TOP's own and those after it, in the order the statement names them.
+        {"SELECT T.SENDER FROM (SELECT TOP (?) SENDER, SIZE FROM M WHERE SIZE > ? ORDER BY SIZE) T ORDER BY T.SENDER",
+         {2, 150}, {"anna", "dora"}},
+        // Each member of a union keeps its TOP.
+        {"SELECT U.SENDER FROM (SELECT TOP 1 SENDER, SIZE FROM M WHERE ID > 4 UNION ALL SELECT TOP 1 SENDER, SIZE FROM M "
+         "WHERE ID < 2) U ORDER BY U.SIZE", {},
+         {"anna", "emil"}},
+        // The limit goes after the whole ORDER BY list: put after its first key, "LIMIT 2, 1"
+        // would skip two rows and keep one, without an error.
+        {"SELECT SENDER FROM M WHERE ID IN (SELECT TOP 2 ID FROM M ORDER BY SIZE DESC, 1) ORDER BY SENDER", {},
+         {"carl", "emil"}},
+        {"SELECT SENDER FROM M WHERE ID NOT IN (SELECT TOP 3 ID FROM M ORDER BY SIZE, ID) ORDER BY SENDER", {},
+         {"carl", "emil"}},
+        {"SELECT SENDER FROM M WHERE NOT EXISTS (SELECT TOP 1 O.ID, O.SIZE FROM M AS O WHERE O.SIZE > M.SIZE "
+         "ORDER BY O.SIZE, O.ID)", {},
+         {"carl"}},
+        // Calls stay calls, a query in their parentheses too.
+        {"SELECT SUBSTRING(SENDER, 2, 3), ISNULL(NULL, SIZE), ISNULL((SELECT TOP 1 SENDER FROM M ORDER BY SIZE, ID), 'none'), "
+         "COALESCE((SELECT TOP 1 SENDER FROM M WHERE SIZE > 1000 ORDER BY SIZE, ID), 'none') FROM M WHERE ID = 1", {},
+         {"nna|300|bert|none"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer(db, QString::fromUtf8(c.sql), c.params), c.expected) << c.sql;
+}
+
 TEST(EmbeddedEngine, RememberedIdsGoWhenAnotherConnectionDeletesTheirRows)
 {
     EmbeddedTestDatabase fixture;
