@@ -256,6 +256,54 @@ TEST_F(MailboxReports, WithoutAnOpenSessionNothingRuns)
     EXPECT_FALSE(BuildPublicFolderPermissionsReport(error, Request(30)));
 }
 
+// A session whose public folders cannot be walked: none there, or a server that failed.
+class NoPublicFolders : public IMailboxSession
+{
+public:
+    explicit NoPublicFolders(Outcome outcome, QString why = {}) : m_outcome(outcome), m_why(std::move(why)) {}
+    int RunMailboxReport(const QString&, const QString&, int, const MailboxReportOutput&, const MailboxDateRange&) override
+    {
+        return 0;
+    }
+    Outcome LastOutcome() const override { return m_outcome; }
+    QString GetErrorText() const override { return m_why; }
+    QString GetServerName() const override { return QStringLiteral("EXCH1"); }
+
+private:
+    Outcome m_outcome;
+    QString m_why;
+};
+
+// No public-folder store is an empty report; a store the server failed to give is a failure
+// with its reason. Both say "(No Data Found)" in the title row.
+TEST_F(MailboxReports, PublicFoldersThatAreNotThereAreToldFromOnesThatFailed)
+{
+    const QString lost = QStringLiteral("The connection to the mail server was lost.");
+    const struct
+    {
+        IMailboxSession::Outcome outcome;
+        bool nothingFound;
+        QString text;
+    } cases[] = {
+        {IMailboxSession::Outcome::Refused, true, QString()},
+        {IMailboxSession::Outcome::Failed, false, lost},
+    };
+    for (const auto& c : cases) {
+        NoPublicFolders session(c.outcome, lost);
+        m_host.mailboxSession = &session;
+        const std::pair<GridReportBuilder, int> reports[] = {{BuildPublicFolderPermissionsReport, 30},
+                                                             {BuildPublicFolderContentsReport, 31}};
+        for (const auto& [builder, id] : reports) {
+            SCOPED_TRACE(id);
+            CErrorInfo error;
+            EXPECT_FALSE(builder(error, Request(id)));
+            EXPECT_EQ(error.NothingFound(), c.nothingFound);
+            EXPECT_EQ(error.GetMessageText(), c.text);
+            EXPECT_TRUE(m_grid->GetItemText(2, 0).endsWith(QStringLiteral("(No Data Found)")));
+        }
+    }
+}
+
 TEST_F(MailboxReports, PublicFolders)
 {
     TSN_NEED_MAIL_SERVER();
