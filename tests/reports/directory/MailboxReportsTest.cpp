@@ -110,6 +110,42 @@ TEST_F(MailboxReports, RulesPerMailbox)
     })));
 }
 
+// Alice has rules: a ManageSieve service that does not answer, or that no port names, is not
+// reported as "No e-mail rule found" but as rules that could not be read, with the reason.
+TEST_F(MailboxReports, RulesThatCannotBeReadAreNotReportedAsNoRules)
+{
+    TSN_NEED_MAIL_SERVER();
+    const struct
+    {
+        int port;
+        QString says;
+    } cases[] = {
+        {mailtest::PortOf("TSN_IMAP_SERVER") == 1 ? 2 : 1, QStringLiteral(" could not be reached: ")},
+        {0, QStringLiteral("No ManageSieve port is set for the mail server ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        MailboxEnvironment env = TestEnvironment();
+        env.address.sievePort = c.port;
+        CExchangeWork session(env);
+        session.SetServerName(QStringLiteral("EXCH1"));
+        ASSERT_EQ(session.CreateSession(), 1) << session.GetErrorText().toStdString();
+        m_host.mailboxSession = &session;
+        m_grid = std::make_unique<CGridCtrl>();
+        CErrorInfo error;
+        ASSERT_TRUE(BuildEmailRulesPerMailboxReport(error, Request(10))) << error.GetMessageText().toStdString();
+        const QStringList dump = DumpGrid(*m_grid);
+        EXPECT_FALSE(dump.join('\n').contains("No e-mail rule found")) << dump.join('\n').toStdString();
+        for (const QString& name : {QStringLiteral("Alice Archer"), QStringLiteral("Carol Clark")}) {
+            const QStringList block = Block(dump, name);
+            ASSERT_GE(block.size(), 3) << dump.join('\n').toStdString();
+            EXPECT_TRUE(block.at(2).contains("0=E-mail rules could not be read: ")) << block.at(2).toStdString();
+            EXPECT_TRUE(block.at(2).contains(c.says)) << block.at(2).toStdString();
+        }
+        EXPECT_TRUE(Block(dump, QStringLiteral("Christopher Maximilian Longname")).join('\n').contains("0=(No Data Found)"));
+    }
+}
+
 TEST_F(MailboxReports, PermissionsActionsAndContentPerMailbox)
 {
     TSN_NEED_MAIL_SERVER();
