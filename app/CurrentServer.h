@@ -5,7 +5,7 @@
 
 struct ServerSettings;
 
-// The current server's settings file: GetModuleFolder() + g_strExchangeServer + ".bin".
+// The current server's settings file: ServerSettingsPath(g_strExchangeServer).
 QString CurrentServerSettingsPath();
 
 // Reads the current server's settings file into the record and makes its domain (when not

@@ -8,6 +8,7 @@
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
 #include "data/CancelFlag.h"
+#include "data/RegisteredServers.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "filters/FilterSheets.h"
@@ -358,7 +359,7 @@ void CMainFrame::OnAddExchangeServer()
         return;
     RefreshServerViews(1, 1);
     const QString chosen = wizard.GetExchangeSrvr();
-    if (wizard.m_bSetAsDefault || chosen.compare(g_strExchangeServer, Qt::CaseInsensitive) == 0)
+    if (wizard.m_bSetAsDefault || SameServerName(chosen, g_strExchangeServer))
         RefreshDashboard(TRUE);
 }
 

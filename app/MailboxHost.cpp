@@ -1,6 +1,7 @@
 #include "app/MailboxHost.h"
 
 #include "app/TessarinApp.h"
+#include "data/RegisteredServers.h"
 #include "data/ServerSettings.h"
 #include "scan/ServerSettingsReader.h"
 
@@ -11,7 +12,7 @@ MailboxServices DefaultMailboxServices()
         // The current server's settings are the frame's (or the scheduled scan's); another
         // server's come from its file.
         const ServerSettings* record = theApp.CurrentServerRecord();
-        if (record != nullptr && server.compare(g_strExchangeServer, Qt::CaseInsensitive) == 0)
+        if (record != nullptr && SameServerName(server, g_strExchangeServer))
             return *record;
         ServerSettings settings;
         ReadServerSettingsFile(settings, ServerSettingsPath(server));

@@ -14,6 +14,7 @@
 #include "data/BuiltinReportCatalogue.h"
 #include "data/Filter.h"
 #include "data/MailSettings.h"
+#include "data/RegisteredServers.h"
 #include "export/ChartCatalogue.h"
 #include "platform/mail/SendEmail.h"
 #include "platform/ui/UserMessages.h"
@@ -43,7 +44,7 @@ bool IsRegisteredServer(const QString& server)
     QString defaultServer;
     ReadRegisteredServers(servers, defaultServer);
     for (const QString& registered : servers)
-        if (registered.compare(server, Qt::CaseInsensitive) == 0)
+        if (SameServerName(registered, server))
             return true;
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TessarinApp.h"
+#include "data/RegisteredServers.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
@@ -17,15 +18,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
-
-namespace {
-
-QString RegisteredServersFile()
-{
-    return GetModuleFolder() + QStringLiteral("add.bin");
-}
-
-} // namespace
 
 CFormViewExchange::CFormViewExchange(QWidget* parent) : CView(parent)
 {
@@ -88,7 +80,7 @@ void CFormViewExchange::RefillServerList()
         return;
     if (!defaultName.isEmpty()) {
         for (int i = 0; i < m_pList->count(); ++i) {
-            if (m_pList->item(i)->text().compare(defaultName, Qt::CaseInsensitive) == 0) {
+            if (SameServerName(m_pList->item(i)->text(), defaultName)) {
                 delete m_pList->takeItem(i);
                 m_pList->insertItem(0, new QListWidgetItem(icon, defaultName));
                 m_pList->setCurrentRow(0);
@@ -133,7 +125,7 @@ void CFormViewExchange::OnAddServer()
     if (frame == nullptr)
         return;
     frame->RefreshServerViews(1, 1);
-    if (wizard.m_bSetAsDefault || wizard.GetExchangeSrvr().compare(g_strExchangeServer, Qt::CaseInsensitive) == 0)
+    if (wizard.m_bSetAsDefault || SameServerName(wizard.GetExchangeSrvr(), g_strExchangeServer))
         frame->RefreshDashboard(TRUE);
 }
 
@@ -158,7 +150,7 @@ void CFormViewExchange::OnRemoveServer()
         if (ini.IsOpen()) {
             ini.RemoveSection(server);
             if (CIniFile::CIniSection* def = ini.GetSection(QStringLiteral("Default"));
-                def && def->GetKeyValue(QStringLiteral("Name")).compare(server, Qt::CaseInsensitive) == 0)
+                def && SameServerName(def->GetKeyValue(QStringLiteral("Name")), server))
                 def->SetKeyValue(QStringLiteral("Name"), QString());
             ini.WriteIni();
             ini.Close();

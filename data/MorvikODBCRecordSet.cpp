@@ -291,11 +291,14 @@ bool CMorvikODBCRecordSet::QueryRowViews(const QString& sql, int columns,
     return RunReader(rules, [&] { return ReadRowViews(*m_pRecordSet, rules, sql, params, columns, onRow, m_strLastError); });
 }
 
-int CMorvikODBCRecordSet::LookupExchangeId(const QString& serverName)
+int CMorvikODBCRecordSet::LookupExchangeId(const QString& serverName, bool* failed)
 {
     QStringList ids;
-    if (!QueryColumn(QStringLiteral("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?"), ids,
-                     {SqlParam(serverName)}))
+    const bool read = QueryColumn(QStringLiteral("SELECT EXCHANGE_ID FROM TOLVANE_TBL_EXCHANGE WHERE EXCHANGE_NAME = ?"),
+                                  ids, {SqlParam(serverName)});
+    if (failed)
+        *failed = !read;
+    if (!read)
         return -1;
     if (ids.isEmpty())
         return -1;

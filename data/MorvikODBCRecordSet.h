@@ -90,8 +90,9 @@ public:
                        const std::function<void(const SqlValueView* values, int count)>& onRow,
                        const SqlParams& params = {});
 
-    // EXCHANGE_ID of a server name, -1 when the server is unknown or the query fails.
-    int LookupExchangeId(const QString& serverName);
+    // EXCHANGE_ID of a server name, -1 when the server is unknown or the query fails (which
+    // sets *failed, the last error saying why).
+    int LookupExchangeId(const QString& serverName, bool* failed = nullptr);
 
     // Bulk readers: 1000 rows per fetch; arrays[i] receives bound column i of the kind;
     // columnCount is the number of columns the kind binds.

@@ -154,6 +154,14 @@ ScanResult CScanJob::RunLocked(int scanType, ServerSettings* settings)
             AppendLog(failure + QStringLiteral("\r\n"), true);
             ScheduleLog(failure);
         }
+        // The line the run is judged by (the schedule's tooltip, the line before the log's
+        // last) names where the scan first went wrong, not the last step to suffer for it.
+        if (m_arrFailures.size() > 1) {
+            const QString first = QStringLiteral("%1 steps failed; the first: %2")
+                                      .arg(QString::number(m_arrFailures.size()), m_arrFailures.constFirst());
+            AppendLog(first + QStringLiteral("\r\n"), true);
+            ScheduleLog(first);
+        }
         if (result.Succeeded())
             result = ScanResult::Failed(m_arrFailures.join(QLatin1Char('\n')));
     }

@@ -1,7 +1,6 @@
 #include "scan/ServerSettingsReader.h"
 
 #include "data/ServerSettings.h"
-#include "platform/win/ModuleFolder.h"
 #include "platform/win/UncPath.h"
 
 #include <QFile>
@@ -16,14 +15,6 @@ bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
         return false;
     ParseServerSettings(s, file.readAll());
     return true;
-}
-
-QString ServerSettingsPath(const QString& server)
-{
-    // A name that would lead out of the program folder names no file.
-    if (!IsPlainFileName(server))
-        return {};
-    return GetModuleFolder() + server + QStringLiteral(".bin");
 }
 
 void SetScanParameters(ServerSettings& s, bool useCurrentDomainAccount, const QString& domainUser,

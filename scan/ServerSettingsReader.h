@@ -5,10 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/RegisteredServers.h"
 #include "data/ServerSettings.h"
-
-// A registered server's settings file: GetModuleFolder() + server + ".bin".
-QString ServerSettingsPath(const QString& server);
 
 // Reads a settings file into the record and nothing else (no program-wide state changes).
 bool ReadServerSettingsFile(ServerSettings& settings, const QString& path);

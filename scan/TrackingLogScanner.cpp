@@ -155,14 +155,6 @@ constexpr Field kClassicColumns[] = {
     Field::Priority,    Field::Skipped,      Field::TotalBytes, Field::RecipientCount, Field::Origination,
     Field::Encryption,  Field::Skipped,      Field::Skipped,  Field::Subject,        Field::Sender};
 
-QString FailureText(unsigned code)
-{
-    if (code == 0 || code == 10053)
-        return QStringLiteral("Error: The general network error.");
-    QString text;
-    return FormatSystemError(text, code);
-}
-
 } // namespace
 
 CMessageTrackingLogScanner::CMessageTrackingLogScanner() = default;
@@ -226,12 +218,10 @@ ScanResult CMessageTrackingLogScanner::ScanFolder(IScanDatabase* db, int scanId,
         SetProgressPos(m_pSink, static_cast<int>(i * 100 / count));
         if (files.at(i).isEmpty())
             continue;
-        if (!ReadLogFile(files.at(i), db, scanId, exchangeId)) {
-            AppendLogLine(m_pSink, FailureText(m_dwLastError) + QStringLiteral("\r\n"));
-            if (m_bContinueAfterFailedFile == 0) {
-                result = ScanResult::Failed(FailureText(m_dwLastError));
-                break;
-            }
+        // A file that fails has said why, in its own words.
+        if (!ReadLogFile(files.at(i), db, scanId, exchangeId) && m_bContinueAfterFailedFile == 0) {
+            result = ScanResult::Failed(m_arrFailures.isEmpty() ? QString() : m_arrFailures.constLast());
+            break;
         }
     }
     SetProgressPos(m_pSink, 100);
@@ -288,7 +278,6 @@ void CMessageTrackingLogScanner::ReadFailure(const QString& path, const CLogLine
 
 bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatabase* db, int scanId, int exchangeId)
 {
-    m_dwLastError = 0;
     if (fileName.isEmpty())
         return false;
     m_bLastWasSubmission = false;
@@ -321,8 +310,10 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     const QString first = r == CLogLineReader::Result::Line ? DecodeLogLine(bytes).trimmed() : QString();
     const bool header = first == QLatin1String("# Message Tracking Log File") ||
                         first.contains(QLatin1String("#Software: Microsoft Exchange Server"));
-    if (!header)
+    if (!header) {
+        Fail(QStringLiteral("The file %1 is not a message-tracking log.").arg(path));
         return false;
+    }
     if (first == QLatin1String("#Software: Microsoft Exchange Server") && m_bGen2Format == 0)
         m_bGen1Format = 1;
     const bool delimited = m_bGen1Format != 0 || m_bGen2Format != 0;
@@ -390,10 +381,8 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
     if (refused.count > 0)
         ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
                                     .arg(QString::number(refused.count), path, QString::number(refused.first)));
-    if (insertFailed) {
-        m_arrFailures.append(
-            QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, m_strDatabaseError));
-    }
+    if (insertFailed)
+        Fail(QStringLiteral("Rows of the message-tracking log %1 could not be stored: %2").arg(path, m_strDatabaseError));
     if (reader.HasError()) {
         // The rows read before the failure stay; the next file is read all the same.
         ReadFailure(path, reader);

@@ -170,7 +170,6 @@ private:
     CStatusFeed m_status;
     std::string_view m_lastItem; // into the line being parsed
     CScanBatch* m_pBatch = nullptr;
-    unsigned m_dwLastError = 0;
     DelimitedLayout m_layout;
     bool m_bFieldsLayout = false;
 };

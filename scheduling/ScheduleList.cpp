@@ -1,5 +1,6 @@
 #include "scheduling/ScheduleList.h"
 
+#include "data/RegisteredServers.h"
 #include "platform/tasks/ProgramName.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/tasks/TaskTime.h"
@@ -97,7 +98,7 @@ bool ForEachScheduleOfServer(const QString& server, const ScheduleVisitor& visit
         const qsizetype dot = item.lastIndexOf(QLatin1Char('.'));
         const QString name = dot < 0 ? item : item.left(dot);
         const QString named = ScheduleServer(kind, name);
-        if (named.isEmpty() || named.compare(server, Qt::CaseInsensitive) != 0)
+        if (named.isEmpty() || !SameServerName(named, server))
             continue;
         visit(*task, name, kind);
     }

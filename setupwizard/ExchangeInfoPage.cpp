@@ -1,5 +1,6 @@
 #include "setupwizard/ExchangeInfoPage.h"
 
+#include "data/RegisteredServers.h"
 #include "platform/directory/Adsi.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
@@ -50,13 +51,13 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int cx, int cy)
 // Whether add.bin has a section of that name: an exact "Default" is not a server.
 bool IsRegistered(const QString& name)
 {
-    if (!QFile::exists(RegisteredServersFilePath()))
+    if (!QFile::exists(RegisteredServersFile()))
         return false;
-    CIniFile ini(RegisteredServersFilePath(), 1);
+    CIniFile ini(RegisteredServersFile(), 1);
     QList<CIniSection*> sections;
     ini.GetSectionList(sections);
     for (const CIniSection* s : sections)
-        if (s->GetName() != QLatin1String("Default") && s->GetName().compare(name, Qt::CaseInsensitive) == 0)
+        if (s->GetName() != QLatin1String("Default") && SameServerName(s->GetName(), name))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "setupwizard/ScanPropertySheet.h"
 
 #include "data/Encryption.h"
+#include "data/RegisteredServers.h"
 #include "data/ServerSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/CRuntime.h"
@@ -24,26 +25,13 @@ QString Flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 } // namespace
 
-QString ServerSettingsFilePath(const QString& server)
-{
-    // A name that would lead out of the program folder names no file.
-    if (!IsPlainFileName(server))
-        return {};
-    return GetModuleFolder() + server + QStringLiteral(".bin");
-}
-
-QString RegisteredServersFilePath()
-{
-    return GetModuleFolder() + QStringLiteral("add.bin");
-}
-
 QStringList RegisteredServers()
 {
     QStringList servers;
     // The first registration finds no list: that is no server, not a broken installation.
-    if (!QFile::exists(RegisteredServersFilePath()))
+    if (!QFile::exists(RegisteredServersFile()))
         return servers;
-    CIniFile ini(RegisteredServersFilePath(), 1);
+    CIniFile ini(RegisteredServersFile(), 1);
     QList<CIniSection*> sections;
     ini.GetSectionList(sections);
     for (const CIniSection* s : sections)
@@ -70,7 +58,7 @@ void CScanPropertySheet::SetServerAndLoad(const QString& server)
 {
     m_strRequestedServer = server;
     if (!m_bFromAdd)
-        LoadServerSettings(*this, ServerSettingsFilePath(server));
+        LoadServerSettings(*this, ServerSettingsPath(server));
 }
 
 int CScanPropertySheet::DetectExchangeVersion() const
@@ -195,7 +183,7 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
 
     // Written beside the old file and renamed over it, owner-only: a crash or a full disk
     // leaves the old settings, and the scrambled passwords are no one else's to read.
-    const QString path = ServerSettingsFilePath(m_strExchangeServer);
+    const QString path = ServerSettingsPath(m_strExchangeServer);
     if (path.isEmpty()) {
         ShowProductMessage(QStringLiteral("The Exchange server name \"") + m_strExchangeServer +
                                QStringLiteral("\" is not a plain name: no settings file is written for it."),
@@ -227,7 +215,7 @@ bool CScanPropertySheet::SaveServerSettings(bool askForDefault)
         if (writeDefault)
             m_bMadeDefault = 1;
     }
-    CIniFile ini(RegisteredServersFilePath(), 0);
+    CIniFile ini(RegisteredServersFile(), 0);
     if (ini.IsOpen()) {
         ini.AddSection(m_strExchangeServer);
         if (writeDefault && m_bUpdateDefault) {

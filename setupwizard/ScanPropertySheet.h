@@ -103,11 +103,6 @@ protected:
     BOOL OnInitDialog() override;
 };
 
-// The settings file of a server in the library's folder: <folder><server>.bin; empty for a
-// name that is not a plain file name (one with a path separator, "." or "..").
-QString ServerSettingsFilePath(const QString& server);
-// add.bin in the library's folder.
-QString RegisteredServersFilePath();
 // The registered servers of add.bin, in file order, without "Default" (compared ignoring
 // case); an empty list when the file is missing, without a message.
 QStringList RegisteredServers();

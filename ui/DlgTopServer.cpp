@@ -2,12 +2,12 @@
 
 #include "data/Filter.h"
 #include "data/FrameServices.h"
+#include "data/RegisteredServers.h"
 #include "platform/ui/CellFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/ui/ViewHost.h"
 #include "platform/win/IniFile.h"
-#include "platform/win/ModuleFolder.h"
 
 #include <QComboBox>
 #include <QApplication>
@@ -37,7 +37,7 @@ private:
 
 int ReadRegisteredServers(QStringList& names, QString& defaultName)
 {
-    CIniFile ini(GetModuleFolder() + QStringLiteral("add.bin"), 1);
+    CIniFile ini(RegisteredServersFile(), 1);
     if (!ini.IsOpen())
         return 1;
     QList<CIniSection*> sections;

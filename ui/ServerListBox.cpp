@@ -2,10 +2,10 @@
 
 #include "data/Filter.h"
 #include "data/FrameServices.h"
+#include "data/RegisteredServers.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
-#include "platform/win/ModuleFolder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -158,7 +158,7 @@ void CBCGPExListBox::OnRButtonDown(const QPoint& pt)
 
 void CBCGPExListBox::SetAsDefault(const QString& name)
 {
-    CIniFile ini(GetModuleFolder() + QStringLiteral("add.bin"), 0);
+    CIniFile ini(RegisteredServersFile(), 0);
     if (!ini.IsOpen())
         return;
     ini.AddSection(QStringLiteral("Default"))->AddKey(QStringLiteral("Name"))->SetValue(name);

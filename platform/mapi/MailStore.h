@@ -314,6 +314,7 @@ public:
     MailManageStore ExchangeStore() const; // empty but for the default store
     MailMessage GetMessageFromID(const QString& entryId, int flags) const;
     MailFolder GetFolderFromID(const QString& entryId, int flags) const;
+    // A mailbox's rules are its active Sieve script's; throws MailError when they cannot be read.
     MailRules Rules() const;
 
 private:

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Nothing answering within this time counts as no ManageSieve service.
+// Nothing answering within this time counts as a server that cannot be reached.
 constexpr int kConnectTimeoutMs = 10000;
 
 class SslTransport : public MailTransport
@@ -75,11 +75,14 @@ public:
     {
     }
 
-    // false: nothing answers on the port.
-    bool Connect()
+    // Throws MailError when nothing answers: the mailbox's rules are then not known, which is
+    // not the same as a mailbox without rules.
+    void Connect()
     {
         if (!IsPlainHostName(m_address.host))
-            return false;
+            throw MailError(QStringLiteral("The ManageSieve server name \"%1\" is not valid.").arg(m_address.host));
+        if (m_address.sievePort <= 0 || m_address.sievePort > 65535)
+            throw MailError(QStringLiteral("No ManageSieve port is set for the mail server %1.").arg(m_address.host));
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         if (!m_address.caFile.isEmpty())
             config.setCaCertificates(QSslCertificate::fromPath(m_address.caFile));
@@ -88,7 +91,8 @@ public:
         m_socket.setPeerVerifyName(m_address.host);
         m_socket.connectToHost(m_address.host, static_cast<quint16>(m_address.sievePort));
         if (!m_socket.waitForConnected(qMin(kConnectTimeoutMs, m_address.timeoutMs)))
-            return false;
+            throw MailError(QStringLiteral("The ManageSieve server %1:%2 could not be reached: %3")
+                                .arg(m_address.host, QString::number(m_address.sievePort), m_socket.errorString()));
         if (m_trace)
             m_trace(QStringLiteral("connected to %1:%2").arg(m_address.host).arg(m_address.sievePort));
         ReadUntilStatus(); // the greeting with the capabilities
@@ -99,7 +103,6 @@ public:
         if (!m_socket.waitForEncrypted(m_address.timeoutMs))
             throw MailError(QStringLiteral("The ManageSieve server's TLS could not be established: %1").arg(m_socket.errorString()));
         ReadUntilStatus(); // the capabilities again, now over TLS
-        return true;
     }
 
     // The same login as the mailbox's IMAP login: the account's (PLAIN) or the ticket's (GSSAPI).
@@ -196,9 +199,7 @@ SieveScriptText ReadActiveSieveScript(const MailServerAddress& address, const QS
 {
     SieveScriptText result;
     SieveClient client(address, trace);
-    if (!client.Connect())
-        return result;
-    result.serviceOffered = true;
+    client.Connect();
     client.Login(user, password, actAs);
     client.Command("LISTSCRIPTS", "LISTSCRIPTS");
     for (const QByteArray& line : client.Lines()) {

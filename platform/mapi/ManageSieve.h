@@ -11,11 +11,11 @@
 
 struct SieveScriptText
 {
-    bool serviceOffered = false; // false: nothing answers on the ManageSieve port
-    QString name;                // the active script's name; empty when none is active
+    QString name; // the active script's name; empty when none is active
     QString text;
 };
 
-// Throws MailError when the server refuses the login or the connection fails midway.
+// Throws MailError when the server cannot be reached (or no port is set), refuses the login or
+// the connection fails midway.
 SieveScriptText ReadActiveSieveScript(const MailServerAddress& address, const QString& user, const QString& password,
                                       const QString& actAs, const MailTrace& trace = {});

@@ -7,17 +7,22 @@
 #include <QString>
 
 // What a query or report builder failed with. The code stays 0; callers decide on the
-// builder's result and show the message when it is not empty.
+// builder's result and show the message when it is not empty. A builder that read its data
+// and found nothing to report marks that: its false then stands for an empty report, which
+// a caller may still save, and not for a read that failed.
 class CErrorInfo
 {
 public:
     CErrorInfo() = default;
     void SetMessage(QString message) { m_strMessage = std::move(message); }
     QString GetMessageText() const { return m_strMessage; }
+    void SetNothingFound() { m_bNothingFound = true; }
+    bool NothingFound() const { return m_bNothingFound; }
     int m_nCode = 0;
 
 private:
     QString m_strMessage;
+    bool m_bNothingFound = false;
 };
 
 // "Error:%d-%s" of the code and the system's text for it (the text keeps its line break).

@@ -229,8 +229,17 @@ bool RunMailboxGridReport(CErrorInfo& error, const ReportRequest& request, const
         if (!opened)
             WriteNoAccess(grid, heading, name, g);
         if (g.kind == MailboxRules && (!opened || rulesFound == 0)) {
+            // Rules that could not be read are not a mailbox without rules.
+            const bool failed = opened && session->LastOutcome() == IMailboxSession::Outcome::Failed;
+            QString message = QStringLiteral("(No Data Found)");
+            if (failed)
+                message = QStringLiteral("E-mail rules could not be read: ") + session->GetErrorText();
+            else if (opened)
+                message = QStringLiteral("No e-mail rule found");
             AddRows(grid);
-            WriteCell(grid, messageRow, 0, opened ? QStringLiteral("No e-mail rule found") : QStringLiteral("(No Data Found)"), 13, 400);
+            WriteCell(grid, messageRow, 0, message, 13, 400);
+            if (failed)
+                grid->MergeCells(messageRow, 0, messageRow, g.columns - 2); // the reason is read whole
         }
         if (g.kind == MessageActions && opened)
             WriteActionCounts(grid, counts);

@@ -91,13 +91,17 @@ bool BuildMessageBlocks(CErrorInfo& error, const ReportRequest& request, const M
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
-    if (exchangeId == -1)
-        return false;
+    int exchangeId = -1;
+    if (const std::optional<bool> end = RequireExchangeId(error, request, exchangeId))
+        return *end;
     CMorvikODBCRecordSet& db = *request.recordSet;
     ServerUsers users;
-    if (!ReadServerUsers(db, exchangeId, users) || users.names.isEmpty())
+    if (!ReadServerUsers(db, exchangeId, users)) {
+        error.SetMessage(db.GetLastError());
         return false;
+    }
+    if (users.names.isEmpty())
+        return NothingFound(error);
 
     const QStringList headers{QStringLiteral("Date"), QStringLiteral("Action"), QStringLiteral("Subject"),
                               QStringLiteral("Size"), QStringLiteral("Mail Address")};

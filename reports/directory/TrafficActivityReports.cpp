@@ -130,12 +130,14 @@ bool BuildChronologicalTrafficReport(CErrorInfo& error, const ReportRequest& req
         return true;
     CMorvikODBCRecordSet& db = *request.recordSet;
     ServerUsers users;
-    if (!ReadServerUsers(db, exchangeId, users))
+    if (!ReadServerUsers(db, exchangeId, users)) {
+        error.SetMessage(db.GetLastError());
         return false;
+    }
     if (ReportCancelled())
         return true;
     if (users.names.isEmpty())
-        return false;
+        return NothingFound(error);
     WriteTitleRow(grid, AddRows(grid), title, 2);
 
     std::vector<bool> selected;

@@ -96,8 +96,9 @@ const ComparisonRow kComparisonRows[] = {
     {TrafficType::ReceivedInternet, "Internet", "Received"},
 };
 
-// Whether the server has any user or group address (the report lists users of the server).
-bool HasUserAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId)
+// Whether the server has any user or group address (the report lists users of the server);
+// false (text set) when they cannot be counted.
+bool CountUserAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, bool& any)
 {
     QStringList counts;
     if (!db.QueryColumn(QStringLiteral("SELECT COUNT(*) FROM TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO WHERE EXCHANGE_ID = ?"),
@@ -105,7 +106,8 @@ bool HasUserAddresses(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeI
         error.SetMessage(db.GetLastError());
         return false;
     }
-    return counts.value(0).toLongLong() > 0;
+    any = counts.value(0).toLongLong() > 0;
+    return true;
 }
 
 } // namespace
@@ -128,13 +130,16 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
     if (!ReadFilterPeriod(error, filter, period))
         return false;
     CMorvikODBCRecordSet& db = *request.recordSet;
-    const int exchangeId = CurrentExchangeId(request);
-    if (!HasUserAddresses(error, db, exchangeId))
+    int exchangeId = -1;
+    if (const std::optional<bool> end = RequireExchangeId(error, request, exchangeId))
+        return *end;
+    bool addresses = false;
+    if (!CountUserAddresses(error, db, exchangeId, addresses))
         return false;
+    if (!addresses)
+        return NothingFound(error);
     if (ReportCancelled())
         return true;
-    if (exchangeId == -1)
-        return false;
     ServerUsers users;
     if (!ReadServerUsers(db, exchangeId, users)) {
         error.SetMessage(db.GetLastError());
@@ -143,7 +148,7 @@ bool BuildMailboxTrafficLevelReport(CErrorInfo& error, const ReportRequest& requ
     if (ReportCancelled())
         return true;
     if (users.names.isEmpty())
-        return false;
+        return NothingFound(error);
 
     if (!db.IsOpen()) {
         error.SetMessage(db.GetLastError());
@@ -206,9 +211,9 @@ bool BuildTrafficComparisonReport(CErrorInfo& error, const ReportRequest& reques
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
-    if (exchangeId == -1)
-        return false;
+    int exchangeId = -1;
+    if (const std::optional<bool> end = RequireExchangeId(error, request, exchangeId))
+        return *end;
     if (ReportCancelled())
         return true;
 
@@ -234,5 +239,5 @@ bool BuildTrafficComparisonReport(CErrorInfo& error, const ReportRequest& reques
         WriteBodyCell(grid, row, 3, ByteSizeText(QString::number(bytes)));
     }
     RedrawReportGrid(grid);
-    return nextRow > 5;
+    return nextRow > 5 || NothingFound(error);
 }

@@ -8,6 +8,7 @@
 #include "data/ConnectionStrings.h"
 #include "data/FrameServices.h"
 #include "data/MorvikODBCRecordSet.h"
+#include "data/RegisteredServers.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ModuleFolder.h"
 
@@ -180,7 +181,7 @@ void SerializeDashboardData(DashboardData& data, CArchive& ar)
 
 QString DashboardCacheFile(const QString& server)
 {
-    return SettingsFolder() + QStringLiteral("/SCAN_") + server + QStringLiteral(".info");
+    return ServerFilePath(SettingsFolder(), QStringLiteral("SCAN_"), server, QStringLiteral(".info"));
 }
 
 bool LoadDashboardCache(DashboardData& data, const QString& server)

@@ -58,7 +58,8 @@ struct DashboardData
 // bytes end early or a count or length is larger than what is left.
 void SerializeDashboardData(DashboardData& data, CArchive& ar);
 
-// Program folder + "Settings/SCAN_" + server + ".info".
+// Program folder + "Settings/SCAN_" + server + ".info", the server's name matched without
+// regard to case; empty for a name that is no plain file name.
 QString DashboardCacheFile(const QString& server);
 
 // Reads the server's cache. False when the file is missing, cannot be opened, or is damaged

@@ -131,7 +131,7 @@ bool BuildTrafficPerDomainReport(CErrorInfo& error, const ReportRequest& request
             return false;
     }
     if (grid->GetRowCount() <= 5)
-        return false;
+        return NothingFound(error);
     RedrawReportGrid(grid);
     return true;
 }

@@ -184,7 +184,7 @@ bool BuildOwaResourceRequestReport(CErrorInfo& error, const ReportRequest& reque
         return false;
     }
     if (users.isEmpty())
-        return false;
+        return NothingFound(error);
 
     for (const QString& user : users) {
         if (ReportCancelled())

@@ -49,7 +49,14 @@ bool WalkPublicFolders(CErrorInfo& error, const ReportRequest& request, IMailbox
         grid->SetItemTextFont(kTitleRow, 0, noData, 17, 700, FALSE);
     error.m_nCode = 1;
     RedrawReportGrid(grid);
-    return found != 0;
+    if (found)
+        return true;
+    // A server without a public-folder store has nothing to report; a store that could not
+    // be reached is a failure, with the server's reason.
+    if (session->LastOutcome() != IMailboxSession::Outcome::Failed)
+        return NothingFound(error);
+    error.SetMessage(session->GetErrorText());
+    return false;
 }
 
 } // namespace

@@ -108,6 +108,25 @@ int CurrentExchangeId(const ReportRequest& request)
     return request.recordSet->LookupExchangeId(request.host->CurrentServer());
 }
 
+bool NothingFound(CErrorInfo& error)
+{
+    error.SetNothingFound();
+    return false;
+}
+
+std::optional<bool> RequireExchangeId(CErrorInfo& error, const ReportRequest& request, int& exchangeId)
+{
+    bool failed = false;
+    exchangeId = request.recordSet->LookupExchangeId(request.host->CurrentServer(), &failed);
+    if (failed) {
+        error.SetMessage(request.recordSet->GetLastError());
+        return false;
+    }
+    if (exchangeId == -1)
+        return NothingFound(error);
+    return std::nullopt;
+}
+
 // ---- the grid --------------------------------------------------------------------------------
 
 void ResetReportGrid(CGridCtrl* grid, int columns)

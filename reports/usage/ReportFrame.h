@@ -5,10 +5,12 @@
 // builder and of an SQL builder, the domain check, the Exchange id, the grid reset, the title
 // row, wrapped cells, heading marks and count rows.
 //
-// A builder returns true when the report may be shown (also when it is empty or the user
-// cancelled it) and false when it failed, with the text in the CErrorInfo (or none when it
-// gave up silently: the wizard declined, the connection stayed broken, a precondition
-// failed). It sets the CErrorInfo code to 1 once its title row stands.
+// A builder returns true when the report may be shown (also when the user cancelled it) and
+// false when it failed, with the text in the CErrorInfo (or none when it gave up silently:
+// the wizard declined, the connection stayed broken, a precondition failed). A builder whose
+// empty report is false too (traffic per domain for a quiet week, say) says so with
+// NothingFound, so that an empty report is never taken for a failed read, nor the other way
+// round. It sets the CErrorInfo code to 1 once its title row stands.
 
 #include "data/ServerSettings.h"
 #include "platform/directory/RemoteRegistry.h"
@@ -122,6 +124,13 @@ bool EnsureReportConnection(const ReportRequest& request);
 std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& request);
 // The EXCHANGE_ID of the current server, -1 when the database does not know it.
 int CurrentExchangeId(const ReportRequest& request);
+// The end of a builder that read its data and found nothing to report: false, marked as an
+// empty report.
+bool NothingFound(CErrorInfo& error);
+// The EXCHANGE_ID of the current server for a builder that ends without one. A value means
+// the builder ends with it: nothing found when the database does not know the server, false
+// with the database's text when the look-up failed.
+std::optional<bool> RequireExchangeId(CErrorInfo& error, const ReportRequest& request, int& exchangeId);
 
 // True when the user asked to stop; builders test it between steps and rows.
 bool ReportCancelled();

@@ -60,23 +60,24 @@ bool DatabaseFileOnServer(IADs* store, const QString& server)
     return QFileInfo::exists(ToLocalPath(QStringLiteral("\\\\") + server + QLatin1Char('\\') + file));
 }
 
-void LookupStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreKind kind, StoreLimitRows& rows)
+// The stores' limits into the rows; false when the stores could not be looked up.
+bool LookupStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreKind kind, StoreLimitRows& rows)
 {
     const bool mailbox = kind == StoreKind::Private;
     if (where.pumpMessages)
         where.pumpMessages();
     if (ReportCancelled())
-        return;
+        return true;
     QStringList stores;
     if (!FindInformationStores(error, where, kind, stores))
-        return;
+        return false;
     const bool account = !where.user.isEmpty() && !where.password.isEmpty();
     for (const QString& path : stores) {
         if (mailbox) {
             if (where.pumpMessages)
                 where.pumpMessages();
             if (ReportCancelled())
-                return;
+                return true;
         }
         AdsPtr<IADs> store;
         const HRESULT hr = account ? ADsOpenObject(path, where.user, where.password, ADS_SECURE_AUTHENTICATION, &store)
@@ -97,6 +98,7 @@ void LookupStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreKind
             rows.limit3 << LimitText(store.get(), "messageSizeLimit");
         }
     }
+    return true;
 }
 
 struct RestrictionReport
@@ -135,10 +137,7 @@ bool BuildRestrictionReport(CErrorInfo& error, const ReportRequest& request, con
                          s.domainUser, s.domainPassword, [&request] { request.host->PumpMessages(); }};
     StoreLimitRows rows;
     ConnectExchangeServerShare(where.currentServer, true);
-    if (mailbox)
-        LookupMailboxStoreLimits(error, where, rows);
-    else
-        LookupPublicStoreLimits(error, where, rows);
+    const bool looked = LookupStoreLimits(error, where, report.kind, rows);
     ConnectExchangeServerShare(where.currentServer, false);
 
     WriteTitleRow(grid, AddRows(grid), QString::fromLatin1(report.title), 3);
@@ -169,7 +168,13 @@ bool BuildRestrictionReport(CErrorInfo& error, const ReportRequest& request, con
             break;
     }
     RedrawReportGrid(grid);
-    return written > 0;
+    if (written > 0)
+        return true;
+    // No store of the kind on the server is an empty report; a directory that could not be
+    // searched is a failure.
+    if (!looked)
+        return false;
+    return NothingFound(error);
 }
 
 } // namespace

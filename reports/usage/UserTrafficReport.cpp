@@ -268,13 +268,15 @@ bool BuildTrafficBetweenUsersReport(CErrorInfo& error, const ReportRequest& requ
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
-    if (exchangeId == -1)
-        return false;
+    int exchangeId = -1;
+    if (const std::optional<bool> end = RequireExchangeId(error, request, exchangeId))
+        return *end;
     CMorvikODBCRecordSet& db = *request.recordSet;
     ServerUsers users;
-    if (!ReadServerUsers(db, exchangeId, users))
+    if (!ReadServerUsers(db, exchangeId, users)) {
+        error.SetMessage(db.GetLastError());
         return false;
+    }
     if (ReportCancelled())
         return true;
     SetColumnWidths(grid, {150, 200, 100, 100});
@@ -311,5 +313,5 @@ bool BuildTrafficBetweenUsersReport(CErrorInfo& error, const ReportRequest& requ
             break;
     }
     RedrawReportGrid(grid);
-    return grid->GetRowCount() > 3;
+    return grid->GetRowCount() > 3 || NothingFound(error);
 }

@@ -15,6 +15,7 @@
 #include "data/CancelFlag.h"
 #include "gridctrl/GridCtrl.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
@@ -419,8 +420,8 @@ TEST_F(FrameTest, RefillPutsTheDefaultOnTopAndWritesAMissingDefault)
         // own lookup is not, so that section then takes the first server as default.
         {"[default]\nName=S1\n[S1]\n", {"default", "S1"}, "default", Ini("[default]\nName=default\n[S1]\n")},
     };
-    // Every listed server has its settings, so no set-up wizard is asked for.
-    for (const char* name : {"S1", "S2", "s2", "default"})
+    // Every listed server has its settings, so no set-up wizard is asked for; "s2" finds S2's.
+    for (const char* name : {"S1", "S2", "default"})
         db.Home().WriteFile(QString::fromLatin1(name) + ".bin", SettingsFile("corp", "/logs", db.Name()));
     for (const Case& c : cases) {
         db.Home().WriteFile("add.bin", Ini(c.file));
@@ -553,6 +554,53 @@ TEST_F(FrameTest, RemovingTheDefaultServerRewritesAddBinAndDeletesOnlyItsFiles)
     EXPECT_TRUE(QFile::exists(db.Home().Path() + "Tasks/ScanS1.job"));
     EXPECT_TRUE(QFile::exists(db.Home().Path() + "SchScan/ScanS1.ini"));
     EXPECT_TRUE(QFile::exists(db.Home().Path() + "Tasks/OtherProgram.job"));
+}
+
+// A server's name matches its add.bin section, the default name and its files without regard
+// to case, and what is stored keeps its spelling. A default spelt "ex01" beside [EX01] and
+// EX01.bin opens EX01's settings and database, with no set-up wizard; so does the refill after
+// another server is removed; and removing "ex01" removes [EX01] with its files.
+TEST_F(FrameTest, ServerNamesMatchTheirSectionsAndFilesWithoutRegardToCase)
+{
+    QStringList dialogs;
+    CDialog::SetModalHook([&dialogs](CDialog& d) {
+        dialogs << QString::fromLatin1(d.metaObject()->className());
+        return IDCANCEL;
+    });
+    db.Home().WriteFile("add.bin", Ini("[Default]\nName=ex01\n[EX01]\n[EX02]\n"));
+    db.Home().WriteFile("EX01.bin", SettingsFile("alpha.corp", "/logs/a", db.Name()));
+    db.Home().WriteFile("EX02.bin", SettingsFile("beta.corp", "/logs/b", db.Name()));
+    db.Home().WriteFile("Settings/SCAN_EX01.info", "cache");
+    frame->show();
+    frame->MainView()->GetTabWnd()->SetActiveTab(1); // Settings
+    QCoreApplication::processEvents();
+    CTaskPane* pane = Settings()->HomePage()->TaskPane();
+    const auto expectEx01 = [&] {
+        EXPECT_EQ(dialogs, QStringList());
+        EXPECT_EQ(g_strExchangeServer, QStringLiteral("ex01"));
+        EXPECT_EQ(frame->m_serverSettings.m_strDomainName, QStringLiteral("alpha.corp"));
+        EXPECT_EQ(pane->GroupTexts(QStringLiteral("Database Status")).value(0), QStringLiteral("The database is connected"));
+    };
+    frame->RefreshServerViews(0, 1);
+    expectEx01();
+    EXPECT_EQ(ListTexts(), (QStringList{"ex01", "EX02"}));
+
+    SetMessageSink([](const MessageRequest& r) {
+        return r.text.startsWith(QLatin1String("Are you sure to remove")) ? IDYES : IDNO;
+    });
+    CBCGPExListBox* list = Settings()->ServerPanel()->ServerList();
+    list->setCurrentRow(1);
+    Settings()->ServerPanel()->OnRemoveServer();
+    expectEx01();
+    EXPECT_EQ(db.Home().ReadFile("add.bin"), Ini("[Default]\nName=ex01\n[EX01]\n"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "EX02.bin"));
+
+    list->setCurrentRow(0);
+    Settings()->ServerPanel()->OnRemoveServer();
+    EXPECT_EQ(db.Home().ReadFile("add.bin"), Ini("[Default]\nName=\n"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "EX01.bin"));
+    EXPECT_FALSE(QFile::exists(db.Home().Path() + "Settings/SCAN_EX01.info"));
+    CDialog::SetModalHook({});
 }
 
 TEST_F(FrameTest, RemovingWithNothingSelectedChangesNothing)

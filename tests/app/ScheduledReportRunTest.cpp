@@ -219,18 +219,54 @@ TEST(ScheduledReportRun, ABuiltReportIsMailedAloneInPlaceOfAnOlderOne)
     EXPECT_FALSE(QFile::exists(run.TempFolder() + Q("Mailboxes.csv")));
 }
 
+namespace {
+
+// A schedule's report, and whether the table of tracked messages is gone.
+struct DamageCase
+{
+    const char* title;
+    const char* id;
+    const char* name;
+    bool damaged;
+};
+
+struct WeeklyRun
+{
+    int exitCode;
+    QStringList log;
+    QList<smtptest::Event> arrived;
+};
+
+// The case's report run as the schedule "Weekly" of the keys, its table dropped first when
+// the case is damaged.
+WeeklyRun RunWeekly(ReportScheduleRun& run, const DamageCase& c, const Keys& keys)
+{
+    if (c.damaged)
+        run.Execute(Q("DROP TABLE TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+    run.WriteSchedule(Q("Weekly"), keys);
+    const int exitCode = run.Run(Q("Weekly"));
+    return {exitCode, run.Log(Q("Weekly")), smtptest::MessagesTo(run.recipient)};
+}
+
+// A report whose table is gone is no report: the run names the table, says nothing was mailed
+// and ends with 1.
+void ExpectNotBuilt(const DamageCase& c, const WeeklyRun& r)
+{
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Joined(r.log).contains(Q("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"))) << Joined(r.log).toStdString();
+    EXPECT_EQ(r.log.value(r.log.size() - 1), Q("The report \"%1\" was not built: nothing was mailed.").arg(Q(c.name)))
+        << Joined(r.log).toStdString();
+    EXPECT_TRUE(r.arrived.isEmpty());
+}
+
+} // namespace
+
 // A chart report whose data could not be read is no report: the run says why, mails nothing
 // and ends with 1. One that read its data and found none still goes out, marked so.
 TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
 {
     TSN_NEED_SMTP_SINK();
-    const struct
-    {
-        const char* title;
-        const char* id;
-        const char* name;
-        bool damaged; // the table of tracked messages is gone
-    } cases[] = {
+    const DamageCase cases[] = {
         {"graph view", "6", "Delivery", true},
         {"graph view, delivery status", "8", "Status", true},
         {"pie view", "24", "Growth", true},
@@ -239,24 +275,68 @@ TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         ReportScheduleRun run;
-        run.WriteSchedule(Q("Weekly"), {{"Report Id", Q(c.id)}, {"Report Name", Q(c.name)}});
-        if (c.damaged)
-            run.Execute(Q("DROP TABLE TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
-        const int exitCode = run.Run(Q("Weekly"));
-        const QStringList log = run.Log(Q("Weekly"));
-        const auto arrived = smtptest::MessagesTo(run.recipient);
+        const WeeklyRun r = RunWeekly(run, c, {{"Report Id", Q(c.id)}, {"Report Name", Q(c.name)}});
         if (!c.damaged) {
-            EXPECT_EQ(exitCode, 0);
-            EXPECT_EQ(log.value(log.size() - 1), Q("Schedule report sent successfully.")) << Joined(log).toStdString();
-            EXPECT_EQ(arrived.size(), 1);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.log.value(r.log.size() - 1), Q("Schedule report sent successfully.")) << Joined(r.log).toStdString();
+            EXPECT_EQ(r.arrived.size(), 1);
             continue;
         }
-        EXPECT_EQ(exitCode, 1);
-        EXPECT_TRUE(Joined(log).contains(Q("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"))) << Joined(log).toStdString();
-        EXPECT_EQ(log.value(log.size() - 1), Q("The report \"%1\" was not built: nothing was mailed.").arg(Q(c.name)))
-            << Joined(log).toStdString();
-        EXPECT_TRUE(arrived.isEmpty());
+        ExpectNotBuilt(c, r);
         EXPECT_FALSE(QFile::exists(run.TempFolder() + Q(c.name) + Q(".pdf")));
+    }
+}
+
+// A grid report of a quiet week read its data and found none: it goes out with the line that
+// says so, as a chart report does. One whose data could not be read is no report: not mailed,
+// exit code 1, the database's reason in the log.
+TEST(ScheduledReportRun, AGridReportOfAQuietWeekIsMailedOneThatCannotBeReadIsNot)
+{
+    TSN_NEED_SMTP_SINK();
+    const DamageCase cases[] = {
+        {"traffic per domain", "32", "Domains", false},
+        {"traffic comparison", "23", "Comparison", false},
+        {"traffic between users", "81", "Pairs", false},
+        {"traffic per domain, damaged", "32", "Domains", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReportScheduleRun run;
+        // A server scanned in May 2009, whose messages lie long before last week.
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                      "VALUES ('2009-05-29 02:00:00.000', 1, 'CORP', 'EX1')"));
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                      "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, 'User 1001', "
+                      "'user1@corp.example', 0), (1, 'User 1002', 'user2@corp.example', 0)"));
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) VALUES "
+                      "(1, 'user1@corp.example', 1), (1, 'user2@corp.example', 2)"));
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+                      "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
+                      "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, "
+                      "'2009-05-12 00:00:00.000', '1900-01-01 10:41:09.512', 2, 1027, '<5d0c81e2.7a13@corp.example>', "
+                      "15230, '2009-05-12 10:41:09.512', 'Quarterly figures', 1)"));
+        const WeeklyRun r = RunWeekly(run, c,
+                                      {{"Report Category", "Mailbox Traffic Reports"}, {"Report Name", Q(c.name)},
+                                       {"Report Id", Q(c.id)}, {"Report Format", "Csv"}, {"Duration", "Last Week"},
+                                       {"Is Data", "TRUE"}});
+        if (c.damaged) {
+            ExpectNotBuilt(c, r);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.log.value(r.log.size() - 1), Q("Schedule report sent successfully.")) << Joined(r.log).toStdString();
+        ASSERT_EQ(r.arrived.size(), 1);
+        const smtptest::Mail mail = smtptest::ReadMail(r.arrived[0].file);
+        ASSERT_EQ(mail.attachments.size(), 1);
+        EXPECT_EQ(mail.attachments[0].first, Q(c.name) + Q(".csv"));
+        const QByteArray& csv = mail.attachments[0].second;
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(csv.constData()), csv.size() / 2);
+        QStringList firstCells;
+        for (const QString& line : text.split(Q("\r\n")))
+            firstCells << line.section(QLatin1Char('\t'), 0, 0);
+        EXPECT_TRUE(firstCells.contains(Q("No data found..."))) << text.toStdString();
+        EXPECT_FALSE(text.contains(Q("Report completed at"))) << text.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/Registry.h"
 
 #include "scan/ScanLock.h"
+#include "scheduling/TaskConventions.h"
 #include "platform/mapi/MailTestServer.h"
 #include "support/FakeDirectory.h"
 #include "support/FakeMailServer.h"
@@ -271,6 +272,24 @@ TEST_F(EmbeddedScheduledScan, AFailedScanIsNotWhereTheNextIncrementalScanStarts)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM TOLVANE_TBL_SCAN_INFO WHERE SCAN_TYPE < 0"), "1");
 }
 
+TEST_F(EmbeddedScheduledScan, AScanOfAShareThatIsGoneIsJudgedByItsFirstFailure)
+{
+    // Every step that reads the share fails; the run's reason is where it first went wrong.
+    QDir(home.Path() + "Shares/EXCH1/D$").removeRecursively();
+    ASSERT_EQ(Run("nightly"), 1);
+    const QString log = Log("nightly");
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last(), ScanFailedLogLine());
+    const QString why = lines.at(lines.size() - 2);
+    EXPECT_TRUE(why.contains("The message-tracking log folder D:\\logs\\tracking cannot be read: Error:53-The network path was not "
+                            "found."))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("priv1.edb could not be read")) << log.toStdString();
+    // The Schedule tab's tooltip of the failed run.
+    EXPECT_EQ(FailedRunReason(ScheduleKind::Scan, "nightly"), why);
+}
+
 TEST_F(EmbeddedScheduledScan, AMissingDatabaseEndsWithOneAndSaysWhy)
 {
     EXPECT_EQ(Run("lost"), 1);
@@ -386,6 +405,10 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
           "The log file \\\\EXCH1\\D$\\logs\\w3svc1\\ex090430.log cannot be opened: Error:2-The system cannot find "
           "the file specified."},
          {"Shares/"}},
+        {"a file among the tracking logs that is no tracking log",
+         [](ProgramFolder& f) { f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG", "Queue notes\r\n"); },
+         1, "3", "1", {"The file D:\\logs\\tracking\\MSGTRK20090502-1.LOG is not a message-tracking log."},
+         {"general network error"}},
         {"a blank first line, a lone quote and a line that is no row",
          [](ProgramFolder& f) {
              f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",

@@ -299,7 +299,11 @@ TEST_F(TrackingTest, IncrementalScansReadFilesFromTheDayOnInNameOrder)
     for (const QVariantList& r : full.Rows(ScanSql::kInsertMsgLogInfo))
         read << r.at(kMsgId).toString();
     EXPECT_EQ(read, (QStringList{"20090430.log", "20090501.log", "20090502.log"}));
-    EXPECT_TRUE(log.Text().contains("notes.txt\nError: The general network error.\n")) << log.Text().toStdString();
+    ASSERT_EQ(again.m_arrFailures.size(), 1);
+    EXPECT_TRUE(again.m_arrFailures.at(0).endsWith("notes.txt is not a message-tracking log."))
+        << again.m_arrFailures.at(0).toStdString();
+    EXPECT_TRUE(log.Text().contains(again.m_arrFailures.at(0))) << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains("general network error")) << log.Text().toStdString();
 }
 
 TEST_F(TrackingTest, IncrementalSelectionOfTheNewerLayoutsUsesTheirDatePositions)
@@ -328,6 +332,9 @@ TEST_F(TrackingTest, FailuresAreReportedAndTheFolderGoesOn)
     EXPECT_EQ(Rows().at(0).at(kMsgId).toString(), "<good>");
     ASSERT_EQ(scanner.m_arrFailures.size(), 1);
     EXPECT_TRUE(scanner.m_arrFailures.at(0).contains("[fake] statement failed"));
+    // The file's reason is what the log shows, and nothing in its place.
+    EXPECT_TRUE(log.Text().contains(scanner.m_arrFailures.at(0))) << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains("general network error")) << log.Text().toStdString();
     // Rows are committed in batches, each batch ended.
     EXPECT_EQ(db.batchesBegun, db.batchesEnded);
     EXPECT_GE(db.batchesBegun, 2);

@@ -3,6 +3,7 @@
 
 #include "WizardTestSupport.h"
 
+#include "data/RegisteredServers.h"
 #include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
@@ -367,6 +368,16 @@ TEST(WizardPages, SettingsFileAndRegisteredServers)
     EXPECT_EQ(cut.m_arrEdbFiles.size(), 1);
     EXPECT_TRUE(cut.m_arrStmFiles.isEmpty());
     EXPECT_FALSE(LoadServerSettings(cut, home.Path() + Q("none.bin")));
+
+    // A server registered again in other letter case: its section and its file keep the
+    // spelling they were stored with.
+    home.WriteFile(Q("EX01.bin"), EncodeUtf16Le(Q("older settings\n")));
+    sheet.m_strExchangeServer = Q("ex01");
+    messages.answer = IDYES;
+    ASSERT_TRUE(sheet.SaveServerSettings(true));
+    EXPECT_EQ(home.ReadFile(Q("add.bin")), EncodeUtf16Le(Q("[EX01]\n[Default]\nName=ex01\n[EX02]\n")));
+    EXPECT_FALSE(QFile::exists(home.Path() + Q("ex01.bin")));
+    EXPECT_EQ(FileLines(home.Path() + Q("EX01.bin")).value(6), Q("ex01"));
 }
 
 TEST(WizardPages, AServerNameThatIsAPathWritesNoFile)
@@ -378,7 +389,7 @@ TEST(WizardPages, AServerNameThatIsAPathWritesNoFile)
         messages.texts.clear();
         CScanPropertySheet sheet;
         sheet.m_strExchangeServer = Q(name);
-        EXPECT_TRUE(ServerSettingsFilePath(sheet.m_strExchangeServer).isEmpty());
+        EXPECT_TRUE(ServerSettingsPath(sheet.m_strExchangeServer).isEmpty());
         EXPECT_FALSE(sheet.SaveServerSettings(false));
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_TRUE(messages.texts.first().contains(Q("is not a plain name"))) << messages.texts.first().toStdString();

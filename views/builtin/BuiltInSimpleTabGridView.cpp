@@ -212,19 +212,22 @@ void CBuiltInSimpleTabGridView::RunGridReport()
 void CBuiltInSimpleTabGridView::ReportFailure(const GridReportEntry& entry, const CErrorInfo& error)
 {
     if (Scheduled()) {
-        // A report that failed is not saved, so a scheduled run mails nothing for it; the log
-        // says why.
-        QString text = error.GetMessageText();
-        if (text.isEmpty()) {
-            const DWORD code = GetLastError();
-            if (code != 0)
-                FormatSystemError(text, code);
-            else
-                text = QStringLiteral("No data found...");
-        }
-        if (text.isEmpty())
-            text = QStringLiteral("Communication link failure...");
+        const QString text = ScheduledFailureText(error);
         Log(text + QStringLiteral("No data found or failed to fetch data."));
+        if (error.NothingFound()) {
+            // An empty report is a report: the grid says that nothing was found, and is saved
+            // and mailed like any other.
+            const int r = m_pGrid->GetRowCount();
+            if (r == 0 && m_pGrid->GetColumnCount() == 0)
+                ClearGrid(2, 4);
+            m_pGrid->SetRowCount(r + 2);
+            m_pGrid->MergeCells(r + 1, 0, r + 1, 1);
+            m_pGrid->SetItemTextFont(r + 1, 0, text, 13, 500, FALSE);
+            m_pGrid->Refresh();
+            return;
+        }
+        // A report whose data could not be read is not saved, so a scheduled run mails
+        // nothing for it; the log says why.
         ShowGridState(SW_HIDE, QString::fromLatin1(entry.failureTitle));
         return;
     }
@@ -233,6 +236,19 @@ void CBuiltInSimpleTabGridView::ReportFailure(const GridReportEntry& entry, cons
     if (entry.keepGridFromRows == 0 || m_pGrid->GetRowCount() < entry.keepGridFromRows)
         ShowGridState(SW_HIDE, QString::fromLatin1(entry.failureTitle));
     CloseWaitDialog();
+}
+
+QString CBuiltInSimpleTabGridView::ScheduledFailureText(const CErrorInfo& error)
+{
+    if (error.NothingFound())
+        return QStringLiteral("No data found...");
+    QString text = error.GetMessageText();
+    // A failure that gave no reason of its own: the system's, else the one left.
+    if (text.isEmpty()) {
+        if (const DWORD code = GetLastError(); code != 0)
+            FormatSystemError(text, code);
+    }
+    return text.isEmpty() ? QStringLiteral("Communication link failure...") : text;
 }
 
 void CBuiltInSimpleTabGridView::FinishGridReport(const QString& title, int laidOut)

@@ -3,8 +3,9 @@
 // its id. It prepares each run (the server settings, the wait dialog, the cancel flag), calls
 // the report's builder with its grid, ends the run with the completion line or reports the
 // failure, and saves, prints and previews the grid. In a scheduled run nothing waits for a
-// person: progress and failures go to the schedule log and into the grid, so that the saved
-// file shows the outcome.
+// person: progress and failures go to the schedule log. A report that found nothing says so in
+// its grid and is saved like any other; one whose data could not be read is not saved, so
+// that nothing is mailed for it.
 
 #include "platform/ui/View.h"
 #include "platform/win/WindowMessages.h"
@@ -73,6 +74,9 @@ private:
     void RunGridReport();
     void FinishGridReport(const QString& title, int laidOut);
     void ReportFailure(const GridReportEntry& entry, const CErrorInfo& error);
+    // The line a scheduled run writes for a builder that returned false: "No data found..."
+    // for an empty report, else the failure's reason.
+    static QString ScheduledFailureText(const CErrorInfo& error);
     void ShowGridState(int show, const QString& title);
     void ClearGrid(int rows, int columns);
     void ShowWaitDialog();

@@ -296,11 +296,23 @@ TEST(MailStore, PermissionListsAndRules)
     EXPECT_TRUE(rules.GetNext().IsNull());
     EXPECT_EQ(OpenMailbox(session, QStringLiteral("cclark")).Rules().Count(), 0);
 
-    // Without ManageSieve on the port there are no rules, and no failure.
-    MailLogon noSieve = Logon();
-    noSieve.address.sievePort = PortOf("TSN_IMAP_STARTTLS_SERVER") == 1 ? 2 : 1;
-    MailSession other = LoggedOnSession(noSieve);
-    EXPECT_EQ(OpenMailbox(other, QStringLiteral("aarcher")).Rules().Count(), 0);
+    // Rules that cannot be read are a failure with its reason, not a mailbox without rules:
+    // nothing answers on the port, or no port is set.
+    for (const int port : {PortOf("TSN_IMAP_STARTTLS_SERVER") == 1 ? 2 : 1, 0}) {
+        SCOPED_TRACE(port);
+        MailLogon noSieve = Logon();
+        noSieve.address.sievePort = port;
+        MailSession other = LoggedOnSession(noSieve);
+        const MailStore mailbox = OpenMailbox(other, QStringLiteral("aarcher"));
+        try {
+            const int count = mailbox.Rules().Count();
+            ADD_FAILURE() << "rules read from no ManageSieve server: " << count;
+        } catch (const MailError& e) {
+            const QString says = port == 0 ? QStringLiteral("No ManageSieve port is set for the mail server ")
+                                           : QStringLiteral(":%1 could not be reached: ").arg(port);
+            EXPECT_TRUE(e.Text().contains(says)) << e.Text().toStdString();
+        }
+    }
 }
 
 TEST(MailStore, PublicFolders)

@@ -110,6 +110,42 @@ TEST_F(MailboxReports, RulesPerMailbox)
     })));
 }
 
+// Alice has rules: a ManageSieve service that does not answer, or that no port names, is not
+// reported as "No e-mail rule found" but as rules that could not be read, with the reason.
+TEST_F(MailboxReports, RulesThatCannotBeReadAreNotReportedAsNoRules)
+{
+    TSN_NEED_MAIL_SERVER();
+    const struct
+    {
+        int port;
+        QString says;
+    } cases[] = {
+        {mailtest::PortOf("TSN_IMAP_SERVER") == 1 ? 2 : 1, QStringLiteral(" could not be reached: ")},
+        {0, QStringLiteral("No ManageSieve port is set for the mail server ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        MailboxEnvironment env = TestEnvironment();
+        env.address.sievePort = c.port;
+        CExchangeWork session(env);
+        session.SetServerName(QStringLiteral("EXCH1"));
+        ASSERT_EQ(session.CreateSession(), 1) << session.GetErrorText().toStdString();
+        m_host.mailboxSession = &session;
+        m_grid = std::make_unique<CGridCtrl>();
+        CErrorInfo error;
+        ASSERT_TRUE(BuildEmailRulesPerMailboxReport(error, Request(10))) << error.GetMessageText().toStdString();
+        const QStringList dump = DumpGrid(*m_grid);
+        EXPECT_FALSE(dump.join('\n').contains("No e-mail rule found")) << dump.join('\n').toStdString();
+        for (const QString& name : {QStringLiteral("Alice Archer"), QStringLiteral("Carol Clark")}) {
+            const QStringList block = Block(dump, name);
+            ASSERT_GE(block.size(), 3) << dump.join('\n').toStdString();
+            EXPECT_TRUE(block.at(2).contains("0=E-mail rules could not be read: ")) << block.at(2).toStdString();
+            EXPECT_TRUE(block.at(2).contains(c.says)) << block.at(2).toStdString();
+        }
+        EXPECT_TRUE(Block(dump, QStringLiteral("Christopher Maximilian Longname")).join('\n').contains("0=(No Data Found)"));
+    }
+}
+
 TEST_F(MailboxReports, PermissionsActionsAndContentPerMailbox)
 {
     TSN_NEED_MAIL_SERVER();
@@ -254,6 +290,54 @@ TEST_F(MailboxReports, WithoutAnOpenSessionNothingRuns)
     EXPECT_EQ(m_grid->GetRowCount(), 2); // reset, nothing written
     EXPECT_EQ(BuildFolderSizeSeries(error, Request(11)), nullptr);
     EXPECT_FALSE(BuildPublicFolderPermissionsReport(error, Request(30)));
+}
+
+// A session whose public folders cannot be walked: none there, or a server that failed.
+class NoPublicFolders : public IMailboxSession
+{
+public:
+    explicit NoPublicFolders(Outcome outcome, QString why = {}) : m_outcome(outcome), m_why(std::move(why)) {}
+    int RunMailboxReport(const QString&, const QString&, int, const MailboxReportOutput&, const MailboxDateRange&) override
+    {
+        return 0;
+    }
+    Outcome LastOutcome() const override { return m_outcome; }
+    QString GetErrorText() const override { return m_why; }
+    QString GetServerName() const override { return QStringLiteral("EXCH1"); }
+
+private:
+    Outcome m_outcome;
+    QString m_why;
+};
+
+// No public-folder store is an empty report; a store the server failed to give is a failure
+// with its reason. Both say "(No Data Found)" in the title row.
+TEST_F(MailboxReports, PublicFoldersThatAreNotThereAreToldFromOnesThatFailed)
+{
+    const QString lost = QStringLiteral("The connection to the mail server was lost.");
+    const struct
+    {
+        IMailboxSession::Outcome outcome;
+        bool nothingFound;
+        QString text;
+    } cases[] = {
+        {IMailboxSession::Outcome::Refused, true, QString()},
+        {IMailboxSession::Outcome::Failed, false, lost},
+    };
+    for (const auto& c : cases) {
+        NoPublicFolders session(c.outcome, lost);
+        m_host.mailboxSession = &session;
+        const std::pair<GridReportBuilder, int> reports[] = {{BuildPublicFolderPermissionsReport, 30},
+                                                             {BuildPublicFolderContentsReport, 31}};
+        for (const auto& [builder, id] : reports) {
+            SCOPED_TRACE(id);
+            CErrorInfo error;
+            EXPECT_FALSE(builder(error, Request(id)));
+            EXPECT_EQ(error.NothingFound(), c.nothingFound);
+            EXPECT_EQ(error.GetMessageText(), c.text);
+            EXPECT_TRUE(m_grid->GetItemText(2, 0).endsWith(QStringLiteral("(No Data Found)")));
+        }
+    }
 }
 
 TEST_F(MailboxReports, PublicFolders)

@@ -10,6 +10,9 @@
 #include "reports/directory/TrafficActivityReports.h"
 #include "reports/directory/TrafficGrowthSeries.h"
 #include "reports/directory/TrafficLevelReports.h"
+#include "reports/usage/DomainTrafficReports.h"
+#include "reports/usage/OwaReports.h"
+#include "reports/usage/UserTrafficReport.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +408,38 @@ TEST_F(TrafficReports, PeriodsAndUsers)
         EXPECT_FALSE(builder(reversed, Request(19)));
         EXPECT_EQ(reversed.GetMessageText(),
                   "Please select valid date range. End date can not be lesser then the Start date.");
+        EXPECT_FALSE(reversed.NothingFound());
+    }
+}
+
+// A report over a quiet month, or over a server the database holds nothing of, read its data
+// and found nothing: where that ends the report false, it says so, so that it is not taken
+// for a failed read. Those that lay out their users whatever the period end true.
+TEST_F(TrafficReports, AnEmptyReportIsToldFromAFailedOne)
+{
+    const struct
+    {
+        GridReportBuilder builder;
+        int id;
+        const char* server;
+        bool built;
+    } cases[] = {
+        {BuildTrafficPerDomainReport, 32, "EXCH1", false},   {BuildTrafficComparisonReport, 23, "EXCH1", false},
+        {BuildTrafficBetweenUsersReport, 81, "EXCH1", false}, {BuildMailboxTrafficLevelReport, 22, "EXCH1", true},
+        {BuildChronologicalTrafficReport, 74, "EXCH1", true}, {BuildGeneralTrafficReport, 77, "EXCH1", true},
+        {BuildTrafficPerDomainReport, 32, "EXCH9", false},   {BuildTrafficComparisonReport, 23, "EXCH9", false},
+        {BuildTrafficBetweenUsersReport, 81, "EXCH9", false}, {BuildMailboxTrafficLevelReport, 22, "EXCH9", false},
+        {BuildChronologicalTrafficReport, 74, "EXCH9", false}, {BuildGeneralTrafficReport, 77, "EXCH9", false},
+        {BuildFindMessageDetailsReport, 76, "EXCH9", false}, {BuildOwaResourceRequestReport, 26, "EXCH9", false},
+    };
+    SetPeriod("1-1-2012", "1-31-2012");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " on " << c.server);
+        m_host.currentServer = QString::fromLatin1(c.server);
+        CErrorInfo error;
+        EXPECT_EQ(Run(c.builder, c.id, error), c.built);
+        EXPECT_EQ(error.NothingFound(), !c.built);
+        EXPECT_EQ(error.GetMessageText(), QString());
     }
 }
 

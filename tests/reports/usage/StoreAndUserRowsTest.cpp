@@ -59,6 +59,7 @@ TEST_F(StoreRestrictions, NoStoreFoundKeepsTheHeadingsAndFails)
     CErrorInfo error;
     EXPECT_FALSE(Run(BuildMailboxStoreRestrictionsReport, 45, error));
     EXPECT_EQ(error.GetMessageText(), QString());
+    EXPECT_TRUE(error.NothingFound());
     EXPECT_EQ(error.m_nCode, 1);
     EXPECT_EQ(DumpGrid(*m_grid).size(), 4);
 
@@ -67,6 +68,7 @@ TEST_F(StoreRestrictions, NoStoreFoundKeepsTheHeadingsAndFails)
     m_settings.m_strExchangeServerName.clear();
     CErrorInfo none;
     EXPECT_FALSE(Run(BuildMailboxStoreRestrictionsReport, 45, none));
+    EXPECT_FALSE(none.NothingFound());
     EXPECT_TRUE(m_host.calls.isEmpty());
     EXPECT_TRUE(Run(BuildPublicStoreRestrictionsReport, 44, none));
 }

@@ -212,6 +212,7 @@ TEST_F(UsageTrafficReports, DomainsOfRealRowsFoldCaseAndCountUnknown)
     CErrorInfo none;
     EXPECT_FALSE(Run(BuildTrafficPerDomainReport, 32, none));
     EXPECT_TRUE(none.GetMessageText().isEmpty());
+    EXPECT_TRUE(none.NothingFound());
     EXPECT_TRUE(SameTable(Grid(), Table({"2: | 0=Traffic per domain from 3-6-2011 to 3-6-2011{17/700,H1,m0-2,c}"}) +
                                       rows.mid(0, 2)));
 }
