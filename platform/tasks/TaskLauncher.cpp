@@ -4,6 +4,7 @@
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/tasks/WorkItemStore.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +49,10 @@ private:
 
 QDateTime ReadLastTick(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (ReadSmallFile(path, text) != SmallFileRead::Read)
         return {};
-    return QDateTime::fromString(QString::fromLatin1(f.readAll()).trimmed(), Qt::ISODate);
+    return QDateTime::fromString(QString::fromLatin1(text).trimmed(), Qt::ISODate);
 }
 
 void WriteLastTick(const QString& path, const QDateTime& now)
@@ -66,9 +67,10 @@ void WriteLastTick(const QString& path, const QDateTime& now)
 // The power the previous tick saw ("battery" or "mains"), and this tick's for the next.
 bool SwitchedToBatteries(const QString& path, bool onBatteries)
 {
+    QByteArray before;
+    ReadSmallFile(path, before);
+    before = before.trimmed();
     QFile f(path);
-    const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-    f.close();
     const QByteArray now = onBatteries ? "battery" : "mains";
     if (before != now && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         KeepOwnerOnly(path);

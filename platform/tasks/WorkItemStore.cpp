@@ -1,6 +1,7 @@
 #include "platform/tasks/WorkItemStore.h"
 
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,11 +74,11 @@ TASK_TRIGGER TriggerFromJson(const QJsonObject& o)
 
 bool ReadJson(const QString& path, QJsonObject& out)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadSmallFile(path, bytes) != SmallFileRead::Read)
         return false;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     out = doc.object();
