@@ -13,13 +13,12 @@
 #include "data/MorvikDatabase.h"
 #include "platform/directory/Adsi.h"
 #include "platform/ui/UserMessages.h"
+#include "platform/win/SmallFile.h"
 #include "platform/win/Utf16Text.h"
 #include "platform/win/UncPath.h"
 #include "scan/ScanStatements.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
-
-#include <QFile>
 
 namespace {
 
@@ -27,10 +26,10 @@ namespace {
 bool ReadSettingsLines(QStringList& lines)
 {
     const QString path = CurrentServerSettingsPath();
-    QFile file(ToLocalPath(path));
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (path.isEmpty() || ReadSmallFile(ToLocalPath(path), bytes) != SmallFileRead::Read)
         return false;
-    lines = DecodeUtf16Le(file.readAll()).split(QLatin1Char('\n'));
+    lines = DecodeUtf16Le(bytes).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

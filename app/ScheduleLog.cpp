@@ -5,6 +5,7 @@
 #include "app/TessarinApp.h"
 
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 #include "scheduling/TaskConventions.h"
 
 #include <QDir>
@@ -80,6 +81,21 @@ void CMorvikTessarinApp::WriteScheduleLogLine(const QString& message, int append
     KeepOwnerOnly(path);
     file.write(message.toUtf8() + "\r\n");
     file.flush();
+}
+
+bool CMorvikTessarinApp::EndIfNotReadable(const QStringList& files)
+{
+    for (const QString& file : files) {
+        QByteArray bytes;
+        QString why;
+        const SmallFileRead read = ReadSmallFile(file, bytes, &why);
+        if (read == SmallFileRead::Read || read == SmallFileRead::Missing)
+            continue;
+        WriteScheduleLog(why, 1);
+        EndScheduledRun(1);
+        return true;
+    }
+    return false;
 }
 
 void CMorvikTessarinApp::SayLogNotWritable(const QString& path, const QString& reason)

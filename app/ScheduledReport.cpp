@@ -20,6 +20,7 @@
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/RegistryFile.h"
 #include "scan/ServerSettingsReader.h"
 #include "ui/DlgTopServer.h"
 
@@ -82,6 +83,8 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     // The name comes from the command line: one that would leave the folder names no schedule.
     if (!IsPlainFileName(name) || !QFileInfo::exists(path))
         return stop(missingSchedule);
+    if (EndIfNotReadable({RegistryFilePath(), GetModuleFolder() + QStringLiteral("add.bin"), MailSettingsPath(), path}))
+        return FALSE;
     QString reportName, formatWord, recipients, subject, duration, filterPath;
     int reportId = 0;
     {

@@ -9,6 +9,7 @@
 #include "data/Encryption.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/RegistryFile.h"
 #include "platform/win/WindowMessages.h"
 #include "reports/usage/DashboardData.h"
 #include "scan/ScanFlags.h"
@@ -138,6 +139,8 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
         return FALSE;
     }
     WriteScheduleLog(QStringLiteral("Schedular started successfully."), 0);
+    if (EndIfNotReadable({RegistryFilePath(), path}))
+        return FALSE;
 
     ScanScheduleSettings schedule;
     if (!ReadScheduleScanSettings(path, schedule)) {
@@ -146,6 +149,9 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
         return FALSE;
     }
     WriteScheduleLog(QStringLiteral("Parsed data from file."), 1);
+    const QString serverSettings = ServerSettingsPath(schedule.strExchangeServer);
+    if (EndIfNotReadable({serverSettings}))
+        return FALSE;
 
     ServerSettings& record = *CurrentServerRecord();
     SetScanParameters(record, schedule.bCurrentDomainAccount, schedule.strDomainUser,
@@ -157,7 +163,7 @@ BOOL CMorvikTessarinApp::RunScheduledScan()
     // A store given by its EDB path alone (schedule files of the older form) takes its name,
     // storage group and kind from the server's settings file.
     ServerSettings known;
-    const bool registered = ReadServerSettingsFile(known, ServerSettingsPath(schedule.strExchangeServer));
+    const bool registered = ReadServerSettingsFile(known, serverSettings);
     if (registered) {
         CompleteStoreRecords(record, known);
         // The wizard writes no domain for the current account; the registered server's

@@ -143,6 +143,10 @@ private:
     // fails before it does.
     void WriteScheduleLogLine(const QString& message, int append);
     void SayLogNotWritable(const QString& path, const QString& reason);
+    // Ends a scheduled run when one of the files it reads is there and is not to be read (a
+    // device, a pipe, far larger than such a file, unreadable): before the run writes
+    // anything, its log's last line names the file and says why. True when it ended the run.
+    bool EndIfNotReadable(const QStringList& files);
 
     QStringList m_argv;
     QList<CView*> m_views;

@@ -3,9 +3,8 @@
 
 #include "platform/win/CRuntime.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 const QStringList& ConditionOperators(const QString& column)
@@ -338,15 +337,24 @@ void CFilter::Serialize(CArchive& ar)
 
 FilterFileResult ReadFilterFile(const QString& path, CFilter& filter, QString* error)
 {
-    QFile file(path);
-    if (!file.exists() || QFileInfo(path).size() == 0)
+    QByteArray bytes;
+    QString why;
+    switch (ReadSmallFile(path, bytes, &why)) {
+    case SmallFileRead::Read:
+        break;
+    case SmallFileRead::Missing:
         return FilterFileResult::NotRead;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case SmallFileRead::Unreadable:
         if (error)
-            *error = QStringLiteral("The filter file %1 cannot be opened: %2").arg(path, file.errorString());
+            *error = why;
         return FilterFileResult::NotRead;
+    case SmallFileRead::Refused:
+        if (error)
+            *error = why + QStringLiteral(" The filter was not changed.");
+        return FilterFileResult::Damaged;
     }
-    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return FilterFileResult::NotRead;
     CFilter loaded = filter;
     try {
         CArchive ar(bytes);

@@ -135,7 +135,8 @@ public:
 enum class FilterFileResult {
     Loaded,  // the whole file was read into the filter
     NotRead, // no file, an empty one, or one that does not open: the filter is unchanged
-    Damaged, // the file is not a filter archive: the filter is unchanged
+    Damaged, // the file is not a filter archive (nor a file that could hold one: a device, a
+             // pipe, megabytes more than a filter takes): the filter is unchanged
 };
 // Reads the file into a copy of the filter that replaces it only when the whole archive read,
 // so a damaged file never leaves a half-loaded filter. error receives why it was not read.

@@ -1,6 +1,7 @@
 #include "scan/ScanTime.h"
 
 #include "platform/iislog/LogText.h"
+#include "platform/sqlserver/SqlDateTime.h"
 #include "platform/win/CodePage.h"
 
 #include <QHash>
@@ -359,6 +360,21 @@ bool UtcToLocalDateTimeText(std::string_view text, std::string& out)
         return false;
     AppendLocalDateTime(utc, out);
     return true;
+}
+
+bool IsStoredDay(std::string_view text)
+{
+    int parts[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+        const size_t start = i;
+        // A year of more digits than datetime's four is read whole, so that it is refused.
+        while (i < text.size() && i - start < 9 && text[i] >= '0' && text[i] <= '9')
+            parts[k] = parts[k] * 10 + (text[i++] - '0');
+        if (i == start || (k < 2 && (i == text.size() || text[i++] != '-')))
+            return false;
+    }
+    return IsValidSqlDate(parts[0], parts[1], parts[2]);
 }
 
 QString DigitsDateTimeText(std::string_view text)

@@ -38,6 +38,11 @@ void LocalDateTimeText(const QDate& date, const QTime& time, bool utc, std::stri
 // "hh:mm:ss"), read without the general parser; false for texts of any other form.
 bool LocalDateTimeText(std::string_view date, std::string_view time, bool utc, std::string& out);
 
+// Whether the day of a local date-time text of the conversions above ("y-m-d[ h:m:s]", with
+// leading zeros or without) is one that the stored date-time holds, 1753-01-01 to 9999-12-31:
+// a log's last second of 9999 is already in the year 10000 east of UTC.
+bool IsStoredDay(std::string_view localText);
+
 // A date-time text of the scan ("y-m-d[ h:m:s]", with leading zeros or without) with its
 // date as the eight digits "yyyymmdd", which a database server reads alike under every login
 // language and date order; any other text as it is.

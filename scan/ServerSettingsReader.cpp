@@ -1,19 +1,16 @@
 #include "scan/ServerSettingsReader.h"
 
 #include "data/ServerSettings.h"
+#include "platform/win/SmallFile.h"
 #include "platform/win/UncPath.h"
-
-#include <QFile>
 
 bool ReadServerSettingsFile(ServerSettings& s, const QString& path)
 {
+    QByteArray bytes;
     // No server registered yet names no file: nothing to open.
-    if (path.isEmpty())
+    if (path.isEmpty() || ReadSmallFile(ToLocalPath(path), bytes) != SmallFileRead::Read)
         return false;
-    QFile file(ToLocalPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    ParseServerSettings(s, file.readAll());
+    ParseServerSettings(s, bytes);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "data/ServerSettings.h"
 
 // Reads a settings file into the record and nothing else (no program-wide state changes).
+// False when there is none or it cannot be read (also when it is no settings file at all: a
+// device, a pipe, far too large).
 bool ReadServerSettingsFile(ServerSettings& settings, const QString& path);
 
 // Fills the record from the values of a scan schedule (names and passwords already in clear).

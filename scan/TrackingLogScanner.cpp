@@ -359,7 +359,10 @@ bool CMessageTrackingLogScanner::ReadLogFile(const QString& fileName, IScanDatab
             }
             if (delimited && IsSentAgain(row))
                 continue;
-            LocalTimes(row);
+            if (!LocalTimes(row)) {
+                refused.Add(reader.LineNumber());
+                continue;
+            }
             row.scanId = scanId;
             row.serverName = m_serverName;
             bool closeFile = false;
@@ -432,7 +435,7 @@ bool CMessageTrackingLogScanner::InsertEachRecipient(MessageLogValues& row, ISca
     return ok;
 }
 
-void CMessageTrackingLogScanner::LocalTimes(MessageLogValues& row)
+bool CMessageTrackingLogScanner::LocalTimes(MessageLogValues& row)
 {
     const bool classic = m_bGen1Format == 0 && m_bGen2Format == 0;
     if (classic) {
@@ -453,12 +456,18 @@ void CMessageTrackingLogScanner::LocalTimes(MessageLogValues& row)
     std::string& localDate = m_lineTexts.Next();
     std::string& localTime = m_lineTexts.Next();
     if (ConvertUtcDateAndTime(row.date, row.time, localDate, localTime)) {
+        if (!IsStoredDay(localDate))
+            return false;
         row.date = localDate;
         row.time = localTime;
     }
     std::string& localOrigination = m_lineTexts.Next();
-    if (UtcToLocalDateTimeText(row.origination, localOrigination))
+    if (UtcToLocalDateTimeText(row.origination, localOrigination)) {
+        if (!IsStoredDay(localOrigination))
+            return false;
         row.origination = localOrigination;
+    }
+    return true;
 }
 
 bool CMessageTrackingLogScanner::InsertRecord(const MessageLogValues& row, IScanDatabase* db)

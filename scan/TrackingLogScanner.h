@@ -137,8 +137,10 @@ private:
 
     LineRead ParseDelimitedLine(IScanDatabase* db, std::string_view line, MessageLogValues& row, int exchangeId,
                                 bool gen2);
-    // The row's UTC times as the local ones stored, in texts of the line.
-    void LocalTimes(MessageLogValues& row);
+    // The row's UTC times as the local ones stored, in texts of the line; false when one of
+    // them falls on a day the stored form cannot hold (the line is then refused, as a line
+    // that does not read is: stored, it would carry the no-date mark instead).
+    bool LocalTimes(MessageLogValues& row);
     // The address rules shared by the parsers; false drops the line.
     bool TakeAddress(IScanDatabase* db, std::string_view& field, int exchangeId, bool delimited);
     // Notes a value taken from the line; ShowLastItem, at the line's end, shows the last one

@@ -2,6 +2,7 @@
 
 #include "platform/tasks/ProgramName.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -114,10 +115,10 @@ QString ScanFailedLogLine()
 
 QString FailedRunReason(ScheduleKind kind, const QString& scheduleName)
 {
-    QFile file(ScheduleLogFile(kind, scheduleName));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray log;
+    if (ReadSmallFile(ScheduleLogFile(kind, scheduleName), log) != SmallFileRead::Read)
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     if (kind == ScheduleKind::Scan && lines.size() > 1 && lines.last().trimmed() == ScanFailedLogLine())
         lines.removeLast();
     return lines.isEmpty() ? QString() : lines.last().trimmed();

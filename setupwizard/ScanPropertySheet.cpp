@@ -8,6 +8,7 @@
 #include "platform/win/ErrorText.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 #include "platform/win/Utf16Text.h"
 #include "setupwizard/DomainDirectory.h"
 #include "setupwizard/ExchangeDirectory.h"
@@ -136,11 +137,11 @@ QByteArray SerializeServerSettings(const CScanPropertySheet& s, const QString& l
 
 bool LoadServerSettings(CScanPropertySheet& s, const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) // no file for a name that is no plain name
+    QByteArray bytes;
+    if (path.isEmpty() || ReadSmallFile(path, bytes) != SmallFileRead::Read) // no file for a name that is no plain name
         return false;
     ServerSettings read;
-    ParseServerSettings(read, file.readAll());
+    ParseServerSettings(read, bytes);
     s.m_bSettingsLoaded = true;
     // The PDC is not taken: the domain page finds it again.
     s.m_strDirectoryServer = read.m_strDirectoryServer;

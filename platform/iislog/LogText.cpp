@@ -1,12 +1,11 @@
 #include "platform/iislog/LogText.h"
 
 #include "platform/win/ErrorText.h"
+#include "platform/win/SmallFile.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,27 +101,13 @@ CLogLineReader::~CLogLineReader()
 bool CLogLineReader::Open(const QString& path)
 {
     Reset();
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a pipe without a writer cannot hold the open.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, st);
     if (fd < 0) {
         m_errno = errno;
+        m_bNotRegular = m_errno == 0;
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        m_errno = errno;
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        m_bNotRegular = true;
-        ::close(fd);
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     Start();
     return true;

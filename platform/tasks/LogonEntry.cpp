@@ -3,6 +3,7 @@
 #include "platform/tasks/Crontab.h"
 #include "platform/tasks/ProgramName.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,10 +75,9 @@ HRESULT EnsureLogonEntry(const QString& programFolder)
     if (text.isEmpty())
         return E_INVALIDARG;
     const QString path = LogonEntryPath(programFolder);
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == text.toUtf8())
+    QByteArray current;
+    if (ReadSmallFile(path, current) == SmallFileRead::Read && current == text.toUtf8())
         return S_OK;
-    current.close();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     QSaveFile file(path);

@@ -4,6 +4,7 @@
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/tasks/WorkItemStore.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +49,10 @@ private:
 
 QDateTime ReadLastTick(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (ReadSmallFile(path, text) != SmallFileRead::Read)
         return {};
-    return QDateTime::fromString(QString::fromLatin1(f.readAll()).trimmed(), Qt::ISODate);
+    return QDateTime::fromString(QString::fromLatin1(text).trimmed(), Qt::ISODate);
 }
 
 void WriteLastTick(const QString& path, const QDateTime& now)
@@ -66,9 +67,10 @@ void WriteLastTick(const QString& path, const QDateTime& now)
 // The power the previous tick saw ("battery" or "mains"), and this tick's for the next.
 bool SwitchedToBatteries(const QString& path, bool onBatteries)
 {
+    QByteArray before;
+    ReadSmallFile(path, before);
+    before = before.trimmed();
     QFile f(path);
-    const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-    f.close();
     const QByteArray now = onBatteries ? "battery" : "mains";
     if (before != now && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         KeepOwnerOnly(path);
@@ -82,6 +84,20 @@ void ReportNotStarted(const QString& name, const QString& why)
     std::fprintf(stderr, "%s: not started (%s)\n", name.toLocal8Bit().constData(), why.toLocal8Bit().constData());
 }
 
+// Why nothing of the store may start, in words; empty when the program folder and the store
+// are the user's own and closed to others. Whoever may write there may put another Tasks/ in
+// place, a task of their own, or the program that the tasks run.
+QString WhyStoreNotPrivate(const QString& storeFolder)
+{
+    const QString programFolder = QFileInfo(StoreProgramFolder(storeFolder)).canonicalFilePath();
+    if (programFolder.isEmpty())
+        return QStringLiteral("the program folder %1 cannot be found").arg(StoreProgramFolder(storeFolder));
+    QString why = WhyNotPrivateToUser(QStringLiteral("the program folder"), programFolder);
+    if (why.isEmpty())
+        why = WhyNotPrivateToUser(QStringLiteral("the task folder"), QDir::cleanPath(storeFolder));
+    return why;
+}
+
 // Starts the item as the launcher does, unless it may not start on batteries and the
 // computer runs on them.
 int StartScheduledItem(const QString& store, const QString& base, const WorkItemData& item, const QDateTime& at,
@@ -91,8 +107,11 @@ int StartScheduledItem(const QString& store, const QString& base, const WorkItem
         ReportNotStarted(base, QStringLiteral("the computer runs on batteries"));
         return 0;
     }
-    const HRESULT hr = StartWorkItem(store, base, at);
-    if (FAILED(hr))
+    QString why;
+    const HRESULT hr = StartWorkItem(store, base, at, &why);
+    if (FAILED(hr) && !why.isEmpty())
+        ReportNotStarted(base, why);
+    else if (FAILED(hr))
         ReportNotStarted(base, QStringLiteral("error 0x") +
                                    QString::number(static_cast<unsigned>(hr), 16).toUpper().rightJustified(8, QLatin1Char('0')));
     return hr == S_OK ? 1 : 0;
@@ -110,15 +129,22 @@ void ForEachItem(const QString& store, const std::function<void(const QString& b
 }
 
 // Runs the body on the program folder's store while holding its lock; nothing when there is
-// no store or no lock.
-void WithLockedStore(const QString& programFolder, const std::function<void(const QString& store)>& body)
+// no store or no lock. Where others may write the store or its program folder, the body runs
+// without the lock and with `shared` true, and writes nothing: the lock, the tick and power
+// marks would make the folders the owner's alone, and the tasks would then pass the check that
+// refuses them (each due task is refused in words as it would start).
+void WithLockedStore(const QString& programFolder, const std::function<void(const QString& store, bool shared)>& body)
 {
     const QString store = TaskStoreFolder(programFolder);
     if (!QFileInfo(store).isDir())
         return;
+    if (!WhyStoreNotPrivate(store).isEmpty()) {
+        body(store, true);
+        return;
+    }
     StoreLock lock(store);
     if (lock.IsHeld())
-        body(store);
+        body(store, false);
 }
 
 // Ends the running items that are to stop when the computer goes on batteries.
@@ -145,17 +171,20 @@ QString StoreProgramFolder(const QString& storeFolder)
     return QFileInfo(QDir::cleanPath(storeFolder)).absolutePath() + QLatin1Char('/');
 }
 
-HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDateTime& now)
+HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDateTime& now, QString* why)
 {
     const QString base = FindWorkItem(storeFolder, WorkItemBaseName(name));
     if (base.isEmpty())
         return HResultFromWin32(ERROR_FILE_NOT_FOUND);
     const QString path = WorkItemPath(storeFolder, base);
-    // The program folder counts as much as the store: whoever may write there may put another
-    // Tasks/ in place, or the program that the tasks run.
-    const QString programFolder = QFileInfo(StoreProgramFolder(storeFolder)).canonicalFilePath();
-    if (programFolder.isEmpty() || !IsPrivateToUser(programFolder) || !IsPrivateToUser(QDir::cleanPath(storeFolder)) || !IsPrivateToUser(path))
+    QString refused = WhyStoreNotPrivate(storeFolder);
+    if (refused.isEmpty())
+        refused = WhyNotPrivateToUser(QStringLiteral("the task file"), path);
+    if (!refused.isEmpty()) {
+        if (why)
+            *why = refused;
         return E_ACCESSDENIED;
+    }
     WorkItemData item;
     if (!ReadWorkItem(path, item))
         return HResultFromWin32(ERROR_INVALID_DATA);
@@ -186,15 +215,15 @@ HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDa
 int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
 {
     int started = 0;
-    WithLockedStore(programFolder, [&](const QString& store) {
+    WithLockedStore(programFolder, [&](const QString& store, bool shared) {
         const QString tickPath = store + QStringLiteral(".tick");
         const QDateTime last = ReadLastTick(tickPath);
         QDateTime since = now.addSecs(-kFirstTickSecs);
-        if (last.isValid() && last <= now)
+        if (last.isValid() && last <= now && !shared)
             since = qMax(last, now.addSecs(-kLateTickSecs));
 
         const bool onBatteries = IsOnBatteries(PowerSupplyFolder());
-        if (SwitchedToBatteries(store + QStringLiteral(".power"), onBatteries))
+        if (!shared && SwitchedToBatteries(store + QStringLiteral(".power"), onBatteries))
             StopItemsGoingOnBatteries(store);
 
         // A tick stands for its minute, as cron starts it: the runs it starts began at that minute.
@@ -205,7 +234,8 @@ int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
             if (due && *due <= now)
                 started += StartScheduledItem(store, base, item, minute, onBatteries);
         });
-        WriteLastTick(tickPath, now);
+        if (!shared)
+            WriteLastTick(tickPath, now);
     });
     return started;
 }
@@ -213,7 +243,7 @@ int LaunchDueTasks(const QString& programFolder, const QDateTime& now)
 int LaunchLogonTasks(const QString& programFolder, const QDateTime& now)
 {
     int started = 0;
-    WithLockedStore(programFolder, [&](const QString& store) {
+    WithLockedStore(programFolder, [&](const QString& store, bool) {
         const bool onBatteries = IsOnBatteries(PowerSupplyFolder());
         ForEachItem(store, [&](const QString& base, const WorkItemData& item) {
             const auto atLogon = [&now](const TASK_TRIGGER& t) { return FiresAtLogon(t, now.date()); };

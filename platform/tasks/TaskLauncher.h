@@ -17,9 +17,10 @@ QString StoreProgramFolder(const QString& storeFolder);
 
 // Starts the saved item now and records the start. S_OK when started; SCHED_S_TASK_RUNNING
 // when it still runs from an earlier start (it is not started twice); E_ACCESSDENIED for an
-// item the launcher refuses; the HRESULT of ERROR_FILE_NOT_FOUND for a missing item; the
-// failure of the start itself (a missing program or folder).
-HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDateTime& now);
+// item the launcher refuses, with `why` (when given) saying in words which file or folder
+// others may write or is not the user's; the HRESULT of ERROR_FILE_NOT_FOUND for a missing
+// item; the failure of the start itself (a missing program or folder).
+HRESULT StartWorkItem(const QString& storeFolder, const QString& name, const QDateTime& now, QString* why = nullptr);
 
 // One tick: starts every item of the program folder's store whose trigger came due after the
 // previous tick and not after `now`. Starts missed while nothing ticked are not made up, except

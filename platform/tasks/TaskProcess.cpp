@@ -1,5 +1,7 @@
 #include "platform/tasks/TaskProcess.h"
 
+#include "platform/win/SmallFile.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -357,10 +359,10 @@ bool TerminateProcessGroup(const ProcessIdentity& process, int graceMs)
 
 std::optional<int> ReadExitRecord(const QString& path, qint64 pid)
 {
-    QFile f(path);
-    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (pid <= 0 || ReadSmallFile(path, text) != SmallFileRead::Read)
         return std::nullopt;
-    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    const QList<QByteArray> fields = text.trimmed().split(' ');
     bool pidOk = false;
     bool codeOk = false;
     const qint64 recorded = fields.value(0).toLongLong(&pidOk);

@@ -1,6 +1,7 @@
 #include "platform/tasks/WorkItemStore.h"
 
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,11 +76,11 @@ TASK_TRIGGER TriggerFromJson(const QJsonObject& o)
 
 bool ReadJson(const QString& path, QJsonObject& out)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadSmallFile(path, bytes) != SmallFileRead::Read)
         return false;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     out = doc.object();
@@ -208,12 +211,32 @@ bool WriteWorkItemState(const QString& path, const WorkItemState& state)
     return WriteJson(path, o);
 }
 
-bool IsPrivateToUser(const QString& path)
+QString WhyNotPrivateToUser(const QString& what, const QString& path)
 {
+    const QString named = what + QLatin1Char(' ') + path;
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        return QStringLiteral("%1 cannot be examined: %2").arg(named, qt_error_string(errno));
+    // A link is anyone's to follow: what it leads to is not this user's to vouch for.
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(named);
+    if (st.st_uid != ::geteuid()) {
+        QString owner = QStringLiteral("user %1").arg(st.st_uid);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[1024];
+        if (::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+            owner += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(found->pw_name));
+        return QStringLiteral("%1 belongs to %2, not to the user the launcher runs as").arg(named, owner);
+    }
+    const bool group = (st.st_mode & S_IWGRP) != 0;
+    const bool others = (st.st_mode & S_IWOTH) != 0;
+    if (group || others)
+        return QStringLiteral("%1 can be written by %2").arg(
+            named, group && others ? QStringLiteral("its group and every other user")
+                   : group         ? QStringLiteral("its group")
+                                   : QStringLiteral("every other user"));
+    return {};
 }
 
 bool HasLogonTrigger(const WorkItemData& item)

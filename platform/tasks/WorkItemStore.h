@@ -61,9 +61,11 @@ bool WriteWorkItem(const QString& path, const WorkItemData& item);
 WorkItemState ReadWorkItemState(const QString& path);
 bool WriteWorkItemState(const QString& path, const WorkItemState& state);
 
-// Whether a file or folder is the current user's and writable by nobody else: the launcher
-// starts only what such a file names.
-bool IsPrivateToUser(const QString& path);
+// Why the launcher may not start what a file or folder holds or names, in words: empty when it
+// is the current user's and nobody else may write it. `what` names it ("the task file"), the
+// text says who else may write it or whose it is ("the task file /p/Tasks/x.job can be written
+// by its group").
+QString WhyNotPrivateToUser(const QString& what, const QString& path);
 
 // Whether one of the item's triggers is a logon trigger.
 bool HasLogonTrigger(const WorkItemData& item);

@@ -1,6 +1,7 @@
 #include "platform/win/IniFile.h"
 
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 #include "platform/win/Utf16Text.h"
 
 #include "platform/ui/MessageBox.h"
@@ -151,34 +152,41 @@ bool CIniFile::OpenIni(const QString& path)
 {
     m_strPath = ToLocalPath(path);
     m_bOpen = false;
-    QFile file(m_strPath);
-    bool opened = false;
-    const bool existed = file.exists();
-    if (m_bReadOnly) {
-        opened = file.open(QIODevice::ReadOnly);
-    } else {
+    m_sections.clear();
+    // Read before anything is opened for writing or its mode changed: what stands in place of
+    // a settings file that is no such file (a link to a device, a pipe, gigabytes) is neither
+    // read nor written, and the message names it.
+    QByteArray bytes;
+    const SmallFileRead read = ReadSmallFile(m_strPath, bytes, &m_strError);
+    if (read == SmallFileRead::Refused) {
+        if (FirstTimeSaid(m_strError))
+            ShowProductMessage(m_strError, MB_ICONERROR);
+        return false;
+    }
+    if (m_bReadOnly && read != SmallFileRead::Read) {
+        ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
+        return false;
+    }
+    if (!m_bReadOnly) {
         // A file that holds settings is its user's alone.
-        opened = file.open(QIODevice::ReadWrite);
-        if (opened)
-            KeepOwnerOnly(m_strPath);
+        QFile file(m_strPath);
+        if (!file.open(QIODevice::ReadWrite)) {
+            m_strError = file.errorString();
+            const QString notWritable = NotWritableText(m_strPath, read != SmallFileRead::Missing, m_strError);
+            if (notWritable.isEmpty())
+                ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
+            else if (FirstTimeSaid(notWritable))
+                ShowProductMessage(notWritable, MB_ICONERROR);
+            return false;
+        }
+        KeepOwnerOnly(m_strPath);
+        // Writable, and still not to be read (a failing disk): its settings are not replaced
+        // by none.
+        if (read == SmallFileRead::Unreadable)
+            return false;
     }
-    if (!opened) {
-        m_strError = file.errorString();
-        m_sections.clear();
-        const QString notWritable = m_bReadOnly ? QString() : NotWritableText(m_strPath, existed, m_strError);
-        if (notWritable.isEmpty())
-            ShowProductMessage(QStringLiteral("Missing configuration setting file please re-install the software."), MB_ICONERROR);
-        else if (FirstTimeSaid(notWritable))
-            ShowProductMessage(notWritable, MB_ICONERROR);
-        return false;
-    }
+    m_strError.clear();
     m_bOpen = true;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_strError = file.errorString();
-        m_sections.clear();
-        return false;
-    }
     return ParseBytes(bytes);
 }
 
@@ -186,13 +194,12 @@ bool CIniFile::ReadIni()
 {
     if (!m_bOpen)
         return false;
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_strError = file.errorString();
+    QByteArray bytes;
+    if (ReadSmallFile(m_strPath, bytes, &m_strError) != SmallFileRead::Read) {
         m_sections.clear();
         return false;
     }
-    return ParseBytes(file.readAll());
+    return ParseBytes(bytes);
 }
 
 bool CIniFile::ParseBytes(const QByteArray& bytes)

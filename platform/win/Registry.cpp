@@ -3,6 +3,7 @@
 
 #include "platform/win/IniFile.h"
 #include "platform/win/ModuleFolder.h"
+#include "platform/win/SmallFile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -13,11 +14,6 @@
 namespace {
 
 QMutex g_registryLock;
-
-QString RegistryFile()
-{
-    return GetModuleFolder() + QStringLiteral("Registry.ini");
-}
 
 // Earlier versions wrote the key paths below the hive's name; such files are still read.
 QString HiveSectionName(const QString& key)
@@ -48,15 +44,21 @@ void ReportUnknownSections(const CIniFile& ini)
     if (ReportedFiles().contains(ini.GetPath()))
         return;
     ReportedFiles().insert(ini.GetPath());
-    QFile file(ini.GetPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // A file that was not read at all has been named already, with the reason.
+    QByteArray bytes;
+    if (!ini.IsOpen() || ReadSmallFile(ini.GetPath(), bytes) != SmallFileRead::Read)
         return;
-    const QString problem = RegistryFileProblem(ini, file.readAll());
+    const QString problem = RegistryFileProblem(ini, bytes);
     if (!problem.isEmpty())
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
 }
 
 } // namespace
+
+QString RegistryFilePath()
+{
+    return GetModuleFolder() + QStringLiteral("Registry.ini");
+}
 
 QString RegistryFileProblem(const CIniFile& ini, const QByteArray& bytes)
 {
@@ -95,9 +97,9 @@ QString GetRegistryString(const QString& key, const QString& name, const QString
 {
     QMutexLocker lock(&g_registryLock);
     // A missing registry file is an empty registry, not a reason to complain.
-    if (!QFile::exists(RegistryFile()))
+    if (!QFile::exists(RegistryFilePath()))
         return defaultValue;
-    CIniFile ini(RegistryFile(), 1);
+    CIniFile ini(RegistryFilePath(), 1);
     ReportUnknownSections(ini);
     const CIniSection* section = FindKeySection(ini, key, name);
     return section == nullptr ? defaultValue : section->GetKeyValue(name);
@@ -106,7 +108,7 @@ QString GetRegistryString(const QString& key, const QString& name, const QString
 bool WriteRegistryString(const QString& key, const QString& name, const QString& value)
 {
     QMutexLocker lock(&g_registryLock);
-    CIniFile ini(RegistryFile(), 0);
+    CIniFile ini(RegistryFilePath(), 0);
     if (!ini.IsOpen())
         return false;
     // A value as it stands already is not written again: each write rewrites the file and

@@ -9,6 +9,9 @@
 
 class CIniFile;
 
+// The registry file of the program folder.
+QString RegistryFilePath();
+
 // What keeps a registry file from being read: empty when it holds a section of the product's
 // key (in either form); otherwise the one line that the first read writes to standard error.
 QString RegistryFileProblem(const CIniFile& ini, const QByteArray& bytes);

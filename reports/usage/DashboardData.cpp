@@ -11,8 +11,7 @@
 #include "data/RegisteredServers.h"
 #include "data/ServerSettings.h"
 #include "platform/win/ModuleFolder.h"
-
-#include <QFile>
+#include "platform/win/SmallFile.h"
 
 #include <algorithm>
 
@@ -188,10 +187,9 @@ bool LoadDashboardCache(DashboardData& data, const QString& server)
 {
     if (!IsPlainFileName(server))
         return false;
-    QFile file(DashboardCacheFile(server));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadSmallFile(DashboardCacheFile(server), bytes) != SmallFileRead::Read)
         return false;
-    const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return true;
     // A damaged file must not leave half a record: load into a copy first.

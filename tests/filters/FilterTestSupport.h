@@ -6,6 +6,7 @@
 #include "filters/FilterPropertySheet.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
+#include "support/ShownMessages.h"
 
 #include <QMap>
 #include <functional>
@@ -102,18 +103,3 @@ inline bool PressOk(CFilterPropertySheet& sheet)
     sheet.OnCommand(IDOK, 0);
     return sheet.result() == IDOK;
 }
-
-// The texts of the messages shown while it lives.
-class ShownMessages
-{
-public:
-    ShownMessages()
-    {
-        SetMessageSink([this](const MessageRequest& r) {
-            m_texts << r.text;
-            return UnattendedAnswer(r.style);
-        });
-    }
-    ~ShownMessages() { SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); }); }
-    QStringList m_texts;
-};

@@ -228,6 +228,36 @@ TEST(ReportGridCtrl, HeadersSortNumbersDatesAndTextsAsTheirKinds)
     EXPECT_EQ(grid.GetSortColumn(), 2);
 }
 
+TEST(ReportGridCtrl, RowsEqualInTheSortedColumnKeepTheOrderOfTheSortBefore)
+{
+    // Enough rows that a sort which is not stable moves equal ones (a few rows sort alike
+    // either way): three senders, sixty sizes all different.
+    CReportGridCtrl grid;
+    QList<int> widths{100, 100};
+    grid.SetColumns({Q("Sender"), Q("Size")}, widths);
+    const QStringList senders{Q("anna@tolvane.example"), Q("bert@tolvane.example"), Q("carl@tolvane.example")};
+    const auto senderOf = [&](int size) { return senders.at(size * 13 % 3); };
+    for (int i = 0; i < 60; ++i)
+        grid.AddRow({senderOf(i * 37 % 60), i * 37 % 60}, FALSE);
+    const auto rows = [&grid] {
+        QStringList out;
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            out << grid.GetItemText(r, 0) + QLatin1Char(' ') + grid.GetItemText(r, 1);
+        return out;
+    };
+    grid.SortByColumn(1, true);
+    for (const bool ascending : {true, false}) {
+        grid.SortByColumn(0, ascending);
+        // Each sender's rows in the order of their sizes, as the sort by size left them.
+        QStringList expected;
+        for (int k = 0; k < 3; ++k)
+            for (int size = 0; size < 60; ++size)
+                if (senderOf(size) == senders.at(ascending ? k : 2 - k))
+                    expected << senderOf(size) + QLatin1Char(' ') + QString::number(size);
+        EXPECT_EQ(rows(), expected) << (ascending ? "ascending" : "descending");
+    }
+}
+
 TEST(ReportGridCtrl, GroupingMakesOneGroupPerValue)
 {
     CReportGridCtrl grid;

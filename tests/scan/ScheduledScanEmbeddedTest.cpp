@@ -418,6 +418,23 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
                                   "garbage\r\n");
          },
          0, "4", "1", {"1 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 5."}, {}},
+        {"times the stored form cannot hold after the shift to Berlin, around one it can",
+         [](ProgramFolder& f) {
+             const auto line = [](const char* time, const char* id, const char* origination) {
+                 return QByteArray(time) + ",10.0.0.5,client1,10.0.0.1,EXCH1,,,SMTP,DELIVER,1,<" + id +
+                        "@tolvane.test>,dora@example.org,250,100,1,,,Dates,anna@tolvane.test,anna@tolvane.test," +
+                        origination + ",,,,,\r\n";
+             };
+             f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
+                              kGen1Head + line("2009-05-02T08:00:00.000Z", "d1", "") +
+                                  line("9999-12-31T23:59:59.000Z", "d2", "") +
+                                  line("2009-05-02T09:00:00.000Z", "d3", "9999-12-31T23:30:00.000Z") +
+                                  line("1752-12-31T23:30:00.000Z", "d4", "") +
+                                  line("1700-06-01T12:00:00.000Z", "d5", "") +
+                                  line("2009-05-02T10:00:00.000Z", "d6", "2009-05-02T09:59:00.000Z"));
+         },
+         0, "6", "1", {"3 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 4."},
+         {}},
         {"columns in another order, and a junk web-mail line",
          [](ProgramFolder& f) {
              f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",

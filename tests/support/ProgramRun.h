@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 class ProgramRun
@@ -22,6 +23,11 @@ public:
         return m_tmp.path() + QStringLiteral("/tolvane-tessarin-") + QString::number(::getuid()) + QLatin1Char('/');
     }
 
+    // Limits the address space of the runs: a run that would hold more fails to allocate and
+    // ends instead of taking the machine's memory. Not under the address sanitizer, whose
+    // shadow memory alone reserves terabytes.
+    void LimitAddressSpace(rlim_t bytes) { m_addressSpace = bytes; }
+
     // The exit code; -1 when the program did not end within the time or crashed.
     int Run(const QString& program, const QStringList& arguments, int timeoutMs = 120000) const
     {
@@ -32,6 +38,13 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess p;
         p.setProcessEnvironment(env);
+#if !defined(__SANITIZE_ADDRESS__)
+        if (m_addressSpace > 0)
+            p.setChildProcessModifier([limit = m_addressSpace] {
+                const struct rlimit l{limit, limit};
+                ::setrlimit(RLIMIT_AS, &l);
+            });
+#endif
         p.setWorkingDirectory(m_folder);
         p.start(program, arguments);
         if (!p.waitForFinished(timeoutMs)) {
@@ -44,6 +57,7 @@ public:
 
 private:
     QString m_folder;
+    rlim_t m_addressSpace = 0;
     QTemporaryDir m_tmp;
     QTemporaryDir m_runtime;
 };

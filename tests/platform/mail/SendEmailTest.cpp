@@ -99,33 +99,49 @@ TEST(SendEmail, ConnectionTable)
     }
 }
 
+// A refusal of a recipient, for good (5xx) or for now (4xx, one of two recipients put off):
+// the user reads the relay's own answer, never the library's "RCPT failed: 451".
 TEST(SendEmail, RefusedRecipientFailsKeepsTheCopyAndTheErrorHoldsNoSecret)
 {
     TSN_NEED_SMTP_SINK();
     TestHome home;
     smtptest::TrustSink();
-    CMorvikSendEmail mail;
-    FillForSink(mail, QStringLiteral("relay"), 0, true);
-    mail.m_strSenderAddress = smtptest::UniqueAddress(QStringLiteral("sender"));
-    mail.m_strRecipients = smtptest::UniqueAddress(QStringLiteral("reject"));
-    const QString base = home.Path() + QStringLiteral("Traffic");
-    EXPECT_EQ(mail.SendMail(base), 0);
-    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".eml")));
-    // One line with the server's answer; and no second attempt in plain after a refusal on an
-    // encrypted line, which would only hand the account over in the clear.
-    const QString error = mail.GetErrorText();
-    EXPECT_TRUE(error.contains(QLatin1String("550 5.1.1 Recipient refused"))) << error.toStdString();
-    EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << error.toStdString();
-    const auto mails = smtptest::EventsFrom(mail.m_strSenderAddress, QStringLiteral("mail"));
-    ASSERT_EQ(mails.size(), 1);
-    EXPECT_TRUE(mails[0].tls);
-    EXPECT_TRUE(mail.GetNoticeText().isEmpty());
-    const QByteArray plainAuth = ("\0" + smtptest::User().toUtf8() + "\0" + smtptest::Password().toUtf8()).toBase64();
-    const QByteArray plainAuth2 = (QByteArray(1, '\0') + smtptest::User().toUtf8() + QByteArray(1, '\0') + smtptest::Password().toUtf8()).toBase64();
-    EXPECT_FALSE(error.contains(smtptest::Password()));
-    EXPECT_FALSE(error.contains(QString::fromLatin1(plainAuth)));
-    EXPECT_FALSE(error.contains(QString::fromLatin1(plainAuth2)));
-    EXPECT_FALSE(error.contains(QString::fromLatin1(smtptest::Password().toUtf8().toBase64())));
+    const struct {
+        const char* refused; // the local part the relay refuses
+        bool withAccepted;   // an accepted recipient before it
+        const char* answer;
+    } cases[] = {
+        {"reject", false, "550 5.1.1 Recipient refused"},
+        {"defer", true, "451 4.3.2 Try again later"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CMorvikSendEmail mail;
+        FillForSink(mail, QStringLiteral("relay"), 0, true);
+        mail.m_strSenderAddress = smtptest::UniqueAddress(QStringLiteral("sender"));
+        const QString accepted = smtptest::UniqueAddress(QStringLiteral("to"));
+        mail.m_strRecipients = (c.withAccepted ? accepted + QLatin1Char(',') : QString()) +
+                               smtptest::UniqueAddress(QLatin1String(c.refused));
+        const QString base = home.Path() + QStringLiteral("Traffic-") + QLatin1String(c.refused);
+        EXPECT_EQ(mail.SendMail(base), 0);
+        EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".eml")));
+        EXPECT_TRUE(smtptest::MessagesTo(accepted).isEmpty());
+        // One line with the server's answer; and no second attempt in plain after a refusal on
+        // an encrypted line, which would only hand the account over in the clear.
+        const QString error = mail.GetErrorText();
+        EXPECT_TRUE(error.contains(QStringLiteral("answered \"%1\"").arg(QLatin1String(c.answer)))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << error.toStdString();
+        const auto mails = smtptest::EventsFrom(mail.m_strSenderAddress, QStringLiteral("mail"));
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_TRUE(mails[0].tls);
+        EXPECT_TRUE(mail.GetNoticeText().isEmpty());
+        const QByteArray plainAuth = ("\0" + smtptest::User().toUtf8() + "\0" + smtptest::Password().toUtf8()).toBase64();
+        const QByteArray plainAuth2 = (QByteArray(1, '\0') + smtptest::User().toUtf8() + QByteArray(1, '\0') + smtptest::Password().toUtf8()).toBase64();
+        EXPECT_FALSE(error.contains(smtptest::Password()));
+        EXPECT_FALSE(error.contains(QString::fromLatin1(plainAuth)));
+        EXPECT_FALSE(error.contains(QString::fromLatin1(plainAuth2)));
+        EXPECT_FALSE(error.contains(QString::fromLatin1(smtptest::Password().toUtf8().toBase64())));
+    }
 }
 
 TEST(SendEmail, RecipientsAttachmentsAndNonAsciiTextsArrive)

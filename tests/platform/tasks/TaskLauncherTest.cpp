@@ -8,6 +8,7 @@
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/win/Registry.h"
 #include "support/FakeCrontab.h"
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -15,15 +16,50 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 const QDateTime kDue(QDate(2024, 3, 5), QTime(14, 7));
+
+// What the launcher writes to its error output (which cron mails) while the object lives.
+class ErrorOutput
+{
+public:
+    ErrorOutput()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file.open();
+        ::dup2(m_file.handle(), 2);
+    }
+    ~ErrorOutput() { Restore(); }
+    QString Text()
+    {
+        Restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
 {
@@ -149,7 +185,11 @@ TEST_F(TaskLauncher, ItemsOthersCouldWriteAreNotStarted)
     Create("Shared", R"("x")", OnceAt(kDue));
     QFile::setPermissions(home.Path() + "Tasks/Shared.job", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                  QFileDevice::ReadOther | QFileDevice::WriteOther);
+    ErrorOutput said;
     EXPECT_EQ(Tick(kDue.addSecs(1)), 0);
+    // In words: which file, and who else may write it.
+    EXPECT_TRUE(said.Text().contains("Shared: not started (the task file " + home.Path() +
+                                     "Tasks/Shared.job can be written by every other user)"));
     std::unique_ptr<ITask> task;
     ASSERT_EQ(scheduler->Activate("Shared", &task), S_OK);
     EXPECT_EQ(task->Run(), E_ACCESSDENIED);
@@ -159,6 +199,37 @@ TEST_F(TaskLauncher, ItemsOthersCouldWriteAreNotStarted)
                                                      QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     EXPECT_EQ(task->Run(), E_ACCESSDENIED);
     EXPECT_TRUE(Reports().isEmpty());
+}
+
+TEST_F(TaskLauncher, ATaskFolderOpenToOthersIsRefusedBeforeTheLauncherWritesInIt)
+{
+    Create("Sales", R"("x")", OnceAt(kDue));
+    const QString tasks = QDir::cleanPath(home.Path() + "Tasks");
+    const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto group = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const struct {
+        QFileDevice::Permissions mode;
+        const char* who;
+    } modes[] = {{own | group, "its group"}, {own | group | others, "its group and every other user"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.who);
+        ASSERT_TRUE(QFile::setPermissions(tasks, m.mode));
+        ErrorOutput said;
+        EXPECT_EQ(Tick(kDue.addSecs(1)), 0);
+        EXPECT_EQ(LaunchLogonTasks(home.Path(), kDue), 0);
+        // The folder is as it was: the launcher's own files would have closed it to others,
+        // and then its tasks would have passed.
+        EXPECT_EQ(QFile::permissions(tasks) & (group | others), m.mode & (group | others));
+        for (const char* mark : {".lock", ".tick", ".power"})
+            EXPECT_FALSE(QFile::exists(tasks + "/" + mark)) << mark;
+        EXPECT_EQ(said.Text(), "Sales: not started (the task folder " + tasks + " can be written by " + m.who + ")\n");
+    }
+    EXPECT_TRUE(Reports().isEmpty());
+    // Closed to others again, its tasks start.
+    ASSERT_TRUE(QFile::setPermissions(tasks, own));
+    EXPECT_EQ(Tick(kDue.addSecs(2)), 1);
+    EXPECT_TRUE(WaitFor([this] { return Reports().size() == 1; }));
 }
 
 TEST_F(TaskLauncher, NothingStartsFromAProgramFolderOthersCouldWrite)

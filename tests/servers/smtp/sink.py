@@ -12,7 +12,9 @@
 Every certificate is the self-signed one given by --cert.
 
 The one account is mailer@tolvane.test with the password given by --password. Recipients whose
-local part starts with "reject" are refused with 550, so every listener can make a send fail.
+local part starts with "reject" are refused with 550, so every listener can make a send fail;
+those whose local part starts with "defer" are put off with 451, as a relay that greylists or
+cannot reach its next hop answers.
 
 Every event is one JSON line in <spool>/events.log: {"event": "connect", "listener": ...} when
 a client connects, {"event": "mail", "listener", "tls", "auth", "from"} at MAIL FROM, and
@@ -72,6 +74,8 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, options):
         if address.lower().startswith("reject"):
             return "550 5.1.1 Recipient refused"
+        if address.lower().startswith("defer"):
+            return "451 4.3.2 Try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
