@@ -13,6 +13,7 @@
 #include "platform/win/ModuleFolder.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/ProcessEnd.h"
+#include "platform/win/Registry.h"
 #include "scan/ServerSettingsReader.h"
 #include "setupwizard/Volmira.h"
 #include "ui/DlgTopServer.h"
@@ -185,6 +186,7 @@ BOOL CMorvikTessarinApp::CreateMainFrame()
 BOOL CMorvikTessarinApp::InitInstance()
 {
     const bool scheduled = IsScheduledRun();
+    KeepSettingsUnchanged(scheduled);
     m_bEarlyLogLine = false;
     m_bLogNotWritableSaid = false;
     if (scheduled)
@@ -292,6 +294,7 @@ int CMorvikTessarinApp::ExitInstance()
     }
     m_pScanRecord.reset();
     m_instanceMutex.reset();
+    KeepSettingsUnchanged(false);
     return m_nExitCode;
 }
 

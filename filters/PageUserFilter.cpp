@@ -4,6 +4,7 @@
 #include "platform/directory/Adsi.h"
 #include "platform/ui/ErrorBoxes.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TreeCtrl.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -155,6 +156,7 @@ bool CPageUserFilter::FillList()
         if (chosen.contains({names[i].toCaseFolded(), accounts[i].toCaseFolded()}))
             m_pList->SetCheck(row, true);
     }
+    WidenColumnToTexts(*m_pList, 0);
     return true;
 }
 

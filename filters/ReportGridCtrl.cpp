@@ -32,6 +32,8 @@ namespace {
 constexpr int kMinimumColumnWidth = 20;
 // Rows a worker added are shown in portions of this many, so the window stays responsive.
 constexpr std::size_t kRowsPerTurn = 20000;
+// The columns open as wide as the texts of their first rows; so many are measured.
+constexpr int kMeasuredRows = 1000;
 constexpr int kImageNoAttachment = 4;
 constexpr int kImageAttachment = 5;
 constexpr UINT kShowMessageCommand = 32808;
@@ -427,6 +429,7 @@ CReportGridCtrl::CReportGridCtrl(QWidget* parent)
         // A column the user sized keeps the proportions on screen at the next fitting.
         if (m_bFitting || section >= m_baseWidths.size())
             return;
+        m_bUserSized = true;
         for (int i = 0; i < m_baseWidths.size(); ++i) {
             if (m_baseWidths[i] > 0)
                 m_baseWidths[i] = i == section ? size : m_pView->header()->sectionSize(i);
@@ -539,18 +542,27 @@ void CReportGridCtrl::ApplyPending(bool all)
         if (m_bFlushQueued)
             QMetaObject::invokeMethod(this, [this]() { ApplyPending(false); }, Qt::QueuedConnection);
     }
+    bool rowsCame = false;
     for (Op& op : ops) {
         if (op.kind == Op::Rows) {
             m_model->Stage(op.cells, op.perRow, op.rowCount, op.attachment);
+            rowsCame = true;
             continue;
         }
         m_model->AppendStaged();
-        if (op.kind == Op::Columns)
+        if (op.kind == Op::Columns) {
             ApplyColumns(op.titles, op.widths);
-        else
+        } else {
             m_model->RemoveAllRows();
+            MeasureTexts();
+        }
+        rowsCame = false;
     }
     m_model->AppendStaged();
+    if (rowsCame && m_nMeasuredRows < kMeasuredRows) {
+        MeasureTexts();
+        FitColumnsToWidth();
+    }
 }
 
 void CReportGridCtrl::ApplyColumns(const QStringList& titles, const QList<int>& widths)
@@ -564,34 +576,87 @@ void CReportGridCtrl::ApplyColumns(const QStringList& titles, const QList<int>& 
         m_pView->setColumnHidden(i, w <= 0);
     }
     GroupByColumn(-1);
+    m_bUserSized = false;
+    MeasureTexts();
     FitColumnsToWidth();
 }
 
+void CReportGridCtrl::MeasureTexts()
+{
+    const int columns = GetColumnCount();
+    m_titleWidths.assign(std::size_t(columns), 0);
+    m_cellWidths.assign(std::size_t(columns), 0);
+    m_nMeasuredRows = GetRowCount();
+    for (int i = 0; i < columns; ++i) {
+        m_titleWidths[std::size_t(i)] = m_pView->header()->sectionSizeHint(i);
+        // The view measures the first rows only, as many as its header's precision.
+        if (m_nMeasuredRows > 0)
+            m_cellWidths[std::size_t(i)] = std::max(0, static_cast<const QAbstractItemView*>(m_pView)->sizeHintForColumn(i));
+    }
+}
+
 // Column auto-size: the shown columns share the window's width in the proportions of their
-// widths, growing and shrinking with it, so the last one ends at the right edge. A column keeps
-// the minimum width; only a window too narrow for every minimum scrolls sideways.
+// widths, growing and shrinking with it, so the last one ends at the right edge; but a column
+// is never narrower than its title and its texts (a date cut after its day, a number after
+// its first digits, misleads), and those that would be take that width while the others share
+// the rest. A text wider than half the window is cut there, so that one long subject does not
+// push the other columns out of sight. Where the texts do not fit, the grid scrolls sideways,
+// as it does when the window is too narrow for every column's minimum. Once the user has sized
+// a column, the columns keep the proportions on screen.
 void CReportGridCtrl::FitColumnsToWidth()
 {
-    long long total = 0;
-    int last = -1;
-    for (int i = 0; i < m_baseWidths.size(); ++i) {
-        total += m_baseWidths[i];
-        if (m_baseWidths[i] > 0)
-            last = i;
-    }
+    const int count = static_cast<int>(m_baseWidths.size());
     const int available = m_pView->viewport()->width();
-    m_bFitting = true;
-    int used = 0;
-    for (int i = 0; i < m_baseWidths.size(); ++i) {
-        int w = m_baseWidths[i];
-        if (w > 0 && total > 0 && available > 0) {
-            // The last column takes what rounding left over.
-            w = i == last ? available - used : static_cast<int>(static_cast<long long>(w) * available / total);
-            w = std::max(w, kMinimumColumnWidth);
-        }
-        used += w;
-        m_pView->header()->resizeSection(i, w);
+    std::vector<int> need(std::size_t(count), kMinimumColumnWidth);
+    for (int i = 0; i < count && !m_bUserSized; ++i) {
+        const std::size_t c = std::size_t(i);
+        const int cells = c < m_cellWidths.size() ? std::min(m_cellWidths[c], available / 2) : 0;
+        const int title = c < m_titleWidths.size() ? m_titleWidths[c] : 0;
+        need[c] = std::max({kMinimumColumnWidth, title, cells});
     }
+    // Columns whose share is below their need take their need, until the rest's shares suffice.
+    std::vector<bool> fixed(std::size_t(count), false);
+    std::vector<int> width(std::size_t(count), 0);
+    for (bool settled = false; !settled;) {
+        settled = true;
+        long long total = 0;
+        int room = available;
+        for (int i = 0; i < count; ++i) {
+            if (m_baseWidths[i] <= 0)
+                continue;
+            if (fixed[std::size_t(i)])
+                room -= need[std::size_t(i)];
+            else
+                total += m_baseWidths[i];
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::size_t c = std::size_t(i);
+            if (m_baseWidths[i] <= 0 || fixed[c])
+                continue;
+            width[c] = total > 0 && room > 0 ? static_cast<int>(static_cast<long long>(m_baseWidths[i]) * room / total) : 0;
+            if (width[c] < need[c]) {
+                fixed[c] = true;
+                settled = false;
+            }
+        }
+    }
+    int used = 0;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t c = std::size_t(i);
+        if (m_baseWidths[i] > 0) {
+            width[c] = fixed[c] ? need[c] : width[c];
+            used += width[c];
+            if (!fixed[c])
+                last = i;
+        }
+    }
+    // The last column that shares takes what rounding left over.
+    if (last >= 0 && available > 0 && used < available)
+        width[std::size_t(last)] += available - used;
+    m_bFitting = true;
+    for (int i = 0; i < count; ++i)
+        m_pView->header()->resizeSection(i, m_baseWidths[i] > 0 ? width[std::size_t(i)] : m_baseWidths[i]);
     m_bFitting = false;
 }
 

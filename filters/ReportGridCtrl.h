@@ -127,6 +127,8 @@ private:
     void ApplyPending(bool all);
     void ApplyColumns(const QStringList& titles, const QList<int>& widths);
     void FitColumnsToWidth();
+    // The widths the columns' titles and the texts of their first rows need.
+    void MeasureTexts();
     int ModelRow(const QPoint& viewportPoint, bool* groupRow = nullptr) const;
     void Notify(UINT message);
     bool OnMailboxFoldersTab() const;
@@ -144,6 +146,9 @@ private:
     CMsgWnd* m_pNotify = nullptr;
     std::uint64_t m_nRememberedId = 0; // the row of the last click (0: none)
     QList<int> m_baseWidths; // the widths given, before they were fitted to the window
+    std::vector<int> m_titleWidths, m_cellWidths; // what the titles and the texts measured need
+    int m_nMeasuredRows = 0;
+    bool m_bUserSized = false; // the user sized a column since the columns were set
     bool m_bFitting = false;
     QMetaObject::Connection m_hideMenu; // the header's menu of columns to show
     int m_nPressedSection = -1; // the header last pressed, for a drop on the group-by box

@@ -1,11 +1,13 @@
 #include "scheduling/CurrentSettingView.h"
 
 #include "data/FrameServices.h"
+#include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/CellFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/ModuleFolder.h"
 #include "scheduling/ScheduleList.h"
 #include "scheduling/ScheduleTaskOps.h"
 #include "scheduling/TaskConventions.h"
@@ -13,6 +15,8 @@
 #include <QCursor>
 #include <algorithm>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +25,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -135,9 +140,46 @@ CCurrentSettingView::CCurrentSettingView(QWidget* parent) : CView(parent)
     QObject::connect(m_pList, &QTableWidget::cellDoubleClicked, this, [this] { OnListDblClk(); });
     QObject::connect(m_pList, &QWidget::customContextMenuRequested, this, [this] { OnListRightClick(); });
 
+    // The launcher writes a task's state as it starts it and its exit code as the run ends,
+    // each by renaming a new file into the store's folder: a change there is a run that
+    // started or ended. The changes of one run come together; one reading serves them.
+    m_pStoreWatch = new QFileSystemWatcher(this);
+    m_pRereadSoon = new QTimer(this);
+    m_pRereadSoon->setSingleShot(true);
+    m_pRereadSoon->setInterval(200);
+    QObject::connect(m_pStoreWatch, &QFileSystemWatcher::directoryChanged, m_pRereadSoon, qOverload<>(&QTimer::start));
+    QObject::connect(m_pRereadSoon, &QTimer::timeout, this, [this] { Reread(); });
+
     m_pScan->setChecked(true);
     m_pHint->setText(QString::fromLatin1(kScanHint));
     SetColumns();
+}
+
+void CCurrentSettingView::showEvent(QShowEvent* e)
+{
+    CView::showEvent(e);
+    Reread();
+}
+
+void CCurrentSettingView::hideEvent(QHideEvent* e)
+{
+    CView::hideEvent(e);
+    m_pRereadSoon->stop();
+    if (!m_pStoreWatch->directories().isEmpty())
+        m_pStoreWatch->removePaths(m_pStoreWatch->directories());
+}
+
+void CCurrentSettingView::Reread()
+{
+    // The store's folder comes with the first task; until then there is nothing to watch.
+    const QString store = TaskStoreFolder(GetModuleFolder());
+    if (m_pStoreWatch->directories().isEmpty() && QFileInfo(store).isDir())
+        m_pStoreWatch->addPath(store);
+    const QString selected = SelectedName();
+    OnRefreshSchedules();
+    for (int row = 0; !selected.isEmpty() && row < m_pList->rowCount(); ++row)
+        if (m_pList->item(row, 0)->text() == selected)
+            m_pList->selectRow(row);
 }
 
 IMainFrame* CCurrentSettingView::Frame() const

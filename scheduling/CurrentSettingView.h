@@ -13,10 +13,12 @@
 #include <functional>
 
 class IMainFrame;
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTimer;
 
 // The tab's commands and its list control.
 constexpr UINT ID_CREATE_SCHEDULE = 32807;
@@ -57,8 +59,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The tasks run outside the program (the launcher starts them): the tab reads them anew
+    // when it is shown, and while it is shown whenever a run starts or ends.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    // Fills the list anew and keeps the selected schedule selected.
+    void Reread();
     IMainFrame* Frame() const;
     void ShowCurrentServer();
     void SetMode(bool scan);
@@ -88,4 +96,6 @@ private:
     QLabel* m_pDetailsLabel;
     CRichEditCtrlFS* m_pDetails;
     CTGroupBox* m_pGroup;
+    QFileSystemWatcher* m_pStoreWatch;
+    QTimer* m_pRereadSoon;
 };

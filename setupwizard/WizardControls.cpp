@@ -8,6 +8,15 @@ CDropDownCombo::CDropDownCombo(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // An item chosen in the list is written into the box after the list has closed.
+    connect(this, &QComboBox::activated, this, [this] { SelectText(); });
+}
+
+void CDropDownCombo::SelectText()
+{
+    // A box made read-only by its page has no text to select.
+    if (QLineEdit* edit = lineEdit())
+        edit->selectAll();
 }
 
 void CDropDownCombo::AddSorted(const QStringList& names)
@@ -37,6 +46,12 @@ void CDropDownCombo::showPopup()
     if (onDropDown)
         onDropDown();
     QComboBox::showPopup();
+}
+
+void CDropDownCombo::hidePopup()
+{
+    QComboBox::hidePopup();
+    SelectText();
 }
 
 } // namespace volmira

@@ -19,6 +19,12 @@ public:
     void ClearAll();
 
     void showPopup() override;
+    // The text is selected once the list closes, however it closed, as a drop-down list box
+    // does: what is typed next replaces it.
+    void hidePopup() override;
+
+private:
+    void SelectText();
 };
 
 } // namespace volmira

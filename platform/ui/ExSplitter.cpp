@@ -75,7 +75,7 @@ void CExSplitter::MovePane(QWidget* pane, const QRect& rc)
 
 void CExSplitter::FitFirstPane(int width)
 {
-    if (!m_bVertMode || m_bVertPlaced || m_bSecondHidden || m_bFirstHidden || width <= m_nFirstWidth)
+    if (!m_bVertMode || m_bVertDragged || m_bSecondHidden || m_bFirstHidden || width <= m_nFirstWidth)
         return;
     m_nFirstWidth = width;
     MoveVerticalSplitter(ClampX(m_nFirstWidth + Half()));
@@ -107,7 +107,7 @@ void CExSplitter::MoveHorizontalSplitter(int y)
     }
 }
 
-void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth)
+void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond)
 {
     m_bVertMode = true;
     m_bHorzMode = false;
@@ -116,8 +116,7 @@ void CExSplitter::InitVerticalSplit(QWidget* first, QWidget* second, int minimum
     m_nMinFirst = minimumFirst;
     m_nMinSecond = minimumSecond;
     const int stored = GetRegistryInt(ProfileKey(VerticalSplitSection(m_nSplitterId)), QStringLiteral("VertSplitPos"), -1);
-    m_bVertPlaced = stored >= 0;
-    int position = m_bVertPlaced ? stored : std::max(2 * minimumFirst, firstWidth);
+    int position = stored >= 0 ? stored : 2 * minimumFirst;
     if (m_nBarWidth == 0)
         position = 260;
     const QRect client = rect();
@@ -319,7 +318,7 @@ void CExSplitter::mouseReleaseEvent(QMouseEvent* e)
         m_bVertDragging = false;
         MoveVerticalSplitter(x);
         m_nFirstWidth = m_rcFirst.width();
-        m_bVertPlaced = true;
+        m_bVertDragged = true;
         m_bVertCursorSet = false;
         releaseMouse();
     } else if (m_bHorzMode && m_bHorzDragging && m_bHorzCursorSet) {

@@ -31,11 +31,12 @@ public:
     CExSplitter(int splitterId, QWidget* parent);
     ~CExSplitter() override; // stores the positions
 
-    // Without a stored position the first pane opens `firstWidth` wide (0: twice its minimum).
-    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond, int firstWidth = 0);
+    void InitVerticalSplit(QWidget* first, QWidget* second, int minimumFirst, int minimumSecond);
     void InitHorizontalSplit(QWidget* top, QWidget* bottom, int minimumTop, int minimumBottom);
-    // Widens the first pane to the width, within the second pane's minimum, while its split is
-    // neither stored nor moved by the user: a pane filled after it opened still shows its texts.
+    // Widens the first pane to the width, within the second pane's minimum, until the user
+    // drags the bar: a pane shows its texts whole however it opened, also when it is filled
+    // later. A stored position does not hold it back: splitters of one id share theirs, so it
+    // may be another pane's.
     void FitFirstPane(int width);
     void MoveVerticalSplitter(int x);
     void MoveHorizontalSplitter(int y);
@@ -78,7 +79,7 @@ private:
     QPointer<QWidget> m_pFirst, m_pSecond, m_pTop, m_pBottom;
     int m_nMinFirst = 0, m_nMinSecond = 0, m_nMinTop = 0, m_nMinBottom = 0;
     int m_nFirstWidth = 0, m_nBottomHeight = 0;
-    bool m_bVertPlaced = false; // the split came from the profile or the user's drag
+    bool m_bVertDragged = false; // the user placed the bar
     QRect m_rcFirst, m_rcSecond, m_rcTop, m_rcBottom;
     QRect m_rcVertBar, m_rcHorzBar;
     bool m_bHorzMode = false, m_bVertMode = false;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QThread>
 
@@ -70,6 +71,19 @@ void ShowWholeItemTexts(QTreeView& tree)
 {
     tree.header()->setStretchLastSection(false);
     tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
+
+int WholeItemsWidth(const QTreeView& tree)
+{
+    const QAbstractItemView& items = tree; // the measure is public there
+    return items.sizeHintForColumn(0) + 2 * tree.frameWidth() + tree.verticalScrollBar()->sizeHint().width();
+}
+
+void WidenColumnToTexts(QTreeView& list, int column)
+{
+    const QAbstractItemView& items = list;
+    if (items.sizeHintForColumn(column) > list.columnWidth(column))
+        list.setColumnWidth(column, items.sizeHintForColumn(column));
 }
 
 CTreeCtrl::Node* CTreeCtrl::Find(HTREEITEM item) const

@@ -52,6 +52,12 @@ public:
 // As a tree control does, every item of the tree's one column shows its whole text, and a tree
 // too narrow for its items scrolls sideways rather than cutting texts with "...".
 void ShowWholeItemTexts(QTreeView& tree);
+// The width of a pane that shows the tree's expanded items whole, with room for the vertical
+// scroll bar that more items bring.
+int WholeItemsWidth(const QTreeView& tree);
+// Widens a list's column to its widest text where it is narrower: a name column shows its
+// names whole.
+void WidenColumnToTexts(QTreeView& list, int column);
 
 class CTreeCtrl : public CWndT<QTreeWidget>
 {

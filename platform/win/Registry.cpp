@@ -14,6 +14,7 @@
 namespace {
 
 QMutex g_registryLock;
+bool g_bKeepSettings = false; // under the lock
 
 // Earlier versions wrote the key paths below the hive's name; such files are still read.
 QString HiveSectionName(const QString& key)
@@ -105,9 +106,17 @@ QString GetRegistryString(const QString& key, const QString& name, const QString
     return section == nullptr ? defaultValue : section->GetKeyValue(name);
 }
 
+void KeepSettingsUnchanged(bool keep)
+{
+    QMutexLocker lock(&g_registryLock);
+    g_bKeepSettings = keep;
+}
+
 bool WriteRegistryString(const QString& key, const QString& name, const QString& value)
 {
     QMutexLocker lock(&g_registryLock);
+    if (g_bKeepSettings)
+        return true;
     CIniFile ini(RegistryFilePath(), 0);
     if (!ini.IsOpen())
         return false;

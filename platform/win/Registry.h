@@ -14,3 +14,8 @@ int GetRegistryInt(const QString& key, const QString& name, int defaultValue);
 bool WriteRegistryInt(const QString& key, const QString& name, int value);
 QString GetRegistryString(const QString& key, const QString& name, const QString& defaultValue = {});
 bool WriteRegistryString(const QString& key, const QString& name, const QString& value);
+
+// A run that nobody watches changes no setting: while settings are kept unchanged, the writes
+// above store nothing (and answer done, there being nothing to fail). The program keeps them
+// so for the whole of a scheduled run, whatever its windows store as they close.
+void KeepSettingsUnchanged(bool keep);

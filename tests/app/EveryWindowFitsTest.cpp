@@ -4,12 +4,14 @@
 // of each goes to the tests' output folder for a person to look at.
 
 #include "../filters/FilterTestSupport.h"
+#include "../platform/sqlserver/EmbeddedTestDatabase.h"
 #include "../setupwizard/WizardTestSupport.h"
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/TessarinApp.h"
+#include "data/MorvikDatabase.h"
 #include "filters/FilterSheets.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/ErrorTextDlg.h"
@@ -39,11 +41,15 @@
 #include "ui/DlgDeleteScanRecords.h"
 #include "ui/DlgMessage.h"
 #include "ui/ScanDlg.h"
+#include "views/analysis/FinalView.h"
+#include "views/builtin/BuiltinReportsView.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace volmira;
@@ -287,6 +293,129 @@ TEST_P(EveryWindowFits, MainWindowTabsAtTheDefaultAndTheSmallestSize)
                                           QStringLiteral("main window tab ") + tabs->GetTabLabel(i));
         }
     }
+    frame->WaitForWorkers();
+    theApp.m_pMainWnd = nullptr;
+    theApp.ClearViewRegistry();
+    delete frame;
+    g_strExchangeServer.clear();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// What a scan of a small organisation leaves: mail between its people and a partner, and the
+// web-mail reads of two of them, as the scan's insert procedures store them.
+void FillSmallOrganisation(const EmbeddedTestDatabase& db)
+{
+    ::CMorvikDatabase scan;
+    ASSERT_EQ(scan.Open(db.ConnectionString()), 1);
+    const auto exec = [&scan](const char* sql, const SqlParams& p) {
+        ASSERT_TRUE(scan.ExecuteSQL(QString::fromLatin1(sql), p)) << sql << " " << scan.GetLastError().toStdString();
+    };
+    const struct
+    {
+        const char* id;
+        const char* sender;
+        const char* recipient;
+        int event;
+        int bytes;
+        const char* when;
+        const char* subject;
+    } messages[] = {
+        {"<4A1B9C07.5E2D@tolvane.example>", "anna.kowal@tolvane.example", "piotr.nowak@tolvane.example", 1027, 48213,
+         "20090501 15:35:12", "Budget 2009"},
+        {"<4A1B9D11.7F03@tolvane.example>", "anna.kowal@tolvane.example", "orders@partner.example", 1027, 7342,
+         "20090501 16:10:45", "Order 2318"},
+        {"<4A1C02E4.1A9B@tolvane.example>", "piotr.nowak@tolvane.example", "anna.kowal@tolvane.example", 1028, 51820,
+         "20090502 09:11:07", "Re: Budget 2009"},
+    };
+    for (const auto& m : messages) {
+        const QString when = QString::fromLatin1(m.when);
+        exec("EXEC InsertMSGLogInfo ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?",
+             {1, when.left(8), when.mid(9, 8), "EXCH1", "EXCH1",
+              m.recipient, m.event, m.id, 0, m.bytes, 1, when, 0, m.subject, m.sender, "EXCH1"});
+    }
+    exec("EXEC InsertUserAddress ?, ?, ?, ?", {"Anna Kowal", "anna.kowal@tolvane.example", 0, "EXCH1"});
+    exec("EXEC InsertUserAddress ?, ?, ?, ?", {"Piotr Nowak", "piotr.nowak@tolvane.example", 0, "EXCH1"});
+    const struct
+    {
+        const char* path;
+        const char* when;
+        const char* client;
+        const char* requested;
+        const char* sent;
+        const char* method;
+        const char* user;
+    } reads[] = {
+        {"/exchange/anna/Inbox/", "20090501 08:15:02", "192.168.10.24", "512", "18270", "GET", "TOLVANE\\anna"},
+        {"/exchange/anna/Inbox/Budget%202009.EML", "20090501 08:15:33", "192.168.10.24", "498", "9415", "GET",
+         "TOLVANE\\anna"},
+        {"/exchange/piotr/Sent%20Items/", "20090502 10:02:11", "192.168.10.57", "530", "12044", "GET", "TOLVANE\\piotr"},
+    };
+    for (const auto& r : reads)
+        exec("EXEC InsertIISLog ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?",
+             {"1", r.path, r.when, r.client, r.requested, r.sent, r.method, "192.168.10.5", "EXCH1", "res", r.user, "EXCH1"});
+}
+
+// Clicks a node of an analysis tree on its label, as the user does, and waits for its grid.
+void ClickNode(CMainFrame& frame, CFinalView& view, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = view.Tree()->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    view.Tree()->scrollToItem(found.first());
+    const QRect r = view.Tree()->visualItemRect(found.first());
+    QTest::mouseClick(view.Tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 30, r.center().y()));
+    frame.WaitForWorkers();
+    QCoreApplication::processEvents();
+    view.Grid()->SyncView();
+}
+
+} // namespace
+
+// The analysis grids and trees and the report catalogue filled as a scan leaves them, at the
+// window's first size: their nodes, cells and labels show whole.
+TEST_P(EveryWindowFits, AnalysisGridsAndTreesAtTheFirstSize)
+{
+    WriteRegistryInt(WorkspaceRegistryKey(), QStringLiteral("ApplicationLook"), static_cast<int>(GetParam()));
+    EmbeddedTestDatabase db;
+    ASSERT_NO_FATAL_FAILURE(FillSmallOrganisation(db));
+    g_strExchangeServer = QStringLiteral("EXCH1");
+    auto* frame = new CMainFrame();
+    theApp.m_pMainWnd = frame;
+    ASSERT_EQ(frame->Create(), 0);
+    frame->show();
+    frame->m_serverSettings.m_bLoaded = true;
+    frame->StoreConnectionSettings(QStringLiteral("(embedded)"), 0, QString(), QString(), db.Name(), 15, 30);
+    ASSERT_TRUE(frame->EnsureConnection());
+    CMorvikTabClass* tabs = frame->MainView()->GetTabWnd();
+    const auto activate = [&](int tag) {
+        tabs->SetActiveTab(int(tabs->m_lstTags.indexOf(tag)));
+        QCoreApplication::processEvents();
+        frame->WaitForWorkers();
+        QCoreApplication::processEvents();
+    };
+    QStringList faults;
+    // An analysis tab with one of its users clicked: the user's two rows fill the grid.
+    const auto inspectUser = [&](int tab, int viewTag, const QString& user, const QString& what) {
+        activate(tab);
+        auto* view = dynamic_cast<CFinalView*>(theApp.FindView(viewTag));
+        ASSERT_NE(view, nullptr);
+        view->Tree()->SyncView();
+        ClickNode(*frame, *view, user);
+        EXPECT_EQ(view->Grid()->GetRowCount(), 2) << what.toStdString();
+        faults << Inspect(*frame, Look() + QStringLiteral("first size ") + what);
+    };
+    inspectUser(TAG_EMAIL_FLOW, 1, QStringLiteral("anna.kowal@tolvane.example"),
+                QStringLiteral("E-Mail Flow with a user's mails"));
+    inspectUser(TAG_OWA_REPORTS, TAG_OWA_REPORTS, QStringLiteral("TOLVANE\\anna"),
+                QStringLiteral("OWA Reports with a user's reads"));
+
+    activate(TAG_GENERAL_REPORTS);
+    auto* reports = dynamic_cast<CBuiltinReportsView*>(theApp.FindView(TAG_GENERAL_REPORTS));
+    ASSERT_NE(reports, nullptr);
+    reports->Tree()->expandAll();
+    faults << Inspect(*frame, Look() + QStringLiteral("first size General Reports with every category open"));
+
     frame->WaitForWorkers();
     theApp.m_pMainWnd = nullptr;
     theApp.ClearViewRegistry();

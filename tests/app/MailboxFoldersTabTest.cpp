@@ -14,6 +14,7 @@
 #include "platform/win/HostAliases.h"
 #include "platform/win/Registry.h"
 #include "support/TestHome.h"
+#include "support/TextFit.h"
 #include "views/analysis/FolderAnalysisView.h"
 
 #include <QCoreApplication>
@@ -207,6 +208,23 @@ TEST_F(MailboxFoldersTab, ListsTheServerMailboxesFoldersAndMessages)
     Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox"));
     EXPECT_EQ(grid->GetRowCount(), 10);
     EXPECT_TRUE(PaneRows().isEmpty());
+}
+
+// At the window's first size a message's row and its properties show whole: its time, and
+// property names such as "Attachment Count :".
+TEST_F(MailboxFoldersTab, AMessageShowsWholeInTheGridAndThePaneAtTheFirstSize)
+{
+    frame->resize(1024, 720);
+    Activate();
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer"));
+    Click(Q("EXCH1/Mailbox(es)/Alice Archer/Inbox/Projects"));
+    ASSERT_EQ(view->Grid()->GetRowCount(), 1);
+    ClickRow(0);
+    ASSERT_TRUE(PaneRows().join(QLatin1Char('|')).contains(Q("Attachment Count"))) << PaneRows().join(QLatin1Char('|')).toStdString();
+    QCoreApplication::processEvents();
+    SaveShot(frame, QStringLiteral("mailbox-folders-first-size"));
+    const QStringList cut = LayoutFaults(view);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MailboxFoldersTab, TheExchangeServerIsReachedAtTheAddressItsHostsEntryGives)

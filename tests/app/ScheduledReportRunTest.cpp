@@ -7,6 +7,7 @@
 #include "platform/sqlserver/Database.h"
 #include "platform/sqlserver/EmbeddedTestDatabase.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Utf16Text.h"
 #include "support/FolderFaults.h"
 #include "support/ProgramRun.h"
@@ -523,4 +524,19 @@ TEST(ScheduledReportRun, TheProgramFolderIsOwnerOnlyWhateverTheUmask)
         }
         ::umask(old);
     }
+}
+
+// A run that nobody watches changes no setting: Registry.ini, with the panes' positions the
+// user left, is as it was, whatever the run's windows did.
+TEST(ScheduledReportRun, ARunLeavesTheSettingsAsTheUserLeftThem)
+{
+    TSN_NEED_SMTP_SINK();
+    ReportScheduleRun run;
+    WriteRegistryInt(ProductRegistryKey() + Q("\\splt\\init_v1048"), Q("VertSplitPos"), 333);
+    WriteRegistryInt(ProductRegistryKey() + Q("\\splt\\init_h1047"), Q("HorizSplitPos"), 250);
+    const QByteArray before = run.home().ReadFile(Q("Registry.ini"));
+    run.WriteSchedule(Q("Weekly"), {{"Report Format", "Csv"}});
+    EXPECT_EQ(run.Run(Q("Weekly")), 0) << Joined(run.Log(Q("Weekly"))).toStdString();
+    EXPECT_EQ(smtptest::MessagesTo(run.recipient).size(), 1);
+    EXPECT_EQ(DecodeUtf16Le(run.home().ReadFile(Q("Registry.ini"))), DecodeUtf16Le(before));
 }

@@ -112,6 +112,44 @@ TEST(ReportGridCtrl, ColumnsFitTheWindowsWidth)
     EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
 }
 
+// A column is never narrower than its title and the texts of its rows: a date keeps its time
+// where the proportions would cut it, the other columns share the rest; a subject longer than
+// half the window is cut there, and the grid scrolls for what does not fit. Once the user
+// sizes a column, the columns keep the proportions on screen.
+TEST(ReportGridCtrl, ColumnsOpenWideEnoughForTheirTexts)
+{
+    CReportGridCtrl grid;
+    grid.resize(800, 200);
+    grid.show();
+    QTreeView* view = grid.View();
+    const auto need = [view](int column) {
+        const QAbstractItemView& items = *view;
+        return std::max(items.sizeHintForColumn(column), view->header()->sectionSizeHint(column));
+    };
+    const QDateTime when(QDate(2009, 5, 1), QTime(15, 35, 12));
+    QList<int> widths{100, 100, 100, 100, 100};
+    grid.SetColumns({Q("Sender"), Q("Receiver"), Q("Subject"), Q("Creation Date"), Q("Size(in Bytes)")}, widths);
+    grid.AddRow({Q("anna@tolvane.example"), Q("piotr@tolvane.example"), Q("Budget"), when, 48213}, FALSE);
+    QApplication::processEvents();
+    int sum = 0;
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_GE(grid.GetColumnWidth(c), need(c)) << c;
+        sum += grid.GetColumnWidth(c);
+    }
+    EXPECT_EQ(sum, view->viewport()->width());
+
+    grid.AddRow({Q("anna@tolvane.example"), Q("piotr@tolvane.example"), QString(120, QLatin1Char('w')), when, 7}, FALSE);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.GetColumnWidth(2), view->viewport()->width() / 2);
+    EXPECT_GE(grid.GetColumnWidth(3), need(3));
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0); // the grid scrolls sideways
+
+    view->header()->resizeSection(3, 40); // the user narrows the date
+    grid.resize(900, 200);
+    QApplication::processEvents();
+    EXPECT_LT(grid.GetColumnWidth(3), need(3));
+}
+
 TEST(ReportGridCtrl, RowsKeepTheirValuesAndShowTheAttachmentImage)
 {
     CReportGridCtrl grid;

@@ -16,6 +16,7 @@
 #include "scheduling/TaskConventions.h"
 #include "support/FakeCrontab.h"
 #include "support/FakeMainFrame.h"
+#include "support/QtPrinters.h"
 #include "support/ReportWizardRun.h"
 #include "support/SmtpSink.h"
 #include "support/TaskFixture.h"
@@ -23,7 +24,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -145,9 +148,38 @@ TEST(ScheduleRun, AReportScheduleOfTheWizardIsBuiltAndMailedAtItsMinute)
     ASSERT_EQ(run.result, ID_WIZFINISH) << run.messages.join('\n').toStdString();
     ExpectTaskOfTheInstalledProgram(home, "Mailboxes");
 
+    // The Schedule tab is open on the report schedules while the launcher runs the task.
+    FakeMainFrame frame;
+    frame.currentServer = "EX1";
+    CCurrentSettingView tab;
+    tab.SetViewHost(&frame);
+    tab.resize(1000, 700);
+    tab.show();
+    for (QRadioButton* mode : tab.findChildren<QRadioButton*>())
+        if (mode->text() == "Report")
+            mode->click();
+    const auto row = [](const CCurrentSettingView& view) {
+        QStringList cells;
+        for (int c = 0; view.ScheduleList()->rowCount() == 1 && c < view.ScheduleList()->columnCount(); ++c)
+            cells << view.ScheduleList()->item(0, c)->text();
+        return cells;
+    };
+    ASSERT_EQ(row(tab).value(3), "Never");
+
     EXPECT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(-30)), 0);
     ASSERT_EQ(LaunchDueTasks(home.Path(), minute.addSecs(3)), 1);
     ASSERT_TRUE(WaitForTaskEnd("Mailboxes")) << "the scheduled report did not end";
+    // The tab shows the run as soon as it has ended, as a tab opened now shows it, without a
+    // switch of its mode.
+    QElapsedTimer waited;
+    waited.start();
+    while (row(tab).value(3) == "Never" && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(row(tab).value(3), "1/2/2030 02:30 AM");
+    CCurrentSettingView opened;
+    opened.SetViewHost(&frame);
+    opened.OnReportMode();
+    EXPECT_EQ(row(tab), row(opened));
     const QString log = QString::fromUtf8(home.ReadFile("ScheduleLogs/Mailboxes.log"));
     EXPECT_TRUE(log.endsWith("Schedule report sent successfully.\r\n")) << log.toStdString();
     const auto arrived = smtptest::MessagesTo(recipient);

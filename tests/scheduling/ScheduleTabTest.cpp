@@ -1,5 +1,6 @@
 // The Schedule tab over a fixture program folder: its two modes, the details of a schedule,
 // Remove, Modify, Create and the Run Task / End Task menu.
+#include "platform/tasks/TaskLauncher.h"
 #include "platform/tasks/TaskScheduler.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UserMessages.h"
@@ -226,6 +227,22 @@ TEST_F(ScheduleTab, RunTaskAndEndTaskFromTheMenu)
     EXPECT_EQ(offered.takeLast(), std::make_pair(false, true));
     EXPECT_EQ(Row(0).at(1), "Ready");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A run that the launcher started while the user was on another tab shows when the tab comes
+// back, with the selected schedule still selected.
+TEST_F(ScheduleTab, ARunStartedOutsideShowsWhenTheTabIsShownAgain)
+{
+    view.WindowProc(WM_COMMAND, ID_REPORT_MODE, 0);
+    view.show();
+    Select(0);
+    view.hide();
+    ASSERT_EQ(Row(0).at(1), "");
+    ASSERT_EQ(StartWorkItem(TaskStoreFolder(home.Path()), "Sales", QDateTime::currentDateTime()), S_OK);
+    view.show();
+    EXPECT_EQ(Row(0).at(1), "Running");
+    EXPECT_NE(Row(0).at(3), "Never");
+    EXPECT_EQ(view.ScheduleList()->selectedItems().value(0, nullptr), view.ScheduleList()->item(0, 0));
 }
 
 TEST_F(ScheduleTab, ARowWhoseTaskWasDeletedOutsideShowsNoMenu)

@@ -18,6 +18,7 @@
 #include "setupwizard/WizardControls.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QTimer>
@@ -309,6 +310,36 @@ TEST(WizardPages, TheSqlServerPageOffersTheEmbeddedEngineOnAFirstStartWithoutAnE
     EXPECT_EQ(listed.value(0), Q("(embedded)"));
     EXPECT_TRUE(listed.filter(Q("egServer")).isEmpty()) << listed.join(' ').toStdString();
     EXPECT_EQ(messages.texts, QStringList());
+}
+
+// The list opened with Alt+Down and closed with Escape, or with Return on "(embedded)": the
+// box's text is selected, so that a server name typed then stands alone in the box.
+TEST(WizardPages, ANameTypedAfterTheServerListClosesReplacesTheBoxsText)
+{
+    for (const Qt::Key close : {Qt::Key_Escape, Qt::Key_Return}) {
+        TestHome home;
+        Messages messages;
+        CScanPropertySheet sheet;
+        QString shown, typed;
+        OnPage<CDatabaseInfoPage>(sheet, [&](CDatabaseInfoPage& page) {
+            sheet.show();
+            QApplication::setActiveWindow(&sheet);
+            CDropDownCombo* box = page.m_cboServer;
+            box->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+            QApplication::processEvents();
+            EXPECT_TRUE(box->view()->isVisible()) << "the list did not open";
+            QTest::keyClick(box->view(), close);
+            QApplication::processEvents();
+            shown = box->currentText();
+            QTest::keyClicks(box->lineEdit(), Q("sqlhost"));
+            typed = box->currentText();
+            sheet.hide();
+        });
+        EXPECT_EQ(shown, Q("(embedded)")) << close;
+        EXPECT_EQ(typed, Q("sqlhost")) << close;
+    }
 }
 
 TEST(WizardPages, SettingsFileAndRegisteredServers)

@@ -270,33 +270,41 @@ void CheckHeader(const QHeaderView* h, QStringList& faults)
     }
 }
 
-// The items of a tree that shows without a header, as a tree control does: an item's text is
-// never cut with "..."; a tree too narrow for its deeper items scrolls sideways instead, but
-// its top items and their children show whole.
+// The items of a tree, as a tree control shows them: an item's text is never cut with "...".
+// A tree without a header too narrow for its deeper items scrolls sideways instead, but its top
+// items and their children show whole. A tree with a header is a list of columns (the report
+// grids, the message pane's properties): every cell shows its text whole in its column; a list
+// wider than its view scrolls sideways, as a list control does.
 void CheckTree(const QTreeView* t, QStringList& faults)
 {
     const QAbstractItemModel* model = t->model();
-    if (model == nullptr || !t->isHeaderHidden())
+    if (model == nullptr)
         return;
+    const bool columns = !t->isHeaderHidden();
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            const QRect shown = t->visualRect(index);
-            if (shown.isValid()) {
+            for (int column = 0; column < (columns ? model->columnCount(parent) : 1); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect shown = t->visualRect(index);
+                if (t->isColumnHidden(column) || !shown.isValid() || index.data().toString().isEmpty())
+                    continue;
                 QStyleOptionViewItem opt;
                 static_cast<const TreeViewAccess*>(t)->initViewItemOption(&opt);
                 const int need = t->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+                const QString what = columns ? QStringLiteral("cell \"%1\" of column \"%2\"")
+                                                   .arg(index.data().toString(), model->headerData(column, Qt::Horizontal).toString())
+                                             : QStringLiteral("tree item \"%1\"").arg(index.data().toString());
                 if (need > shown.width())
-                    faults << Fault(t, QStringLiteral("tree item \"%1\"").arg(index.data().toString()), need,
-                                    shown.width());
+                    faults << Fault(t, what, need, shown.width());
                 // The items at the top, and those shown right below them, show whole without
                 // scrolling: a pane opens wide enough.
-                else if (!parent.parent().isValid() && shown.left() + need > t->viewport()->width())
+                else if (!columns && !parent.parent().isValid() && shown.left() + need > t->viewport()->width())
                     faults << Fault(t, QStringLiteral("item \"%1\" in the pane").arg(index.data().toString()),
                                     shown.left() + need, t->viewport()->width());
             }
-            if (t->isExpanded(index))
-                walk(index);
+            const QModelIndex first = model->index(row, 0, parent);
+            if (t->isExpanded(first))
+                walk(first);
         }
     };
     walk(QModelIndex());

@@ -16,7 +16,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -68,9 +67,7 @@ private:
 
 void CFinalView::FitTreePane()
 {
-    const QAbstractItemView* tree = m_pTree;
-    m_pSplitter->FitFirstPane(tree->sizeHintForColumn(0) + 2 * m_pTree->frameWidth() +
-                              m_pTree->verticalScrollBar()->sizeHint().width());
+    m_pSplitter->FitFirstPane(WholeItemsWidth(*m_pTree));
 }
 
 CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag)
@@ -91,7 +88,9 @@ CFinalView::CFinalView(int tag, QWidget* parent) : CView(parent), m_nViewTag(tag
 
     // The panes sit in the splitter; what the grid reports goes to this view.
     m_pGrid->SetNotifyWindow(this);
-    m_pSplitter->InitVerticalSplit(m_pTree, m_pGrid, 180, 620);
+    // The grid scrolls its columns sideways; at the window's first size the tree's longest
+    // nodes (those of OWA Reports) take what the grid can spare.
+    m_pSplitter->InitVerticalSplit(m_pTree, m_pGrid, 180, 540);
     // Nodes come in a great many at a time: one fit for each batch.
     const auto fitLater = [this] {
         if (m_bFitPending)

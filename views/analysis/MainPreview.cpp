@@ -4,6 +4,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/ListCtrlCustDraw.h"
 #include "platform/ui/ReportGrid.h"
+#include "platform/ui/TreeCtrl.h"
 #include "platform/ui/UserMessages.h"
 
 #include <QCursor>
@@ -62,6 +63,8 @@ void CMainPreview::AddProperty(const QString& property, const QString& value, co
 {
     auto* item = new QTreeWidgetItem(m_pList, {property, value});
     item->setData(0, Qt::UserRole, data);
+    // The names show whole ("Attachment Count : ").
+    WidenColumnToTexts(*m_pList, 0);
 }
 
 QString CMainPreview::RowData(int row) const

@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <thread>
@@ -131,11 +130,12 @@ CBuiltinReportsView::CBuiltinReportsView(QWidget* parent) : CView(parent)
     if (m_imgReportTree->Create(16, 16))
         m_imgReportTree->Add(LoadBitmapResource(360), QColor(155, 50, 50));
     FillReportCatalogue();
-    // At first the catalogue opens wide enough for its categories' names.
-    const QAbstractItemView* catalogue = m_pTree;
-    const int categories = catalogue->sizeHintForColumn(0) + 2 * m_pTree->frameWidth() +
-                           m_pTree->verticalScrollBar()->sizeHint().width();
-    m_pSplitter->InitVerticalSplit(m_pTree, m_pHandlerTabView, 110, 690, categories);
+    m_pSplitter->InitVerticalSplit(m_pTree, m_pHandlerTabView, 110, 690);
+    // The catalogue opens wide enough for every report's name, shown when its category opens.
+    m_pTree->expandAll();
+    const int names = WholeItemsWidth(*m_pTree);
+    m_pTree->collapseAll();
+    m_pSplitter->FitFirstPane(names);
 
     m_pTree->onClick = [this](const QPoint& pt) { OnReportTreeClick(pt); };
     m_pTree->onKeyDown = [this](int key) {

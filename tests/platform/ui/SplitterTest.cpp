@@ -113,6 +113,27 @@ TEST_F(SplitterWidgetTest, StoredPositionIsUsedAsReadUntilTheNextResize)
     EXPECT_EQ(first->width(), 150);
 }
 
+// Splitters of one id share their stored position, so it may be another pane's: a pane still
+// widens to show what it was filled with, within the second pane's minimum, until the user
+// places the bar.
+TEST_F(SplitterWidgetTest, APaneWidensForItsTextsOverAStoredPositionUntilTheUserDragsTheBar)
+{
+    WriteRegistryInt(ProductRegistryKey() + QStringLiteral("\\splt\\init_v1048"), QStringLiteral("VertSplitPos"), 300);
+    splitter->InitVerticalSplit(first, second, 150, 600);
+    splitter->FitFirstPane(350);
+    EXPECT_EQ(first->width(), 350);
+    splitter->FitFirstPane(320); // never narrower
+    EXPECT_EQ(first->width(), 350);
+    splitter->FitFirstPane(700);
+    EXPECT_EQ(first->width(), 400); // 1000 - 600
+    splitter->resize(1300, 500);
+    EXPECT_EQ(first->width(), 700); // the width it asked for, now that there is room
+    Drag(700, 250);
+    Mouse(QEvent::MouseButtonRelease, 250);
+    splitter->FitFirstPane(380);
+    EXPECT_EQ(first->width(), 250);
+}
+
 TEST_F(SplitterWidgetTest, BarWidthZeroIgnoresTheStoredPosition)
 {
     WriteRegistryInt(ProductRegistryKey() + QStringLiteral("\\splt\\init_v1048"), QStringLiteral("VertSplitPos"), 500);
