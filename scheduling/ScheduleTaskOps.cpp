@@ -111,8 +111,12 @@ bool RunScheduleTask(const QString& name)
     std::unique_ptr<ITask> task;
     if (FAILED(OpenTask(name, scheduler, task, "Task activation failed.")))
         return false;
-    if (FAILED(task->Run())) {
-        Inform("Task could not run.");
+    QString why;
+    if (FAILED(task->Run(&why))) {
+        // The launcher's reason for a refused start is what the user can act on.
+        ShowProductMessage(why.isEmpty() ? QStringLiteral("Task could not run.")
+                                         : QStringLiteral("Task could not run: %1.").arg(why),
+                           MB_ICONINFORMATION);
         return false;
     }
     return true;

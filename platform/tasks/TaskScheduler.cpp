@@ -218,11 +218,11 @@ HRESULT ITask::GetNextRunTime(SYSTEMTIME* time) const
     return HasEventTrigger(*m_data) ? SCHED_S_EVENT_TRIGGER : SCHED_S_TASK_NO_MORE_RUNS;
 }
 
-HRESULT ITask::Run()
+HRESULT ITask::Run(QString* why)
 {
     if (m_bNew)
         return HResultFromWin32(ERROR_FILE_NOT_FOUND);
-    return StartWorkItem(m_strFolder, m_strName, QDateTime::currentDateTime());
+    return StartWorkItem(m_strFolder, m_strName, QDateTime::currentDateTime(), why);
 }
 
 HRESULT ITask::Terminate()

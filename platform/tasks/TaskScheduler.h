@@ -103,7 +103,8 @@ public:
     HRESULT GetNextRunTime(SYSTEMTIME* time) const;
 
     // Starts the saved item now, detached from the caller; a running item is not started again.
-    HRESULT Run();
+    // A refused start gives its reason in words through why (which file, who can write it).
+    HRESULT Run(QString* why = nullptr);
     // Ends the running process group of the item's last start; SCHED_E_TASK_NOT_RUNNING when
     // there is none (also when the recorded process has gone or its pid was reused).
     HRESULT Terminate();

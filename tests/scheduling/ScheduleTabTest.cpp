@@ -229,6 +229,22 @@ TEST_F(ScheduleTab, RunTaskAndEndTaskFromTheMenu)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// A task that is refused its start says why, in the words the launcher logs.
+TEST_F(ScheduleTab, RunTaskOfAFileOthersCanWriteSaysWhyItDidNotRun)
+{
+    view.WindowProc(WM_COMMAND, ID_REPORT_MODE, 0);
+    Select(0);
+    CCurrentSettingView::SetTaskMenuChooser([](bool, bool) { return UINT(ID_RUN_TASK); });
+    const QString file = home.Path() + "Tasks/Sales.job";
+    ASSERT_TRUE(QFile::exists(file));
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteGroup);
+    view.OnListRightClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Task could not run: the task file")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("can be written by its group.")) << messages[0].toStdString();
+    EXPECT_EQ(Row(0).at(3), "Never");
+}
+
 // A run that the launcher started while the user was on another tab shows when the tab comes
 // back, with the selected schedule still selected.
 TEST_F(ScheduleTab, ARunStartedOutsideShowsWhenTheTabIsShownAgain)
