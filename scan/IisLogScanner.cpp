@@ -221,6 +221,9 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
     bool result = true;
     CScanBatch batch(db);
     m_pBatch = &batch;
+    // Requests whose local time the stored date-time cannot hold: refused as a line that does
+    // not read is, rather than stored without their date.
+    RefusedLines outOfRange;
     // The log's values are matched and cut as bytes: the patterns are ASCII, which UTF-8 and
     // Windows-1252 write as themselves, so the bytes match where the texts would.
     while (!IsScanStopped() && reader.ReadRecord()) {
@@ -271,6 +274,10 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
             m_status.Show(QStringLiteral("Found item '") + DecodeLogLine(*user) + QLatin1Char('\''));
 
         v.accessTime = AccessTime(reader, b.accessTime);
+        if (!v.accessTime.empty() && !IsStoredDay(v.accessTime)) {
+            outOfRange.Add(reader.RecordLine());
+            continue;
+        }
         QByteArray scratch;
         const auto lowered = [&reader, &scratch](int column, QByteArray& out) {
             const std::optional<std::string_view> raw = reader.View(column);
@@ -308,6 +315,9 @@ bool CIisLogScanner::ReadLogFile(const QString& path, IScanDatabase* db, int sca
         ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3. %4")
                                       .arg(QString::number(refused.count), path, QString::number(refused.first),
                                            reader.ExpectedLinesText()));
+    if (outOfRange.count > 0)
+        ReportScanLine(m_pSink, QStringLiteral("%1 lines of %2 could not be read; the first is line %3.")
+                                      .arg(QString::number(outOfRange.count), path, QString::number(outOfRange.first)));
     if (reader.HasError()) {
         Fail(reader.ErrorText());
         return false;

@@ -180,6 +180,7 @@ bool CIisLogReader::ReadRecord()
         m_bHavePending = false;
         SplitNative(m_pending);
         m_pending = {};
+        m_nRecordLine = m_nPendingLine;
         if (IsRecord())
             return true;
         m_refused.Add(m_nPendingLine);
@@ -209,6 +210,7 @@ bool CIisLogReader::ReadRecord()
                 continue;
             SplitNative(t);
         }
+        m_nRecordLine = m_reader.LineNumber();
         if (IsRecord())
             return true;
         m_refused.Add(m_reader.LineNumber());

@@ -43,6 +43,8 @@ public:
     // long to hold) are passed over and counted.
     bool ReadRecord();
     const RefusedLines& Refused() const { return m_refused; }
+    // The line number of the current record.
+    qint64 RecordLine() const { return m_nRecordLine; }
     // What a record of the file's layout looks like, for the report of refused lines (a
     // tab-separated line of another logging module is not one).
     QString ExpectedLinesText() const;
@@ -88,6 +90,7 @@ private:
     QVarLengthArray<std::string_view, 32> m_values;
     std::string_view m_pending; // first record of a native log, read while telling the layouts apart
     qint64 m_nPendingLine = 0;
+    qint64 m_nRecordLine = 0;
     bool m_bHavePending = false;
     RefusedLines m_refused;
     QString m_strError;

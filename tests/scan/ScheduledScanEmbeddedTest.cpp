@@ -435,6 +435,14 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
          },
          0, "6", "1", {"3 lines of D:\\logs\\tracking\\MSGTRK20090502-1.LOG could not be read; the first is line 4."},
          {}},
+        {"a web-mail request whose time the stored form cannot hold after the shift to Berlin",
+         [](ProgramFolder& f) {
+             f.home.WriteFile(kWeb + "u_ex090502.log", "#Fields: date time cs-uri-stem cs-username c-ip cs-method\r\n"
+                                                       "9999-12-31 23:59:59 /exchange/anna/Inbox/ TOLVANE\\anna 10.0.0.9 GET\r\n"
+                                                       "2009-05-02 08:00:00 /exchange/anna/Inbox/ TOLVANE\\anna 10.0.0.9 GET\r\n");
+         },
+         0, "3", "2",
+         {"1 lines of \\\\EXCH1\\D$\\logs\\w3svc1\\u_ex090502.log could not be read; the first is line 2."}, {}},
         {"columns in another order, and a junk web-mail line",
          [](ProgramFolder& f) {
              f.home.WriteFile(kTracking + "MSGTRK20090502-1.LOG",
