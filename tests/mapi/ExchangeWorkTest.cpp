@@ -6,6 +6,7 @@
 #include "data/CancelFlag.h"
 #include "platform/ui/MessageBox.h"
 #include "support/FakeMailServer.h"
+#include "support/ShownMessages.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -23,21 +24,6 @@ using namespace mapitest;
 using namespace mailtest;
 
 namespace {
-
-// Boxes shown while the object lives.
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        SetMessageSink([this](const MessageRequest& r) {
-            texts << r.text;
-            return UnattendedAnswer(r.style);
-        });
-    }
-    ~BoxRecorder() { SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); }); }
-    QStringList texts;
-};
 
 int FreePort()
 {
@@ -160,28 +146,28 @@ MailFolder FolderAt(CExchangeWork& session, const QString& path)
 TEST(ExchangeLogon, AnInteractiveRefusalIsShownOnceWithoutRetries)
 {
     TSN_NEED_MAIL_SERVER();
-    BoxRecorder boxes;
+    ShownMessages boxes;
     auto waits = std::make_shared<WaitLog>();
     MailboxEnvironment env = TestEnvironment(waits);
     env.settings.m_strExchangeUserPassword = QStringLiteral("wrong");
     CExchangeWork session(env);
     EXPECT_EQ(session.CreateSession(), 0);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("AUTHENTICATIONFAILED"))) << boxes.texts.first().toStdString();
+    ASSERT_EQ(boxes.m_texts.size(), 1);
+    EXPECT_TRUE(boxes.m_texts.first().contains(QStringLiteral("AUTHENTICATIONFAILED"))) << boxes.m_texts.first().toStdString();
     EXPECT_TRUE(waits->waits.isEmpty());
 }
 
 TEST(ExchangeLogon, AScheduledRunTriesThreeTimesAndLogsInsteadOfShowing)
 {
     TSN_NEED_MAIL_SERVER();
-    BoxRecorder boxes;
+    ShownMessages boxes;
     auto waits = std::make_shared<WaitLog>();
     QStringList log;
     MailboxEnvironment env = TestEnvironment(waits, true, &log);
     env.address.port = FreePort(); // nothing listens there
     CExchangeWork session(env);
     EXPECT_EQ(session.CreateSession(), 0);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.m_texts.isEmpty());
     // Each attempt calls the logon twice, 5 s apart; the attempts are 3 s apart.
     EXPECT_EQ(waits->waits, (QList<int>{5000, 3000, 5000, 3000, 5000}));
     EXPECT_EQ(log.filter(QStringLiteral("Try once again for session creation.")).size(), 2);
@@ -384,7 +370,7 @@ TEST(ExchangeMessages, DetailsPreviewAndAttachments)
     TSN_NEED_MAIL_SERVER();
     TestHome home;
     OwnTempFolder temporary(home.Path());
-    BoxRecorder boxes;
+    ShownMessages boxes;
     auto session = LoggedOnSession();
     ASSERT_TRUE(session->OpenMsgStore(kAliceDn, QStringLiteral("EXCH1"), nullptr));
     RecordingGrid grid;
@@ -415,7 +401,7 @@ TEST(ExchangeMessages, DetailsPreviewAndAttachments)
     const QString saved = session->SaveAttachment(entryId, QStringLiteral("b.pdf"), home.Path(), QStringLiteral("50"), 0, 2);
     EXPECT_EQ(saved, home.Path() + QStringLiteral("b.pdf"));
     EXPECT_EQ(QFileInfo(saved).size(), 2500);
-    EXPECT_EQ(boxes.texts, QStringList{"Attachment saved successfully."});
+    EXPECT_EQ(boxes.m_texts, QStringList{"Attachment saved successfully."});
 
     // Opened from the private temporary folder, which it now has to itself.
     QStringList opened;
@@ -440,7 +426,7 @@ TEST(ExchangeMessages, AnAttachmentNameNeverLeavesItsFolderAndAScriptIsNotRun)
     TSN_NEED_MAIL_SERVER();
     TestHome home;
     OwnTempFolder temporary(home.Path());
-    BoxRecorder boxes;
+    ShownMessages boxes;
     QStringList opened;
     MailboxEnvironment env = TestEnvironment();
     env.openFile = [&opened](const QString& path) {
@@ -465,19 +451,19 @@ TEST(ExchangeMessages, AnAttachmentNameNeverLeavesItsFolderAndAScriptIsNotRun)
     EXPECT_TRUE(QFile::exists(inFolder + QStringLiteral("run.sh")));
     EXPECT_FALSE(QFile::exists(home.Path() + QStringLiteral("tools/run.sh")));
 
-    boxes.texts.clear();
+    boxes.m_texts.clear();
     const QString temp = session.SaveAttachment(entryId, name, QString(), QString(), 0, 3);
     EXPECT_EQ(temp, CExchangeWork::TempFolder() + QStringLiteral("run.sh"));
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("could run a program")));
+    ASSERT_EQ(boxes.m_texts.size(), 1);
+    EXPECT_TRUE(boxes.m_texts.first().contains(QStringLiteral("could run a program")));
     EXPECT_EQ(Mode(temp), 0600); // saved without the right to run
 }
 
 TEST(ExchangeMessages, PublicFolderMessagesAreFoundInThePublicStore)
 {
     TSN_NEED_MAIL_SERVER();
-    BoxRecorder boxes;
+    ShownMessages boxes;
     auto session = LoggedOnSession();
     CTreeCtrl tree;
     const HTREEITEM publicFolders = tree.InsertItem(QStringLiteral("Public Folder(s)"));
@@ -497,7 +483,7 @@ TEST(ExchangeMessages, PublicFolderMessagesAreFoundInThePublicStore)
     RecordingDetails none;
     session->GetMessageDetails(none, grid.rows.first().values.value(5).toString(), 0);
     EXPECT_TRUE(none.rows.isEmpty());
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.m_texts.size(), 1);
 }
 
 } // namespace
