@@ -36,7 +36,8 @@ Opening OpenDeliveries(CErrorInfo& error, const ReportRequest& request, Deliveri
     }
     if (ReportCancelled())
         return Opening::Cancelled;
-    out.exchangeId = CurrentExchangeId(request);
+    if (!ReadExchangeId(error, request, out.exchangeId))
+        return Opening::Failed;
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, *request.filter, period))
         return Opening::Failed;
@@ -56,7 +57,6 @@ Opening OpenDeliveries(CErrorInfo& error, const ReportRequest& request, Deliveri
 // The two entry stamps of a delivery, earliest first where a side has several.
 struct DeliveryStamps
 {
-    bool sentRead = false; // the sent-side query ran
     bool sentFound = false;
     bool receivedFound = false;
     QDateTime sent;
@@ -71,8 +71,9 @@ QDateTime EntryStamp(const QString& date, const QString& time)
     return stamp;
 }
 
-void ReadStamps(CMorvikODBCRecordSet& db, int exchangeId, const QString& messageId, const QString& recipient,
-                DeliveryStamps& out)
+// False (text set) when a query failed.
+bool ReadStamps(CErrorInfo& error, CMorvikODBCRecordSet& db, int exchangeId, const QString& messageId,
+                const QString& recipient, DeliveryStamps& out)
 {
     const QString select = QStringLiteral(
         "SELECT DISTINCT SCAN_LOG_ENTRY_DATE , SCAN_LOG_ENTRY_TIME From TOLVANE_TBL_MESSAGE_LOG_FILE_INFO where "
@@ -80,9 +81,10 @@ void ReadStamps(CMorvikODBCRecordSet& db, int exchangeId, const QString& message
         "[dbo].[GetSenderAddByID](SCAN_LOG_RECIP_ADD_ID) %2 ORDER BY SCAN_LOG_ENTRY_DATE, SCAN_LOG_ENTRY_TIME");
     QStringList dates, times;
     if (!db.QueryTwoColumns(select.arg(kEventSent).arg(QStringLiteral("= ?")), dates, times,
-                            {SqlParam::Ansi(messageId), exchangeId, recipient}))
-        return;
-    out.sentRead = true;
+                            {SqlParam::Ansi(messageId), exchangeId, recipient})) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
     out.sentFound = !dates.isEmpty();
     if (out.sentFound)
         out.sent = EntryStamp(dates.constFirst(), times.constFirst());
@@ -90,31 +92,36 @@ void ReadStamps(CMorvikODBCRecordSet& db, int exchangeId, const QString& message
     dates.clear();
     times.clear();
     if (!db.QueryTwoColumns(select.arg(kEventReceived).arg(QStringLiteral("LIKE ? ESCAPE '\\'")), dates, times,
-                            {SqlParam::Ansi(messageId), exchangeId, EscapeLikePattern(recipient) + QLatin1Char('%')}))
-        return;
+                            {SqlParam::Ansi(messageId), exchangeId, EscapeLikePattern(recipient) + QLatin1Char('%')})) {
+        error.SetMessage(db.GetLastError());
+        return false;
+    }
     out.receivedFound = !dates.isEmpty();
     if (out.receivedFound)
         out.received = EntryStamp(dates.constFirst(), times.constFirst());
+    return true;
 }
 
-// The delays of the deliveries that have both stamps, in delivery order; false when a cancel
-// stopped the walk.
-bool CollectDelays(const ReportRequest& request, const Deliveries& d, QList<int>& delays, QList<int>& indexes)
+// The delays of the deliveries that have both stamps, in delivery order; the walk ends early
+// when a cancel stops it or a stamp cannot be read (text set).
+Opening CollectDelays(CErrorInfo& error, const ReportRequest& request, const Deliveries& d, QList<int>& delays,
+                      QList<int>& indexes)
 {
     for (int i = 0; i < d.messageIds.size(); ++i) {
         if (ReportCancelled())
-            return false;
+            return Opening::Cancelled;
         request.host->PumpMessages();
         DeliveryStamps stamps;
-        ReadStamps(*request.recordSet, d.exchangeId, d.messageIds.at(i), d.recipients.value(i), stamps);
+        if (!ReadStamps(error, *request.recordSet, d.exchangeId, d.messageIds.at(i), d.recipients.value(i), stamps))
+            return ReportCancelled() ? Opening::Cancelled : Opening::Failed;
         if (ReportCancelled())
-            return false;
+            return Opening::Cancelled;
         if (!stamps.Usable())
             continue;
         delays << DeliveryDelaySeconds(stamps.sent, stamps.received);
         indexes << i;
     }
-    return true;
+    return Opening::Go;
 }
 
 // ---- report 7 --------------------------------------------------------------------------------
@@ -180,11 +187,19 @@ int DeliveryDelaySeconds(const QDateTime& sent, const QDateTime& received)
 std::unique_ptr<DelayCountSeries> BuildDeliveryTimeSplitSeries(CErrorInfo& error, const ReportRequest& request)
 {
     Deliveries d;
-    if (OpenDeliveries(error, request, d) != Opening::Go || d.messageIds.isEmpty())
+    if (OpenDeliveries(error, request, d) != Opening::Go)
         return nullptr;
+    if (d.messageIds.isEmpty()) {
+        NothingFound(error);
+        return nullptr;
+    }
     QList<int> delays, indexes;
-    if (!CollectDelays(request, d, delays, indexes) || delays.isEmpty())
+    if (CollectDelays(error, request, d, delays, indexes) != Opening::Go)
         return nullptr;
+    if (delays.isEmpty()) {
+        NothingFound(error); // no delivery of the period has both its stamps
+        return nullptr;
+    }
     auto series = std::make_unique<DelayCountSeries>();
     QList<int> seen;
     for (int delay : delays) {
@@ -212,13 +227,17 @@ bool BuildDeliveryStatusSeries(CErrorInfo& error, const ReportRequest& request, 
         break;
     }
     if (d.messageIds.isEmpty())
-        return false;
+        return NothingFound(error);
     int sent = 0;
     int received = 0;
     for (int i = 0; i < d.messageIds.size() && !ReportCancelled(); ++i) {
         request.host->PumpMessages();
         DeliveryStamps stamps;
-        ReadStamps(*request.recordSet, d.exchangeId, d.messageIds.at(i), d.recipients.value(i), stamps);
+        if (!ReadStamps(error, *request.recordSet, d.exchangeId, d.messageIds.at(i), d.recipients.value(i), stamps)) {
+            if (!ReportCancelled())
+                return false;
+            break;
+        }
         if (!stamps.sentFound)
             continue;
         ++sent;
@@ -242,8 +261,14 @@ bool BuildMessageDeliveryDetailsReport(CErrorInfo& error, const ReportRequest& r
         break;
     }
     QList<int> delays, indexes;
-    if (!CollectDelays(request, d, delays, indexes))
+    switch (CollectDelays(error, request, d, delays, indexes)) {
+    case Opening::Cancelled:
         return true;
+    case Opening::Failed:
+        return false;
+    case Opening::Go:
+        break;
+    }
 
     CGridCtrl* grid = request.grid;
     WriteReportTitle(error, grid, TitleWithPeriod(QStringLiteral("Message delivery details"), *request.filter), {});

@@ -27,12 +27,15 @@ using DeliveryDelaySeries = DelayCountSeries;
 // away from zero).
 int DeliveryDelaySeconds(const QDateTime& sent, const QDateTime& received);
 
+// A stamp that cannot be read fails the report, as the deliveries' query does: the report
+// would otherwise leave out or count as not delivered what it could not read.
+//
 // Report 6. Null when cancelled, on a failure (the text in the error record) and when no
-// delivery of the period had both stamps (no text).
+// delivery of the period had both stamps (marked as nothing found).
 std::unique_ptr<DelayCountSeries> BuildDeliveryTimeSplitSeries(CErrorInfo& error, const ReportRequest& request);
 // Report 7, into the request's grid.
 bool BuildMessageDeliveryDetailsReport(CErrorInfo& error, const ReportRequest& request);
 // Report 8: the deliveries with a received row, and those without. The counts are written only
 // when the deliveries were counted (also after a cancel, with the counts so far); false on a
-// failure and when the period has no delivery.
+// failure and when the period has no delivery (marked as nothing found).
 bool BuildDeliveryStatusSeries(CErrorInfo& error, const ReportRequest& request, int& delivered, int& nonDelivered);

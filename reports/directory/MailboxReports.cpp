@@ -250,7 +250,9 @@ bool RunMailboxGridReport(CErrorInfo& error, const ReportRequest& request, const
 
 // The series reports: one walk per mailbox into one output, the mailboxes that did not open
 // marked in the filter's run-time lists.
-// The list the walks fill first decides whether anything was found.
+// The list the walks fill first decides whether anything was found: when it stays empty, a
+// walk that the server or the connection failed makes the report a failure with the
+// session's reason; otherwise the mailboxes held nothing, or none opened for the account.
 bool RunMailboxSeries(CErrorInfo& error, const ReportRequest& request, int kind, const MailboxReportOutput& out,
                       const QStringList& firstList)
 {
@@ -265,17 +267,23 @@ bool RunMailboxSeries(CErrorInfo& error, const ReportRequest& request, int kind,
         filter->m_arrMailboxMarks.clear();
         filter->m_arrInaccessibleUsers.clear();
     }
+    bool failed = false;
     for (qsizetype i = 0; i < boxes.names.size() && !ReportCancelled(); ++i) {
         request.host->PumpMessages();
         const int opened = session->RunMailboxReport(boxes.names.at(i), boxes.dns.value(i), kind, out);
+        failed = failed || session->LastOutcome() == IMailboxSession::Outcome::Failed;
         if (filter != nullptr) {
             filter->m_arrMailboxMarks << (opened ? QString() : QStringLiteral("(Inaccessible)"));
             if (!opened)
                 filter->m_arrInaccessibleUsers << boxes.names.at(i);
         }
     }
-    if (firstList.isEmpty())
-        error.SetMessage(session->GetErrorText());
+    if (!firstList.isEmpty())
+        return true;
+    error.SetMessage(session->GetErrorText());
+    if (failed)
+        return false;
+    error.SetNothingFound();
     return true;
 }
 

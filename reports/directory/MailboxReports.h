@@ -22,10 +22,12 @@ bool BuildMessageActionsReport(CErrorInfo& error, const ReportRequest& request);
 // Report 11: the total size and item count of every well-known folder name over all mailboxes;
 // null when the opening failed. The filter's mailbox status list and inaccessible list are
 // filled ("(Inaccessible)" for a mailbox that did not open); when no folder was found the
-// error's message is the session's last error text.
+// error's message is the session's last error text, and the set is empty, marked as nothing
+// found, unless a walk failed: then the result is null.
 std::unique_ptr<FolderSizeSet> BuildFolderSizeSeries(CErrorInfo& error, const ReportRequest& request);
 // Report 12: the creation time ("d-m-yyyy  h:m:s", local) and size of every item; report 13:
-// every item's size. False when the opening failed.
+// every item's size. False when the opening failed, and when no item was found because a walk
+// failed (the session's text set).
 bool BuildItemsByAgeSeries(CErrorInfo& error, const ReportRequest& request, QStringList& dates, QStringList& sizes);
 bool BuildItemsBySizeSeries(CErrorInfo& error, const ReportRequest& request, QStringList& sizes);
 

@@ -125,7 +125,9 @@ bool BuildChronologicalTrafficReport(CErrorInfo& error, const ReportRequest& req
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     if (ReportCancelled())
         return true;
     CMorvikODBCRecordSet& db = *request.recordSet;
@@ -213,7 +215,9 @@ bool BuildDailyTrafficReport(CErrorInfo& error, const ReportRequest& request)
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     if (ReportCancelled())
         return true;
 

@@ -64,7 +64,9 @@ std::unique_ptr<ChartSeriesSet> BuildMailboxTrafficGrowthSeries(CErrorInfo& erro
     TrafficPeriod period;
     if (!ReadWholeDays(error, first, last, period))
         return nullptr;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return nullptr;
     DailyTotals sent, received;
     if (!ReadDailyTotals(db, exchangeId, period, sent, received)) {
         error.SetMessage(db.GetLastError());
@@ -72,8 +74,10 @@ std::unique_ptr<ChartSeriesSet> BuildMailboxTrafficGrowthSeries(CErrorInfo& erro
     }
     if (ReportCancelled())
         return nullptr;
-    if (sent.days.isEmpty() && received.days.isEmpty())
+    if (sent.days.isEmpty() && received.days.isEmpty()) {
+        NothingFound(error);
         return nullptr;
+    }
     auto series = std::make_unique<ChartSeriesSet>();
     FillDailySeries(sent.days, sent.counts, sent.bytes, received.days, received.counts, received.bytes, first, last, *series);
     return series;

@@ -12,6 +12,6 @@
 // messages received, megabytes sent, megabytes received). With the filter's all-dates flag the
 // period is the 30 days that end today (UTC); start and end then receive it in the filter's
 // date form. Null when cancelled, on a failure (the text in the error record) and when the
-// period has no traffic (no text).
+// period has no traffic (marked as nothing found).
 std::unique_ptr<ChartSeriesSet> BuildMailboxTrafficGrowthSeries(CErrorInfo& error, const ReportRequest& request,
                                                                 QString& start, QString& end);

@@ -123,7 +123,9 @@ bool BuildTrafficPerDomainReport(CErrorInfo& error, const ReportRequest& request
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     for (const bool sent : {true, false}) {
         if (ReportCancelled())
             return true;
@@ -154,7 +156,9 @@ bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& reques
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, *request.filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     struct Kind
     {
         TrafficType type;
@@ -189,5 +193,5 @@ bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& reques
     for (quint64 v : all)
         if (v != 0)
             return true;
-    return false;
+    return NothingFound(error);
 }

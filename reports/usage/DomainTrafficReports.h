@@ -28,5 +28,5 @@ struct TrafficTypeTotals
     quint64 sentInternetBytes = 0;
     quint64 receivedInternetBytes = 0;
 };
-// Report 33; false without a text when all eight totals are 0.
+// Report 33; false, marked as nothing found, when all eight totals are 0.
 bool BuildTrafficComparisonByType(CErrorInfo& error, const ReportRequest& request, TrafficTypeTotals& totals);

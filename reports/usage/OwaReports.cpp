@@ -46,7 +46,8 @@ Step OpenOwaSeries(CErrorInfo& error, const ReportRequest& request)
 }
 
 // The distinct pairs of a web-mail user and a time key of the period: the user's text and
-// the day, or the user's id and the time of day. Newest key first.
+// the day, or the user's id and the time of day. Newest key first. Failed also when there is
+// none, marked as nothing found.
 Step ReadUserTimePairs(CErrorInfo& error, const ReportRequest& request, bool byTimeOfDay, const TrafficPeriod& period,
                        QStringList& users, QStringList& keys)
 {
@@ -56,7 +57,10 @@ Step ReadUserTimePairs(CErrorInfo& error, const ReportRequest& request, bool byT
     const QString user = byTimeOfDay ? QStringLiteral("OWA_USER_NAME_ID") : kOwaUser;
     const QString key = byTimeOfDay ? QStringLiteral("Cast(Convert(VarChar(10), OWA_ACCESS_DATE_TIME, 108) As DateTime)")
                                     : QStringLiteral(TSN_DAY_OF("OWA_ACCESS_DATE_TIME"));
-    SqlParams params{CurrentExchangeId(request)};
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return Step::Failed;
+    SqlParams params{exchangeId};
     period.Bind(params);
     const QString sql = QStringLiteral("SELECT %1, %2 FROM TOLVANE_TBL_IIS_LOG_FILE_INFO WHERE EXCHANGE_ID = ?").arg(user, key) +
                         period.Clause(QStringLiteral("OWA_ACCESS_DATE_TIME")) + AccountCondition(*request.filter, params) +
@@ -66,8 +70,10 @@ Step ReadUserTimePairs(CErrorInfo& error, const ReportRequest& request, bool byT
         error.SetMessage(db.GetLastError());
         return Step::Failed;
     }
-    if (users.isEmpty())
+    if (users.isEmpty()) {
+        NothingFound(error);
         return Step::Failed;
+    }
     return ReportCancelled() ? Step::Cancelled : Step::Go;
 }
 
@@ -173,7 +179,9 @@ bool BuildOwaResourceRequestReport(CErrorInfo& error, const ReportRequest& reque
     TrafficPeriod period;
     if (!ReadFilterPeriod(error, filter, period))
         return false;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     SqlParams params{exchangeId};
     const QString condition = AccountCondition(filter, params);
     QStringList users;

@@ -19,10 +19,11 @@ bool BuildOwaResourceRequestReport(CErrorInfo& error, const ReportRequest& reque
 // of users, the other columns "0"); days and counts receive the days with use and their user
 // counts. With the filter's all-dates flag the period is the 30 days that end today (local
 // date), handed back in start and end as filter dates. Null when cancelled, on a failure (text
-// set) and when no request was found (no text).
+// set) and when no request was found (marked as nothing found).
 std::unique_ptr<ChartSeriesSet> BuildOwaUsageGrowthReport(CErrorInfo& error, const ReportRequest& request,
                                                           QStringList& days, QStringList& counts, QString& start,
                                                           QString& end);
+// Reports 28 and 29 end false as report 27 ends with null.
 // Report 28: labels "Sunday" to "Saturday" and the number of distinct users of each, appended.
 bool BuildDailyOwaUserUsageReport(CErrorInfo& error, const ReportRequest& request, QStringList& labels,
                                   QStringList& values);

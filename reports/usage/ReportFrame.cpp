@@ -103,9 +103,13 @@ std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& reque
     return std::nullopt;
 }
 
-int CurrentExchangeId(const ReportRequest& request)
+bool ReadExchangeId(CErrorInfo& error, const ReportRequest& request, int& exchangeId)
 {
-    return request.recordSet->LookupExchangeId(request.host->CurrentServer());
+    bool failed = false;
+    exchangeId = request.recordSet->LookupExchangeId(request.host->CurrentServer(), &failed);
+    if (failed)
+        error.SetMessage(request.recordSet->GetLastError());
+    return !failed;
 }
 
 bool NothingFound(CErrorInfo& error)
@@ -116,12 +120,8 @@ bool NothingFound(CErrorInfo& error)
 
 std::optional<bool> RequireExchangeId(CErrorInfo& error, const ReportRequest& request, int& exchangeId)
 {
-    bool failed = false;
-    exchangeId = request.recordSet->LookupExchangeId(request.host->CurrentServer(), &failed);
-    if (failed) {
-        error.SetMessage(request.recordSet->GetLastError());
+    if (!ReadExchangeId(error, request, exchangeId))
         return false;
-    }
     if (exchangeId == -1)
         return NothingFound(error);
     return std::nullopt;

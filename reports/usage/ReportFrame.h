@@ -122,8 +122,10 @@ bool EnsureReportConnection(const ReportRequest& request);
 // The opening of an SQL builder: messages, header, cancel test, the connection repair and
 // the open test. A value means the builder ends with it.
 std::optional<bool> BeginSqlReport(CErrorInfo& error, const ReportRequest& request);
-// The EXCHANGE_ID of the current server, -1 when the database does not know it.
-int CurrentExchangeId(const ReportRequest& request);
+// The EXCHANGE_ID of the current server into exchangeId, -1 when the database does not know
+// it; false, with the database's text, when the look-up failed (a server whose id cannot be
+// read is no server without data).
+bool ReadExchangeId(CErrorInfo& error, const ReportRequest& request, int& exchangeId);
 // The end of a builder that read its data and found nothing to report: false, marked as an
 // empty report.
 bool NothingFound(CErrorInfo& error);

@@ -42,7 +42,9 @@ bool StoreSizes(CErrorInfo& error, const ReportRequest& request, bool publicOnly
 {
     if (const std::optional<bool> end = BeginSqlReport(error, request))
         return *end;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     request.host->PumpMessages();
     if (ReportCancelled())
         return true;
@@ -114,7 +116,9 @@ bool BuildMailboxSizeReport(CErrorInfo& error, const ReportRequest& request, QSt
         return false;
     if (const std::optional<bool> end = BeginSqlReport(error, request))
         return *end;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     QString scanId;
     if (!NewestScan(error, request, scanId, scanDate))
         return false;
@@ -126,7 +130,7 @@ bool BuildMailboxSizeReport(CErrorInfo& error, const ReportRequest& request, QSt
     if (!ServerUsers(error, request, exchangeId, users))
         return false;
     if (users.isEmpty())
-        return false;
+        return NothingFound(error);
     if (ReportCancelled())
         return true;
     SqlParams params{exchangeId, scanId};
@@ -258,15 +262,18 @@ bool BuildStoreSizeGrowthReport(CErrorInfo& error, const ReportRequest& request,
     if (ReportCancelled())
         return true;
     if (scans.days.isEmpty())
-        return false;
+        return NothingFound(error);
     result.days = scans.days;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     CMorvikODBCRecordSet& db = *request.recordSet;
-    QStringList initialMarks;
     if (!db.QuerySevenColumns(ComparisonSql(false, publicOnly, QString()), result.names, result.groups,
                               result.initialSizes, result.finalSizes, result.growthRates,
-                              {exchangeId, scans.FinalScan(), exchangeId, scans.InitialScan()}))
+                              {exchangeId, scans.FinalScan(), exchangeId, scans.InitialScan()})) {
+        error.SetMessage(db.GetLastError());
         return false;
+    }
     request.host->PumpMessages();
     if (ReportCancelled())
         return false;
@@ -320,13 +327,15 @@ bool BuildMailboxSizeGrowthReport(CErrorInfo& error, const ReportRequest& reques
     if (ReportCancelled())
         return true;
     if (scans.days.isEmpty())
-        return false;
+        return NothingFound(error);
     result.days = scans.days;
     if (!OfferSetupWizard(request))
         return false;
     if (ReportCancelled())
         return true;
-    const int exchangeId = CurrentExchangeId(request);
+    int exchangeId = -1;
+    if (!ReadExchangeId(error, request, exchangeId))
+        return false;
     QStringList users;
     if (!ServerUsers(error, request, exchangeId, users))
         return false;
@@ -334,7 +343,7 @@ bool BuildMailboxSizeGrowthReport(CErrorInfo& error, const ReportRequest& reques
     if (ReportCancelled())
         return true;
     if (users.isEmpty())
-        return false;
+        return NothingFound(error);
     SqlParams params;
     QString nameFilter;
     SqlParams sideParams;

@@ -3,7 +3,9 @@
 // mailboxes) and the growth reports that compare the first and the last scan of a period
 // (information stores, public stores, mailboxes). The builders only read: sizes come back as
 // the database's texts (bytes for the size reports, megabytes with two decimals or "-" for a
-// side without the store, for the growth comparison), the views convert and draw.
+// side without the store, for the growth comparison), the views convert and draw. A report
+// without a scan in its period or without a user to report ends false, marked as nothing
+// found; one whose scan holds no row ends true with empty lists.
 
 #include "reports/usage/ReportFrame.h"
 

@@ -13,6 +13,7 @@
 #include "support/ProgramRun.h"
 #include "support/SmtpSink.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -96,6 +97,24 @@ public:
                         .arg(Q(user)));
             Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_MAIL_BOX_SIZE_INFO VALUES (1, 1, '%1', 734003200, 1)").arg(Q(user)));
         }
+    }
+
+    // A server scanned in May 2009, whose only message and users lie long before last week.
+    void AddQuietServer()
+    {
+        Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
+        Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                  "VALUES ('2009-05-29 02:00:00.000', 1, 'CORP', 'EX1')"));
+        Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
+                  "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, 'User 1001', "
+                  "'user1@corp.example', 0), (1, 'User 1002', 'user2@corp.example', 0)"));
+        Execute(Q("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) VALUES "
+                  "(1, 'user1@corp.example', 1), (1, 'user2@corp.example', 2)"));
+        Execute(Q("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
+                  "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
+                  "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, "
+                  "'2009-05-12 00:00:00.000', '1900-01-01 10:41:09.512', 2, 1027, '<5d0c81e2.7a13@corp.example>', "
+                  "15230, '2009-05-12 10:41:09.512', 'Quarterly figures', 1)"));
     }
 
     QString TempFolder() const { return m_program.TempFolder(); }
@@ -222,14 +241,16 @@ TEST(ScheduledReportRun, ABuiltReportIsMailedAloneInPlaceOfAnOlderOne)
 
 namespace {
 
-// A schedule's report, and whether the table of tracked messages is gone.
+// A schedule's report, and the table that is gone (none when null).
 struct DamageCase
 {
     const char* title;
     const char* id;
     const char* name;
-    bool damaged;
+    const char* dropped;
 };
+
+const char* const kMessages = "TOLVANE_TBL_MESSAGE_LOG_FILE_INFO";
 
 struct WeeklyRun
 {
@@ -238,12 +259,11 @@ struct WeeklyRun
     QList<smtptest::Event> arrived;
 };
 
-// The case's report run as the schedule "Weekly" of the keys, its table dropped first when
-// the case is damaged.
+// The case's report run as the schedule "Weekly" of the keys, its table dropped first.
 WeeklyRun RunWeekly(ReportScheduleRun& run, const DamageCase& c, const Keys& keys)
 {
-    if (c.damaged)
-        run.Execute(Q("DROP TABLE TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"));
+    if (c.dropped)
+        run.Execute(Q("DROP TABLE ") + Q(c.dropped));
     run.WriteSchedule(Q("Weekly"), keys);
     const int exitCode = run.Run(Q("Weekly"));
     return {exitCode, run.Log(Q("Weekly")), smtptest::MessagesTo(run.recipient)};
@@ -254,7 +274,7 @@ WeeklyRun RunWeekly(ReportScheduleRun& run, const DamageCase& c, const Keys& key
 void ExpectNotBuilt(const DamageCase& c, const WeeklyRun& r)
 {
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Joined(r.log).contains(Q("TOLVANE_TBL_MESSAGE_LOG_FILE_INFO"))) << Joined(r.log).toStdString();
+    EXPECT_TRUE(Joined(r.log).contains(Q(c.dropped))) << Joined(r.log).toStdString();
     EXPECT_EQ(r.log.value(r.log.size() - 1), Q("The report \"%1\" was not built: nothing was mailed.").arg(Q(c.name)))
         << Joined(r.log).toStdString();
     EXPECT_TRUE(r.arrived.isEmpty());
@@ -268,16 +288,16 @@ TEST(ScheduledReportRun, AChartReportWhoseDataCannotBeReadIsNotMailed)
 {
     TSN_NEED_SMTP_SINK();
     const DamageCase cases[] = {
-        {"graph view", "6", "Delivery", true},
-        {"graph view, delivery status", "8", "Status", true},
-        {"pie view", "24", "Growth", true},
-        {"graph view, no messages", "6", "Delivery", false},
+        {"graph view", "6", "Delivery", kMessages},
+        {"graph view, delivery status", "8", "Status", kMessages},
+        {"pie view", "24", "Growth", kMessages},
+        {"graph view, no messages", "6", "Delivery", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         ReportScheduleRun run;
         const WeeklyRun r = RunWeekly(run, c, {{"Report Id", Q(c.id)}, {"Report Name", Q(c.name)}});
-        if (!c.damaged) {
+        if (!c.dropped) {
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.log.value(r.log.size() - 1), Q("Schedule report sent successfully.")) << Joined(r.log).toStdString();
             EXPECT_EQ(r.arrived.size(), 1);
@@ -295,33 +315,20 @@ TEST(ScheduledReportRun, AGridReportOfAQuietWeekIsMailedOneThatCannotBeReadIsNot
 {
     TSN_NEED_SMTP_SINK();
     const DamageCase cases[] = {
-        {"traffic per domain", "32", "Domains", false},
-        {"traffic comparison", "23", "Comparison", false},
-        {"traffic between users", "81", "Pairs", false},
-        {"traffic per domain, damaged", "32", "Domains", true},
+        {"traffic per domain", "32", "Domains", nullptr},
+        {"traffic comparison", "23", "Comparison", nullptr},
+        {"traffic between users", "81", "Pairs", nullptr},
+        {"traffic per domain, damaged", "32", "Domains", kMessages},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         ReportScheduleRun run;
-        // A server scanned in May 2009, whose messages lie long before last week.
-        run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE (EXCHANGE_NAME) VALUES ('EX1')"));
-        run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
-                      "VALUES ('2009-05-29 02:00:00.000', 1, 'CORP', 'EX1')"));
-        run.Execute(Q("INSERT INTO TOLVANE_TBL_EXCHANGE_USER_ADDRESS_INFO (EXCHANGE_ID, EXCHANGE_USER_NAME, "
-                      "EXCHANGE_USER_MAIL_ADDRESS, IS_EXCHANGE_GROUP_MAIL_ADDRESS) VALUES (1, 'User 1001', "
-                      "'user1@corp.example', 0), (1, 'User 1002', 'user2@corp.example', 0)"));
-        run.Execute(Q("INSERT INTO TOLVANE_TBL_SENDER_ADDRESS (EXCHANGE_ID, SENDER_ADDRESS, IS_EXCHANGE_USER_ID) VALUES "
-                      "(1, 'user1@corp.example', 1), (1, 'user2@corp.example', 2)"));
-        run.Execute(Q("INSERT INTO TOLVANE_TBL_MESSAGE_LOG_FILE_INFO (EXCHANGE_ID, SCAN_ID, SCAN_LOG_ENTRY_DATE, "
-                      "SCAN_LOG_ENTRY_TIME, SCAN_LOG_RECIP_ADD_ID, SCAN_LOG_EVENT_ID, SCAN_LOG_MSG_ID, SCAN_LOG_TOTAL_BYTES, "
-                      "SCAN_LOG_ORIGINATION_TIME, SCAN_LOG_SUBJECT, SCAN_LOG_SENDER_ADD_ID) VALUES (1, 1, "
-                      "'2009-05-12 00:00:00.000', '1900-01-01 10:41:09.512', 2, 1027, '<5d0c81e2.7a13@corp.example>', "
-                      "15230, '2009-05-12 10:41:09.512', 'Quarterly figures', 1)"));
+        run.AddQuietServer();
         const WeeklyRun r = RunWeekly(run, c,
                                       {{"Report Category", "Mailbox Traffic Reports"}, {"Report Name", Q(c.name)},
                                        {"Report Id", Q(c.id)}, {"Report Format", "Csv"}, {"Duration", "Last Week"},
                                        {"Is Data", "TRUE"}});
-        if (c.damaged) {
+        if (c.dropped) {
             ExpectNotBuilt(c, r);
             continue;
         }
@@ -338,6 +345,78 @@ TEST(ScheduledReportRun, AGridReportOfAQuietWeekIsMailedOneThatCannotBeReadIsNot
             firstCells << line.section(QLatin1Char('\t'), 0, 0);
         EXPECT_TRUE(firstCells.contains(Q("No data found..."))) << text.toStdString();
         EXPECT_FALSE(text.contains(Q("Report completed at"))) << text.toStdString();
+    }
+}
+
+// A chart report of a quiet month read its data and found none: the page goes out with the
+// report's title marked "(No Data Found)". One whose data could not be read is no report: not
+// mailed, exit code 1, the database's reason in the log. Every chart report, from the graph
+// and the pie view, with each builder among those that cannot read: the servers' table gone
+// (no id for the server is no server without data) and, for a growth report, its sizes gone.
+TEST(ScheduledReportRun, AChartReportOfAQuietMonthIsMailedOneThatCannotBeReadIsNot)
+{
+    TSN_NEED_SMTP_SINK();
+    const char* const servers = "TOLVANE_TBL_EXCHANGE";
+    const DamageCase cases[] = {
+        {"delivery times", "6", "Delivery", nullptr},
+        {"delivery status", "8", "Status", nullptr},
+        {"traffic growth", "24", "Growth", nullptr},
+        {"web-mail growth", "27", "Owa", nullptr},
+        {"web-mail per weekday", "28", "Owa", nullptr},
+        {"web-mail per hour", "29", "Owa", nullptr},
+        {"traffic by type", "33", "Types", nullptr},
+        {"store sizes", "34", "Stores", nullptr},
+        {"store growth", "35", "Stores", nullptr},
+        {"mailbox growth", "36", "Mailboxes", nullptr},
+        {"mailbox fluctuation", "37", "Mailboxes", nullptr},
+        {"public store sizes", "41", "Stores", nullptr},
+        {"mailbox sizes", "42", "Mailboxes", nullptr},
+        {"public store growth", "43", "Stores", nullptr},
+        {"delivery times, no servers", "6", "Delivery", servers},
+        {"delivery status, no servers", "8", "Status", servers},
+        {"traffic growth, no servers", "24", "Growth", servers},
+        {"web-mail growth, no servers", "27", "Owa", servers},
+        {"web-mail per weekday, no servers", "28", "Owa", servers},
+        {"traffic by type, no servers", "33", "Types", servers},
+        {"store sizes, no servers", "34", "Stores", servers},
+        {"store growth, no servers", "35", "Stores", servers},
+        {"mailbox fluctuation, no servers", "37", "Mailboxes", servers},
+        {"mailbox sizes, no servers", "42", "Mailboxes", servers},
+        {"public store growth, no sizes", "43", "Stores", "TOLVANE_TBL_INFO_STORE_NAME_N_SIZE_INFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ReportScheduleRun run;
+        run.AddQuietServer();
+        // A scan of the month that found no store and no mailbox.
+        run.Execute(Q("INSERT INTO TOLVANE_TBL_SCAN_INFO (SCAN_DATE, SCAN_TYPE, DOAMIN_NAME, SERVER_NAME) "
+                      "VALUES ('%1 08:00:00.000', 1, 'CORP', 'EX1')")
+                        .arg(QDate::currentDate().addDays(-10).toString(Qt::ISODate)));
+        const WeeklyRun r = RunWeekly(run, c,
+                                      {{"Report Category", "Graphs"}, {"Report Name", Q(c.name)}, {"Report Id", Q(c.id)},
+                                       {"Report Format", "Html"}, {"Duration", "Last 30 Days"}});
+        if (c.dropped) {
+            ExpectNotBuilt(c, r);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.log.value(r.log.size() - 1), Q("Schedule report sent successfully.")) << Joined(r.log).toStdString();
+        if (r.arrived.size() != 1) {
+            ADD_FAILURE() << r.arrived.size() << " mails arrived";
+            continue;
+        }
+        // The page, and beside it only the empty charts it shows (the pie view's reports).
+        QString page;
+        QStringList pictures;
+        for (const auto& [name, bytes] : smtptest::ReadMail(r.arrived[0].file).attachments) {
+            if (name == Q(c.name) + Q(".html"))
+                page = QString::fromUtf8(bytes);
+            else
+                pictures << name;
+        }
+        EXPECT_TRUE(page.contains(Q("(No Data Found)"))) << page.toStdString();
+        for (const QString& picture : pictures)
+            EXPECT_TRUE(page.contains(Q("src=\"") + picture + Q("\""))) << picture.toStdString();
     }
 }
 

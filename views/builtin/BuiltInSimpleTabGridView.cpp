@@ -94,6 +94,27 @@ IMailboxSession* CFrameReportHost::MailboxSession()
     return GetExchangeSession(m_frame.CurrentServer(), false);
 }
 
+QString ScheduledFailureText(const CErrorInfo& error)
+{
+    if (error.NothingFound())
+        return QStringLiteral("No data found...");
+    QString text = error.GetMessageText();
+    // A failure that gave no reason of its own: the system's, else the one left.
+    if (text.isEmpty()) {
+        if (const DWORD code = GetLastError(); code != 0)
+            FormatSystemError(text, code);
+    }
+    return text.isEmpty() ? QStringLiteral("Communication link failure...") : text;
+}
+
+QString ScheduledChartFailureText(const CErrorInfo& error)
+{
+    if (!error.NothingFound())
+        return ScheduledFailureText(error);
+    const QString text = error.GetMessageText();
+    return text.isEmpty() ? QStringLiteral("No data found or failed to fetch data.") : text;
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 CBuiltInSimpleTabGridView::CBuiltInSimpleTabGridView(QWidget* parent) : CView(parent)
@@ -236,19 +257,6 @@ void CBuiltInSimpleTabGridView::ReportFailure(const GridReportEntry& entry, cons
     if (entry.keepGridFromRows == 0 || m_pGrid->GetRowCount() < entry.keepGridFromRows)
         ShowGridState(SW_HIDE, QString::fromLatin1(entry.failureTitle));
     CloseWaitDialog();
-}
-
-QString CBuiltInSimpleTabGridView::ScheduledFailureText(const CErrorInfo& error)
-{
-    if (error.NothingFound())
-        return QStringLiteral("No data found...");
-    QString text = error.GetMessageText();
-    // A failure that gave no reason of its own: the system's, else the one left.
-    if (text.isEmpty()) {
-        if (const DWORD code = GetLastError(); code != 0)
-            FormatSystemError(text, code);
-    }
-    return text.isEmpty() ? QStringLiteral("Communication link failure...") : text;
 }
 
 void CBuiltInSimpleTabGridView::FinishGridReport(const QString& title, int laidOut)

@@ -40,6 +40,14 @@ private:
     CRowPump m_pump;
 };
 
+// The line a scheduled run writes for a builder that returned false: "No data found..." for
+// an empty report, else the failure's reason; a failure that gave none of its own says the
+// system's, else "Communication link failure...".
+QString ScheduledFailureText(const CErrorInfo& error);
+// The same line for a chart report: for an empty report the builder's text or "No data found
+// or failed to fetch data.", else the failure's reason as above.
+QString ScheduledChartFailureText(const CErrorInfo& error);
+
 class CBuiltInSimpleTabGridView : public CView
 {
 public:
@@ -74,9 +82,6 @@ private:
     void RunGridReport();
     void FinishGridReport(const QString& title, int laidOut);
     void ReportFailure(const GridReportEntry& entry, const CErrorInfo& error);
-    // The line a scheduled run writes for a builder that returned false: "No data found..."
-    // for an empty report, else the failure's reason.
-    static QString ScheduledFailureText(const CErrorInfo& error);
     void ShowGridState(int show, const QString& title);
     void ClearGrid(int rows, int columns);
     void ShowWaitDialog();

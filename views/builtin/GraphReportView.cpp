@@ -418,10 +418,9 @@ QString CBuiltInGraphTabGridView::PeriodTitle(const QString& title, bool always,
 bool CBuiltInGraphTabGridView::ReportFailed(const CErrorInfo& error, const QString& title, bool showMessage)
 {
     if (Scheduled()) {
-        Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
-                                             : error.GetMessageText());
+        Log(ScheduledChartFailureText(error));
         m_bExportHasData = 0;
-        m_bDataFailed = !error.GetMessageText().isEmpty();
+        m_bDataFailed = !error.NothingFound();
     } else {
         if (showMessage && !error.GetMessageText().isEmpty())
             ShowProductMessage(error.GetMessageText(), MB_ICONERROR);
@@ -430,6 +429,13 @@ bool CBuiltInGraphTabGridView::ReportFailed(const CErrorInfo& error, const QStri
     SetChartState(false, title);
     m_pGrid->hide();
     return false;
+}
+
+bool CBuiltInGraphTabGridView::ReportEmpty(const QString& title)
+{
+    CErrorInfo none;
+    none.SetNothingFound();
+    return ReportFailed(none, title, false);
 }
 
 bool CBuiltInGraphTabGridView::RunGraphReport()
@@ -666,7 +672,7 @@ bool CBuiltInGraphTabGridView::RunStoreSizes()
     if (!built)
         return ReportFailed(error, title, true);
     if (names.isEmpty() && sizes.isEmpty())
-        return ReportFailed(CErrorInfo(), title, false);
+        return ReportEmpty(title);
     m_bTwoChartLayout = 0;
     for (int i = 0; i < names.size(); ++i) {
         const QString stmBytes = stm.value(i).trimmed();
@@ -690,7 +696,7 @@ bool CBuiltInGraphTabGridView::RunPublicStoreSizes()
     if (!BuildPublicStoreSizeReport(error, Request(host), names, groups, sizes, date))
         return ReportFailed(error, title, true);
     if (names.isEmpty() && sizes.isEmpty())
-        return ReportFailed(CErrorInfo(), title, false);
+        return ReportEmpty(title);
     m_bTwoChartLayout = 0;
     for (int i = 0; i < names.size(); ++i) {
         m_pGrid->AddRowValues({names[i], groups.value(i), MegabyteCell(sizes.value(i))});
@@ -713,7 +719,7 @@ bool CBuiltInGraphTabGridView::RunMailboxSizes()
     if (!BuildMailboxSizeReport(error, Request(host), names, sizes, date))
         return ReportFailed(error, title, true);
     if (names.isEmpty() && sizes.isEmpty())
-        return ReportFailed(CErrorInfo(), title, false);
+        return ReportEmpty(title);
     m_bTwoChartLayout = 0;
     for (int i = 0; i < names.size(); ++i) {
         m_pGrid->AddRowValues({names[i], MegabyteCell(sizes.value(i))});
@@ -742,7 +748,7 @@ bool CBuiltInGraphTabGridView::RunSizeGrowth()
     if (!built)
         return ReportFailed(error, title, true);
     if (r.names.isEmpty() && (id != 36 || r.finalSizes.isEmpty()))
-        return ReportFailed(CErrorInfo(), title, false);
+        return ReportEmpty(title);
     m_bTwoChartLayout = 0;
     for (int i = 0; i < r.names.size(); ++i) {
         const QString initial = GrowthSizeText(r.initialSizes.value(i));

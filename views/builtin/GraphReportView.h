@@ -69,8 +69,11 @@ private:
     bool Scheduled() const;
     void Log(const QString& line);
     void CloseWaitDialog();
-    // A failed or empty report: the log line or the message, then the no-data state.
+    // A failed or empty report: the log line or the message, then the no-data state. A
+    // scheduled run saves an empty report, marked so, and nothing of a failed one.
     bool ReportFailed(const CErrorInfo& error, const QString& title, bool showMessage);
+    // A report whose builder read its data and found nothing to chart.
+    bool ReportEmpty(const QString& title);
     ReportRequest Request(IReportHost& host) const;
     QString PeriodTitle(const QString& title, bool always, const QString& first, const QString& last) const;
 

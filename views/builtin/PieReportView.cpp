@@ -169,10 +169,9 @@ ReportRequest CBuiltInPieGraphTabView::Request(IReportHost& host) const
 void CBuiltInPieGraphTabView::ReportFailure(const CErrorInfo& error, const QString& title)
 {
     if (Scheduled()) {
-        Log(error.GetMessageText().isEmpty() ? QStringLiteral("No data found or failed to fetch data.")
-                                             : error.GetMessageText());
+        Log(ScheduledChartFailureText(error));
         m_bExportHasData = 0;
-        m_bDataFailed = !error.GetMessageText().isEmpty();
+        m_bDataFailed = !error.NothingFound();
         return;
     }
     if (!error.GetMessageText().isEmpty())
@@ -191,7 +190,8 @@ bool CBuiltInPieGraphTabView::RunTrafficGrowth()
     const std::unique_ptr<ChartSeriesSet> set = BuildMailboxTrafficGrowthSeries(error, Request(host), start, end);
     if (!set) {
         ReportFailure(error, QStringLiteral("Mailbox Traffic Growth"));
-        // A scheduled run that found nothing goes on to its empty charts and saves them.
+        // A scheduled run goes on to its empty charts, which the save keeps when nothing was
+        // found and drops when the data could not be read.
         return Scheduled();
     }
     const QString title = QStringLiteral("Mailbox Traffic Growth from ") +
@@ -279,8 +279,9 @@ bool CBuiltInPieGraphTabView::RunMailboxFluctuation()
     }
     if (r.names.isEmpty() && r.finalSizes.isEmpty()) {
         m_bPrintable = false;
-        if (!Scheduled())
-            ShowNoDataTitle(title);
+        CErrorInfo none;
+        none.SetNothingFound();
+        ReportFailure(none, title);
         return false;
     }
     m_bTwoLineCharts = 0;

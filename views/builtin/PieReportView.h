@@ -56,7 +56,8 @@ private:
     bool RunTrafficGrowth();
     bool RunTrafficComparison();
     ReportRequest Request(IReportHost& host) const;
-    // A failed builder: the log line, or the message and the no-data state.
+    // A failed or empty report: the log line, or the message and the no-data state. A
+    // scheduled run saves an empty report, marked so, and nothing of a failed one.
     void ReportFailure(const CErrorInfo& error, const QString& title);
     void LayoutCharts();
     // The title line, and under the fluctuation chart the users block.
