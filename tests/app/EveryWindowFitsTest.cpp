@@ -138,6 +138,16 @@ protected:
     ShownMessages messages;
 };
 
+// The main window gone once its workers ended, with what the program set for it.
+void CloseFrame(CMainFrame* frame)
+{
+    frame->WaitForWorkers();
+    theApp.m_pMainWnd = nullptr;
+    theApp.ClearViewRegistry();
+    delete frame;
+    g_strExchangeServer.clear();
+}
+
 } // namespace
 
 TEST_P(EveryWindowFits, SetUpWizardPagesAndDialogs)
@@ -293,11 +303,7 @@ TEST_P(EveryWindowFits, MainWindowTabsAtTheDefaultAndTheSmallestSize)
                                           QStringLiteral("main window tab ") + tabs->GetTabLabel(i));
         }
     }
-    frame->WaitForWorkers();
-    theApp.m_pMainWnd = nullptr;
-    theApp.ClearViewRegistry();
-    delete frame;
-    g_strExchangeServer.clear();
+    CloseFrame(frame);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -416,11 +422,7 @@ TEST_P(EveryWindowFits, AnalysisGridsAndTreesAtTheFirstSize)
     reports->Tree()->expandAll();
     faults << Inspect(*frame, Look() + QStringLiteral("first size General Reports with every category open"));
 
-    frame->WaitForWorkers();
-    theApp.m_pMainWnd = nullptr;
-    theApp.ClearViewRegistry();
-    delete frame;
-    g_strExchangeServer.clear();
+    CloseFrame(frame);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
