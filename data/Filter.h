@@ -30,7 +30,7 @@ struct MessageCondition
     // The text a filter file held, empty for a condition made on the condition page. The
     // message search reads its conditions from it: the reading above keeps what the page
     // shows, the search uses only a text that names a column and operator of its own.
-    QString m_strStoredText;
+    QString m_strStoredText = {};
     bool operator==(const MessageCondition& o) const
     {
         return m_strColumn == o.m_strColumn && m_strOperator == o.m_strOperator && m_strValue == o.m_strValue;

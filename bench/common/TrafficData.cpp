@@ -209,7 +209,7 @@ void Fill(const QString& name, int from, int to)
         quint32 seed = Seed(i);
         const TrackingRow row = Tracking(i, seed);
         const quint64 server = quint64(i / (2 * kDays) % kLogServers);
-        order.emplace_back(server << 40 | quint64(row.day) << 32 | quint64(row.second) * 1000 + quint64(row.msec), i);
+        order.emplace_back(server << 40 | quint64(row.day) << 32 | (quint64(row.second) * 1000 + quint64(row.msec)), i);
     }
     std::sort(order.begin(), order.end());
     sqlite3_stmt* track = Prepare(

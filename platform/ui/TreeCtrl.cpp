@@ -30,7 +30,9 @@ struct CTreeCtrl::Node
 
 struct CTreeCtrl::Op
 {
-    enum Kind { Insert, Delete, DeleteAll, Text, Image, State, Indicator, Expand, Select } kind;
+    enum Kind { Insert, Delete, DeleteAll, Text, Image, State, Indicator, Expand, Select };
+    explicit Op(Kind k) : kind(k) {}
+    Kind kind;
     std::uint64_t id = 0;
     std::uint64_t parentId = 0;
     int index = 0;

@@ -29,8 +29,9 @@ TEST(ConnectionRepair, TriesTheConnectionThenTheFrameThenTheSettingsOnce)
     };
     for (const auto& c : cases) {
         CMorvikODBCRecordSet db;
-        if (c.openAtStart)
+        if (c.openAtStart) {
             ASSERT_TRUE(db.Open(database.ConnectionString(), 15, 30)) << c.what;
+        }
         QStringList calls;
         qsizetype next = 0;
         const auto connect = [&] {

@@ -125,8 +125,9 @@ TEST(CsvFile, PlainNumbersAreKnownByTheirForm)
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(IsPlainNumberText(text), c.number) << c.text;
-        if (!c.text[0] || static_cast<unsigned char>(c.text[0]) < 0x80)
+        if (!c.text[0] || static_cast<unsigned char>(c.text[0]) < 0x80) {
             EXPECT_EQ(IsPlainNumberText(QLatin1StringView(c.text)), c.number) << c.text;
+        }
     }
 }
 

@@ -123,8 +123,9 @@ TEST(LeanRows, TheirTextsReadAloneAsTheCellsHoldThem)
             QAnyStringView text;
             const CGridCellBase* cell = grid.PeekCell(row, col);
             ASSERT_EQ(grid.PeekText(row, col, text, hold), cell != nullptr) << row << "," << col;
-            if (cell != nullptr)
+            if (cell != nullptr) {
                 EXPECT_EQ(text.toString(), cell->GetText()) << row << "," << col;
+            }
         }
 }
 

@@ -89,8 +89,9 @@ TEST_P(OwaDetails, EveryNodeKindListsItsRequests)
         ASSERT_TRUE(Fill(c.kind, Q(c.name))) << m_message.toStdString();
         EXPECT_EQ(m_grid.titles, c.columns);
         EXPECT_EQ(m_grid.rows.size(), c.rows);
-        if (!m_grid.rows.isEmpty())
+        if (!m_grid.rows.isEmpty()) {
             EXPECT_EQ(RowTexts(m_grid.rows.first()), c.first);
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST_P(TrafficDetails, EveryDetailKindListsTheRecordsOfItsNode)
         EXPECT_EQ(m_grid.titles, c.columns);
         EXPECT_EQ(m_grid.widths, QList<int>(5, 100));
         EXPECT_EQ(m_grid.rows.size(), c.rows);
-        if (!m_grid.rows.isEmpty())
+        if (!m_grid.rows.isEmpty()) {
             EXPECT_EQ(RowTexts(m_grid.rows.first()), c.first);
+        }
     }
 }
 

@@ -141,8 +141,9 @@ void TrafficQueries::SetUp()
         connect = s_embedded->ConnectionString();
     }
     ASSERT_TRUE(m_db.Open(connect, 15, 30)) << m_db.GetLastError().toStdString();
-    if (GetParam() == Engine::EmbeddedDayFirst || GetParam() == Engine::OdbcDayFirst)
+    if (GetParam() == Engine::EmbeddedDayFirst || GetParam() == Engine::OdbcDayFirst) {
         ASSERT_TRUE(m_db.ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"))) << m_db.GetLastError().toStdString();
+    }
 }
 
 void TrafficQueries::TearDown()

@@ -30,8 +30,9 @@ public:
     SqlResult Open(const QString& c) override
     {
         SqlResult opened = m_db->Open(c);
-        if (opened.Succeeded() && m_dayFirst)
+        if (opened.Succeeded() && m_dayFirst) {
             EXPECT_TRUE(m_db->ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"), {}).Succeeded());
+        }
         return opened;
     }
     bool IsOpen() const override { return m_db->IsOpen(); }

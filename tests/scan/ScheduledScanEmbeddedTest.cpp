@@ -500,8 +500,9 @@ TEST(EmbeddedScheduledScanFaults, FolderFaultsCostTheirOwnRowsAndFailTheScanWith
             EXPECT_TRUE(log.contains(line)) << "missing: " << line.toStdString() << "\n" << log.toStdString();
         for (const QString& line : fault.logLacks)
             EXPECT_FALSE(log.contains(line)) << "present: " << line.toStdString();
-        if (fault.schedule.contains(QLatin1String("..")))
+        if (fault.schedule.contains(QLatin1String(".."))) {
             EXPECT_FALSE(QFile::exists(QDir::cleanPath(f.home.Path() + "ScheduleScanLogs/../../victim.log")));
+        }
         f.Finish();
     }
 }

@@ -53,7 +53,7 @@ struct Entries
 {
     QString host, port, user, password, sender;
     bool authentication = false, ssl = false;
-    QString caFile;
+    QString caFile = {};
 };
 
 // A CA certificate as a PEM file holds it.

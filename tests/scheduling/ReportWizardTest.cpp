@@ -182,10 +182,12 @@ TEST(ReportWizard, TimePageMapping)
                 EXPECT_EQ(bit, row.weekdayBit);
             }
         }
-        if (row.weekdays == 34)
+        if (row.weekdays == 34) {
             EXPECT_EQ(weekdaysText, Q("Monday, Friday"));
-        if (row.months == 65)
+        }
+        if (row.months == 65) {
             EXPECT_EQ(monthsText, Q("Jan, Jul"));
+        }
     }
 }
 
@@ -422,8 +424,9 @@ TEST(ReportWizard, TheAccountDialogSaysWhenAnExportCannotCheckThePassword)
         dialog.OnOKClicked();
         EXPECT_EQ(dialog.result() == IDOK, c.accepted) << c.user;
         ASSERT_EQ(shown.size(), c.message ? 1 : 0) << c.user << ": " << shown.join(Q(" | ")).toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(shown[0].startsWith(Q(c.message))) << shown[0].toStdString();
+        }
     }
     SetMessageSink([](const MessageRequest& r) { return UnattendedAnswer(r.style); });
 }

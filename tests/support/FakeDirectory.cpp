@@ -101,7 +101,7 @@ QByteArray PagedDone(const QByteArray& id, const QByteArray& cookie)
 struct Connection
 {
     int fd = -1;
-    QByteArray in;
+    QByteArray in = {};
     bool tlsAnswered = false;
     int subtreePages = 0;
 };

@@ -36,8 +36,9 @@ TEST(ImageListTest, StripImagesKeepTheirSoftEdgesUnderEachMask)
                     visible += alpha > 0;
                     soft += alpha > 0 && alpha < 255;
                 }
-            if (visible > 0)
+            if (visible > 0) {
                 EXPECT_GT(soft, 0) << "strip " << s.id << ", image " << i;
+            }
         }
     }
 }
@@ -64,8 +65,9 @@ TEST(ImageListTest, DrawnPicturesHaveNoPaleFringe)
                     const QPoint n(x + d.x(), y + d.y());
                     edge = edge || !image.rect().contains(n) || qAlpha(image.pixel(n)) == 0;
                 }
-                if (edge)
+                if (edge) {
                     EXPECT_LT(std::min({qRed(p), qGreen(p), qBlue(p)}), 0xE0) << "image " << i << " at " << x << "," << y;
+                }
             }
         EXPECT_GT(opaque, 20) << "image " << i;
     }

@@ -23,8 +23,9 @@ TEST(VisualManagersTest, EachLookCommandMakesItsManager)
         SetVisualManagerOfLook(c.id);
         ASSERT_NE(GetVisualManager(), nullptr);
         EXPECT_STREQ(GetVisualManager()->ClassName(), c.cls) << c.id;
-        if (c.style >= 0)
+        if (c.style >= 0) {
             EXPECT_EQ(CMyVisualManager2007::GetStyle(), c.style) << c.id;
+        }
         EXPECT_EQ(qApp->styleSheet(), BuildStyleSheet(GetVisualManager()->Palette())) << c.id;
     }
     const QFont& caption = GetVisualManager()->CaptionFont();

@@ -158,8 +158,9 @@ TEST_F(TrafficBetweenUsers, GivesTheGridOfTwoProcedureCallsPerPair)
     auto* old = new CGridCtrl();
     old->Create(QRect(0, 0, 900, 700), &window);
     for (const bool dayFirst : {false, true}) {
-        if (dayFirst)
+        if (dayFirst) {
             ASSERT_TRUE(m_db.ExecuteSQL(QStringLiteral("SET DATEFORMAT dmy"))) << m_db.GetLastError().toStdString();
+        }
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.server << " " << (c.start ? c.start : "every date") << " "
                                             << c.users.join(QLatin1Char(',')).toStdString()

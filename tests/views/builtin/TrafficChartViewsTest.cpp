@@ -346,8 +346,9 @@ TEST_F(TrafficChartViews, EveryTrafficChartReportPrintsLegibly)
         for (int page = 1; page <= PdfPages(pdf); ++page) {
             EXPECT_EQ(UnreadableWords(pdf, page), QStringList()) << "page " << page;
             EXPECT_EQ(HiddenTexts(pdf, page), QStringList()) << "page " << page;
-            if (!c.slanted)
+            if (!c.slanted) {
                 EXPECT_EQ(OverlappingWords(pdf, page), QStringList()) << "page " << page;
+            }
             if (page == 1)
                 continue;
             const QString text = PageText(pdf, page);
