@@ -110,6 +110,13 @@ void CReportCatalogueTree::mousePressEvent(QMouseEvent* e)
     QTreeWidget::mousePressEvent(e);
 }
 
+void CReportCatalogueTree::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        return;
+    QTreeWidget::mouseMoveEvent(e);
+}
+
 void CReportCatalogueTree::keyPressEvent(QKeyEvent* e)
 {
     if (onKeyDown)

@@ -42,6 +42,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    // A pointer moved with the button held selects nothing: each report it passed would run.
+    void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -146,6 +146,28 @@ TEST_F(GeneralReports, AClickOnALabelRunsTheReportOnceTheIconOnlySelects)
     EXPECT_GE(m_frame.serverBarShown, 5); // every click puts the current server back
 }
 
+// A press that slides over other reports before the button comes up runs only the report it
+// was pressed on: the pointer passing a label selects nothing on its way.
+TEST_F(GeneralReports, APressThatSlidesOverOtherReportsRunsOnlyThePressedOne)
+{
+    Category(1)->setExpanded(true);
+    QApplication::processEvents();
+    QWidget* area = Tree()->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, Tree()->LabelPoint(Item(1)));
+    QApplication::processEvents();
+    ASSERT_EQ(Runs(), 1);
+    for (int id : {4, 2, 5}) {
+        QMouseEvent move(QEvent::MouseMove, Tree()->LabelPoint(Item(id)), area->mapToGlobal(Tree()->LabelPoint(Item(id))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(area, Qt::LeftButton, {}, Tree()->LabelPoint(Item(5)));
+    QApplication::processEvents();
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(m_view->GetSelectedReportId(), 1);
+}
+
 TEST_F(GeneralReports, KeysThatMoveTheSelectionRunTheReportTheyReach)
 {
     Category(1)->setExpanded(true);
