@@ -83,7 +83,7 @@ BOOL CMorvikTessarinApp::RunScheduledReport()
     // The name comes from the command line: one that would leave the folder names no schedule.
     if (!IsPlainFileName(name) || !QFileInfo::exists(path))
         return stop(missingSchedule);
-    if (EndIfNotReadable({RegistryFilePath(), GetModuleFolder() + QStringLiteral("add.bin"), MailSettingsPath(), path}))
+    if (EndIfNotReadable({RegistryFilePath(), RegisteredServersFile(), MailSettingsPath(), path}))
         return FALSE;
     QString reportName, formatWord, recipients, subject, duration, filterPath;
     int reportId = 0;

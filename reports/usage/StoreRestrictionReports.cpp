@@ -137,7 +137,7 @@ bool BuildRestrictionReport(CErrorInfo& error, const ReportRequest& request, con
                          s.domainUser, s.domainPassword, [&request] { request.host->PumpMessages(); }};
     StoreLimitRows rows;
     ConnectExchangeServerShare(where.currentServer, true);
-    const bool looked = LookupStoreLimits(error, where, report.kind, rows);
+    const bool looked = mailbox ? LookupMailboxStoreLimits(error, where, rows) : LookupPublicStoreLimits(error, where, rows);
     ConnectExchangeServerShare(where.currentServer, false);
 
     WriteTitleRow(grid, AddRows(grid), QString::fromLatin1(report.title), 3);
@@ -223,14 +223,14 @@ bool FindInformationStores(CErrorInfo& error, const StoreDirectory& where, Store
     return result;
 }
 
-void LookupMailboxStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows)
+bool LookupMailboxStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows)
 {
-    LookupStoreLimits(error, where, StoreKind::Private, rows);
+    return LookupStoreLimits(error, where, StoreKind::Private, rows);
 }
 
-void LookupPublicStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows)
+bool LookupPublicStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows)
 {
-    LookupStoreLimits(error, where, StoreKind::Public, rows);
+    return LookupStoreLimits(error, where, StoreKind::Public, rows);
 }
 
 bool ConnectExchangeServerShare(const QString& server, bool open)

@@ -43,10 +43,11 @@ struct StoreLimitRows
     QStringList limit3;
 };
 // Mailbox stores whose database file exists on the current server's administrative share:
-// warning, send and send-and-receive limits.
-void LookupMailboxStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows);
-// Public stores: warning, post and item-size limits.
-void LookupPublicStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows);
+// warning, send and send-and-receive limits. False (text set) when the stores could not be
+// looked up.
+bool LookupMailboxStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows);
+// Public stores: warning, post and item-size limits; false as above.
+bool LookupPublicStoreLimits(CErrorInfo& error, const StoreDirectory& where, StoreLimitRows& rows);
 
 // The temporary connection to the current server's shares while the mailbox lookup checks
 // database files: open gives false when the server cannot be reached; closing always true.

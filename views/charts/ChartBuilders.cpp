@@ -323,43 +323,38 @@ void AddLines(QChart* chart, const QStringList& labels, const QList<LineSeriesDa
     double largest = 0;
     for (const LineSeriesData& line : lines) {
         // One piece of line for each run of figures; the pieces after the first keep its
-        // colour and stay out of the legend.
+        // colour and stay out of the legend. A line without a figure still has its entry.
         QLineSeries* first = nullptr;
+        const auto newPiece = [&] {
+            QLineSeries* piece = line.smooth ? new QSplineSeries() : new QLineSeries();
+            piece->setName(line.name);
+            piece->setPointsVisible(true);
+            chart->addSeries(piece);
+            piece->attachAxis(x);
+            piece->attachAxis(y);
+            if (first == nullptr) {
+                first = piece;
+                if (line.hasColour)
+                    first->setColor(QColor::fromRgb(line.rgb));
+            } else {
+                piece->setPen(first->pen());
+                LeaveOutOfLegend(piece);
+            }
+            return piece;
+        };
         QLineSeries* piece = nullptr;
         for (int i = 0; i < line.values.size(); ++i) {
             if (std::isnan(line.values[i])) {
                 piece = nullptr;
                 continue;
             }
-            if (piece == nullptr) {
-                piece = line.smooth ? new QSplineSeries() : new QLineSeries();
-                piece->setName(line.name);
-                piece->setPointsVisible(true);
-                chart->addSeries(piece);
-                piece->attachAxis(x);
-                piece->attachAxis(y);
-                if (first == nullptr) {
-                    first = piece;
-                    if (line.hasColour)
-                        first->setColor(QColor::fromRgb(line.rgb));
-                } else {
-                    piece->setPen(first->pen());
-                    LeaveOutOfLegend(piece);
-                }
-            }
+            if (piece == nullptr)
+                piece = newPiece();
             piece->append(i, line.values[i]);
             largest = std::max(largest, line.values[i]);
         }
-        if (first == nullptr) {
-            // A series without a figure still has its entry in the legend.
-            first = line.smooth ? new QSplineSeries() : new QLineSeries();
-            first->setName(line.name);
-            if (line.hasColour)
-                first->setColor(QColor::fromRgb(line.rgb));
-            chart->addSeries(first);
-            first->attachAxis(x);
-            first->attachAxis(y);
-        }
+        if (first == nullptr)
+            newPiece();
     }
     WholeNumberTicks(y, largest > 0 ? largest * 1.1 : 1);
 }
